@@ -1,0 +1,25 @@
+// Crash-safe rewrites and appends. Neither hides a failure.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <string>
+#include <string_view>
+
+struct FileResult {
+    bool ok = true;
+    DWORD error = ERROR_SUCCESS;
+    std::wstring message;  // e.g. "\Application Data\x.txt: No space left on device"
+    explicit operator bool() const { return ok; }
+};
+
+// Replaces the file with bytes: a temporary file in the same folder, write, fsync,
+// rename over the file, fsync of the folder. On any failure the old file (or its
+// absence) is left as it was and the temporary file is removed.
+FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes);
+
+// Appends one record: when the file's last byte is not '\n' (a torn last line
+// from an earlier crash) it first ends that line with "\r\n"; then the whole
+// record goes out in ONE write on an O_APPEND descriptor, then fsync. Creates
+// the file when missing.
+FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes);
