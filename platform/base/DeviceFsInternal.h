@@ -1,0 +1,34 @@
+// Shared by the device file system's sources; not for other layers.
+#pragma once
+
+#include "platform/base/DeviceFs.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace devicefs {
+
+// Host facts of one path, with the creation time already chosen.
+struct HostStat {
+    bool isDirectory = false;
+    bool readOnly = false;
+    uint64_t size = 0;
+    int64_t creationTime = 0;
+    int64_t writeTime = 0;
+    int64_t accessTime = 0;
+};
+std::optional<HostStat> StatHost(const std::string& hostPath);
+
+DWORD AttributesOf(const HostStat& st);
+FILETIME ToFileTime(int64_t unixSeconds);
+
+void ForgetCreationTime(const std::string& hostPath);
+void MoveCreationTime(const std::string& from, const std::string& to);
+
+// ResolveHostPath with the last error set on failure.
+std::optional<std::string> Resolve(std::wstring_view devicePath);
+
+}  // namespace devicefs

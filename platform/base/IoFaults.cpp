@@ -1,0 +1,203 @@
+#include "platform/base/IoFaults.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct FaultState {
+    std::mutex mutex;
+    bool armed = false;
+    std::string pathFilter;
+    uint64_t failAtByte = UINT64_MAX;
+    int byteErr = 0;
+    uint64_t failWriteCall = 0;
+    int writeCallErr = 0;
+    int fsyncErr = 0;
+    int renameErr = 0;
+    int openErr = 0;
+    uint64_t bytesWritten = 0;
+    uint64_t writeCalls = 0;
+};
+
+FaultState& State()
+{
+    static FaultState state;
+    return state;
+}
+
+// Quick unlocked check: the normal program never arms the seam.
+std::atomic<bool> g_armed{false};
+
+std::string FdPath(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+bool Applies(const FaultState& s, const std::string& path)
+{
+    return s.pathFilter.empty() || path.find(s.pathFilter) != std::string::npos;
+}
+
+} // namespace
+
+namespace io {
+
+ssize_t Write(int fd, const void* data, size_t size)
+{
+    if (!g_armed.load(std::memory_order_acquire))
+        return ::write(fd, data, size);
+    FaultState& s = State();
+    std::unique_lock lock(s.mutex);
+    if (!s.armed || !Applies(s, s.pathFilter.empty() ? std::string() : FdPath(fd))) {
+        lock.unlock();
+        return ::write(fd, data, size);
+    }
+    ++s.writeCalls;
+    if (s.failWriteCall != 0 && s.writeCalls == s.failWriteCall) {
+        errno = s.writeCallErr;
+        return -1;
+    }
+    if (s.failAtByte != UINT64_MAX && s.bytesWritten + size > s.failAtByte) {
+        // The disk fills up in the middle of this write: what fits lands, then it fails.
+        const size_t fits = static_cast<size_t>(s.failAtByte - std::min(s.failAtByte, s.bytesWritten));
+        size_t done = 0;
+        while (done < fits) {
+            const ssize_t n = ::write(fd, static_cast<const char*>(data) + done, fits - done);
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        s.bytesWritten += done;
+        errno = s.byteErr;
+        return -1;
+    }
+    const ssize_t n = ::write(fd, data, size);
+    if (n > 0)
+        s.bytesWritten += static_cast<uint64_t>(n);
+    return n;
+}
+
+int Fsync(int fd)
+{
+    if (g_armed.load(std::memory_order_acquire)) {
+        FaultState& s = State();
+        std::lock_guard lock(s.mutex);
+        if (s.armed && s.fsyncErr != 0 && Applies(s, s.pathFilter.empty() ? std::string() : FdPath(fd))) {
+            errno = s.fsyncErr;
+            return -1;
+        }
+    }
+    return ::fsync(fd);
+}
+
+int Rename(const char* from, const char* to)
+{
+    if (g_armed.load(std::memory_order_acquire)) {
+        FaultState& s = State();
+        std::lock_guard lock(s.mutex);
+        if (s.armed && s.renameErr != 0 && (Applies(s, from) || Applies(s, to))) {
+            errno = s.renameErr;
+            return -1;
+        }
+    }
+    return ::rename(from, to);
+}
+
+int OpenForWrite(const char* path, int flags, mode_t mode)
+{
+    if (g_armed.load(std::memory_order_acquire)) {
+        FaultState& s = State();
+        std::lock_guard lock(s.mutex);
+        if (s.armed && s.openErr != 0 && Applies(s, path)) {
+            errno = s.openErr;
+            return -1;
+        }
+    }
+    return ::open(path, flags | O_CLOEXEC, mode);
+}
+
+} // namespace io
+
+IoFaultInjector::IoFaultInjector()
+{
+    FaultState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.armed = true;
+    s.pathFilter.clear();
+    s.failAtByte = UINT64_MAX;
+    s.failWriteCall = 0;
+    s.fsyncErr = s.renameErr = s.openErr = 0;
+    s.bytesWritten = s.writeCalls = 0;
+    g_armed.store(true, std::memory_order_release);
+}
+
+IoFaultInjector::~IoFaultInjector()
+{
+    FaultState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.armed = false;
+    g_armed.store(false, std::memory_order_release);
+}
+
+void IoFaultInjector::FailAtByte(uint64_t n, int err)
+{
+    std::lock_guard lock(State().mutex);
+    State().failAtByte = n;
+    State().byteErr = err;
+}
+
+void IoFaultInjector::FailWriteCall(uint64_t n, int err)
+{
+    std::lock_guard lock(State().mutex);
+    State().failWriteCall = n;
+    State().writeCallErr = err;
+}
+
+void IoFaultInjector::FailFsync(int err)
+{
+    std::lock_guard lock(State().mutex);
+    State().fsyncErr = err;
+}
+
+void IoFaultInjector::FailRename(int err)
+{
+    std::lock_guard lock(State().mutex);
+    State().renameErr = err;
+}
+
+void IoFaultInjector::FailOpenForWrite(int err)
+{
+    std::lock_guard lock(State().mutex);
+    State().openErr = err;
+}
+
+void IoFaultInjector::OnlyPathsContaining(std::string hostText)
+{
+    std::lock_guard lock(State().mutex);
+    State().pathFilter = std::move(hostText);
+}
+
+uint64_t IoFaultInjector::BytesWritten() const
+{
+    std::lock_guard lock(State().mutex);
+    return State().bytesWritten;
+}
+
+uint64_t IoFaultInjector::WriteCalls() const
+{
+    std::lock_guard lock(State().mutex);
+    return State().writeCalls;
+}

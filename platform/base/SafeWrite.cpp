@@ -1,0 +1,148 @@
+#include "platform/base/SafeWrite.h"
+
+#include "platform/base/DeviceFs.h"
+#include "platform/base/IoFaults.h"
+#include "platform/base/Text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+FileResult Failure(std::wstring_view devicePath, DWORD error, const std::string& reason)
+{
+    FileResult r;
+    r.ok = false;
+    r.error = error;
+    r.message = std::wstring(devicePath) + L": " + Utf8ToWide(reason);
+    SetLastError(error);
+    return r;
+}
+
+FileResult ErrnoFailure(std::wstring_view devicePath, int err, const char* step)
+{
+    return Failure(devicePath, Win32ErrorFromErrno(err), std::string(step) + ": " + std::strerror(err));
+}
+
+// Writes all of data; false with errno set on failure.
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = io::Write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string TemporaryName(const std::string& host)
+{
+    static std::atomic<uint32_t> counter{0};
+    const size_t slash = host.rfind('/');
+    return host.substr(0, slash + 1) + "." + host.substr(slash + 1) + ".tmp-" + std::to_string(getpid()) + "-"
+           + std::to_string(counter.fetch_add(1));
+}
+
+int SyncFolder(const std::string& host)
+{
+    const std::string folder = host.substr(0, host.rfind('/'));
+    const int dirFd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return -1;
+    const int r = io::Fsync(dirFd);
+    const int err = errno;
+    ::close(dirFd);
+    errno = err;
+    return r;
+}
+
+} // namespace
+
+FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes)
+{
+    const auto host = ResolveHostPath(devicePath);
+    if (!host)
+        return Failure(devicePath, GetLastError(), "invalid file name");
+    struct stat old {};
+    const bool hadFile = stat(host->c_str(), &old) == 0;
+    if (hadFile && S_ISDIR(old.st_mode))
+        return Failure(devicePath, ERROR_ACCESS_DENIED, "is a folder");
+
+    const std::string temp = TemporaryName(*host);
+    const int fd = io::OpenForWrite(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, hadFile ? (old.st_mode & 0777) : 0666);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            return Failure(devicePath, ERROR_PATH_NOT_FOUND, "the folder does not exist");
+        return ErrnoFailure(devicePath, err, "cannot create a temporary file");
+    }
+    const char* step = nullptr;
+    int err = 0;
+    if (!WriteAll(fd, bytes.data(), bytes.size()))
+        step = "write failed", err = errno;
+    else if (io::Fsync(fd) != 0)
+        step = "sync failed", err = errno;
+    ::close(fd);
+    if (step == nullptr && io::Rename(temp.c_str(), host->c_str()) != 0)
+        step = "cannot replace the file", err = errno;
+    if (step != nullptr) {
+        ::unlink(temp.c_str());
+        return ErrnoFailure(devicePath, err, step);
+    }
+    // The new name must survive a power cut too.
+    if (SyncFolder(*host) != 0)
+        return ErrnoFailure(devicePath, errno, "cannot sync the folder");
+    return {};
+}
+
+FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes)
+{
+    const auto host = ResolveHostPath(devicePath);
+    if (!host)
+        return Failure(devicePath, GetLastError(), "invalid file name");
+    if (bytes.empty())
+        return {};
+    const int fd = io::OpenForWrite(host->c_str(), O_RDWR | O_CREAT | O_APPEND, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            return Failure(devicePath, ERROR_PATH_NOT_FOUND, "the folder does not exist");
+        return ErrnoFailure(devicePath, err, "cannot open");
+    }
+    struct stat st {};
+    std::string record;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        char last = 0;
+        if (pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+            record = "\r\n";  // an earlier append was cut short: end its line first
+    }
+    record.append(bytes);
+
+    const char* step = nullptr;
+    const ssize_t n = io::Write(fd, record.data(), record.size());
+    if (n < 0)
+        step = "write failed";
+    else if (static_cast<size_t>(n) < record.size()
+             && !WriteAll(fd, record.data() + n, record.size() - static_cast<size_t>(n)))
+        step = "write failed";
+    else if (io::Fsync(fd) != 0)
+        step = "sync failed";
+    const int err = errno;
+    ::close(fd);
+    if (step != nullptr)
+        return ErrnoFailure(devicePath, err, step);
+    return {};
+}
