@@ -1,0 +1,131 @@
+#include "gis/FeatureClass.h"
+
+#include "gis/Cp936Cut.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelagor::gis {
+
+double SemiMinorAxis(double a, double inverseFlattening) {
+    if (!(inverseFlattening > 0.0) || !std::isfinite(inverseFlattening)) return a;
+    return a - a / inverseFlattening;
+}
+
+CFeatureClass::CFeatureClass(int id, int geometryCode, const std::string& name, CFeatureClassRegistry* owner)
+    : CGisObject(id, geometryCode), owner_(owner), name_(Cp936Cut(name, kMaxNameChars)), cursor_(features_.end()) {}
+
+CFieldTable* CFeatureClass::GetFieldTable() {
+    if (!fieldTable_) fieldTable_ = std::make_unique<CFieldTable>();
+    return fieldTable_.get();
+}
+
+CGeoFeature* CFeatureClass::GetFeature(int id) {
+    auto it = features_.find(id);
+    return it == features_.end() ? nullptr : it->second.get();
+}
+
+CGeoFeature* CFeatureClass::First() {
+    cursor_ = features_.begin();
+    return cursor_ == features_.end() ? nullptr : cursor_->second.get();
+}
+
+CGeoFeature* CFeatureClass::Next() {
+    if (cursor_ == features_.end()) return nullptr;
+    ++cursor_;
+    return cursor_ == features_.end() ? nullptr : cursor_->second.get();
+}
+
+bool CFeatureClass::AddFeature(std::unique_ptr<CGeoFeature> f) {
+    if (!f) return false;
+    const int id = f->GetId();
+    return features_.emplace(id, std::move(f)).second;
+}
+
+void CFeatureClass::RemoveFeature(int id) {
+    auto it = features_.find(id);
+    if (it == features_.end()) return;
+    if (cursor_ == it) ++cursor_;
+    features_.erase(it);
+}
+
+CGeoFeature* CFeatureClass::LastFeature() {
+    return features_.empty() ? nullptr : features_.rbegin()->second.get();
+}
+
+void CFeatureClass::GetExtent(double& x, double& y, double& width, double& height) const {
+    x = extent_.x;
+    y = extent_.y;
+    width = extent_.width;
+    height = extent_.height;
+}
+
+void CFeatureClass::SetExtent(double x, double y, double width, double height) { extent_ = {x, y, width, height}; }
+
+void CFeatureClass::SetExtentFromBounds(double xmin, double ymin, double xmax, double ymax) {
+    extent_ = {xmin, ymin, xmax - xmin, ymax - ymin};
+}
+
+void CFeatureClass::RecomputeExtent() {
+    bool any = false;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    for (const auto& [id, f] : features_) {
+        const GeoBox& b = f->Box();
+        if (!any) {
+            xmin = b.x;
+            ymin = b.y;
+            xmax = b.x + b.width;
+            ymax = b.y + b.height;
+            any = true;
+        } else {
+            xmin = std::min(xmin, b.x);
+            ymin = std::min(ymin, b.y);
+            xmax = std::max(xmax, b.x + b.width);
+            ymax = std::max(ymax, b.y + b.height);
+        }
+    }
+    if (!any || (xmin == 0 && ymin == 0 && xmax == 0 && ymax == 0)) return;
+    SetExtentFromBounds(xmin, ymin, xmax, ymax);
+}
+
+void CFeatureClass::SetGeographicCS(const GeographicCSDef& def) {
+    geographicCS_ = def;
+    isGeographic_ = true;
+    isProjected_ = false;
+}
+
+void CFeatureClass::SetProjectedCS(const ProjectedCSDef& def) {
+    projectedCS_ = def;
+    isGeographic_ = false;
+    isProjected_ = true;
+}
+
+CFeatureClass* CFeatureClassRegistry::Create(int id, int geometryCode, const std::string& name) {
+    if (classes_.count(id)) return nullptr;  // never replace a dataset a layer may point to
+    auto ds = std::make_unique<CFeatureClass>(id, geometryCode, name, this);
+    CFeatureClass* raw = ds.get();
+    classes_.emplace(id, std::move(ds));
+    return raw;
+}
+
+bool CFeatureClassRegistry::Add(int id, std::unique_ptr<CFeatureClass> dataset) {
+    return dataset && classes_.emplace(id, std::move(dataset)).second;
+}
+
+CFeatureClass* CFeatureClassRegistry::Find(int id) {
+    auto it = classes_.find(id);
+    return it == classes_.end() ? nullptr : it->second.get();
+}
+
+CFeatureClass* CFeatureClassRegistry::First() {
+    cursor_ = classes_.begin();
+    return cursor_ == classes_.end() ? nullptr : cursor_->second.get();
+}
+
+CFeatureClass* CFeatureClassRegistry::Next() {
+    if (cursor_ == classes_.end()) return nullptr;
+    ++cursor_;
+    return cursor_ == classes_.end() ? nullptr : cursor_->second.get();
+}
+
+}  // namespace pelagor::gis

@@ -1,0 +1,89 @@
+#pragma once
+// Datasets (features of one geometry kind keyed by id) and the registry
+// that owns them.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "gis/CoordSysDef.h"
+#include "gis/GeoFeature.h"
+
+namespace pelagor::gis {
+
+class CFeatureClassRegistry;
+
+class CGisObject {
+public:
+    CGisObject(int id, int geometryCode) : id_(id), geometryCode_(geometryCode) {}
+    virtual ~CGisObject() = default;
+    int GetId() const { return id_; }
+    int GetShapeType() const { return geometryCode_; }
+
+private:
+    int id_;
+    int geometryCode_;
+};
+
+class CFeatureClass : public CGisObject {
+public:
+    static constexpr size_t kMaxNameChars = 250;
+    using FeatureMap = std::map<int, std::unique_ptr<CGeoFeature>>;
+
+    CFeatureClass(int id, int geometryCode, const std::string& name, CFeatureClassRegistry* owner);
+    const std::string& GetName() const { return name_; }
+    CFeatureClassRegistry* GetOwner() const { return owner_; }
+
+    CFieldTable* GetFieldTable();
+
+    int GetFeatureCount() const { return static_cast<int>(features_.size()); }
+    CGeoFeature* GetFeature(int id);
+    CGeoFeature* First();
+    CGeoFeature* Next();
+    // Takes ownership; a feature whose id is taken is freed and false returned.
+    bool AddFeature(std::unique_ptr<CGeoFeature> f);
+    void RemoveFeature(int id);
+    CGeoFeature* LastFeature();
+    // For internal walks that must not disturb the First/Next cursor.
+    const FeatureMap& Features() const { return features_; }
+
+    void GetExtent(double& x, double& y, double& width, double& height) const;
+    void SetExtent(double x, double y, double width, double height);
+    void SetExtentFromBounds(double xmin, double ymin, double xmax, double ymax);
+    void RecomputeExtent();
+
+    void SetGeographicCS(const GeographicCSDef& def);
+    void SetProjectedCS(const ProjectedCSDef& def);
+    bool HasGeographicCS() const { return isGeographic_; }
+    bool HasProjectedCS() const { return isProjected_; }
+    const GeographicCSDef& GetGeographicCS() const { return geographicCS_; }
+    const ProjectedCSDef& GetProjectedCS() const { return projectedCS_; }
+
+private:
+    CFeatureClassRegistry* owner_;
+    std::string name_;
+    FeatureMap features_;
+    FeatureMap::iterator cursor_;
+    std::unique_ptr<CFieldTable> fieldTable_;
+    GeoBox extent_{-180.0, -90.0, 360.0, 180.0};
+    GeographicCSDef geographicCS_;
+    ProjectedCSDef projectedCS_;
+    bool isGeographic_ = false;
+    bool isProjected_ = false;
+};
+
+class CFeatureClassRegistry {
+public:
+    int NextId() const { return static_cast<int>(classes_.size()) + 1; }
+    CFeatureClass* Create(int id, int geometryCode, const std::string& name);
+    bool Add(int id, std::unique_ptr<CFeatureClass> dataset);
+    int GetCount() const { return static_cast<int>(classes_.size()); }
+    CFeatureClass* Find(int id);
+    CFeatureClass* First();
+    CFeatureClass* Next();
+
+private:
+    std::map<int, std::unique_ptr<CFeatureClass>> classes_;
+    std::map<int, std::unique_ptr<CFeatureClass>>::iterator cursor_;
+};
+
+}  // namespace pelagor::gis

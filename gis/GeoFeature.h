@@ -1,0 +1,41 @@
+#pragma once
+// A map object: attribute record + shape type + box + one owned geometry.
+#include <memory>
+
+#include "gis/FieldTable.h"
+#include "gis/GeoGeometry.h"
+
+namespace pelagor::gis {
+
+// Shapefile shape types as carried by features.
+enum ShapeType : int { kShapeNull = 0, kShapePoint = 1, kShapePolyline = 3, kShapePolygon = 5, kShapeMultiPoint = 8 };
+
+struct GeoBox {
+    double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
+};
+
+// Cohen-Sutherland: does the segment meet the rectangle [xmin,xmax]x[ymin,ymax]?
+bool SegmentCrossesRect(double x1, double y1, double x2, double y2, double xmin, double ymin, double xmax,
+                        double ymax);
+
+class CGeoFeature : public CFeatureRecord {
+public:
+    CGeoFeature(int id, int shapeType, const CFieldTable* table) : CFeatureRecord(id, table), shapeType_(shapeType) {}
+    int GetShapeType() const { return shapeType_; }
+    void GetBox(double& x, double& y, double& width, double& height) const;
+    const GeoBox& Box() const { return box_; }
+    void SetBox(double x, double y, double width, double height) { box_ = {x, y, width, height}; }
+    CGeoGeometry* GetGeometry() { return geometry_.get(); }
+    const CGeoGeometry* GetGeometry() const { return geometry_.get(); }
+    // Takes ownership and frees the previous geometry.
+    void SetGeometry(std::unique_ptr<CGeoGeometry> g);
+    void ComputeBox();
+    bool IntersectsRect(double x, double y, double width, double height) const;
+
+private:
+    int shapeType_;
+    GeoBox box_;
+    std::unique_ptr<CGeoGeometry> geometry_;
+};
+
+}  // namespace pelagor::gis

@@ -1,0 +1,89 @@
+#pragma once
+// The four geometry kinds of the vector engine. Coordinates are (X, Y) with
+// X the northing and Y the easting, X first everywhere.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace pelagor::gis {
+
+// Dataset geometry codes; the shapefile shape types are 1, 3, 5, 8.
+enum GeometryCode : int { kGeoPoint = 0, kGeoPolyline = 1, kGeoPolygon = 2, kGeoPointList = 8 };
+
+class CGeoGeometry {
+public:
+    virtual ~CGeoGeometry() = default;
+    virtual int GetType() const = 0;
+};
+
+class CGeoPoint : public CGeoGeometry {
+public:
+    CGeoPoint() = default;
+    CGeoPoint(double x, double y) : x_(x), y_(y) {}
+    int GetType() const override { return kGeoPoint; }
+    double GetX() const { return x_; }
+    double GetY() const { return y_; }
+    void SetX(double x) { x_ = x; }
+    void SetY(double y) { y_ = y; }
+
+private:
+    double x_ = 0.0;
+    double y_ = 0.0;
+};
+
+struct GeoXY {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+class CGeoPointList : public CGeoGeometry {
+public:
+    int GetType() const override { return kGeoPointList; }
+    int GetCount() const { return static_cast<int>(points_.size()); }
+    void SetCount(int n) { points_.resize(n > 0 ? static_cast<size_t>(n) : 0); }
+    bool GetPoint(int i, CGeoPoint& p) const;
+    bool GetPointXY(int i, double& x, double& y) const;
+    void SetPoint(int i, const CGeoPoint& p) { SetPointXY(i, p.GetX(), p.GetY()); }
+    void SetPointXY(int i, double x, double y);
+    int AddPointXY(double x, double y);
+    void RemovePoint(int i);
+    void Reserve(size_t n) { points_.reserve(n); }
+    // Direct access for the hot loops of the reader and the renderers.
+    const std::vector<GeoXY>& Points() const { return points_; }
+    std::vector<GeoXY>& Points() { return points_; }
+
+private:
+    bool InRange(int i) const { return i >= 0 && static_cast<size_t>(i) < points_.size(); }
+    std::vector<GeoXY> points_;
+};
+
+// Polylines (parts) and polygons (rings) share one interface. The stored
+// total point count is set by whoever builds the geometry.
+class CGeoMultiPart : public CGeoGeometry {
+public:
+    void SetPartCount(int n);
+    int GetPartCount() const { return static_cast<int>(parts_.size()); }
+    CGeoPointList* GetPart(int i);
+    const CGeoPointList* GetPart(int i) const;
+    int AddPart();
+    void RemovePart(int i);
+    void SetPointCount(int n) { pointCount_ = n; }
+    int GetPointCount() const { return pointCount_; }
+    void RecountPoints();
+
+private:
+    int pointCount_ = 0;
+    std::vector<std::unique_ptr<CGeoPointList>> parts_;
+};
+
+class CGeoPolyline : public CGeoMultiPart {
+public:
+    int GetType() const override { return kGeoPolyline; }
+};
+
+class CGeoPolygon : public CGeoMultiPart {
+public:
+    int GetType() const override { return kGeoPolygon; }
+};
+
+}  // namespace pelagor::gis

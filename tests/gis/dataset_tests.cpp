@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "gis/FeatureClass.h"
+#include "gis/Layer.h"
+#include "platform/base/WinTypes.h"
+
+using namespace pelagor::gis;
+
+namespace {
+std::unique_ptr<CGeoFeature> PointFeature(int id, double x, double y, const CFieldTable* t = nullptr) {
+    auto f = std::make_unique<CGeoFeature>(id, kShapePoint, t);
+    f->SetGeometry(std::make_unique<CGeoPoint>(x, y));
+    f->SetBox(x, y, 0, 0);
+    return f;
+}
+}  // namespace
+
+TEST(FeatureClass, ExtentDefaultsAndRecompute) {
+    CFeatureClassRegistry reg;
+    CFeatureClass* ds = reg.Create(reg.NextId(), kGeoPoint, "pts");
+    double x, y, w, h;
+    ds->GetExtent(x, y, w, h);
+    EXPECT_EQ(x, -180);
+    EXPECT_EQ(y, -90);
+    EXPECT_EQ(w, 360);
+    EXPECT_EQ(h, 180);
+
+    ds->AddFeature(PointFeature(1, 0, 0));
+    ds->RecomputeExtent();  // union (0,0,0,0) leaves the extent
+    ds->GetExtent(x, y, w, h);
+    EXPECT_EQ(w, 360);
+
+    ds->AddFeature(PointFeature(2, 5, -3));
+    ds->RecomputeExtent();
+    ds->GetExtent(x, y, w, h);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, -3);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 3);
+}
+
+TEST(FeatureClass, DuplicateIdKeepsTheFirstAndWalksInIdOrder) {
+    CFeatureClassRegistry reg;
+    CFeatureClass* ds = reg.Create(1, kGeoPoint, "pts");
+    EXPECT_EQ(ds->LastFeature(), nullptr);
+    EXPECT_TRUE(ds->AddFeature(PointFeature(7, 1, 1)));
+    EXPECT_FALSE(ds->AddFeature(PointFeature(7, 2, 2)));  // freed, not leaked (ASan)
+    EXPECT_TRUE(ds->AddFeature(PointFeature(3, 3, 3)));
+    EXPECT_EQ(ds->GetFeature(7)->Box().x, 1);
+    EXPECT_EQ(ds->LastFeature()->GetId(), 7);
+    std::vector<int> ids;
+    for (CGeoFeature* f = ds->First(); f; f = ds->Next()) ids.push_back(f->GetId());
+    EXPECT_EQ(ids, (std::vector<int>{3, 7}));
+    ds->RemoveFeature(3);
+    ds->RemoveFeature(99);
+    EXPECT_EQ(ds->GetFeatureCount(), 1);
+}
+
+TEST(FeatureClass, CoordinateSystemFlagsAndLongNames) {
+    CFeatureClassRegistry reg;
+    CFeatureClass* ds = reg.Create(1, kGeoPolygon, std::string(300, 'n'));
+    EXPECT_EQ(ds->GetName().size(), 250u);
+    GeographicCSDef g;
+    g.name = L"GCS_WGS_1984";
+    ds->SetGeographicCS(g);
+    EXPECT_TRUE(ds->HasGeographicCS());
+    ProjectedCSDef p;
+    p.name = L"UTM";
+    ds->SetProjectedCS(p);
+    EXPECT_TRUE(ds->HasProjectedCS());
+    EXPECT_FALSE(ds->HasGeographicCS());
+    EXPECT_EQ(ds->GetGeographicCS().name, L"GCS_WGS_1984");  // still stored
+}
+
+TEST(FeatureClassRegistry, IdsRunFromOneAndAreNeverReplaced) {
+    CFeatureClassRegistry reg;
+    EXPECT_EQ(reg.NextId(), 1);
+    CFeatureClass* a = reg.Create(reg.NextId(), kGeoPoint, "a");
+    EXPECT_EQ(reg.NextId(), 2);
+    EXPECT_EQ(reg.Create(1, kGeoPoint, "again"), nullptr);
+    EXPECT_EQ(reg.Find(1), a);
+    EXPECT_EQ(reg.Find(2), nullptr);
+}
+
+TEST(Layers, DefaultsNamesAndRandomColours) {
+    std::srand(1234);
+    CLayerInfo a(1, "a"), b(2, "b");
+    for (const CLayerInfo* info : {&a, &b}) {
+        EXPECT_GE(GetRValue(info->fillColor), 100);
+        EXPECT_LE(GetRValue(info->fillColor), 227);
+        EXPECT_GE(GetGValue(info->fillColor), 128);
+        EXPECT_GE(GetBValue(info->fillColor), 128);
+        EXPECT_EQ(info->lineColor, 0xC0C0C0u);
+        EXPECT_EQ(info->labelFieldIndex, -1);
+    }
+    std::srand(1234);
+    CLayerInfo again(3, "c");
+    EXPECT_EQ(again.fillColor, a.fillColor);  // the seam is seedable
+    EXPECT_NE(a.fillColor, b.fillColor);
+
+    EXPECT_FALSE(a.SetName(std::string()));
+    EXPECT_EQ(a.GetNamePtr(), "a");
+    EXPECT_TRUE(a.SetName(std::string(252, 'x')));
+    EXPECT_EQ(a.GetNamePtr().size(), 250u);
+}
+
+TEST(Layers, ListOrderAndCurrent) {
+    CLayerList list;
+    for (int id = 1; id <= 3; ++id) {
+        list.Add(std::make_unique<CMapLayer>(std::make_unique<CLayerInfo>(id, "L" + std::to_string(id))));
+        EXPECT_EQ(list.GetCurrentIndex(), id - 1);
+    }
+    auto ids = [&] {
+        std::vector<int> v;
+        for (int i = 0; i < list.GetCount(); ++i) v.push_back(list.GetAt(i)->GetLayerInfo()->GetId());
+        return v;
+    };
+    list.MoveToFront(2);
+    EXPECT_EQ(ids(), (std::vector<int>{3, 1, 2}));
+    list.SwapWithLast(0);
+    EXPECT_EQ(ids(), (std::vector<int>{2, 1, 3}));
+    list.MoveLayerToFront(list.FindById(3));
+    EXPECT_EQ(ids(), (std::vector<int>{3, 2, 1}));
+    EXPECT_FALSE(list.SetCurrentNameText(""));
+    list.SetCurrent(1);
+    list.Remove(1);
+    EXPECT_EQ(list.GetCurrentIndex(), 0);
+    EXPECT_EQ(ids(), (std::vector<int>{3, 1}));
+    EXPECT_EQ(list.FindById(2), nullptr);
+}
