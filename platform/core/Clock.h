@@ -1,0 +1,71 @@
+// The one platform clock. Tick counts, Sleep, wait time-outs, timers and the local
+// time all read it. It runs in real time, or, for tests, only when advanced by hand.
+// Setting the local time moves the platform's own offset; the host clock is never set.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
+
+// Milliseconds since the platform started, 32 bits, wrapping after 49.7 days.
+DWORD GetTickCount();
+// Suspends the calling thread on the platform clock. Sleep(0) yields.
+void Sleep(DWORD ms);
+
+void GetLocalTime(SYSTEMTIME* st);
+void GetSystemTime(SYSTEMTIME* st);  // UTC
+// Sets the platform's local date and time (milliseconds are ignored, as the device
+// keeps its own). Invalid fields fail with ERROR_INVALID_PARAMETER.
+BOOL SetLocalTime(const SYSTEMTIME* st);
+
+// Manual mode only: moves the clock forward by ms. Time advances in steps to each
+// timer due and each wait deadline in the span; at every step the caller's own
+// messages are pumped and the other platform threads are given the time to finish
+// their work and wait again, so tick sequences come out the same on every run.
+void AdvanceClock(uint64_t ms);
+
+namespace PlatformClock {
+
+void UseRealClock();
+// Switches to the manual clock, with the UTC time given (ms since 1970) as "now".
+void UseManualClock(int64_t utcMsSinceEpoch);
+bool IsManual();
+
+// Monotonic platform milliseconds (64 bits, never wraps). Deadlines use this scale.
+uint64_t NowMs();
+// Makes GetTickCount() read 'ticks' now, e.g. just below the 32-bit wrap.
+void SetTickCount(DWORD ticks);
+
+// UTC now on the platform clock, including the offset SetLocalTime made.
+int64_t UtcNowMs();
+// The offset SetLocalTime keeps, so that start-up code can restore it.
+int64_t LocalTimeOffsetMs();
+void SetLocalTimeOffsetMs(int64_t offset);
+
+// The platform's one time zone: the host's (default) or a fixed bias east of UTC.
+void UseHostTimeZone();
+void UseFixedTimeZone(int minutesEastOfUtc);
+int64_t UtcToLocalMs(int64_t utcMs);
+int64_t LocalToUtcMs(int64_t localMs);
+
+// Calendar conversions of the device's SYSTEMTIME (no zone involved).
+SYSTEMTIME SystemTimeFromMs(int64_t msSinceEpoch);
+// False when a field is out of range.
+bool MsFromSystemTime(const SYSTEMTIME& st, int64_t* msSinceEpoch);
+
+// Real time a thread may stay busy before AdvanceClock stops waiting for it.
+void SetSettleGraceMs(int ms);
+
+} // namespace PlatformClock
+
+// Marks the calling thread as waiting outside the platform (a blocking read on a
+// device, a join on a foreign thread) so that AdvanceClock does not wait for it.
+class ExternalWaitScope {
+public:
+    ExternalWaitScope();
+    ~ExternalWaitScope();
+    ExternalWaitScope(const ExternalWaitScope&) = delete;
+    ExternalWaitScope& operator=(const ExternalWaitScope&) = delete;
+};

@@ -1,0 +1,100 @@
+// Stepping the manual clock. Between steps every other platform thread is given
+// the chance to finish what the step woke it for, so what happens at a given
+// platform time does not depend on how the host scheduled the threads.
+#include "platform/core/Clock.h"
+
+#include "platform/core/CoreState.h"
+#include "platform/core/MessageQueue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <set>
+
+using namespace core_detail;
+
+namespace {
+
+std::atomic<int> g_graceMs{2000};
+
+// Runs the caller's own work and waits until every other thread is blocked in a
+// platform wait. A thread busy for longer than the grace is left alone for the
+// rest of this AdvanceClock call.
+void Settle(ThreadState& me, std::set<DWORD>& ignored)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        PumpUntilIdle();
+        CoreLock lock(CoreMutex());
+        // A pending quit is left for the caller's loop; with it, the pump stops early.
+        if (!me.sent.empty() || (!me.quitPosted && HasWork(me, PlatformClock::NowMs())))
+            continue;
+        std::vector<DWORD> busy;
+        for (auto& t : AllThreads())
+            if (t.get() != &me && t->alive && !t->idle && !t->externalWait && !ignored.count(t->id))
+                busy.push_back(t->id);
+        if (busy.empty())
+            return;
+        auto spent = std::chrono::steady_clock::now() - start;
+        if (spent > std::chrono::milliseconds(g_graceMs.load())) {
+            ignored.insert(busy.begin(), busy.end());
+            return;
+        }
+        g_settler = &me;
+        Block(lock, me, kNoDeadline, 20);
+        g_settler = nullptr;
+    }
+}
+
+} // namespace
+
+void AdvanceClock(uint64_t ms)
+{
+    if (!PlatformClock::IsManual())
+        return;
+    ThreadState& me = Current();
+    std::set<DWORD> ignored;
+    uint64_t target = PlatformClock::NowMs() + ms;
+    Settle(me, ignored);
+    for (;;) {
+        {
+            CoreLock lock(CoreMutex());
+            uint64_t now = PlatformClock::NowMs();
+            uint64_t next = target;
+            for (auto& t : AllThreads()) {
+                for (auto& tm : t->timers)
+                    if (tm.due > now)
+                        next = std::min(next, tm.due);
+                if (t->inWait && t->waitDeadline > now)
+                    next = std::min(next, t->waitDeadline);
+            }
+            PlatformClock::AdvanceManualNowTo(next);
+            for (auto& t : AllThreads())
+                if (t->inWait && (t->waitDeadline <= next || PlatformClock::NowMs() >= NextTimerDue(*t)))
+                    Wake(*t);
+        }
+        Settle(me, ignored);
+        if (PlatformClock::NowMs() >= target)
+            return;
+    }
+}
+
+namespace PlatformClock {
+void SetSettleGraceMs(int ms) { g_graceMs = ms; }
+}
+
+ExternalWaitScope::ExternalWaitScope()
+{
+    ThreadState& me = Current();
+    CoreLock lock(CoreMutex());
+    me.externalWait = true;
+    if (g_settler && g_settler != &me)
+        Wake(*g_settler);
+}
+
+ExternalWaitScope::~ExternalWaitScope()
+{
+    ThreadState& me = Current();
+    CoreLock lock(CoreMutex());
+    me.externalWait = false;
+}

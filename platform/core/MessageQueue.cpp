@@ -1,0 +1,376 @@
+#include "platform/core/MessageQueue.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/CoreState.h"
+#include "platform/core/Handles.h"
+#include "platform/core/Window.h"
+
+#include <algorithm>
+
+using namespace core_detail;
+
+namespace {
+
+thread_local MessageFilter t_filter;
+
+std::mutex g_observerMutex;
+std::shared_ptr<MessageObserver> g_observer;
+
+bool Matches(HWND h, UINT m, HWND filter, UINT lo, UINT hi)
+{
+    if (filter && h != filter)
+        return false;
+    return (lo == 0 && hi == 0) || (m >= lo && m <= hi);
+}
+
+// Under the lock: the next posted, quit, paint or timer message, in that order.
+bool RetrieveLocked(ThreadState& t, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
+{
+    for (auto it = t.posted.begin(); it != t.posted.end(); ++it) {
+        if (Matches(it->hwnd, it->message, filter, lo, hi)) {
+            *out = *it;
+            if (remove)
+                t.posted.erase(it);
+            return true;
+        }
+    }
+    if (t.quitPosted) {
+        *out = MSG{};
+        out->message = WM_QUIT;
+        out->wParam = static_cast<WPARAM>(t.quitCode);
+        out->time = GetTickCount();
+        if (remove)
+            t.quitPosted = false;
+        return true;
+    }
+    for (auto it = t.needPaint.begin(); it != t.needPaint.end();) {
+        Window* w = LookupWindowLocked(*it);
+        if (!w || !IsVisibleLocked(w)) {
+            // Hidden windows are not painted; showing one asks for a paint again.
+            if (w)
+                w->m_updatePending = false;
+            it = t.needPaint.erase(it);
+            continue;
+        }
+        if (Matches(*it, WM_PAINT, filter, lo, hi)) {
+            *out = MSG{};
+            out->hwnd = *it;
+            out->message = WM_PAINT;
+            out->time = GetTickCount();
+            return true;
+        }
+        ++it;
+    }
+    uint64_t now = PlatformClock::NowMs();
+    TimerEntry* best = nullptr;
+    for (auto& tm : t.timers)
+        if (tm.due <= now && Matches(tm.hwnd, WM_TIMER, filter, lo, hi) && (!best || tm.due < best->due))
+            best = &tm;
+    if (best) {
+        *out = MSG{};
+        out->hwnd = best->hwnd;
+        out->message = WM_TIMER;
+        out->wParam = best->id;
+        out->lParam = reinterpret_cast<LPARAM>(best->proc);
+        out->time = GetTickCount();
+        if (remove) {
+            // Keep the phase, but skip periods that passed while nobody looked.
+            uint64_t periods = (now - best->due) / best->period + 1;
+            best->due += periods * best->period;
+        }
+        return true;
+    }
+    return false;
+}
+
+enum class Step { Ran, Idle, Quit };
+
+void FilterAndDispatch(MSG& m)
+{
+    if (t_filter && t_filter(m))
+        return;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+}
+
+// One unit of work on the calling thread: a sent message, or a retrieved one dispatched.
+Step ProcessOne(bool wait, bool takeQuit, int* quitCode)
+{
+    ThreadState& t = Current();
+    CoreLock lock(CoreMutex());
+    for (;;) {
+        if (ServiceOneSent(lock, t))
+            return Step::Ran;
+        PollSocketsNow(t);
+        if (!takeQuit && t.quitPosted && t.posted.empty())
+            return Step::Idle;
+        MSG m;
+        if (RetrieveLocked(t, &m, 0, 0, 0, true)) {
+            lock.unlock();
+            if (m.message == WM_QUIT) {
+                if (quitCode)
+                    *quitCode = static_cast<int>(m.wParam);
+                return Step::Quit;
+            }
+            FilterAndDispatch(m);
+            return Step::Ran;
+        }
+        if (!wait)
+            return Step::Idle;
+        Block(lock, t, NextTimerDue(t));
+    }
+}
+
+void RemoveWaiter(KernelObject* obj, ThreadState* t)
+{
+    auto& w = obj->waiters;
+    w.erase(std::remove(w.begin(), w.end(), t), w.end());
+}
+
+BOOL PostLocked(ThreadState& t, HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (!t.alive) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    if (t.posted.size() >= kMaxPostedMessages) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+    MSG msg;
+    msg.hwnd = h;
+    msg.message = m;
+    msg.wParam = w;
+    msg.lParam = l;
+    msg.time = GetTickCount();
+    t.posted.push_back(msg);
+    Wake(t);
+    return TRUE;
+}
+
+} // namespace
+
+namespace core_detail {
+
+LRESULT CallWindow(Window* w, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    std::shared_ptr<MessageObserver> observer;
+    {
+        std::lock_guard g(g_observerMutex);
+        observer = g_observer;
+    }
+    if (observer && *observer)
+        (*observer)(w->GetSafeHwnd(), msg, wParam, lParam);
+    return w->WindowProc(msg, wParam, lParam);
+}
+
+} // namespace core_detail
+
+void SetMessageObserver(MessageObserver observer)
+{
+    std::lock_guard g(g_observerMutex);
+    g_observer = observer ? std::make_shared<MessageObserver>(std::move(observer)) : nullptr;
+}
+
+LRESULT SendMessageCancellable(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, HANDLE stopEvent, BOOL* delivered)
+{
+    if (delivered)
+        *delivered = FALSE;
+    ThreadState& me = Current();
+    CoreLock lock(CoreMutex());
+    Window* w = LookupWindowLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    std::shared_ptr<ThreadState> owner = WindowOwnerLocked(w);
+    if (!owner || !owner->alive)
+        return 0;
+    if (owner.get() == &me) {
+        lock.unlock();
+        if (delivered)
+            *delivered = TRUE;
+        return CallWindow(w, msg, wParam, lParam);
+    }
+
+    std::shared_ptr<KernelObject> stop;
+    if (stopEvent) {
+        stop = LookupObjectLocked(stopEvent);
+        if (!stop || stop->IsSignalledFor(me.id))
+            return 0;
+        stop->waiters.push_back(&me);
+    }
+    auto sm = std::make_shared<SentMessage>();
+    sm->hwnd = hwnd;
+    sm->msg = msg;
+    sm->wParam = wParam;
+    sm->lParam = lParam;
+    sm->sender = &me;
+    owner->sent.push_back(sm);
+    Wake(*owner);
+
+    for (;;) {
+        if (sm->stage == SentMessage::Stage::Done)
+            break;
+        if (stop && sm->stage == SentMessage::Stage::Queued &&
+            (!LookupObjectLocked(stopEvent) || stop->IsSignalledFor(me.id))) {
+            auto& q = owner->sent;
+            q.erase(std::remove(q.begin(), q.end(), sm), q.end());
+            break;
+        }
+        if (ServiceOneSent(lock, me))
+            continue;
+        Block(lock, me, kNoDeadline);
+    }
+    if (stop)
+        RemoveWaiter(stop.get(), &me);
+    if (delivered)
+        *delivered = sm->ran ? TRUE : FALSE;
+    return sm->ran ? sm->result : 0;
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessageCancellable(hwnd, msg, wParam, lParam, 0, nullptr);
+}
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ThreadState& me = Current();
+    CoreLock lock(CoreMutex());
+    if (hwnd == HWND_BROADCAST) {
+        for (Window* w : AllWindowsLocked())
+            if (!(w->m_style & WS_CHILD))
+                if (auto owner = WindowOwnerLocked(w))
+                    PostLocked(*owner, w->GetSafeHwnd(), msg, wParam, lParam);
+        return TRUE;
+    }
+    if (hwnd == 0)
+        return PostLocked(me, 0, msg, wParam, lParam);
+    Window* w = LookupWindowLocked(hwnd);
+    std::shared_ptr<ThreadState> owner = w ? WindowOwnerLocked(w) : nullptr;
+    if (!owner) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return PostLocked(*owner, hwnd, msg, wParam, lParam);
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    CoreLock lock(CoreMutex());
+    auto t = FindThread(threadId);
+    if (!t) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    return PostLocked(*t, 0, msg, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode)
+{
+    ThreadState& me = Current();
+    CoreLock lock(CoreMutex());
+    me.quitPosted = true;
+    me.quitCode = exitCode;
+}
+
+BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    if (!msg) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    ThreadState& t = Current();
+    CoreLock lock(CoreMutex());
+    for (;;) {
+        if (ServiceOneSent(lock, t))
+            continue;
+        PollSocketsNow(t);
+        if (RetrieveLocked(t, msg, hwnd, filterMin, filterMax, true))
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        Block(lock, t, NextTimerDue(t));
+    }
+}
+
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
+{
+    if (!msg)
+        return FALSE;
+    ThreadState& t = Current();
+    CoreLock lock(CoreMutex());
+    while (ServiceOneSent(lock, t)) {
+    }
+    PollSocketsNow(t);
+    return RetrieveLocked(t, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessageW(const MSG* m)
+{
+    if (!m)
+        return 0;
+    if (m->message == WM_TIMER && m->lParam) {
+        reinterpret_cast<TIMERPROC>(m->lParam)(m->hwnd, WM_TIMER, m->wParam, GetTickCount());
+        return 0;
+    }
+    if (m->hwnd == 0)
+        return m->message == WM_PLATFORM_SOCKET ? DispatchSocketNotice(m->wParam, m->lParam) : 0;
+    ThreadState& me = Current();
+    Window* w;
+    {
+        CoreLock lock(CoreMutex());
+        w = LookupWindowLocked(m->hwnd);
+        if (!w || w->OwnerThreadId() != me.id)
+            return 0;
+    }
+    LRESULT r = CallWindow(w, m->message, m->wParam, m->lParam);
+    if (m->message == WM_PAINT)
+        ValidateRect(m->hwnd, nullptr);  // one WM_PAINT per request, whatever the handler did
+    return r;
+}
+
+BOOL WaitMessage()
+{
+    ThreadState& t = Current();
+    CoreLock lock(CoreMutex());
+    for (;;) {
+        PollSocketsNow(t);
+        if (HasWork(t, PlatformClock::NowMs()))
+            return TRUE;
+        Block(lock, t, NextTimerDue(t));
+    }
+}
+
+BOOL InSendMessage() { return Current().inSend > 0 ? TRUE : FALSE; }
+
+void SetThreadMessageFilter(MessageFilter filter) { t_filter = std::move(filter); }
+
+int RunMessageLoop()
+{
+    MSG m;
+    while (GetMessageW(&m, 0, 0, 0) > 0)
+        FilterAndDispatch(m);
+    return static_cast<int>(m.wParam);
+}
+
+bool RunModalLoop(const std::function<bool()>& done)
+{
+    while (!done()) {
+        int code = 0;
+        if (ProcessOne(true, true, &code) == Step::Quit) {
+            PostQuitMessage(code);
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t PumpUntilIdle()
+{
+    size_t n = 0;
+    while (ProcessOne(false, false, nullptr) == Step::Ran)
+        n++;
+    return n;
+}
