@@ -1,0 +1,347 @@
+#include "geodesy/Geodesy.h"
+
+#include <cmath>
+#include <limits>
+
+#include "geodesy/CoordSysParams.h"
+#include "geodesy/GeoConstants.h"
+
+using namespace geo;
+
+namespace {
+
+struct Ecc {
+    double f, e2, e4, e6, e8;
+};
+
+Ecc EccOf(double invF) {
+    Ecc e;
+    e.f = 1.0 / invF;
+    e.e2 = 2 * e.f - e.f * e.f;
+    e.e4 = e.e2 * e.e2;
+    e.e6 = e.e4 * e.e2;
+    e.e8 = e.e6 * e.e2;
+    return e;
+}
+
+double C0Of(const Ecc& e) {
+    return 1 + 3.0 / 4 * e.e2 + 45.0 / 64 * e.e4 + 175.0 / 256 * e.e6 + 11025.0 / 16384 * e.e8;
+}
+
+constexpr int kMaxGeocentricPasses = 20;
+
+}  // namespace
+
+CGeodesy::CGeodesy() : m_a(kWgs84A), m_invF(kWgs84InvF) {}
+CGeodesy::~CGeodesy() = default;
+
+void CGeodesy::SetEllipsoid(double a, double invF) {
+    m_a = a;
+    m_invF = invF;
+}
+
+void CGeodesy::SetProjection(int32_t kind, double falseNorth, double falseEast, double centralMeridianDeg,
+                             double scale, double originLatDeg, double projHeight) {
+    m_kind = kind;
+    m_falseNorth = falseNorth;
+    m_falseEast = falseEast;
+    m_centralMeridian = centralMeridianDeg;
+    m_scale = scale;
+    m_originLat = originLatDeg;
+    m_projHeight = projHeight;
+}
+
+void CGeodesy::SetPlaneFourPar(int32_t used, double northShift, double eastShift, double rotation, double scale,
+                               double originNorth, double originEast) {
+    m_plane = {used, scale, rotation, northShift, eastShift, originNorth, originEast};
+}
+
+void CGeodesy::SetSevenPar(int32_t used, double dX, double dY, double dZ, double wx, double wy, double wz,
+                           double dK) {
+    m_seven = {used, dX, dY, dZ, wx, wy, wz, dK};
+}
+
+void CGeodesy::SetFitPar(int32_t mode, double a0, double a1, double a2, double a3, double a4, double a5,
+                         double n0, double e0) {
+    m_fit.mode = mode;
+    m_fit.a[0] = a0;
+    m_fit.a[1] = a1;
+    m_fit.a[2] = a2;
+    m_fit.a[3] = a3;
+    m_fit.a[4] = a4;
+    m_fit.a[5] = a5;
+    m_fit.n0 = n0;
+    m_fit.e0 = e0;
+}
+
+void CGeodesy::SetCorrectPar(int32_t used, double north, double east, double height) {
+    m_correct = {used, north, east, height};
+}
+
+void CGeodesy::Load(const CoordSysParams& cs) {
+    SetEllipsoid(cs.szdDa, cs.szdDf);
+    SetProjection(cs.nTouYin, cs.szlTx, cs.szlTy, cs.szdCenter, cs.szdTk, cs.szdProjectLat, cs.szdTHigh);
+    SetPlaneFourPar(cs.nDifang, cs.szdCx1, cs.szdCy1, cs.szdCa1, cs.szdCk1, cs.PlaneOrgx, cs.PlaneOrgy);
+    SetSevenPar(cs.nSevenPar, cs.szddx, cs.szddy, cs.szddz, cs.szdWx, cs.szdWy, cs.szdWz, cs.szddK);
+    SetFitPar(cs.nNiheMode, cs.szdNiheA0, cs.szdNiheA1, cs.szdNiheA2, cs.szdNiheA3, cs.szdNiheA4, cs.szdNiheA5,
+              cs.szdNiheX0, cs.szdNiheY0);
+    SetCorrectPar(cs.UseNum, cs.szdCorrectX, cs.szdCorrectY, cs.szdCorrectH);
+}
+
+void CGeodesy::BlhToXyz(double bDeg, double lDeg, double h, double& x, double& y, double& z) const {
+    const Ecc e = EccOf(m_invF);
+    const double b = bDeg * kDegToRad, l = lDeg * kDegToRad;
+    const double sb = std::sin(b), cb = std::cos(b);
+    const double n = m_a / std::sqrt(1 - e.e2 * sb * sb);
+    x = (n + h) * cb * std::cos(l);
+    y = (n + h) * cb * std::sin(l);
+    z = (n * (1 - e.e2) + h) * sb;
+}
+
+void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad, double& h) const {
+    const double e2 = EccOf(m_invF).e2;
+    const double p = std::sqrt(x * x + y * y);
+    if (p == 0 && z == 0) {
+        // The geocentre has no latitude: say so instead of iterating on 0/0.
+        bRad = lRad = h = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    lRad = std::atan2(y, x);
+    const double r = std::sqrt(x * x + y * y + z * z);
+    // On the equatorial plane Z / sin B is 0/0; the cosine form is exact there.
+    auto heightAt = [&](double b, double n) {
+        const double sb = std::sin(b);
+        if (sb == 0) return p / std::cos(b) - n;
+        return z / sb - (1 - e2) * n;
+    };
+    double h0 = r - m_a;
+    double b = std::atan2(z / p, 1 - e2 * m_a / (h0 + m_a));
+    double hPrev = h0;
+    for (int pass = 0; pass < kMaxGeocentricPasses; ++pass) {
+        const double sb = std::sin(b);
+        const double n = m_a / std::sqrt(1 - e2 * sb * sb);
+        const double hNew = heightAt(b, n);
+        const double bNew = std::atan2(z / p, 1 - e2 * n / (n + hNew));
+        const bool done = std::fabs(b - bNew) <= 1e-11 && std::fabs(hPrev - hNew) <= 1e-5;
+        b = bNew;
+        hPrev = hNew;
+        if (done) break;
+    }
+    const double sb = std::sin(b);
+    const double n = m_a / std::sqrt(1 - e2 * sb * sb);
+    bRad = b;
+    h = heightAt(b, n);
+}
+
+// The semi-major axis enlarged to the projection surface at a latitude.
+double CGeodesy::ScaledAxis(double e2, double latRad) const {
+    if (m_projHeight > 1e-6) {
+        const double s = std::sin(latRad);
+        return m_a + m_projHeight * (1 - e2 * s * s) / std::sqrt(1 - e2);
+    }
+    return m_a;
+}
+
+namespace {
+
+// Meridian arc from the equator with a given (possibly enlarged) axis.
+double ArcWithAxis(const Ecc& e, double ap, double b) {
+    const double c0 = C0Of(e);
+    const double c1 = 3.0 / 4 * e.e2 + 15.0 / 16 * e.e4 + 525.0 / 512 * e.e6 + 2205.0 / 2048 * e.e8;
+    const double c2 = 15.0 / 64 * e.e4 + 105.0 / 256 * e.e6 + 2205.0 / 4096 * e.e8;
+    const double c3 = 35.0 / 512 * e.e6 + 315.0 / 2048 * e.e8;
+    const double c4 = 315.0 / 16384 * e.e8;
+    return ap * (1 - e.e2) *
+           (c0 * b - c1 / 2 * std::sin(2 * b) + c2 / 4 * std::sin(4 * b) - c3 / 6 * std::sin(6 * b) +
+            c4 / 8 * std::sin(8 * b));
+}
+
+}  // namespace
+
+double CGeodesy::ArcAt(double invF, double bRad) const {
+    const Ecc e = EccOf(invF);
+    return ArcWithAxis(e, ScaledAxis(e.e2, bRad), bRad);
+}
+
+double CGeodesy::MeridianArc(double f, double bRad) const {
+    return ArcAt(1.0 / f, bRad);
+}
+
+double CGeodesy::FootpointLatitude(double f, double arc, double heightTermLatRad) const {
+    const Ecc e = EccOf(1.0 / f);
+    const double ap = ScaledAxis(e.e2, heightTermLatRad);
+    const double b0 = arc / (ap * (1 - e.e2) * C0Of(e));
+    const double s = std::sin(b0) * std::sin(b0);
+    const double k1 = 3.0 / 4 * e.e2 + 45.0 / 64 * e.e4 + 175.0 / 256 * e.e6 + 11025.0 / 16384 * e.e8;
+    const double k2 = 63.0 / 64 * e.e4 + 277.0 / 128 * e.e6 + 58239.0 / 16384 * e.e8;
+    const double k3 = 151.0 / 128 * e.e6 + 17121.0 / 4096 * e.e8;
+    const double k4 = 3291.0 / 2048 * e.e8;
+    double bf = b0 + std::sin(2 * b0) * (k1 / 2 + s * (-k2 / 3 + s * (k3 / 3 - k4 / 3 * s)));
+    // The series stops at e^8 and is off by up to 5e-5 m at mid latitudes;
+    // one Newton step on the arc itself brings it to the arc's own precision.
+    const double sb = std::sin(bf);
+    const double w2 = 1 - e.e2 * sb * sb;
+    const double meridianRadius = ap * (1 - e.e2) / (w2 * std::sqrt(w2));
+    bf += (arc - ArcWithAxis(e, ap, bf)) / meridianRadius;
+    return bf;
+}
+
+void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& east) const {
+    const Ecc e = EccOf(m_invF);
+    const double b = bDeg * kDegToRad;
+    const double w = (lDeg - m_centralMeridian) * kDegToRad;
+    const double sb = std::sin(b), cb = std::cos(b);
+    const double m = w * cb;
+    const double t = std::tan(b), t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
+    const double ap = ScaledAxis(e.e2, b);
+    const double w2 = 1 - e.e2 * sb * sb, wv = std::sqrt(w2);
+    const double nu = ap / wv;
+    const double rho = ap * (1 - e.e2) / (w2 * wv);
+    const double psi = nu / rho, psi2 = psi * psi, psi3 = psi2 * psi, psi4 = psi2 * psi2;
+    const double dX = ArcAt(m_invF, b) - ArcAt(m_invF, m_originLat * kDegToRad);
+    const double m2 = m * m, m3 = m2 * m, m5 = m3 * m2, m7 = m5 * m2;
+    north = m_scale * (dX + nu * sb * w *
+                                (m / 2 + m3 / 24 * (4 * psi2 + psi - t2) +
+                                 m5 / 720 *
+                                     (8 * psi4 * (11 - 24 * t2) - 28 * psi3 * (1 - 6 * t2) + psi2 * (1 - 32 * t2) -
+                                      2 * psi * t2 + t4) +
+                                 m7 / 40320 * (1385 - 3111 * t2 + 543 * t4 - t6))) +
+            m_falseNorth;
+    east = m_scale * nu *
+               (m + m3 / 6 * (psi - t2) +
+                m5 / 120 * (4 * psi3 * (1 - 6 * t2) + psi2 * (1 + 8 * t2) - 2 * psi * t2 + t4) +
+                m7 / 5040 * (61 - 479 * t2 + 179 * t4 - t6)) +
+           m_falseEast;
+}
+
+void CGeodesy::GaussInverse(double north, double east, double& bRad, double& lRad) const {
+    const Ecc e = EccOf(m_invF);
+    const double nP = (north - m_falseNorth) / m_scale;
+    const double eP = (east - m_falseEast) / m_scale;
+    const double arc = ArcAt(m_invF, m_originLat * kDegToRad) + nP;
+    // Without a projection height one pass is exact to the series; with one,
+    // the footpoint's axis depends on the latitude being sought.
+    const int passes = m_projHeight == 0 ? 1 : 5;
+    double heightLat = 20.0;
+    double b = 0, l = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        const double bf = FootpointLatitude(e.f, arc, heightLat);
+        const double t = std::tan(bf), t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
+        const double ap = ScaledAxis(e.e2, bf);
+        const double sb = std::sin(bf);
+        const double w2 = 1 - e.e2 * sb * sb, wv = std::sqrt(w2);
+        const double nu = ap / wv;
+        const double rho = ap * (1 - e.e2) / (w2 * wv);
+        const double psi = nu / rho, psi2 = psi * psi, psi3 = psi2 * psi, psi4 = psi2 * psi2;
+        const double x = eP / nu, x2 = x * x, x3 = x2 * x, x5 = x3 * x2, x7 = x5 * x2;
+        b = bf + (t / rho) * eP *
+                     (-x / 2 + x3 / 24 * (-4 * psi2 + 9 * psi * (1 - t2) + 12 * t2) -
+                      x5 / 720 *
+                          (8 * psi4 * (11 - 24 * t2) - 12 * psi3 * (21 - 71 * t2) + 15 * psi2 * (15 - 98 * t2 + 15 * t4) +
+                           180 * psi * (5 * t2 - 3 * t4) + 360 * t4) +
+                      x7 / 40320 * (1385 + 3633 * t2 + 4095 * t4 + 1575 * t6));
+        l = m_centralMeridian * kDegToRad +
+            (x - x3 / 6 * (psi + 2 * t2) +
+             x5 / 120 * (-4 * psi3 * (1 - 6 * t2) + psi2 * (9 - 68 * t2) + 72 * psi * t2 + 24 * t4) -
+             x7 / 5040 * (61 + 662 * t2 + 1320 * t4 + 720 * t6)) /
+                std::cos(bf);
+        heightLat = b;
+    }
+    bRad = b;
+    lRad = l;
+}
+
+StereoParams CGeodesy::StereoParamsFor() const {
+    StereoParams p;
+    p.a = m_a;
+    p.invF = m_invF;
+    p.centralMeridian = m_centralMeridian * kDegToRad;
+    p.originLat = m_originLat * kDegToRad;
+    p.falseNorth = m_falseNorth;
+    p.falseEast = m_falseEast;
+    p.k0 = m_scale;
+    return p;
+}
+
+int CGeodesy::BlhToGrid(int32_t kind, double bDeg, double lDeg, double& north, double& east) const {
+    if (kind == 3 || kind == 4)
+        m_stereo.Forward(kind - 3, StereoParamsFor(), bDeg * kDegToRad, lDeg * kDegToRad, north, east);
+    else
+        GaussForward(bDeg, lDeg, north, east);
+    return 1;
+}
+
+int CGeodesy::GridToBlh(int32_t kind, double north, double east, double& bRad, double& lRad) const {
+    if (kind == 3 || kind == 4)
+        m_stereo.Inverse(kind - 3, StereoParamsFor(), north, east, lRad, bRad);
+    else
+        GaussInverse(north, east, bRad, lRad);
+    return 1;
+}
+
+void CGeodesy::Wgs84ToLocalBlh(double bDeg, double lDeg, double h, double& lbDeg, double& llDeg, double& lh) {
+    m_savedA = m_a;
+    m_savedInvF = m_invF;
+    SetEllipsoid(kWgs84A, kWgs84InvF);
+    double x, y, z;
+    BlhToXyz(bDeg, lDeg, h, x, y, z);
+    ApplySevenPar(x, y, z);
+    SetEllipsoid(m_savedA, m_savedInvF);
+    double b, l;
+    XyzToBlh(x, y, z, b, l, lh);
+    lbDeg = b * kRadToDeg;
+    llDeg = l * kRadToDeg;
+}
+
+void CGeodesy::Wgs84ToLocalGrid(double bDeg, double lDeg, double h, double& north, double& east, double& lh) {
+    double b = bDeg, l = lDeg;
+    lh = h;
+    if (m_seven.used) Wgs84ToLocalBlh(bDeg, lDeg, h, b, l, lh);
+    BlhToGrid(m_kind, b, l, north, east);
+    if (m_plane.used) ApplyPlaneFourPar(north, east);
+}
+
+void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bDeg, double& lDeg, double& h) {
+    if (m_plane.used) {
+        // Undo the similarity: rotate back by -θ and divide by K about the origin.
+        const double c = std::cos(m_plane.rotation), s = std::sin(m_plane.rotation);
+        const double dn = (north - m_plane.northShift - m_plane.originNorth) / m_plane.k;
+        const double de = (east - m_plane.eastShift - m_plane.originEast) / m_plane.k;
+        north = m_plane.originNorth + dn * c + de * s;
+        east = m_plane.originEast + de * c - dn * s;
+    }
+    double b, l;
+    GridToBlh(m_kind, north, east, b, l);
+    if (!m_seven.used) {
+        bDeg = b * kRadToDeg;
+        lDeg = l * kRadToDeg;
+        h = lh;
+        return;
+    }
+    double x, y, z;
+    BlhToXyz(b * kRadToDeg, l * kRadToDeg, lh, x, y, z);
+    // The seven-parameter step is linear: solve M·p = q - shift exactly.
+    const double k = 1 + m_seven.dK;
+    const double m[3][3] = {{k, m_seven.wz, -m_seven.wy}, {-m_seven.wz, k, m_seven.wx}, {m_seven.wy, -m_seven.wx, k}};
+    const double q[3] = {x - m_seven.dX, y - m_seven.dY, z - m_seven.dZ};
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    double p[3];
+    for (int col = 0; col < 3; ++col) {
+        double mc[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) mc[i][j] = j == col ? q[i] : m[i][j];
+        p[col] = (mc[0][0] * (mc[1][1] * mc[2][2] - mc[1][2] * mc[2][1]) -
+                  mc[0][1] * (mc[1][0] * mc[2][2] - mc[1][2] * mc[2][0]) +
+                  mc[0][2] * (mc[1][0] * mc[2][1] - mc[1][1] * mc[2][0])) /
+                 det;
+    }
+    m_savedA = m_a;
+    m_savedInvF = m_invF;
+    SetEllipsoid(kWgs84A, kWgs84InvF);
+    XyzToBlh(p[0], p[1], p[2], b, l, h);
+    SetEllipsoid(m_savedA, m_savedInvF);
+    bDeg = b * kRadToDeg;
+    lDeg = l * kRadToDeg;
+}

@@ -1,0 +1,217 @@
+#include <cmath>
+
+#include "geodesy/GeoNotify.h"
+#include "geodesy/Geodesy.h"
+#include "geodesy/CoordSysParams.h"
+#include "geodesy/Matrix.h"
+#include "geodesy/NormalMatrixRank.h"
+
+namespace {
+
+// x = -(AᵀA)⁻¹ Aᵀ L. Fails, after telling the user, when the points cannot
+// determine the parameters; a failure never yields numbers.
+bool SolveLeastSquares(const CMatrix& a, const CMatrix& l, CMatrix& x) {
+    const CMatrix at = a.Transpose();
+    const CMatrix normal = at.Multiply(a);
+    if (!NormalMatrixHasFullRank(normal)) {
+        ShowMatrixSingularMessage();
+        return false;
+    }
+    const CMatrix inv = normal.Inverse();
+    if (!inv.IsValid()) return false;
+    x = inv.Multiply(at).Multiply(l).Scale(-1);
+    if (x.Rows() != a.Cols() || x.Cols() != 1) return false;
+    for (unsigned i = 0; i < x.Rows(); ++i)
+        if (!std::isfinite(x.GetAt(i, 0))) return false;
+    return true;
+}
+
+}  // namespace
+
+void CGeodesy::ApplySevenPar(double& x, double& y, double& z) const {
+    const SevenPar& s = m_seven;
+    const double k = 1 + s.dK;
+    const double nx = s.dX + k * x + s.wz * y - s.wy * z;
+    const double ny = s.dY - s.wz * x + k * y + s.wx * z;
+    const double nz = s.dZ + s.wy * x - s.wx * y + k * z;
+    x = nx;
+    y = ny;
+    z = nz;
+}
+
+void CGeodesy::ApplyPlaneFourPar(double& north, double& east) const {
+    const PlanePar& p = m_plane;
+    const double c = std::cos(p.rotation), s = std::sin(p.rotation);
+    const double dn = north - p.originNorth, de = east - p.originEast;
+    const double nn = p.northShift + p.originNorth + p.k * (dn * c - de * s);
+    const double ne = p.eastShift + p.originEast + p.k * (de * c + dn * s);
+    north = nn;
+    east = ne;
+}
+
+double CGeodesy::FitHeightAnomaly(double north, double east) const {
+    return FitHeightAnomaly(m_fit, north, east);
+}
+
+double CGeodesy::FitHeightAnomaly(const FitPar& fit, double north, double east) {
+    const double dx = north - fit.n0, dy = east - fit.e0;
+    const double* a = fit.a;
+    return a[0] + a[1] * dx + a[2] * dy + a[3] * dx * dx + a[4] * dy * dy + a[5] * dx * dy;
+}
+
+CGeodesy::VerticalBlock CGeodesy::VerticalOf(const CoordSysParams& cs) {
+    VerticalBlock v;
+    v.used = cs.VerParUsed;
+    v.mode = cs.VerParVerMode;
+    v.originNorth = cs.VerParVerOrgx;
+    v.originEast = cs.VerParVerOrgy;
+    v.add = cs.VerParVerAdd;
+    v.northSlope = cs.VerParVerNorthSlope;
+    v.eastSlope = cs.VerParVerEastSlope;
+    return v;
+}
+
+// Every mode gets the inclined plane; the mode is only carried.
+double CGeodesy::ApplyVerticalAdjust(const VerticalBlock& v, double north, double east, double h, int direction) {
+    if (!v.used) return 0;
+    const double d = v.add + v.northSlope * (north - v.originNorth) + v.eastSlope * (east - v.originEast);
+    if (direction == 0) return h + d;
+    if (direction == 1) return h - d;
+    return 0;
+}
+
+void CGeodesy::SetFitCounts(int planeCount, int fullCount) {
+    m_fitPlaneCount = planeCount;
+    m_fitFullCount = fullCount;
+}
+
+void CGeodesy::AddSevenParPair(double sx, double sy, double sz, double tx, double ty, double tz) {
+    m_sevenPairs.push_back({sx, sy, sz, tx, ty, tz});
+}
+
+void CGeodesy::AddPlanePair(double sn, double se, double tn, double te) {
+    m_planePairs.push_back({sn, se, tn, te, 0, 0, 0, 0});
+}
+
+void CGeodesy::AddHeightPair(double north, double east, double firstH, double secondH) {
+    m_heightPairs.push_back({north, east, firstH, secondH});
+}
+
+int CGeodesy::SolveSevenPar() {
+    const size_t n = m_sevenPairs.size();
+    if (n == 0) return 0;
+    if (n <= 2) {
+        double sx = 0, sy = 0, sz = 0;
+        for (const SevenParPair& p : m_sevenPairs) {
+            sx += p.dstX - p.srcX;
+            sy += p.dstY - p.srcY;
+            sz += p.dstZ - p.srcZ;
+        }
+        const double f = n == 1 ? 1.0 : 0.5;
+        m_seven.dX = sx * f;
+        m_seven.dY = sy * f;
+        m_seven.dZ = sz * f;
+        m_seven.wx = m_seven.wy = m_seven.wz = 0;
+        m_seven.dK = 0;
+        return 1;
+    }
+    CMatrix a, l;
+    if (!a.Resize(3 * n, 7) || !l.Resize(3 * n, 1)) return 0;
+    for (size_t i = 0; i < n; ++i) {
+        const SevenParPair& p = m_sevenPairs[i];
+        const double rows[3][7] = {{1, 0, 0, p.srcX, 0, -p.srcZ, p.srcY},
+                                   {0, 1, 0, p.srcY, p.srcZ, 0, -p.srcX},
+                                   {0, 0, 1, p.srcZ, -p.srcY, p.srcX, 0}};
+        const double diff[3] = {p.srcX - p.dstX, p.srcY - p.dstY, p.srcZ - p.dstZ};
+        for (unsigned r = 0; r < 3; ++r) {
+            for (unsigned c = 0; c < 7; ++c) a.SetAt(3 * i + r, c, rows[r][c]);
+            l.SetAt(3 * i + r, 0, diff[r]);
+        }
+    }
+    CMatrix x;
+    if (!SolveLeastSquares(a, l, x)) return 0;
+    m_seven.dX = x.GetAt(0, 0);
+    m_seven.dY = x.GetAt(1, 0);
+    m_seven.dZ = x.GetAt(2, 0);
+    m_seven.dK = x.GetAt(3, 0);
+    m_seven.wx = x.GetAt(4, 0);
+    m_seven.wy = x.GetAt(5, 0);
+    m_seven.wz = x.GetAt(6, 0);
+    return 1;
+}
+
+int CGeodesy::SolvePlaneFourPar() {
+    const size_t n = m_planePairs.size();
+    if (n == 0) return 0;
+    double msn = 0, mse = 0, mtn = 0, mte = 0;
+    for (const PlanePair& p : m_planePairs) {
+        msn += p.srcN;
+        mse += p.srcE;
+        mtn += p.dstN;
+        mte += p.dstE;
+    }
+    msn /= n;
+    mse /= n;
+    mtn /= n;
+    mte /= n;
+    double pSum = 0, qSum = 0, dSum = 0;
+    for (PlanePair& p : m_planePairs) {
+        p.redSrcN = p.srcN - msn;
+        p.redSrcE = p.srcE - mse;
+        p.redDstN = p.dstN - mtn;
+        p.redDstE = p.dstE - mte;
+        const double a = p.redSrcN, b = p.redSrcE, c = p.redDstN, d = p.redDstE;
+        pSum += a * d - c * b;
+        qSum += a * c + b * d;
+        dSum += a * a + b * b;
+    }
+    if (dSum != 0) {
+        const double theta = std::atan2(pSum, qSum);
+        const double k = std::sqrt(pSum * pSum + qSum * qSum) / dSum;
+        m_plane.rotation = theta;
+        m_plane.k = k;
+        m_plane.northShift = mtn - k * std::cos(theta) * msn + k * std::sin(theta) * mse;
+        m_plane.eastShift = mte - k * std::sin(theta) * msn - k * std::cos(theta) * mse;
+    } else {
+        m_plane.k = 1;
+        m_plane.rotation = 0;
+        m_plane.northShift = m_plane.eastShift = 0;
+    }
+    return 1;
+}
+
+int CGeodesy::SolveFitParams() {
+    const size_t n = m_heightPairs.size();
+    if (n == 0) return 0;
+    auto anomaly = [](const HeightPair& p) { return p.firstH - p.secondH; };
+    if (n < static_cast<size_t>(m_fitPlaneCount) || n <= 2) {
+        double s = 0;
+        for (const HeightPair& p : m_heightPairs) s += anomaly(p);
+        m_fit.a[0] = s / n;
+        for (int i = 1; i < 6; ++i) m_fit.a[i] = 0;
+        return 1;
+    }
+    const unsigned cols = n >= static_cast<size_t>(m_fitFullCount) ? 6 : 3;
+    double n0 = 0, e0 = 0;
+    for (const HeightPair& p : m_heightPairs) {
+        n0 += p.north;
+        e0 += p.east;
+    }
+    n0 /= n;
+    e0 /= n;
+    CMatrix a, l;
+    if (!a.Resize(n, cols) || !l.Resize(n, 1)) return 0;
+    for (size_t i = 0; i < n; ++i) {
+        const HeightPair& p = m_heightPairs[i];
+        const double dx = p.north - n0, dy = p.east - e0;
+        const double row[6] = {1, dx, dy, dx * dx, dy * dy, dx * dy};
+        for (unsigned c = 0; c < cols; ++c) a.SetAt(i, c, row[c]);
+        l.SetAt(i, 0, -anomaly(p));
+    }
+    CMatrix x;
+    if (!SolveLeastSquares(a, l, x)) return 0;
+    m_fit.n0 = n0;
+    m_fit.e0 = e0;
+    for (unsigned c = 0; c < 6; ++c) m_fit.a[c] = c < cols ? x.GetAt(c, 0) : 0;
+    return 1;
+}

@@ -1,0 +1,172 @@
+// The transverse Mercator kinds against GeographicLib's exact transverse
+// Mercator, forward and inverse, near and far from the central meridian.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "geodesy/GeoConstants.h"
+#include "geodesy/Geodesy.h"
+#include "tests/geodesy/PeerRun.h"
+
+namespace {
+
+struct TmSystem {
+    const char* name;
+    int kind;
+    double a, invF, centralMeridian, scale, falseNorth, falseEast, originLat;
+};
+
+const TmSystem kSystems[] = {
+    {"Gauss-Kruger Krassovsky 117E", 0, 6378245.0, 298.3, 117, 1.0, 0, 500000, 0},
+    {"UTM WGS-84 zone 50", 1, 6378137.0, 298.257223563, 117, 0.9996, 0, 500000, 0},
+    {"UTM WGS-84 south, false northing", 1, 6378137.0, 298.257223563, -63, 0.9996, 10000000, 500000, 0},
+    {"TM CGCS2000 origin 30N", 2, 6378137.0, 298.257222101, 114, 1.0, 1000, 38500000, 30},
+    {"TM GRS80 origin 45S", 2, 6378137.0, 298.257222101, 147, 0.9999, 0, 200000, -45},
+};
+
+const double kLatitudes[] = {-60, -33.5, -5, 0, 12.25, 30, 47.75, 66};
+const double kLonOffsets[] = {0, 0.75, -1.5, 2.999, -4.2, 5.999};
+
+// Grid error allowed at a distance from the central meridian.
+double ToleranceFor(double lonOffset) { return std::fabs(lonOffset) <= 3.0 ? 0.05e-3 : 1e-3; }
+
+std::string PeerCommand(const TmSystem& s) {
+    char cmd[256];
+    std::snprintf(cmd, sizeof cmd, "TransverseMercatorProj -l %.12g -k %.12g -e %.12g 1/%.12g -p 10",
+                  s.centralMeridian, s.scale, s.a, s.invF);
+    return cmd;
+}
+
+CGeodesy EngineFor(const TmSystem& s) {
+    CGeodesy g;
+    g.SetEllipsoid(s.a, s.invF);
+    g.SetProjection(s.kind, s.falseNorth, s.falseEast, s.centralMeridian, s.scale, s.originLat, 0);
+    return g;
+}
+
+TEST(TransverseMercatorPeer, ForwardAndInverseAgreeWithExactTransverseMercator) {
+    for (const TmSystem& s : kSystems) {
+        SCOPED_TRACE(s.name);
+        std::string input;
+        char line[128];
+        // The first line is the origin, whose peer northing is the arc the
+        // false origin removes.
+        std::snprintf(line, sizeof line, "%.15g %.15g\n", s.originLat, s.centralMeridian);
+        input += line;
+        for (double lat : kLatitudes)
+            for (double dl : kLonOffsets) {
+                std::snprintf(line, sizeof line, "%.15g %.15g\n", lat, s.centralMeridian + dl);
+                input += line;
+            }
+        const PeerResult peer = RunPeer(PeerCommand(s), input);
+        ASSERT_TRUE(peer.ok) << peer.error;
+        ASSERT_EQ(peer.lines.size(), 1 + std::size(kLatitudes) * std::size(kLonOffsets));
+        const double originNorth = NumbersOf(peer.lines[0]).at(1);
+
+        const CGeodesy g = EngineFor(s);
+        size_t row = 1;
+        for (double lat : kLatitudes)
+            for (double dl : kLonOffsets) {
+                const std::vector<double> v = NumbersOf(peer.lines[row++]);
+                ASSERT_GE(v.size(), 2u);
+                const double wantEast = v[0] + s.falseEast;
+                const double wantNorth = v[1] - originNorth + s.falseNorth;
+                const double tol = ToleranceFor(dl);
+                SCOPED_TRACE(testing::Message() << "lat " << lat << " lon offset " << dl);
+
+                double north, east;
+                EXPECT_EQ(g.BlhToGrid(s.kind, lat, s.centralMeridian + dl, north, east), 1);
+                EXPECT_NEAR(north, wantNorth, tol);
+                EXPECT_NEAR(east, wantEast, tol);
+
+                // Inverse of the peer's grid, measured as a distance on the ground.
+                double b, l;
+                EXPECT_EQ(g.GridToBlh(s.kind, wantNorth, wantEast, b, l), 1);
+                const double r = s.a;
+                EXPECT_NEAR((b * geo::kRadToDeg - lat) * geo::kDegToRad * r, 0, tol);
+                EXPECT_NEAR((l * geo::kRadToDeg - (s.centralMeridian + dl)) * geo::kDegToRad * r *
+                                std::cos(lat * geo::kDegToRad),
+                            0, tol);
+            }
+    }
+}
+
+TEST(TransverseMercatorPeer, ForwardThenInverseReturnsWithinFiftyMicrometres) {
+    for (const TmSystem& s : kSystems) {
+        SCOPED_TRACE(s.name);
+        const CGeodesy g = EngineFor(s);
+        for (double lat : kLatitudes)
+            for (double dl : {0.0, 1.0, -2.5, 3.0}) {
+                double north, east, b, l;
+                g.GaussForward(lat, s.centralMeridian + dl, north, east);
+                g.GaussInverse(north, east, b, l);
+                EXPECT_NEAR((b * geo::kRadToDeg - lat) * geo::kDegToRad * s.a, 0, 0.05e-3) << lat << " " << dl;
+                EXPECT_NEAR((l * geo::kRadToDeg - s.centralMeridian - dl) * geo::kDegToRad * s.a *
+                                std::cos(lat * geo::kDegToRad),
+                            0, 0.05e-3)
+                    << lat << " " << dl;
+            }
+    }
+}
+
+TEST(TransverseMercator, CentralMeridianAndOrigin) {
+    CGeodesy g;
+    g.SetEllipsoid(6378245.0, 298.3);
+    g.SetProjection(0, 1000, 500000, 117, 0.9999, 25, 0);
+    double north, east;
+    g.GaussForward(25, 117, north, east);
+    EXPECT_DOUBLE_EQ(north, 1000);
+    EXPECT_DOUBLE_EQ(east, 500000);
+    g.GaussForward(40, 117, north, east);
+    EXPECT_EQ(east, 500000);
+    const double f = 1 / 298.3;
+    EXPECT_NEAR(north, 0.9999 * (g.MeridianArc(f, 40 * geo::kDegToRad) - g.MeridianArc(f, 25 * geo::kDegToRad)) + 1000,
+                1e-9);
+}
+
+TEST(TransverseMercator, ProjectionHeight) {
+    auto project = [](double h, double& north, double& east) {
+        CGeodesy g;
+        g.SetEllipsoid(6378137.0, 298.257223563);
+        g.SetProjection(0, 0, 500000, 117, 1, 0, h);
+        g.GaussForward(30.5, 118.2, north, east);
+    };
+    double n0, e0, n1, e1;
+    project(0, n0, e0);
+    project(1e-7, n1, e1);
+    EXPECT_EQ(n0, n1);
+    EXPECT_EQ(e0, e1);
+    project(-50, n1, e1);
+    EXPECT_EQ(n0, n1);
+    EXPECT_EQ(e0, e1);
+    // A surface 500 m up stretches the grid by about 500 / R about the false origin.
+    project(500, n1, e1);
+    const double ratio = 500 / 6.37e6;
+    EXPECT_NEAR(n1 - n0, n0 * ratio, n0 * ratio * 0.01);
+    EXPECT_NEAR(e1 - e0, (e0 - 500000) * ratio, std::fabs(e0 - 500000) * ratio * 0.01);
+
+    // The inverse with a projection height finds its way back.
+    CGeodesy g;
+    g.SetEllipsoid(6378137.0, 298.257223563);
+    g.SetProjection(0, 0, 500000, 117, 1, 0, 500);
+    double b, l;
+    g.GaussInverse(n1, e1, b, l);
+    EXPECT_NEAR(b * geo::kRadToDeg, 30.5, 1e-10);
+    EXPECT_NEAR(l * geo::kRadToDeg, 118.2, 1e-10);
+}
+
+TEST(TransverseMercator, UnknownKindsUseTheSeries) {
+    CGeodesy g;
+    g.SetEllipsoid(6378137.0, 298.257223563);
+    g.SetProjection(7, 0, 500000, 117, 1, 0, 0);
+    double n7, e7, n0, e0;
+    g.BlhToGrid(7, 31, 118, n7, e7);
+    g.GaussForward(31, 118, n0, e0);
+    EXPECT_EQ(n7, n0);
+    EXPECT_EQ(e7, e0);
+}
+
+}  // namespace
