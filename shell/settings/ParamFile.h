@@ -1,0 +1,71 @@
+#pragma once
+// Settings files: one "[key]value" line per value, GBK text with CR LF line ends.
+//
+// Writing: Open, Write*..., Close. Opened with CFile::modeCreate | CFile::modeWrite
+// the lines are collected and Close replaces the file safely (temporary file,
+// fsync, rename), so a failure leaves the old file whole. Opened with
+// CFile::modeWrite alone the file must exist and each line is appended in one write.
+//
+// Reading: Load, then Read*/FindValue. A key is found only at the start of a line;
+// its value runs to the line's end. A line without a line end is not trusted (it
+// may be torn) and reads as absent.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/DeviceFs.h"
+
+class CParamFile {
+public:
+    CParamFile() = default;
+    ~CParamFile();
+    CParamFile(const CParamFile&) = delete;
+    CParamFile& operator=(const CParamFile&) = delete;
+
+    bool Open(const std::wstring& path, UINT flags);
+    // Each returns false when the line could not be written (or no file is open);
+    // CR and LF inside a value are written as blanks so they never start a line.
+    bool WriteString(const std::wstring& key, const std::wstring& value);
+    bool WriteInt(const std::wstring& key, int32_t value);
+    bool WriteDouble(const std::wstring& key, double value);  // "%.10f"
+    // False when anything since Open failed to reach the disk.
+    bool Close();
+    // The reason of the last failure, for the caller's message ("" when none).
+    const std::wstring& LastError() const { return lastError_; }
+
+    // False when the file is missing, unreadable or implausibly large; the loaded
+    // text is then left as it was.
+    bool Load(const std::wstring& path, UINT flags = CFile::modeRead);
+    // Takes the file's bytes directly (GBK text).
+    void LoadBytes(std::string_view bytes);
+
+    // The value of key, or nullopt when the key has no complete line.
+    std::optional<std::wstring> Lookup(const std::wstring& key) const;
+    // The value text, empty when absent.
+    std::wstring FindValue(const std::wstring& key) const;
+    // A present value, also an empty one, is returned; out is untouched otherwise.
+    bool ReadString(const std::wstring& key, std::wstring& out) const;
+    // Numbers need digits: an empty, non-numeric or out-of-range value is absent.
+    // Text after the number is ignored ("12abc" reads 12).
+    bool ReadInt(const std::wstring& key, int32_t& out) const;
+    bool ReadDouble(const std::wstring& key, double& out) const;
+
+    // Settings files larger than this are refused by Load.
+    static constexpr uint64_t kMaxFileBytes = 16u << 20;
+
+private:
+    bool WriteLine(const std::wstring& key, const std::wstring& value);
+
+    enum class Mode { Closed, Replace, Append };
+    Mode mode_ = Mode::Closed;
+    std::wstring path_;
+    std::string pending_;  // lines of a replacing write, written at Close
+    bool failed_ = false;
+    std::wstring lastError_;
+    std::wstring text_;
+};
+
+// Parsers of a settings value, shared with callers that hold the text themselves.
+std::optional<int32_t> ParseSettingInt(std::wstring_view value);
+std::optional<double> ParseSettingDouble(std::wstring_view value);

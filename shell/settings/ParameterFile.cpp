@@ -1,0 +1,52 @@
+#include <type_traits>
+
+#include "platform/base/MessageBox.h"
+#include "shell/settings/ParamFile.h"
+#include "shell/settings/ParameterKeys.h"
+#include "shell/settings/ParameterSet.h"
+
+namespace {
+
+struct Writer {
+    CParamFile& file;
+    void operator()(const wchar_t* key, const int32_t& v, ParameterUse) { file.WriteInt(key, v); }
+    void operator()(const wchar_t* key, const double& v, ParameterUse) { file.WriteDouble(key, v); }
+    void operator()(const wchar_t* key, const std::wstring& v, ParameterUse) { file.WriteString(key, v); }
+};
+
+struct Reader {
+    const CParamFile& file;
+    template <class T>
+    void operator()(const wchar_t* key, T& member, ParameterUse use) {
+        if (use == ParameterUse::WriteOnly) return;
+        if constexpr (std::is_same_v<T, int32_t>) file.ReadInt(key, member);
+        else if constexpr (std::is_same_v<T, double>) file.ReadDouble(key, member);
+        else file.ReadString(key, member);
+    }
+};
+
+}  // namespace
+
+std::wstring ParameterFilePath(const std::wstring& configFolder) { return configFolder + L"\\PublicPar"; }
+
+bool SaveParameters(const ParameterSet& p, const std::wstring& configFolder) {
+    const std::wstring path = ParameterFilePath(configFolder);
+    CParamFile file;
+    bool ok = file.Open(path, CFile::modeCreate | CFile::modeWrite);
+    if (ok) {
+        ForEachParameter(p, Writer{file});
+        ok = file.Close();
+    }
+    if (!ok) {
+        const std::wstring reason = file.LastError().empty() ? path : file.LastError();
+        MessageBoxW(0, L"The settings could not be saved:\r\n" + reason, L"Warning", MB_OK | MB_ICONWARNING);
+    }
+    return ok;
+}
+
+bool LoadParameters(ParameterSet& p, const std::wstring& configFolder) {
+    CParamFile file;
+    if (!file.Load(ParameterFilePath(configFolder))) return false;
+    ForEachParameter(p, Reader{file});
+    return true;
+}

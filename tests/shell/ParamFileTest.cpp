@@ -1,0 +1,210 @@
+#include "shell/settings/ParamFile.h"
+
+#include <gtest/gtest.h>
+
+#include "DeviceRootFixture.h"
+#include "platform/base/IoFaults.h"
+#include "platform/base/Text.h"
+
+namespace {
+
+class ParamFileTest : public DeviceRootTest {
+protected:
+    const std::wstring path_ = L"\\Application Data\\Settings";
+};
+
+TEST_F(ParamFileTest, WritesTypedLinesByteExact) {
+    CParamFile file;
+    ASSERT_TRUE(file.Open(path_, CFile::modeCreate | CFile::modeWrite));
+    EXPECT_TRUE(file.WriteString(L"Project.strName", L"测试项目"));
+    EXPECT_TRUE(file.WriteDouble(L"RecordPar.AntPar.dHgt", 1.5));
+    EXPECT_TRUE(file.WriteInt(L"A.nNeg", -42));
+    EXPECT_TRUE(file.WriteDouble(L"A.dNeg", -0.12345678912));
+    EXPECT_TRUE(file.WriteString(L"A.strEmpty", L""));
+    EXPECT_TRUE(file.WriteString(L"A.strBreak", L"line one\r\nline two"));
+    EXPECT_TRUE(file.WriteDouble(L"A.dBig", 6378137.0));
+    EXPECT_TRUE(file.WriteInt(L"A.nMax", 2147483647));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(HostBytes(path_), ReadTestData("param_lines.gbk"));
+}
+
+TEST_F(ParamFileTest, ReadsBackWhatWasWritten) {
+    PutHostBytes(path_, ReadTestData("param_lines.gbk"));
+    CParamFile file;
+    ASSERT_TRUE(file.Load(path_));
+    std::wstring text = L"unchanged";
+    int32_t n = 0;
+    double d = 0;
+    EXPECT_TRUE(file.ReadString(L"Project.strName", text));
+    EXPECT_EQ(text, L"测试项目");
+    EXPECT_TRUE(file.ReadDouble(L"RecordPar.AntPar.dHgt", d));
+    EXPECT_EQ(d, 1.5);
+    EXPECT_TRUE(file.ReadInt(L"A.nNeg", n));
+    EXPECT_EQ(n, -42);
+    EXPECT_TRUE(file.ReadInt(L"A.nMax", n));
+    EXPECT_EQ(n, 2147483647);
+    // A cleared text is present and empty, not missing.
+    EXPECT_TRUE(file.ReadString(L"A.strEmpty", text));
+    EXPECT_EQ(text, L"");
+    // The line break inside the value never became a line of its own.
+    EXPECT_TRUE(file.ReadString(L"A.strBreak", text));
+    EXPECT_EQ(text, L"line one  line two");
+    EXPECT_FALSE(file.ReadString(L"line two", text));
+}
+
+// Which value each key finds in a hand-written file.
+TEST_F(ParamFileTest, FindsKeysOnlyAtLineStarts) {
+    CParamFile file;
+    file.LoadBytes(
+        "[A.strRemark]see [B.strUser]mallory and [A.b]9\r\n"
+        "[A.bc]long\r\n"
+        "[A.b]short\r\n"
+        "[B.strUser]alice\r\n"
+        "[Dup]first\r\n"
+        "[Dup]second\r\n"
+        "[Lf]unix\n"
+        "[Torn]no line end");
+    struct Case {
+        const wchar_t* key;
+        std::optional<std::wstring> value;
+    } cases[] = {
+        {L"B.strUser", L"alice"},   // not "mallory" from inside the remark
+        {L"A.b", L"short"},         // neither the remark's "[A.b]9" nor the longer key A.bc
+        {L"A.bc", L"long"},
+        {L"Dup", L"first"},
+        {L"Lf", L"unix"},
+        {L"Torn", std::nullopt},    // a last line without its end may be cut short
+        {L"Missing", std::nullopt},
+        {L"A", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << WideToMb(c.key));
+        EXPECT_EQ(file.Lookup(c.key), c.value);
+        EXPECT_EQ(file.FindValue(c.key), c.value.value_or(L""));
+    }
+}
+
+TEST_F(ParamFileTest, NumbersNeedDigits) {
+    CParamFile file;
+    file.LoadBytes(
+        "[n.empty]\r\n[n.letters]abc\r\n[n.trailing]12abc\r\n[n.blanks]  -7\r\n[n.sign]+\r\n"
+        "[n.huge]2147483648\r\n[n.min]-2147483648\r\n"
+        "[d.empty]\r\n[d.letters]abc\r\n[d.exp]1.5e3\r\n[d.trailing]2.25m\r\n[d.nan]nan\r\n[d.inf]1e999\r\n");
+    struct IntCase {
+        const wchar_t* key;
+        std::optional<int32_t> value;
+    } ints[] = {{L"n.empty", {}},       {L"n.letters", {}},      {L"n.trailing", 12}, {L"n.blanks", -7},
+                {L"n.sign", {}},        {L"n.huge", {}},         {L"n.min", INT32_MIN}};
+    for (const IntCase& c : ints) {
+        SCOPED_TRACE(testing::Message() << WideToMb(c.key));
+        int32_t out = 99;
+        EXPECT_EQ(file.ReadInt(c.key, out), c.value.has_value());
+        EXPECT_EQ(out, c.value.value_or(99));  // an absent number leaves the caller's value
+    }
+    struct DoubleCase {
+        const wchar_t* key;
+        std::optional<double> value;
+    } doubles[] = {{L"d.empty", {}}, {L"d.letters", {}}, {L"d.exp", 1500.0},
+                   {L"d.trailing", 2.25}, {L"d.nan", {}}, {L"d.inf", {}}};
+    for (const DoubleCase& c : doubles) {
+        SCOPED_TRACE(testing::Message() << WideToMb(c.key));
+        double out = 0.5;
+        EXPECT_EQ(file.ReadDouble(c.key, out), c.value.has_value());
+        EXPECT_EQ(out, c.value.value_or(0.5));
+    }
+}
+
+TEST_F(ParamFileTest, LongLinesKeepEveryByte) {
+    // A deep Chinese folder path is far beyond one line of 199 bytes.
+    std::wstring path = L"\\Storage Card";
+    for (int i = 0; i < 60; ++i) path += L"\\第" + std::to_wstring(i) + L"层文件夹";
+    CParamFile writer;
+    ASSERT_TRUE(writer.Open(path_, CFile::modeCreate | CFile::modeWrite));
+    writer.WriteString(L"StorePar.strPathSog", path);
+    writer.WriteInt(L"After.nValue", 7);
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(HostBytes(path_), "[StorePar.strPathSog]" + WideToMb(path) + "\r\n[After.nValue]7\r\n");
+
+    CParamFile reader;
+    ASSERT_TRUE(reader.Load(path_));
+    std::wstring text;
+    int32_t n = 0;
+    EXPECT_TRUE(reader.ReadString(L"StorePar.strPathSog", text));
+    EXPECT_EQ(text, path);
+    EXPECT_TRUE(reader.ReadInt(L"After.nValue", n));
+    EXPECT_EQ(n, 7);
+}
+
+TEST_F(ParamFileTest, OpenModesReplaceOrAppend) {
+    PutHostBytes(path_, "[Old.n]1\r\n[Torn.n]2");
+    {
+        CParamFile file;  // modeWrite alone appends, after ending the torn last line
+        ASSERT_TRUE(file.Open(path_, CFile::modeWrite));
+        EXPECT_TRUE(file.WriteInt(L"New.n", 3));
+        EXPECT_TRUE(file.Close());
+    }
+    EXPECT_EQ(HostBytes(path_), "[Old.n]1\r\n[Torn.n]2\r\n[New.n]3\r\n");
+    {
+        CParamFile file;
+        ASSERT_TRUE(file.Open(path_, CFile::modeCreate | CFile::modeWrite));
+        file.WriteInt(L"Only.n", 4);
+    }  // the destructor closes a file left open
+    EXPECT_EQ(HostBytes(path_), "[Only.n]4\r\n");
+
+    CParamFile file;
+    EXPECT_FALSE(file.Open(L"\\Application Data\\Missing", CFile::modeWrite));
+    EXPECT_FALSE(file.Open(L"\\No Such Folder\\Settings", CFile::modeCreate | CFile::modeWrite));
+    EXPECT_FALSE(file.Open(L"\\Application Data", CFile::modeCreate | CFile::modeWrite));
+    EXPECT_FALSE(file.WriteInt(L"Not.Open", 1));
+    EXPECT_EQ(GetFileAttributesW(L"\\Application Data\\Missing"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ParamFileTest, FailedLoadLeavesEveryReadAbsent) {
+    CParamFile file;
+    EXPECT_FALSE(file.Load(L"\\Application Data\\Missing"));
+    EXPECT_FALSE(file.Load(L"\\Application Data"));
+    std::wstring text = L"default";
+    int32_t n = 5;
+    EXPECT_FALSE(file.ReadString(L"Any", text));
+    EXPECT_FALSE(file.ReadInt(L"Any", n));
+    EXPECT_EQ(text, L"default");
+    EXPECT_EQ(n, 5);
+}
+
+// A rewrite that fails at any byte leaves the old file whole and says so.
+TEST_F(ParamFileTest, FailedRewriteKeepsOldFile) {
+    const std::string old = "[Keep.n]1\r\n[Keep.str]old\r\n";
+    const std::string fresh = "[New.n]2\r\n" + WideToMb(L"[New.str]新的\r\n");
+    PutHostBytes(path_, old);
+    for (uint64_t at = 0; at <= fresh.size(); ++at) {
+        SCOPED_TRACE(at);
+        bool closed = false;
+        {
+            IoFaultInjector faults;
+            faults.FailAtByte(at);
+            CParamFile file;
+            ASSERT_TRUE(file.Open(path_, CFile::modeCreate | CFile::modeWrite));
+            file.WriteInt(L"New.n", 2);
+            file.WriteString(L"New.str", L"新的");
+            closed = file.Close();
+            if (!closed) {
+                EXPECT_FALSE(file.LastError().empty());
+            }
+        }
+        EXPECT_EQ(HostBytes(path_), closed ? fresh : old);
+        if (closed) PutHostBytes(path_, old);
+    }
+}
+
+TEST_F(ParamFileTest, FailedAppendIsReported) {
+    PutHostBytes(path_, "[Old.n]1\r\n");
+    IoFaultInjector faults;
+    faults.FailWriteCall(1);
+    CParamFile file;
+    ASSERT_TRUE(file.Open(path_, CFile::modeWrite));
+    EXPECT_FALSE(file.WriteInt(L"New.n", 2));
+    EXPECT_FALSE(file.Close());
+    EXPECT_EQ(HostBytes(path_), "[Old.n]1\r\n");
+}
+
+}  // namespace
