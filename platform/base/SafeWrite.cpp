@@ -126,8 +126,9 @@ FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes)
     std::string record;
     if (fstat(fd, &st) == 0 && st.st_size > 0) {
         char last = 0;
+        // An earlier append was cut short: end its line first.
         if (pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
-            record = "\r\n";  // an earlier append was cut short: end its line first
+            record = last == '\r' ? "\n" : "\r\n";
     }
     record.append(bytes);
 

@@ -19,7 +19,8 @@ struct FileResult {
 FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes);
 
 // Appends one record: when the file's last byte is not '\n' (a torn last line
-// from an earlier crash) it first ends that line with "\r\n"; then the whole
+// from an earlier crash) it first ends that line ("\r\n", or "\n" after a lone
+// '\r'); then the whole
 // record goes out in ONE write on an O_APPEND descriptor, then fsync. Creates
 // the file when missing.
 FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes);

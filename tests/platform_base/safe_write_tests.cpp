@@ -1,0 +1,151 @@
+#include "platform/base/SafeWrite.h"
+
+#include "platform/base/IoFaults.h"
+
+#include "TempDeviceRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+namespace {
+
+const std::wstring kPath = L"\\Application Data\\PelagorSystem";
+const std::string kOld = "[Zone]114\r\n[Datum]WGS84\r\n";
+const std::string kNew = "[Zone]117\r\n[Datum]CGCS2000\r\n[Name]测量\r\n";
+
+// Host names in the folder of kPath: a failed rewrite must leave no temporary file.
+std::vector<std::wstring> FolderNames()
+{
+    std::vector<std::wstring> names;
+    for (const auto& e : FindFiles(L"\\Application Data"))
+        names.push_back(e.name);
+    return names;
+}
+
+TEST(SafeWriteFile, ReplacesTheFile)
+{
+    TempDeviceRoot root;
+    ASSERT_TRUE(SafeWriteFile(kPath, kOld));
+    ASSERT_TRUE(SafeWriteFile(L"\\APPLICATION DATA\\pelagorsystem", kNew));  // same file, whatever the case
+    EXPECT_EQ(root.ReadHost("Application Data/PelagorSystem"), kNew);
+    EXPECT_EQ(FolderNames(), std::vector<std::wstring>{L"PelagorSystem"});
+}
+
+TEST(SafeWriteFile, FailureAtEveryByteLeavesTheOldFile)
+{
+    TempDeviceRoot root;
+    ASSERT_TRUE(SafeWriteFile(kPath, kOld));
+    for (uint64_t byte = 0; byte < kNew.size(); ++byte) {
+        IoFaultInjector faults;
+        faults.FailAtByte(byte);
+        const FileResult result = SafeWriteFile(kPath, kNew);
+        ASSERT_FALSE(result) << "byte " << byte;
+        EXPECT_EQ(result.error, ERROR_DISK_FULL);
+        EXPECT_NE(result.message.find(kPath), std::wstring::npos);
+        ASSERT_EQ(root.ReadHost("Application Data/PelagorSystem"), kOld) << "byte " << byte;
+        ASSERT_EQ(FolderNames(), std::vector<std::wstring>{L"PelagorSystem"}) << "byte " << byte;
+    }
+}
+
+TEST(SafeWriteFile, EveryOtherFailingStepLeavesTheOldFileOrNoFile)
+{
+    const std::vector<std::pair<const char*, std::function<void(IoFaultInjector&)>>> steps = {
+        {"open", [](IoFaultInjector& f) { f.FailOpenForWrite(EACCES); }},
+        {"write call", [](IoFaultInjector& f) { f.FailWriteCall(1, EIO); }},
+        {"fsync", [](IoFaultInjector& f) { f.FailFsync(EIO); }},
+        {"rename", [](IoFaultInjector& f) { f.FailRename(EIO); }},
+    };
+    for (bool existed : {true, false}) {
+        for (const auto& [name, arm] : steps) {
+            TempDeviceRoot root;
+            if (existed) {
+                ASSERT_TRUE(SafeWriteFile(kPath, kOld));
+            }
+            {
+                IoFaultInjector faults;
+                arm(faults);
+                const FileResult result = SafeWriteFile(kPath, kNew);
+                EXPECT_FALSE(result) << name;
+                EXPECT_NE(result.error, ERROR_SUCCESS) << name;
+            }
+            if (existed)
+                EXPECT_EQ(root.ReadHost("Application Data/PelagorSystem"), kOld) << name;
+            else
+                EXPECT_EQ(GetFileAttributesW(kPath), INVALID_FILE_ATTRIBUTES) << name;
+            EXPECT_EQ(FolderNames().size(), existed ? 1u : 0u) << name;
+        }
+    }
+}
+
+TEST(SafeWriteFile, MissingFolderIsReported)
+{
+    TempDeviceRoot root;
+    const FileResult result = SafeWriteFile(L"\\No Such Folder\\x.txt", "x");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(SafeWriteFile(L"COM1:", "x"));
+    EXPECT_FALSE(SafeWriteFile(L"\\Application Data", "x"));  // a folder
+}
+
+TEST(AppendRecord, EndsATornLastLineFirst)
+{
+    struct Case {
+        const char* before;  // nullptr: no file
+        const char* after;
+    };
+    const Case cases[] = {
+        {nullptr, "P3,1.0\r\n"},
+        {"", "P3,1.0\r\n"},
+        {"P1,0.5\r\n", "P1,0.5\r\nP3,1.0\r\n"},
+        {"P1,0.5\r\nP2,0.", "P1,0.5\r\nP2,0.\r\nP3,1.0\r\n"},
+        {"P1,0.5\r", "P1,0.5\r\nP3,1.0\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDeviceRoot root;
+        if (c.before)
+            root.WriteHost("Application Data/points.txt", c.before);
+        IoFaultInjector counter;  // armed without faults: counts the writes
+        ASSERT_TRUE(AppendRecord(L"\\application data\\POINTS.txt", "P3,1.0\r\n"));
+        EXPECT_EQ(counter.WriteCalls(), 1u) << "the record and the repair go out in one write";
+        std::string after;
+        ASSERT_TRUE(ReadWholeFile(L"\\Application Data\\points.txt", after));
+        EXPECT_EQ(after, c.after) << (c.before ? c.before : "(none)");
+    }
+}
+
+TEST(AppendRecord, FailureAtEveryByteIsReportedAndTheNextAppendStartsCleanly)
+{
+    const std::string old = "P1,0.5\r\n";
+    const std::string record = "P2,12.345,点\r\n";
+    for (uint64_t byte = 0; byte < record.size(); ++byte) {
+        TempDeviceRoot root;
+        root.WriteHost("points.txt", old);
+        {
+            IoFaultInjector faults;
+            faults.FailAtByte(byte);
+            const FileResult result = AppendRecord(L"\\points.txt", record);
+            ASSERT_FALSE(result) << "byte " << byte;
+            EXPECT_EQ(result.error, ERROR_DISK_FULL);
+        }
+        ASSERT_TRUE(AppendRecord(L"\\points.txt", "P3\r\n"));
+        const std::string torn = record.substr(0, byte);
+        const std::string repair = byte == 0 ? "" : torn.back() == '\r' ? "\n" : "\r\n";
+        const std::string expected = old + torn + repair + "P3\r\n";
+        ASSERT_EQ(root.ReadHost("points.txt"), expected) << "byte " << byte;
+    }
+}
+
+TEST(AppendRecord, FsyncFailureIsReported)
+{
+    TempDeviceRoot root;
+    IoFaultInjector faults;
+    faults.FailFsync(EIO);
+    const FileResult result = AppendRecord(L"\\log.txt", "x\r\n");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, ERROR_WRITE_FAULT);
+    EXPECT_FALSE(AppendRecord(L"\\Nowhere\\log.txt", "x\r\n"));
+}
+
+} // namespace
