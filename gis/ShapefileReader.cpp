@@ -37,6 +37,7 @@ constexpr uint32_t kMaxRecordLength = 4000;
 struct DbfLayout {
     size_t recordsStart = 0;
     size_t recordLength = 0;
+    size_t dataWidth = 0;  // sum of the field widths
     struct Field {
         int type;
         size_t offset;  // within the record, after the deletion flag
@@ -100,18 +101,20 @@ const wchar_t* ReadDbfSchema(const uint8_t* dbf, size_t size, CFieldTable& table
     const size_t afterTerminator = pos + 1;
     layout.recordsStart = headerLength >= afterTerminator ? headerLength : afterTerminator;
     layout.recordLength = recordLength;
+    layout.dataWidth = widthSum;
     return nullptr;
 }
 
-bool AllBlank(const char* p, size_t n) {
+// dBASE writes a numeric NULL as blanks, some writers as asterisks.
+bool IsNullNumber(const char* p, size_t n) {
     for (size_t i = 0; i < n; ++i)
-        if (p[i] != ' ') return false;
+        if (p[i] != ' ' && p[i] != '*') return false;
     return true;
 }
 
 void FillValues(CGeoFeature& f, const uint8_t* dbf, size_t dbfSize, const DbfLayout& layout, size_t row) {
     const size_t start = layout.recordsStart + row * layout.recordLength;
-    if (start > dbfSize || dbfSize - start < layout.recordLength) return;  // missing row: empty values
+    if (start > dbfSize || dbfSize - start < 1 + layout.dataWidth) return;  // missing row: empty values
     const char* rec = reinterpret_cast<const char*>(dbf + start + 1);
     std::string text;
     for (size_t i = 0; i < layout.fields.size(); ++i) {
@@ -122,10 +125,10 @@ void FillValues(CGeoFeature& f, const uint8_t* dbf, size_t dbfSize, const DbfLay
         if (!v) continue;
         switch (fd.type) {
             case kFieldInt:
-                if (!AllBlank(p, n)) v->SetInt(AtoI(std::string(p, n).c_str()));
+                if (!IsNullNumber(p, n)) v->SetInt(AtoI(std::string(p, n).c_str()));
                 break;
             case kFieldFloat:
-                if (!AllBlank(p, n)) v->SetDouble(AtoF(std::string(p, n).c_str()));
+                if (!IsNullNumber(p, n)) v->SetDouble(AtoF(std::string(p, n).c_str()));
                 break;
             case kFieldLogical: {
                 const char c = n ? p[0] : ' ';

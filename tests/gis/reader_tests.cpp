@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "DeviceRoot.h"
+#include "gis/ByteOrder.h"
+#include "gis/GisMap.h"
+#include "gis/ShapefileReader.h"
+#include "platform/base/MessageBox.h"
+
+using namespace pelagor::gis;
+
+namespace {
+
+std::vector<uint8_t> Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Fixture(const std::string& name) { return std::string(PELAGOR_TEST_DATA) + "/gis/fixtures/" + name; }
+
+// Reads a fixture set through the file layer, as the map opens a layer.
+class FixtureReadTest : public gis_test::DeviceRootTest {
+protected:
+    CFeatureClass* Open(const std::string& name) {
+        CreateDirectoryW(L"\\bg");
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) {
+            const auto bytes = Slurp(Fixture(name + ext));
+            std::ofstream(root_ + "/bg/" + name + ext, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        }
+        CShapefileReader reader(L"\\bg\\" + Utf8ToWide(name) + L".shp", &registry_);
+        return reader.Import(nullptr);
+    }
+
+    static std::string Text(CGeoFeature* f, int field) { return f->GetValue(field)->ToText(); }
+
+    CFeatureClassRegistry registry_;
+    ScriptedMessageBoxes boxes_;  // any box fails the test
+};
+
+void ExpectPart(const CGeoMultiPart& g, int part, std::vector<GeoXY> expected) {
+    const CGeoPointList* p = g.GetPart(part);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Points().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(p->Points()[i].x, expected[i].x) << "part " << part << " point " << i;
+        EXPECT_EQ(p->Points()[i].y, expected[i].y) << "part " << part << " point " << i;
+    }
+}
+
+}  // namespace
+
+TEST_F(FixtureReadTest, PointsLandWithLatitudeAsXAndKeepTheirAttributes) {
+    CFeatureClass* ds = Open("points");
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(ds->GetName(), "points");
+    EXPECT_TRUE(ds->HasGeographicCS());
+    EXPECT_EQ(ds->GetGeographicCS().name, L"GCS_WGS_1984");
+    ASSERT_EQ(ds->GetFeatureCount(), 3);
+    CFieldTable* t = ds->GetFieldTable();
+    ASSERT_EQ(t->GetCount(), 4);
+    EXPECT_EQ(t->GetAt(1)->GetName(), "NAME");
+    EXPECT_EQ(t->GetAt(0)->GetType(), kFieldInt);
+    EXPECT_EQ(t->GetAt(2)->GetType(), kFieldFloat);  // N with decimals
+    EXPECT_EQ(t->GetAt(1)->GetType(), kFieldString);
+
+    CGeoFeature* a = ds->GetFeature(1);
+    auto* p = dynamic_cast<CGeoPoint*>(a->GetGeometry());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetX(), 31.5);  // north: the file's Y
+    EXPECT_EQ(p->GetY(), 117.25);
+    EXPECT_EQ(a->Box().x, 31.5);
+    EXPECT_EQ(Text(a, 1), "alpha");
+    EXPECT_EQ(a->GetValue(2)->GetDouble(), 12.5);
+    EXPECT_EQ(a->GetValue(3)->GetInt(), 3);
+    CGeoFeature* b = ds->GetFeature(2);
+    EXPECT_EQ(b->GetValue(2)->GetDouble(), -0.25);
+    EXPECT_EQ(b->GetValue(3)->GetValueType(), CFieldValue::kInt);  // a real zero
+    CGeoFeature* c = ds->GetFeature(3);
+    EXPECT_TRUE(c->GetValue(2)->IsEmpty());  // NULL ("****" from GDAL) stays no value
+    EXPECT_TRUE(c->GetValue(3)->IsEmpty());
+    EXPECT_EQ(Text(c, 1), "");
+
+    double x, y, w, h;
+    ds->GetExtent(x, y, w, h);  // header box, swapped
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, -73.125);
+    EXPECT_EQ(w, 40.75);
+    EXPECT_EQ(h, 117.25 + 73.125);
+}
+
+TEST_F(FixtureReadTest, ZAndMeasuredKindsReadRecordByRecord) {
+    for (const char* name : {"pointsz", "pointszm"}) {
+        CFeatureClass* ds = Open(name);
+        ASSERT_NE(ds, nullptr) << name;
+        ASSERT_EQ(ds->GetFeatureCount(), 2) << name;
+        auto* p = dynamic_cast<CGeoPoint*>(ds->GetFeature(2)->GetGeometry());
+        EXPECT_EQ(p->GetX(), 32);
+        EXPECT_EQ(p->GetY(), 118);
+        EXPECT_EQ(Text(ds->GetFeature(2), 1), std::string(name) == "pointsz" ? "z2" : "m2");
+    }
+    // PolyLineZ with M blocks: the second record must not be read from the first one's M values.
+    CFeatureClass* lines = Open("lineszm");
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->GetFeatureCount(), 2);
+    auto* second = dynamic_cast<CGeoPolyline*>(lines->GetFeature(2)->GetGeometry());
+    ASSERT_NE(second, nullptr);
+    ExpectPart(*second, 0, {{30, 116}, {30.5, 116.5}});
+    EXPECT_EQ(Text(lines->GetFeature(2), 1), "zm2");
+
+    CFeatureClass* polys = Open("polygonsz");
+    ASSERT_NE(polys, nullptr);
+    ASSERT_EQ(polys->GetFeatureCount(), 1);
+    auto* ring = dynamic_cast<CGeoPolygon*>(polys->GetFeature(1)->GetGeometry());
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->GetPart(0)->GetCount(), 4);
+}
+
+TEST_F(FixtureReadTest, LinesPolygonsAndMultipoints) {
+    CFeatureClass* lines = Open("lines");
+    ASSERT_NE(lines, nullptr);
+    auto* river = dynamic_cast<CGeoPolyline*>(lines->GetFeature(2)->GetGeometry());
+    ASSERT_NE(river, nullptr);
+    ASSERT_EQ(river->GetPartCount(), 2);
+    EXPECT_EQ(river->GetPointCount(), 5);
+    ExpectPart(*river, 0, {{30, 116}, {30.5, 116.5}});
+    ExpectPart(*river, 1, {{30, 117}, {30.5, 117.5}, {30, 118}});
+    EXPECT_EQ(lines->GetFeature(2)->Box().x, 30);
+    EXPECT_EQ(lines->GetFeature(2)->Box().width, 0.5);
+
+    CFeatureClass* polys = Open("polygons");
+    ASSERT_NE(polys, nullptr);
+    EXPECT_TRUE(polys->HasProjectedCS());
+    EXPECT_EQ(polys->GetProjectedCS().projectionName, L"Transverse_Mercator");
+    auto* field = dynamic_cast<CGeoPolygon*>(polys->GetFeature(1)->GetGeometry());
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->GetPartCount(), 2);  // outer ring and hole
+    EXPECT_EQ(field->GetPart(1)->GetCount(), 5);
+    EXPECT_EQ(field->GetPart(0)->Points()[0].x, 3500000);  // northing first
+    EXPECT_EQ(field->GetPart(0)->Points()[0].y, 500000);
+
+    CFeatureClass* multi = Open("multipoints");
+    ASSERT_NE(multi, nullptr);
+    auto* list = dynamic_cast<CGeoPointList*>(multi->GetFeature(1)->GetGeometry());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(list->Points()[2].x, 32);
+    EXPECT_EQ(list->Points()[2].y, 118);
+}
+
+TEST_F(FixtureReadTest, NullShapesConsumeTheirRow) {
+    CFeatureClass* ds = Open("nullgeom");
+    ASSERT_NE(ds, nullptr);
+    ASSERT_EQ(ds->GetFeatureCount(), 2);
+    EXPECT_EQ(Text(ds->GetFeature(1), 1), "first");
+    EXPECT_EQ(ds->GetFeature(2), nullptr);
+    EXPECT_EQ(Text(ds->GetFeature(3), 1), "third");
+}
+
+TEST_F(FixtureReadTest, MissingPrjIsRefusedWithTheExplanationAsText) {
+    CreateDirectoryW(L"\\bg");
+    for (const char* ext : {".shp", ".dbf"}) {
+        const auto bytes = Slurp(Fixture(std::string("points") + ext));
+        std::ofstream(root_ + "/bg/p" + ext, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    boxes_.Answer(IDOK);
+    CShapefileReader reader(L"\\bg\\p.shp", &registry_);
+    EXPECT_EQ(reader.Import(nullptr), nullptr);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].caption, L"\u9519\u8BEF");
+    EXPECT_NE(boxes_.Boxes()[0].text.find(L"\u5750\u6807\u6587\u4EF6\u4E0D\u5B58\u5728"), std::wstring::npos);
+    EXPECT_EQ(registry_.GetCount(), 0);
+}
+
+TEST_F(FixtureReadTest, OwnExportReadsBackNorthEast) {
+    CGisMap map;
+    CreateDirectoryW(L"\\out");
+    CFeatureClass* ds = map.CreateLayer(L"\\out\\e.shp", kShapePoint);
+    auto info = std::make_unique<CLayerInfo>(1, ds->GetName());
+    info->SetFeatureClass(ds);
+    map.GetLayerList()->Add(std::make_unique<CMapLayer>(std::move(info)));
+    ds->GetFieldTable()->AddField("ID", "ID", kFieldInt, 20);
+    ProjectedCSDef p;
+    p.name = L"Local";
+    p.geographic.name = L"GCS_WGS_1984";
+    p.projectionName = L"Transverse_Mercator";
+    ds->SetProjectedCS(p);
+    map.AddPointFeatures(CGeoPoint(500123.5, 3456789.25), {L"1"});  // the export fills X with east
+    ASSERT_EQ(map.ExportLayerToShapefile(L"\\out\\e.shp", 0), 1);
+    CShapefileReader reader(L"\\out\\e.shp", &registry_);
+    CFeatureClass* back = reader.Import(nullptr);
+    ASSERT_NE(back, nullptr);
+    auto* pt = dynamic_cast<CGeoPoint*>(back->GetFeature(1)->GetGeometry());
+    EXPECT_EQ(pt->GetX(), 3456789.25);  // north
+    EXPECT_EQ(pt->GetY(), 500123.5);    // east
+
+    // A stereographic set keeps its axes: its file X is already the engine's X.
+    p.projectionName = L"Double_Stereographic";
+    ds->SetProjectedCS(p);
+    ASSERT_EQ(map.ExportLayerToShapefile(L"\\out\\e.shp", 0), 1);
+    CShapefileReader again(L"\\out\\e.shp", &registry_);
+    CFeatureClass* stere = again.Import(nullptr);
+    ASSERT_NE(stere, nullptr);
+    pt = dynamic_cast<CGeoPoint*>(stere->GetFeature(1)->GetGeometry());
+    EXPECT_EQ(pt->GetX(), 500123.5);
+}
