@@ -12,6 +12,8 @@ namespace {
 
 struct Ecc {
     double f, e2, e4, e6, e8;
+    double c0, c1, c2, c3, c4;   // meridian arc
+    double k1, k2, k3, k4;       // footpoint latitude
 };
 
 Ecc EccOf(double invF) {
@@ -21,11 +23,44 @@ Ecc EccOf(double invF) {
     e.e4 = e.e2 * e.e2;
     e.e6 = e.e4 * e.e2;
     e.e8 = e.e6 * e.e2;
+    e.c0 = 1 + 3.0 / 4 * e.e2 + 45.0 / 64 * e.e4 + 175.0 / 256 * e.e6 + 11025.0 / 16384 * e.e8;
+    e.c1 = 3.0 / 4 * e.e2 + 15.0 / 16 * e.e4 + 525.0 / 512 * e.e6 + 2205.0 / 2048 * e.e8;
+    e.c2 = 15.0 / 64 * e.e4 + 105.0 / 256 * e.e6 + 2205.0 / 4096 * e.e8;
+    e.c3 = 35.0 / 512 * e.e6 + 315.0 / 2048 * e.e8;
+    e.c4 = 315.0 / 16384 * e.e8;
+    e.k1 = 3.0 / 4 * e.e2 + 45.0 / 64 * e.e4 + 175.0 / 256 * e.e6 + 11025.0 / 16384 * e.e8;
+    e.k2 = 63.0 / 64 * e.e4 + 277.0 / 128 * e.e6 + 58239.0 / 16384 * e.e8;
+    e.k3 = 151.0 / 128 * e.e6 + 17121.0 / 4096 * e.e8;
+    e.k4 = 3291.0 / 2048 * e.e8;
     return e;
 }
 
-double C0Of(const Ecc& e) {
-    return 1 + 3.0 / 4 * e.e2 + 45.0 / 64 * e.e4 + 175.0 / 256 * e.e6 + 11025.0 / 16384 * e.e8;
+// The fix road switches between WGS-84 and the local ellipsoid on every
+// point; the derived constants of the last two are kept.
+const Ecc& EccFor(double invF) {
+    struct Slot {
+        double invF;
+        Ecc ecc;
+    };
+    thread_local Slot slots[2] = {{NAN, {}}, {NAN, {}}};
+    thread_local int next = 0;
+    if (slots[0].invF == invF) return slots[0].ecc;
+    if (slots[1].invF == invF) return slots[1].ecc;
+    Slot& s = slots[next];
+    next ^= 1;
+    s.invF = invF;
+    s.ecc = EccOf(invF);
+    return s.ecc;
+}
+
+// Meridian arc from the equator with a given (possibly enlarged) axis; the
+// multiple angles come from sin B and cos B by the double-angle identities.
+double ArcWithAxis(const Ecc& e, double ap, double b, double sb, double cb) {
+    const double s2 = 2 * sb * cb, c2 = 1 - 2 * sb * sb;
+    const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
+    const double s6 = s4 * c2 + c4 * s2;
+    const double s8 = 2 * s4 * c4;
+    return ap * (1 - e.e2) * (e.c0 * b - e.c1 / 2 * s2 + e.c2 / 4 * s4 - e.c3 / 6 * s6 + e.c4 / 8 * s8);
 }
 
 constexpr int kMaxGeocentricPasses = 20;
@@ -89,7 +124,7 @@ void CGeodesy::Load(const CoordSysParams& cs) {
 }
 
 void CGeodesy::BlhToXyz(double bDeg, double lDeg, double h, double& x, double& y, double& z) const {
-    const Ecc e = EccOf(m_invF);
+    const Ecc& e = EccFor(m_invF);
     const double b = bDeg * kDegToRad, l = lDeg * kDegToRad;
     const double sb = std::sin(b), cb = std::cos(b);
     const double n = m_a / std::sqrt(1 - e.e2 * sb * sb);
@@ -99,7 +134,7 @@ void CGeodesy::BlhToXyz(double bDeg, double lDeg, double h, double& x, double& y
 }
 
 void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad, double& h) const {
-    const double e2 = EccOf(m_invF).e2;
+    const double e2 = EccFor(m_invF).e2;
     const double p = std::sqrt(x * x + y * y);
     if (p == 0 && z == 0) {
         // The geocentre has no latitude: say so instead of iterating on 0/0.
@@ -107,30 +142,39 @@ void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad
         return;
     }
     lRad = std::atan2(y, x);
+    if (p == 0) {
+        bRad = std::copysign(kPi / 2, z);
+        const double n = m_a / std::sqrt(1 - e2);
+        h = std::fabs(z) - (1 - e2) * n;
+        return;
+    }
+    // The iteration B' = atan(Z / p / (1 - e² N / (N + h))) carried on tan B,
+    // so that a pass needs square roots only; sin B and cos B follow from it.
+    // On the equatorial plane Z / sin B is 0/0 and the cosine form is used.
+    const double zp = z / p;
     const double r = std::sqrt(x * x + y * y + z * z);
-    // On the equatorial plane Z / sin B is 0/0; the cosine form is exact there.
-    auto heightAt = [&](double b, double n) {
-        const double sb = std::sin(b);
-        if (sb == 0) return p / std::cos(b) - n;
+    auto heightAt = [&](double sb, double cb, double n) {
+        if (sb == 0) return p / cb - n;
         return z / sb - (1 - e2) * n;
     };
-    double h0 = r - m_a;
-    double b = std::atan2(z / p, 1 - e2 * m_a / (h0 + m_a));
+    const double h0 = r - m_a;
+    double t = zp / (1 - e2 * m_a / (h0 + m_a));
     double hPrev = h0;
     for (int pass = 0; pass < kMaxGeocentricPasses; ++pass) {
-        const double sb = std::sin(b);
+        const double c2 = 1 / (1 + t * t), cb = std::sqrt(c2), sb = t * cb;
         const double n = m_a / std::sqrt(1 - e2 * sb * sb);
-        const double hNew = heightAt(b, n);
-        const double bNew = std::atan2(z / p, 1 - e2 * n / (n + hNew));
-        const bool done = std::fabs(b - bNew) <= 1e-11 && std::fabs(hPrev - hNew) <= 1e-5;
-        b = bNew;
+        const double hNew = heightAt(sb, cb, n);
+        const double tNew = zp / (1 - e2 * n / (n + hNew));
+        // |ΔB| from |Δtan B| through dB = cos²B · d(tan B).
+        const bool done = std::fabs(tNew - t) * c2 <= 1e-11 && std::fabs(hPrev - hNew) <= 1e-5;
+        t = tNew;
         hPrev = hNew;
         if (done) break;
     }
-    const double sb = std::sin(b);
+    const double cb = 1 / std::sqrt(1 + t * t), sb = t * cb;
     const double n = m_a / std::sqrt(1 - e2 * sb * sb);
-    bRad = b;
-    h = heightAt(b, n);
+    bRad = std::atan(t);
+    h = heightAt(sb, cb, n);
 }
 
 // The semi-major axis enlarged to the projection surface at a latitude.
@@ -142,25 +186,9 @@ double CGeodesy::ScaledAxis(double e2, double latRad) const {
     return m_a;
 }
 
-namespace {
-
-// Meridian arc from the equator with a given (possibly enlarged) axis.
-double ArcWithAxis(const Ecc& e, double ap, double b) {
-    const double c0 = C0Of(e);
-    const double c1 = 3.0 / 4 * e.e2 + 15.0 / 16 * e.e4 + 525.0 / 512 * e.e6 + 2205.0 / 2048 * e.e8;
-    const double c2 = 15.0 / 64 * e.e4 + 105.0 / 256 * e.e6 + 2205.0 / 4096 * e.e8;
-    const double c3 = 35.0 / 512 * e.e6 + 315.0 / 2048 * e.e8;
-    const double c4 = 315.0 / 16384 * e.e8;
-    return ap * (1 - e.e2) *
-           (c0 * b - c1 / 2 * std::sin(2 * b) + c2 / 4 * std::sin(4 * b) - c3 / 6 * std::sin(6 * b) +
-            c4 / 8 * std::sin(8 * b));
-}
-
-}  // namespace
-
 double CGeodesy::ArcAt(double invF, double bRad) const {
-    const Ecc e = EccOf(invF);
-    return ArcWithAxis(e, ScaledAxis(e.e2, bRad), bRad);
+    const Ecc& e = EccFor(invF);
+    return ArcWithAxis(e, ScaledAxis(e.e2, bRad), bRad, std::sin(bRad), std::cos(bRad));
 }
 
 double CGeodesy::MeridianArc(double f, double bRad) const {
@@ -168,37 +196,46 @@ double CGeodesy::MeridianArc(double f, double bRad) const {
 }
 
 double CGeodesy::FootpointLatitude(double f, double arc, double heightTermLatRad) const {
-    const Ecc e = EccOf(1.0 / f);
+    const Ecc& e = EccFor(1.0 / f);
     const double ap = ScaledAxis(e.e2, heightTermLatRad);
-    const double b0 = arc / (ap * (1 - e.e2) * C0Of(e));
+    const double b0 = arc / (ap * (1 - e.e2) * e.c0);
     const double s = std::sin(b0) * std::sin(b0);
-    const double k1 = 3.0 / 4 * e.e2 + 45.0 / 64 * e.e4 + 175.0 / 256 * e.e6 + 11025.0 / 16384 * e.e8;
-    const double k2 = 63.0 / 64 * e.e4 + 277.0 / 128 * e.e6 + 58239.0 / 16384 * e.e8;
-    const double k3 = 151.0 / 128 * e.e6 + 17121.0 / 4096 * e.e8;
-    const double k4 = 3291.0 / 2048 * e.e8;
-    double bf = b0 + std::sin(2 * b0) * (k1 / 2 + s * (-k2 / 3 + s * (k3 / 3 - k4 / 3 * s)));
+    double bf = b0 + std::sin(2 * b0) * (e.k1 / 2 + s * (-e.k2 / 3 + s * (e.k3 / 3 - e.k4 / 3 * s)));
     // The series stops at e^8 and is off by up to 5e-5 m at mid latitudes;
     // one Newton step on the arc itself brings it to the arc's own precision.
-    const double sb = std::sin(bf);
+    const double sb = std::sin(bf), cb = std::cos(bf);
     const double w2 = 1 - e.e2 * sb * sb;
     const double meridianRadius = ap * (1 - e.e2) / (w2 * std::sqrt(w2));
-    bf += (arc - ArcWithAxis(e, ap, bf)) / meridianRadius;
+    bf += (arc - ArcWithAxis(e, ap, bf, sb, cb)) / meridianRadius;
     return bf;
 }
 
+// X(B0) only changes with the system, not with the point.
+double CGeodesy::OriginArc() const {
+    if (m_originArcKey[0] != m_a || m_originArcKey[1] != m_invF || m_originArcKey[2] != m_originLat ||
+        m_originArcKey[3] != m_projHeight) {
+        m_originArc = ArcAt(m_invF, m_originLat * kDegToRad);
+        m_originArcKey[0] = m_a;
+        m_originArcKey[1] = m_invF;
+        m_originArcKey[2] = m_originLat;
+        m_originArcKey[3] = m_projHeight;
+    }
+    return m_originArc;
+}
+
 void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& east) const {
-    const Ecc e = EccOf(m_invF);
+    const Ecc& e = EccFor(m_invF);
     const double b = bDeg * kDegToRad;
     const double w = (lDeg - m_centralMeridian) * kDegToRad;
     const double sb = std::sin(b), cb = std::cos(b);
     const double m = w * cb;
-    const double t = std::tan(b), t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
+    const double t = sb / cb, t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
     const double ap = ScaledAxis(e.e2, b);
     const double w2 = 1 - e.e2 * sb * sb, wv = std::sqrt(w2);
     const double nu = ap / wv;
     const double rho = ap * (1 - e.e2) / (w2 * wv);
     const double psi = nu / rho, psi2 = psi * psi, psi3 = psi2 * psi, psi4 = psi2 * psi2;
-    const double dX = ArcAt(m_invF, b) - ArcAt(m_invF, m_originLat * kDegToRad);
+    const double dX = ArcWithAxis(e, ap, b, sb, cb) - OriginArc();
     const double m2 = m * m, m3 = m2 * m, m5 = m3 * m2, m7 = m5 * m2;
     north = m_scale * (dX + nu * sb * w *
                                 (m / 2 + m3 / 24 * (4 * psi2 + psi - t2) +
@@ -215,10 +252,10 @@ void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& eas
 }
 
 void CGeodesy::GaussInverse(double north, double east, double& bRad, double& lRad) const {
-    const Ecc e = EccOf(m_invF);
+    const Ecc& e = EccFor(m_invF);
     const double nP = (north - m_falseNorth) / m_scale;
     const double eP = (east - m_falseEast) / m_scale;
-    const double arc = ArcAt(m_invF, m_originLat * kDegToRad) + nP;
+    const double arc = OriginArc() + nP;
     // Without a projection height one pass is exact to the series; with one,
     // the footpoint's axis depends on the latitude being sought.
     const int passes = m_projHeight == 0 ? 1 : 5;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -97,6 +98,7 @@ public:
 private:
     double ScaledAxis(double e2, double latRad) const;
     double ArcAt(double invF, double bRad) const;
+    double OriginArc() const;
     StereoParams StereoParamsFor() const;
 
     double m_savedA = 0, m_savedInvF = 0;
@@ -113,4 +115,6 @@ private:
     std::vector<PlanePair> m_planePairs;
     std::vector<HeightPair> m_heightPairs;
     CStereoProjection m_stereo;
+    mutable double m_originArcKey[4] = {NAN, NAN, NAN, NAN};
+    mutable double m_originArc = 0;
 };

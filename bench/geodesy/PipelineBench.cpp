@@ -1,0 +1,153 @@
+// WGS-84 to local grid on 1,000,000 points: our pipeline against PROJ's
+// proj_trans_generic on the equivalent pipeline (cartesian, Helmert,
+// inverse cartesian, tmerc), side by side in one process.
+// The counting operator new below pairs malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <benchmark/benchmark.h>
+#include <proj.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "geodesy/Geodesy.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+constexpr size_t kPoints = 1000000;
+constexpr double kDx = -12.5, kDy = 115.2, kDz = 45.3, kWx = 1.2e-6, kWy = -2.5e-6, kWz = 3.1e-6, kDk = 4.2e-6;
+
+struct Points {
+    std::vector<double> lat, lon, h;
+    Points() {
+        lat.resize(kPoints);
+        lon.resize(kPoints);
+        h.resize(kPoints);
+        unsigned s = 12345;
+        auto next = [&] {
+            s = s * 1103515245u + 12345u;
+            return (s >> 8) / double(1u << 24);
+        };
+        for (size_t i = 0; i < kPoints; ++i) {
+            lat[i] = 20 + 25 * next();
+            lon[i] = 114 + 6 * next();
+            h[i] = 2000 * next();
+        }
+    }
+};
+
+const Points& TestPoints() {
+    static const Points p;
+    return p;
+}
+
+CGeodesy OurEngine() {
+    CGeodesy g;
+    g.SetEllipsoid(6378245.0, 298.3);
+    g.SetProjection(0, 0, 500000, 117, 1, 0, 0);
+    g.SetSevenPar(1, kDx, kDy, kDz, kWx, kWy, kWz, kDk);
+    return g;
+}
+
+void BM_OurPipeline(benchmark::State& state) {
+    const Points& p = TestPoints();
+    CGeodesy g = OurEngine();
+    double sink = 0;
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = g_allocations.load();
+        for (size_t i = 0; i < kPoints; ++i) {
+            double n, e, hh;
+            g.Wgs84ToLocalGrid(p.lat[i], p.lon[i], p.h[i], n, e, hh);
+            sink += n + e + hh;
+        }
+        allocations += g_allocations.load() - before;
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["ns_per_point"] =
+        benchmark::Counter(double(kPoints) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocations"] = double(allocations);
+}
+
+void BM_ProjPipeline(benchmark::State& state) {
+    const Points& p = TestPoints();
+    PJ_CONTEXT* ctx = proj_context_create();
+    char def[1024];
+    std::snprintf(def, sizeof def,
+                  "+proj=pipeline +step +proj=cart +ellps=WGS84 +step +proj=helmert +convention=coordinate_frame "
+                  "+x=%.17g +y=%.17g +z=%.17g +rx=%.17g +ry=%.17g +rz=%.17g +s=%.17g +step +inv +proj=cart "
+                  "+a=6378245 +rf=298.3 +step +proj=tmerc +a=6378245 +rf=298.3 +lon_0=117 +k=1 +x_0=500000 +y_0=0",
+                  kDx, kDy, kDz, kWx * 206264.8062471, kWy * 206264.8062471, kWz * 206264.8062471, kDk * 1e6);
+    PJ* pj = proj_create(ctx, def);
+    if (!pj) {
+        state.SkipWithError("PROJ refused the pipeline");
+        return;
+    }
+    std::vector<double> x(kPoints), y(kPoints), z(kPoints);
+    double sink = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < kPoints; ++i) {
+            x[i] = p.lon[i] * M_PI / 180;
+            y[i] = p.lat[i] * M_PI / 180;
+            z[i] = p.h[i];
+        }
+        state.ResumeTiming();
+        proj_trans_generic(pj, PJ_FWD, x.data(), sizeof(double), kPoints, y.data(), sizeof(double), kPoints,
+                           z.data(), sizeof(double), kPoints, nullptr, 0, 0);
+        sink += x[kPoints / 2] + y[kPoints / 3];
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["ns_per_point"] =
+        benchmark::Counter(double(kPoints) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    proj_destroy(pj);
+    proj_context_destroy(ctx);
+}
+
+BENCHMARK(BM_OurPipeline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjPipeline)->Unit(benchmark::kMillisecond);
+
+// Collects the two runs' times per point and prints their ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const double perPoint = r.GetAdjustedCPUTime() / kPoints;
+            if (r.benchmark_name().find("Our") != std::string::npos) ours_ = perPoint;
+            if (r.benchmark_name().find("Proj") != std::string::npos) proj_ = perPoint;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (ours_ > 0 && proj_ > 0)
+            std::printf("time per point, ours / PROJ: %.3f\n", ours_ / proj_);
+    }
+
+private:
+    double ours_ = 0, proj_ = 0;
+};
+
+}  // namespace
+
+void* operator new(size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
