@@ -1,0 +1,99 @@
+// Helpers of the drawing tests: a memory DC on a fresh bitmap, and pixel sets.
+#pragma once
+
+#include "platform/gdi/DC.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+// A memory DC holding a width x height colour bitmap filled with `fill`.
+class Canvas {
+public:
+    Canvas(int width, int height, COLORREF fill = RGB(255, 255, 255))
+    {
+        hdc_ = CreateCompatibleDC(0);
+        bitmap_ = CreateBitmap(width, height, 1, 32, nullptr);
+        dc_ = DcFromHandle(hdc_);
+        old_ = dc_->SelectObject(bitmap_);
+        surface_ = BitmapSurface(bitmap_);
+        surface_->Fill(PixelFromColor(fill));
+    }
+    ~Canvas()
+    {
+        dc_->SelectObject(old_);
+        DeleteDC(hdc_);
+        DeleteObject(bitmap_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    DC& dc() { return *dc_; }
+    HDC hdc() const { return hdc_; }
+    Surface& surface() { return *surface_; }
+    COLORREF at(int x, int y) const { return ColorFromPixel(surface_->At(x, y)); }
+
+    // Pixels whose colour differs from `background`.
+    PixelSet Changed(COLORREF background = RGB(255, 255, 255)) const
+    {
+        PixelSet s;
+        for (int y = 0; y < surface_->Height(); ++y)
+            for (int x = 0; x < surface_->Width(); ++x)
+                if (surface_->At(x, y) != PixelFromColor(background))
+                    s.insert({x, y});
+        return s;
+    }
+    PixelSet WithColor(COLORREF color) const
+    {
+        PixelSet s;
+        for (int y = 0; y < surface_->Height(); ++y)
+            for (int x = 0; x < surface_->Width(); ++x)
+                if (surface_->At(x, y) == PixelFromColor(color))
+                    s.insert({x, y});
+        return s;
+    }
+
+private:
+    HDC hdc_ = 0;
+    HBITMAP bitmap_ = 0;
+    HGDIOBJ old_ = 0;
+    DC* dc_ = nullptr;
+    std::shared_ptr<Surface> surface_;
+};
+
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1; // inclusive
+    bool operator==(const Box&) const = default;
+};
+inline Box Bounds(const PixelSet& s)
+{
+    if (s.empty())
+        return Box{};
+    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (auto [x, y] : s) {
+        b.left = std::min(b.left, x);
+        b.top = std::min(b.top, y);
+        b.right = std::max(b.right, x);
+        b.bottom = std::max(b.bottom, y);
+    }
+    return b;
+}
+inline std::ostream& operator<<(std::ostream& o, const Box& b)
+{
+    return o << "[" << b.left << "," << b.top << " .. " << b.right << "," << b.bottom << "]";
+}
+
+// A deterministic, busy background so XOR results show.
+inline void FillNoise(Surface& s, uint32_t seed = 12345)
+{
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            s.Row(y)[x] = (seed >> 8) & 0xFFFFFF;
+        }
+}
