@@ -5,6 +5,7 @@
 
 #include "platform/core/CoreState.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/core/Threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,32 +18,33 @@ namespace {
 
 std::atomic<int> g_graceMs{2000};
 
-// Runs the caller's own work and waits until every other thread is blocked in a
-// platform wait. A thread busy for longer than the grace is left alone for the
-// rest of this AdvanceClock call.
-void Settle(ThreadState& me, std::set<DWORD>& ignored)
+// Runs the caller's own work (when 'pump') and waits until every other thread is
+// blocked in a platform wait. A thread busy for longer than 'graceMs' is left alone
+// for the rest of this AdvanceClock call. True when all others are blocked.
+bool Settle(ThreadState& me, std::set<DWORD>& ignored, bool pump, int graceMs)
 {
     auto start = std::chrono::steady_clock::now();
     for (;;) {
-        PumpUntilIdle();
+        if (pump)
+            PumpUntilIdle();
         CoreLock lock(CoreMutex());
         // A pending quit is left for the caller's loop; with it, the pump stops early.
-        if (!me.sent.empty() || (!me.quitPosted && HasWork(me, PlatformClock::NowMs())))
+        if (pump && (!me.sent.empty() || (!me.quitPosted && HasWork(me, PlatformClock::NowMs()))))
             continue;
         std::vector<DWORD> busy;
         for (auto& t : AllThreads())
             if (t.get() != &me && t->alive && !t->idle && !t->externalWait && !ignored.count(t->id))
                 busy.push_back(t->id);
         if (busy.empty())
-            return;
+            return true;
         auto spent = std::chrono::steady_clock::now() - start;
-        if (spent > std::chrono::milliseconds(g_graceMs.load())) {
+        if (spent > std::chrono::milliseconds(graceMs)) {
             ignored.insert(busy.begin(), busy.end());
-            return;
+            return false;
         }
-        g_settler = &me;
+        g_settlers.push_back(&me);
         Block(lock, me, kNoDeadline, 20);
-        g_settler = nullptr;
+        g_settlers.erase(std::find(g_settlers.begin(), g_settlers.end(), &me));
     }
 }
 
@@ -55,7 +57,7 @@ void AdvanceClock(uint64_t ms)
     ThreadState& me = Current();
     std::set<DWORD> ignored;
     uint64_t target = PlatformClock::NowMs() + ms;
-    Settle(me, ignored);
+    Settle(me, ignored, true, g_graceMs);
     for (;;) {
         {
             CoreLock lock(CoreMutex());
@@ -73,7 +75,7 @@ void AdvanceClock(uint64_t ms)
                 if (t->inWait && (t->waitDeadline <= next || PlatformClock::NowMs() >= NextTimerDue(*t)))
                     Wake(*t);
         }
-        Settle(me, ignored);
+        Settle(me, ignored, true, g_graceMs);
         if (PlatformClock::NowMs() >= target)
             return;
     }
@@ -83,13 +85,18 @@ namespace PlatformClock {
 void SetSettleGraceMs(int ms) { g_graceMs = ms; }
 }
 
+bool WaitUntilOtherThreadsBlocked(DWORD realTimeoutMs)
+{
+    std::set<DWORD> ignored;
+    return Settle(Current(), ignored, false, static_cast<int>(realTimeoutMs));
+}
+
 ExternalWaitScope::ExternalWaitScope()
 {
     ThreadState& me = Current();
     CoreLock lock(CoreMutex());
     me.externalWait = true;
-    if (g_settler && g_settler != &me)
-        Wake(*g_settler);
+    WakeSettlers(me);
 }
 
 ExternalWaitScope::~ExternalWaitScope()

@@ -32,7 +32,14 @@ thread_local CurrentHolder t_current;
 
 } // namespace
 
-ThreadState* g_settler = nullptr;
+std::vector<ThreadState*> g_settlers;
+
+void WakeSettlers(ThreadState& except)
+{
+    for (ThreadState* s : g_settlers)
+        if (s != &except)
+            Wake(*s);
+}
 
 std::mutex& CoreMutex()
 {
@@ -115,8 +122,7 @@ void Block(CoreLock& lock, ThreadState& t, uint64_t deadline, int realTimeoutMs)
     t.wakeSignalled = false;
     t.idle = true;
     t.waitDeadline = deadline;
-    if (g_settler && g_settler != &t)
-        Wake(*g_settler);
+    WakeSettlers(t);
 
     lock.unlock();
     int n = poll(fds.data(), fds.size(), timeout);
@@ -202,12 +208,10 @@ void EndThread(ThreadState& t)
     OnThreadEndAbandonMutexes(t.id);
     OnThreadEndDropWindows(t);
     t.sockets.reset();
-    if (g_settler == &t)
-        g_settler = nullptr;
+    g_settlers.erase(std::remove(g_settlers.begin(), g_settlers.end(), &t), g_settlers.end());
     auto& all = AllThreads();
     all.erase(std::remove_if(all.begin(), all.end(), [&](auto& p) { return p.get() == &t; }), all.end());
-    if (g_settler)
-        Wake(*g_settler);
+    WakeSettlers(t);
 }
 
 } // namespace core_detail

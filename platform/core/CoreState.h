@@ -90,8 +90,9 @@ ThreadState& Current();
 std::shared_ptr<ThreadState> NewThreadState();
 // Makes a state made in advance (CreateThread) the calling thread's own.
 void AdoptCurrent(std::shared_ptr<ThreadState> ts);
-// The thread inside AdvanceClock waiting for the others to settle (under the lock).
-extern ThreadState* g_settler;
+// Threads inside AdvanceClock waiting for the others to settle (under the lock).
+extern std::vector<ThreadState*> g_settlers;
+void WakeSettlers(ThreadState& except);
 // Null when the thread never used the core.
 ThreadState* CurrentIfAny();
 std::shared_ptr<ThreadState> FindThread(DWORD id);          // under the lock

@@ -186,6 +186,12 @@ LRESULT SendMessageCancellable(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     std::shared_ptr<ThreadState> owner = WindowOwnerLocked(w);
     if (!owner || !owner->alive)
         return 0;
+    std::shared_ptr<KernelObject> stop;
+    if (stopEvent) {
+        stop = LookupObjectLocked(stopEvent);
+        if (!stop || stop->IsSignalledFor(me.id))
+            return 0;
+    }
     if (owner.get() == &me) {
         lock.unlock();
         if (delivered)
@@ -193,13 +199,8 @@ LRESULT SendMessageCancellable(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return CallWindow(w, msg, wParam, lParam);
     }
 
-    std::shared_ptr<KernelObject> stop;
-    if (stopEvent) {
-        stop = LookupObjectLocked(stopEvent);
-        if (!stop || stop->IsSignalledFor(me.id))
-            return 0;
+    if (stop)
         stop->waiters.push_back(&me);
-    }
     auto sm = std::make_shared<SentMessage>();
     sm->hwnd = hwnd;
     sm->msg = msg;

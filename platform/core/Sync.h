@@ -5,6 +5,7 @@
 
 #include "platform/base/WinTypes.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Handles.h"
 
 #include <memory>
 #include <mutex>

@@ -26,3 +26,7 @@ DWORD GetCurrentThreadId();
 // Priorities are recorded only; the host schedules.
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
+
+// Test hook: waits (in real time, without handling the caller's messages) until
+// every other platform thread is blocked in a platform wait. False on time-out.
+bool WaitUntilOtherThreadsBlocked(DWORD realTimeoutMs);

@@ -1,0 +1,178 @@
+// Timers, the manual clock, tick counts and the platform's local time.
+#include "CoreTestSupport.h"
+
+namespace {
+
+class TimerClockTest : public ManualClockTest {};
+
+TEST_F(TimerClockTest, OneSecondTimerTicksAThousandTimesOnTheManualClock)
+{
+    ProbeWindow w;
+    HWND h = w.Create();
+    DWORD start = GetTickCount();
+    ASSERT_EQ(SetTimer(h, 999, 1000), 999u);
+    AdvanceClock(1000 * 1000);
+    KillTimer(h, 999);
+
+    std::vector<DWORD> ticks;
+    for (auto& m : w.seen)
+        if (m.message == WM_TIMER && m.wParam == 999)
+            ticks.push_back(m.time - start);
+    ASSERT_EQ(ticks.size(), 1000u);
+    for (size_t i = 0; i < ticks.size(); i++)
+        ASSERT_EQ(ticks[i], 1000 * (i + 1)) << "tick " << i;
+    EXPECT_EQ(GetTickCount() - start, 1000u * 1000u);
+}
+
+// A handler that overruns gets one WM_TIMER afterwards, not the backlog, and the
+// timer keeps its phase.
+TEST_F(TimerClockTest, OnlyOneTimerMessageIsPendingWhenAHandlerOverruns)
+{
+    ProbeWindow w;
+    HWND h = w.Create();
+    DWORD start = GetTickCount();
+    HANDLE inHandler = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::function<DWORD()> clockMover = [&] {
+        WaitForSingleObject(inHandler, INFINITE);
+        AdvanceClock(5500);
+        return 0;
+    };
+    HANDLE mover = StartThread(&clockMover);
+    w.onMessage = [&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_TIMER && w.seen.size() == 2) {  // paint, then the first tick
+            SetEvent(inHandler);
+            Sleep(5500);  // busy for five and a half periods
+        }
+        return 0;
+    };
+    SetTimer(h, 7, 1000);
+    AdvanceClock(1000);
+    EXPECT_EQ(WaitForSingleObject(mover, INFINITE), WAIT_OBJECT_0);
+    AdvanceClock(500);
+    KillTimer(h, 7);
+
+    std::vector<DWORD> ticks;
+    for (auto& m : w.seen)
+        if (m.message == WM_TIMER)
+            ticks.push_back(m.time - start);
+    EXPECT_EQ(ticks, (std::vector<DWORD>{1000, 6500, 7000}));
+    CloseHandle(mover);
+    CloseHandle(inHandler);
+}
+
+TEST_F(TimerClockTest, KillTimerStopsItAndSetTimerAgainRestartsThePeriod)
+{
+    ProbeWindow w;
+    HWND h = w.Create();
+    DWORD start = GetTickCount();
+    SetTimer(h, 1, 300);
+    AdvanceClock(700);       // ticks at 300, 600
+    SetTimer(h, 1, 300);     // restarted at 700: next at 1000
+    AdvanceClock(400);
+    EXPECT_TRUE(KillTimer(h, 1));
+    EXPECT_FALSE(KillTimer(h, 1));
+    AdvanceClock(1000);
+    std::vector<DWORD> ticks;
+    for (auto& m : w.seen)
+        if (m.message == WM_TIMER)
+            ticks.push_back(m.time - start);
+    EXPECT_EQ(ticks, (std::vector<DWORD>{300, 600, 1000}));
+}
+
+TEST_F(TimerClockTest, TickCountWrapsWhileTimersAndWaitsKeepTheirSpacing)
+{
+    PlatformClock::SetTickCount(0xFFFFFF00u);
+    ProbeWindow w;
+    HWND h = w.Create();
+    SetTimer(h, 1, 100);
+    AdvanceClock(1000);
+    KillTimer(h, 1);
+    std::vector<DWORD> ticks;
+    for (auto& m : w.seen)
+        if (m.message == WM_TIMER)
+            ticks.push_back(m.time);
+    ASSERT_EQ(ticks.size(), 10u);
+    for (size_t i = 1; i < ticks.size(); i++)
+        EXPECT_EQ(ticks[i] - ticks[i - 1], 100u);  // unsigned difference across the wrap
+    EXPECT_LT(ticks.back(), ticks.front());        // the counter did wrap
+    EXPECT_EQ(GetTickCount(), 0xFFFFFF00u + 1000u);
+}
+
+TEST_F(TimerClockTest, SleepsOnOtherThreadsCompleteAsTheClockAdvances)
+{
+    std::vector<DWORD> wakeTimes;
+    DWORD start = GetTickCount();
+    std::function<DWORD()> sleeper = [&] {
+        for (int i = 0; i < 5; i++) {
+            Sleep(100);
+            wakeTimes.push_back(GetTickCount() - start);
+        }
+        return 0;
+    };
+    HANDLE t = StartThread(&sleeper);
+    AdvanceClock(250);
+    EXPECT_EQ(wakeTimes, (std::vector<DWORD>{100, 200}));
+    AdvanceClock(250);
+    EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(wakeTimes, (std::vector<DWORD>{100, 200, 300, 400, 500}));
+    CloseHandle(t);
+}
+
+TEST_F(TimerClockTest, LocalTimeFollowsTheZoneAndSetLocalTimeMovesOnlyThePlatformOffset)
+{
+    // 2024-02-28 23:59:30.250 UTC, shown in UTC+8.
+    PlatformClock::UseManualClock(1709164770250);
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    EXPECT_EQ((std::vector<int>{st.wYear, st.wMonth, st.wDay, st.wDayOfWeek, st.wHour, st.wMinute, st.wSecond,
+                                st.wMilliseconds}),
+              (std::vector<int>{2024, 2, 29, 4, 7, 59, 30, 250}));
+
+    auto hostBefore = std::chrono::system_clock::now();
+    SYSTEMTIME set{};
+    set.wYear = 2025;
+    set.wMonth = 1;
+    set.wDay = 1;
+    set.wHour = 12;
+    set.wMilliseconds = 999;  // ignored: the clock keeps its own milliseconds
+    ASSERT_TRUE(SetLocalTime(&set));
+    AdvanceClock(1500);
+    GetLocalTime(&st);
+    EXPECT_EQ((std::vector<int>{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds}),
+              (std::vector<int>{2025, 1, 1, 12, 0, 1, 750}));
+    GetSystemTime(&st);
+    EXPECT_EQ(st.wHour, 4);
+    EXPECT_NE(PlatformClock::LocalTimeOffsetMs(), 0);
+    // The host clock did not move with it.
+    auto hostDrift = std::chrono::system_clock::now() - hostBefore;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::hours>(hostDrift).count(), 1);
+}
+
+TEST_F(TimerClockTest, SetLocalTimeRefusesImpossibleDates)
+{
+    SYSTEMTIME before;
+    GetLocalTime(&before);
+    struct Case {
+        WORD y, mo, d, h, mi, s;
+    };
+    for (Case c : {Case{2023, 2, 29, 0, 0, 0}, Case{2024, 13, 1, 0, 0, 0}, Case{2024, 4, 31, 0, 0, 0},
+                   Case{2024, 1, 1, 24, 0, 0}, Case{2024, 1, 1, 0, 60, 0}, Case{2024, 1, 0, 0, 0, 0}}) {
+        SYSTEMTIME st{};
+        st.wYear = c.y;
+        st.wMonth = c.mo;
+        st.wDay = c.d;
+        st.wHour = c.h;
+        st.wMinute = c.mi;
+        st.wSecond = c.s;
+        SetLastError(0);
+        EXPECT_FALSE(SetLocalTime(&st)) << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    SYSTEMTIME leap{};
+    leap.wYear = 2024;
+    leap.wMonth = 2;
+    leap.wDay = 29;
+    EXPECT_TRUE(SetLocalTime(&leap));
+}
+
+} // namespace
