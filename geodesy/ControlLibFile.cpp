@@ -1,0 +1,155 @@
+#include <algorithm>
+
+#include "geodesy/ControlLib.h"
+#include "platform/base/DeviceFs.h"
+#include "platform/base/Format.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/SafeWrite.h"
+#include "platform/base/StringUtil.h"
+#include "platform/base/Text.h"
+
+namespace {
+
+// A library is a few hundred lines; anything near this size is not one.
+constexpr uint64_t kMaxLibraryBytes = 64u << 20;
+
+// Commas and line breaks would shift every later field of the line.
+std::wstring Field(const std::wstring& text) {
+    std::wstring s = text;
+    std::replace_if(s.begin(), s.end(), [](wchar_t c) { return c == L',' || c == L'\r' || c == L'\n'; }, L' ');
+    return s;
+}
+
+const wchar_t* UseText(int32_t mode) {
+    switch (mode) {
+    case 3: return L"Y,Y";
+    case 1: return L"Y,N";
+    case 2: return L"N,Y";
+    default: return L"N,N";
+    }
+}
+
+void ShowWriteFailure(const FileResult& r) {
+    MessageBoxW(0, r.message, L"Warning", MB_OK | MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+CControlLib::CControlLib(ControlLibOwner* owner) : m_owner(owner) { Clear(); }
+
+void CControlLib::Clear() {
+    m_pairs.clear();
+    m_result.seven.used = 0;
+    m_result.plane.used = 0;
+    m_result.fit.mode = 0;
+    m_result.correct.used = 0;
+    const double hRes = m_correctPoint.HorizontalResidual, vRes = m_correctPoint.VerticalResidual;
+    m_correctPoint = ControlPointPair();
+    m_correctPoint.HorizontalResidual = hRes;
+    m_correctPoint.VerticalResidual = vRes;
+    m_changed = 1;
+}
+
+size_t CControlLib::AddPoint(const ControlPointPair& pair) {
+    m_pairs.push_back(pair);
+    return m_pairs.size() - 1;
+}
+
+void CControlLib::RemovePoint(size_t index) {
+    if (index < m_pairs.size()) m_pairs.erase(m_pairs.begin() + static_cast<ptrdiff_t>(index));
+}
+
+std::wstring CControlLib::PairLine(const ControlPointPair& p) {
+    return FormatW(L"%s,%s,%s,%s,%s,%s,%s,%.3f,%.3f,%s,%s,\r\n", Field(p.KnownName).c_str(),
+                   Field(p.KnownNorth).c_str(), Field(p.KnownEast).c_str(), Field(p.KnownHeight).c_str(),
+                   Field(p.MeasuredLatitude).c_str(), Field(p.MeasuredLongitude).c_str(),
+                   Field(p.MeasuredHeight).c_str(), p.HorizontalResidual, p.VerticalResidual, UseText(p.UseMode),
+                   Field(p.MeasuredName).c_str());
+}
+
+std::string CControlLib::FileBytes() const {
+    std::string bytes;
+    for (const ControlPointPair& p : m_pairs) bytes += WideToMb(PairLine(p));
+    bytes += WideToMb(L"[CORRECT]" + PairLine(m_correctPoint));
+    return bytes;
+}
+
+int CControlLib::WriteFile(const std::wstring& path, int mode) {
+    const std::string bytes = FileBytes();
+    const FileResult r = mode == 0 ? AppendRecord(path, bytes) : SafeWriteFile(path, bytes);
+    if (!r) {
+        ShowWriteFailure(r);
+        return 0;
+    }
+    return 1;
+}
+
+int CControlLib::ParseLine(std::wstring_view line, ControlPointPair& pair) {
+    pair.KnownName.clear();
+    pair.KnownNorth.clear();
+    pair.KnownEast.clear();
+    pair.KnownHeight.clear();
+    pair.MeasuredName.clear();
+    pair.MeasuredLatitude.clear();
+    pair.MeasuredLongitude.clear();
+    pair.MeasuredHeight.clear();
+    pair.UseMode = 0;
+    std::wstring* texts[7] = {&pair.KnownName,        &pair.KnownNorth,        &pair.KnownEast,
+                              &pair.KnownHeight,      &pair.MeasuredLatitude,  &pair.MeasuredLongitude,
+                              &pair.MeasuredHeight};
+    std::wstring flags[2];
+    size_t start = 0;
+    for (int index = 0; index <= 11; ++index) {
+        if (start > line.size()) return 0;
+        const size_t comma = line.find(L',', start);
+        const std::wstring field(line.substr(start, comma == std::wstring_view::npos ? std::wstring_view::npos
+                                                                                       : comma - start));
+        start = comma == std::wstring_view::npos ? line.size() + 1 : comma + 1;
+        if (index < 7) *texts[index] = field;
+        else if (index == 7) pair.HorizontalResidual = _wtof(field.c_str());
+        else if (index == 8) pair.VerticalResidual = _wtof(field.c_str());
+        else if (index < 11) flags[index - 9] = field;
+        else pair.MeasuredName = field;
+    }
+    const bool h = flags[0] == L"Y", v = flags[1] == L"Y";
+    pair.UseMode = h && v ? 3 : h ? 1 : v ? 2 : 0;
+    return 1;
+}
+
+int CControlLib::Load(std::wstring path) {
+    TrimRight(path);
+    if (path.empty()) return 0;
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, kMaxLibraryBytes)) return 0;
+    // Lines are cut on the raw bytes and converted one by one, so a Chinese
+    // name is never split between two conversions.
+    std::string_view rest(bytes);
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        if (end == std::string_view::npos) end = rest.find('\r');
+        // Text behind the last line end may be a torn line: it is not read.
+        if (end == std::string_view::npos) break;
+        std::string_view raw = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        // The CR of a CR LF line end is no part of any field.
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        const std::wstring line = MbToWide(raw);
+        if (line.size() < 5) continue;
+        if (line.find(L"[CORRECT]") != std::wstring::npos) {
+            ParseLine(std::wstring_view(line).substr(std::min<size_t>(9, line.size())), m_correctPoint);
+        } else {
+            ControlPointPair pair;
+            if (ParseLine(line, pair)) m_pairs.push_back(pair);
+        }
+    }
+    return 1;
+}
+
+int CControlLib::SaveAndLog() {
+    if (m_owner) {
+        m_owner->WriteLog(L"Control Coordinate Library Calculate:");
+        const std::wstring log = m_owner->LogPath();
+        if (!log.empty()) WriteFile(log, 0);
+    }
+    return WriteFile(m_path, 1);
+}

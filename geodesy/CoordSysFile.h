@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "geodesy/CoordSysParams.h"
+
+// A coordinate system and its [key]value file. The same format serves the
+// program-wide current file, each project's ".par" copy and the files the
+// editor saves and loads.
+class CCoordSysFile {
+public:
+    CCoordSysFile();
+    virtual ~CCoordSysFile() = default;
+
+    void SetDefaults();
+    // create = 1 replaces the file safely; create = 0 appends to a file that
+    // must already exist (the operation log's parameter listing). Returns 1
+    // when every line reached the disk; LastError() then says why not.
+    int Write(const std::wstring& path, int create);
+    // Returns 0, and leaves the record as it was, when the file cannot be
+    // loaded. Keys that are absent keep their values.
+    int Read(const std::wstring& path);
+    int WriteCurrent() { return Write(m_currentPath, 1); }
+    int ReadCurrent() { return Read(m_currentPath); }
+    CoordSysParams Copy() const { return m_params; }
+
+    CoordSysParams& Params() { return m_params; }
+    const CoordSysParams& Params() const { return m_params; }
+    const std::wstring& CurrentPath() const { return m_currentPath; }
+    const std::wstring& LastError() const { return m_lastError; }
+
+private:
+    std::wstring m_currentPath;
+    CoordSysParams m_params;
+    std::wstring m_lastError;
+};
