@@ -1,0 +1,220 @@
+// Asynchronous sockets over real loopback TCP, notified through the message loop.
+#include "CoreTestSupport.h"
+
+#include "platform/core/AsyncSocket.h"
+
+#include <arpa/inet.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Records every notification with the thread it ran on.
+struct Log {
+    std::vector<std::string> events;
+    std::vector<DWORD> threads;
+    void Add(const std::string& e)
+    {
+        events.push_back(e);
+        threads.push_back(GetCurrentThreadId());
+    }
+};
+
+class EchoPeer : public CAsyncSocket {
+public:
+    explicit EchoPeer(Log& log) : m_log(log) {}
+    void OnReceive(int err) override
+    {
+        char buf[4000];
+        int n = Receive(buf, sizeof buf);
+        m_log.Add("server receive " + std::to_string(err));
+        if (n > 0) {
+            std::string text(buf, static_cast<size_t>(n));
+            Send(buf, n);
+            if (text.find("bye") != std::string::npos)
+                Close();  // the server hangs up after echoing the farewell
+        }
+    }
+    void OnClose(int err) override { m_log.Add("server close " + std::to_string(err)); }
+
+private:
+    Log& m_log;
+};
+
+class Listener : public CAsyncSocket {
+public:
+    explicit Listener(Log& log) : m_log(log) {}
+    std::vector<std::unique_ptr<EchoPeer>> peers;
+    void OnAccept(int err) override
+    {
+        m_log.Add("accept " + std::to_string(err));
+        auto peer = std::make_unique<EchoPeer>(m_log);
+        if (Accept(*peer))
+            peers.push_back(std::move(peer));
+    }
+
+private:
+    Log& m_log;
+};
+
+class Client : public CAsyncSocket {
+public:
+    explicit Client(Log& log) : m_log(log) {}
+    std::string received;
+    bool closed = false;
+    int connectError = -1;
+    void OnConnect(int err) override
+    {
+        connectError = err;
+        m_log.Add("connect " + std::to_string(err));
+        if (err == 0)
+            Send("hello bye", 9);
+    }
+    void OnReceive(int) override
+    {
+        char buf[4000];
+        int n = Receive(buf, sizeof buf);
+        if (n > 0)
+            received.append(buf, static_cast<size_t>(n));
+        m_log.Add("client receive");
+    }
+    void OnClose(int err) override
+    {
+        closed = true;
+        m_log.Add("client close " + std::to_string(err));
+    }
+
+private:
+    Log& m_log;
+};
+
+class SocketTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlatformClock::UseRealClock();
+        watchdog.Create(0, 0);
+        watchdog.onMessage = [this](UINT msg, WPARAM, LPARAM) -> LRESULT {
+            if (msg == WM_TIMER)
+                timedOut = true;
+            return 0;
+        };
+        SetTimer(watchdog.GetSafeHwnd(), 1, 20000);
+    }
+    void TearDown() override { KillTimer(watchdog.GetSafeHwnd(), 1); }
+    // Runs the loop until 'done' or the watchdog.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        RunModalLoop([&] { return done() || timedOut; });
+        return !timedOut;
+    }
+    ProbeWindow watchdog;
+    bool timedOut = false;
+};
+
+TEST_F(SocketTest, LoopbackEchoWithEveryNotificationOnTheLoopThread)
+{
+    ASSERT_TRUE(AfxSocketInit());
+    Log log;
+    Listener listener(log);
+    ASSERT_TRUE(listener.Create(0, SOCK_STREAM, FD_ALL_EVENTS, L"127.0.0.1"));
+    ASSERT_TRUE(listener.Listen(5));
+    EXPECT_TRUE(listener.Listen(5));  // a second listen changes nothing
+    std::wstring address;
+    UINT port = 0;
+    ASSERT_TRUE(listener.GetSockName(address, port));
+    EXPECT_EQ(address, L"127.0.0.1");
+    ASSERT_NE(port, 0u);
+
+    Client client(log);
+    ASSERT_TRUE(client.Create());
+    if (!client.Connect(L"localhost", port)) {
+        ASSERT_EQ(CAsyncSocket::GetLastError(), WSAEWOULDBLOCK);
+    }
+    ASSERT_TRUE(RunUntil([&] { return client.closed; }));
+
+    EXPECT_EQ(client.received, "hello bye");
+    EXPECT_EQ(client.connectError, 0);
+    // The data is delivered before the close, and the close comes once.
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ(log.events.back(), "client close 0");
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "client close 0"), 1);
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "accept 0"), 1);
+    for (DWORD t : log.threads)
+        EXPECT_EQ(t, GetCurrentThreadId());
+    // After the peer closed, reading gives 0 and sending fails without a signal.
+    char buf[8];
+    EXPECT_EQ(client.Receive(buf, sizeof buf), 0);
+    int sent = 0;
+    for (int i = 0; i < 50 && sent != SOCKET_ERROR; i++)
+        sent = client.Send("x", 1);
+    EXPECT_EQ(sent, SOCKET_ERROR);
+    client.Close();
+    listener.Close();
+
+    // A restarted server gets its port back at once.
+    Listener again(log);
+    EXPECT_TRUE(again.Create(port));
+    EXPECT_TRUE(again.Listen());
+}
+
+TEST_F(SocketTest, RefusedConnectionIsReportedThroughOnConnect)
+{
+    UINT port = 0;
+    {
+        CAsyncSocket probe;
+        ASSERT_TRUE(probe.Create(0, SOCK_STREAM, FD_ALL_EVENTS, L"127.0.0.1"));
+        std::wstring address;
+        probe.GetSockName(address, port);
+    }  // nobody listens on it now
+    Log log;
+    Client client(log);
+    ASSERT_TRUE(client.Create());
+    EXPECT_FALSE(client.Connect(L"127.0.0.1", port) && client.connectError == 0);
+    ASSERT_TRUE(RunUntil([&] { return client.connectError != -1; }));
+    EXPECT_EQ(client.connectError, WSAECONNREFUSED);
+    EXPECT_TRUE(client.received.empty());
+}
+
+TEST_F(SocketTest, HeldNotificationsArriveWhenReleased)
+{
+    Log log;
+    Listener listener(log);
+    ASSERT_TRUE(listener.Create(0, SOCK_STREAM, FD_ALL_EVENTS, L"127.0.0.1"));
+    ASSERT_TRUE(listener.Listen());
+    std::wstring address;
+    UINT port = 0;
+    listener.GetSockName(address, port);
+    listener.HoldNotifications(true);
+    Client client(log);
+    client.Create();
+    client.Connect(L"127.0.0.1", port);
+    ASSERT_TRUE(RunUntil([&] { return client.connectError == 0; }));
+    PumpUntilIdle();
+    EXPECT_TRUE(listener.peers.empty());
+    listener.HoldNotifications(false);
+    ASSERT_TRUE(RunUntil([&] { return !listener.peers.empty(); }));
+}
+
+TEST(SocketInit, ForcedFailureIsReported)
+{
+    SocketTestHooks::ForceSocketInitFailure(true);
+    EXPECT_FALSE(AfxSocketInit());
+    SocketTestHooks::ForceSocketInitFailure(false);
+    EXPECT_TRUE(AfxSocketInit());
+}
+
+TEST(SocketResolve, NumericAndLocalNamesResolveOthersFail)
+{
+    uint32_t a = 0;
+    ASSERT_TRUE(ResolveIPv4(L"10.1.2.3", &a));
+    EXPECT_EQ(a, htonl(0x0A010203));
+    ASSERT_TRUE(ResolveIPv4(L"localhost", &a));
+    EXPECT_EQ(a, htonl(0x7F000001));
+    for (LPCWSTR bad : {L"", L"\u6d4b\u8bd5.example"}) {
+        EXPECT_FALSE(ResolveIPv4(bad, &a));
+        EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+    }
+}
+
+} // namespace
