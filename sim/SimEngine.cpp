@@ -236,7 +236,8 @@ void SimEngine::HandleCommand(const std::string& line, double now)
     } else if (cmd == "$JBIN") {
         double id = 0, rate = 0;
         if (!ParseNumber(arg(1), id) || !ParseNumber(arg(2), rate) || !IsSupportedMessage(int(id))) return;
-        if (rate <= 0.0 || rate > 20.0) rates_.erase(int(id));
+        if (rate < 0.0 || rate > 20.0) return;
+        if (rate == 0.0) rates_.erase(int(id));
         else rates_[int(id)] = rate;
         Schedule(int(id), now);
     } else if (cmd == "$JI") {
@@ -250,7 +251,7 @@ void SimEngine::HandleCommand(const std::string& line, double now)
         sbasPrns_.assign(t.begin() + 1, t.end());
     } else if (cmd == "$JMASK") {
         double m = 0;
-        if (ParseNumber(arg(1), m) && m >= 0 && m <= 60) model_.SetElevationMask(int(m));
+        if (ParseNumber(arg(1), m) && m >= 0 && m <= 90) model_.SetElevationMask(int(m));
     } else if (cmd == "$JBAUD") {
         double b = 0;
         if (!ParseNumber(arg(1), b) || !IsBaud(int(b))) return;
