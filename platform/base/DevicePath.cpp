@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -116,22 +118,80 @@ bool Exists(const std::string& host)
     return lstat(host.c_str(), &st) == 0;
 }
 
-// Name of an entry of the host folder equal to name without regard to case, or empty.
-std::string FindNoCase(const std::string& hostFolder, std::wstring_view name)
+std::wstring FoldedName(std::wstring_view name)
 {
+    std::wstring folded(name);
+    for (wchar_t& c : folded)
+        c = FoldCase(c);
+    return folded;
+}
+
+// Folded name -> host name for the entries of one host folder.
+struct FolderIndex {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec mtime{};
+    std::unordered_map<std::wstring, std::string> names;
+};
+
+std::mutex g_indexMutex;
+std::unordered_map<std::string, FolderIndex> g_indexes;
+constexpr size_t kMaxIndexes = 256;
+
+FolderIndex ScanFolder(const std::string& hostFolder)
+{
+    FolderIndex index;
     DIR* dir = opendir(hostFolder.c_str());
     if (!dir)
-        return {};
-    std::string found;
+        return index;
     std::wstring wide;
     while (dirent* e = readdir(dir)) {
         if (!Utf8ToWideStrict(e->d_name, wide))
             continue;
         // Several names may differ only in case: take the same one every time.
-        if (EqualNoCase(wide, name) && (found.empty() || found > e->d_name))
-            found = e->d_name;
+        auto [it, inserted] = index.names.try_emplace(FoldedName(wide), e->d_name);
+        if (!inserted && it->second > e->d_name)
+            it->second = e->d_name;
     }
     closedir(dir);
+    return index;
+}
+
+// Name of an entry of the host folder equal to name without regard to case, or
+// empty. Names that miss the exact spelling (tile checks on every render) would
+// each cost a folder scan, so folder indexes are kept while the folder is
+// unchanged. A folder changed within the last two seconds is not cached: a
+// second change in the same timestamp tick would go unseen.
+std::string FindNoCase(const std::string& hostFolder, std::wstring_view name)
+{
+    struct stat st {};
+    if (stat(hostFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    const std::wstring key = FoldedName(name);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = now.tv_sec - st.st_mtim.tv_sec > 2;
+    if (settled) {
+        std::lock_guard lock(g_indexMutex);
+        const auto it = g_indexes.find(hostFolder);
+        if (it != g_indexes.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino
+            && it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+            const auto hit = it->second.names.find(key);
+            return hit == it->second.names.end() ? std::string() : hit->second;
+        }
+    }
+    FolderIndex index = ScanFolder(hostFolder);
+    const auto hit = index.names.find(key);
+    std::string found = hit == index.names.end() ? std::string() : hit->second;
+    if (settled) {
+        index.device = st.st_dev;
+        index.inode = st.st_ino;
+        index.mtime = st.st_mtim;
+        std::lock_guard lock(g_indexMutex);
+        if (g_indexes.size() >= kMaxIndexes)
+            g_indexes.clear();
+        g_indexes[hostFolder] = std::move(index);
+    }
     return found;
 }
 

@@ -58,11 +58,14 @@ void AppendPadded(std::wstring& out, std::wstring_view text, const Spec& spec)
 
 std::string NarrowSpec(const Spec& spec, const char* length, char conversion)
 {
-    std::string f = "%" + spec.flags;
+    std::string f(1, '%');
+    f.append(spec.flags);
     if (spec.width >= 0)
-        f += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        f += "." + std::to_string(spec.precision);
+        f.append(std::to_string(spec.width));
+    if (spec.precision >= 0) {
+        f.push_back('.');
+        f.append(std::to_string(spec.precision));
+    }
     f += length;
     f += conversion;
     return f;

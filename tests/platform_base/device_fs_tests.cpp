@@ -355,3 +355,35 @@ TEST(DeviceFiles, ReadWholeFileRefusesFilesAboveTheLimit)
 }
 
 } // namespace
+
+namespace {
+
+void AgeHostFolder(const std::string& hostFolder, int seconds)
+{
+    const timespec old[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, hostFolder.c_str(), old, 0), 0);
+}
+
+// Case-insensitive lookups keep an index of unchanged folders; any change to the
+// folder, by this program or another, must show at once.
+TEST(DevicePaths, CaseMismatchLookupsSeeLaterChangesToTheFolder)
+{
+    TempDeviceRoot root;
+    root.WriteHost("Tiles/Tile1.JPG", "1");
+    AgeHostFolder(root.HostOf("Tiles"), 3600);
+    EXPECT_EQ(GetFileAttributesW(L"\\tiles\\tile1.jpg"), FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(GetFileAttributesW(L"\\tiles\\tile2.jpg"), INVALID_FILE_ATTRIBUTES);
+
+    root.WriteHost("Tiles/Tile2.JPG", "2");  // another program adds a tile
+    EXPECT_EQ(GetFileAttributesW(L"\\tiles\\tile2.jpg"), FILE_ATTRIBUTE_ARCHIVE);
+    AgeHostFolder(root.HostOf("Tiles"), 1800);
+    EXPECT_EQ(GetFileAttributesW(L"\\TILES\\TILE2.JPG"), FILE_ATTRIBUTE_ARCHIVE);
+
+    ASSERT_TRUE(DeleteFileW(L"\\tiles\\TILE1.jpg"));
+    EXPECT_EQ(GetFileAttributesW(L"\\tiles\\tile1.jpg"), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(MoveFileW(L"\\tiles\\tile2.jpg", L"\\Tiles\\Renamed.jpg"));
+    EXPECT_EQ(GetFileAttributesW(L"\\tiles\\tile2.jpg"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadDevice(L"\\TILES\\RENAMED.JPG"), "2");
+}
+
+} // namespace
