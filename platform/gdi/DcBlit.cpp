@@ -46,11 +46,12 @@ struct Stretch {
     }
 };
 
-// Normalises a signed extent into origin + size and a mirror flag.
+// Normalises a signed extent into origin + size and a mirror flag. A negative
+// extent covers the pixels from the origin backwards: origin, origin - 1, ...
 void Extent(int64_t& origin, int64_t& size, bool& mirror)
 {
     if (size < 0) {
-        origin += size;
+        origin += size + 1;
         size = -size;
         mirror = !mirror;
     }
