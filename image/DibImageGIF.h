@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "image/DibImage.h"
+
+// GIF87a/89a: one frame, composed over the frames before it as the logical
+// screen requires.
+class CDibImageGIF : public CDibImage {
+public:
+    CDibImageGIF();
+    bool Decode(CDibFile* file);
+
+    const char* GetComment() const { return m_comment; }
+    uint16_t GetLoops() const { return m_loops; }
+
+private:
+    struct GraphicControl {
+        uint8_t flags = 0;
+        uint16_t delay = 0;
+        uint8_t transIndex = 0;
+        bool seen = false;
+    };
+    struct Screen {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint8_t> globalTable;  // RGB triplets
+        bool multiFrame = false;
+    };
+
+    bool ReadExtension(CDibFile* f, GraphicControl& gce);
+    int32_t CountFrames(CDibFile* f);
+    bool ReadSubBlocks(CDibFile* f, std::vector<uint8_t>* out);
+    bool DecodeFrameInto(CDibImage& frame, const std::vector<uint8_t>& lzw, bool interlaced);
+
+    char m_comment[256] = {};
+    uint16_t m_loops = 0;
+};

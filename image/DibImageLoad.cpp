@@ -1,0 +1,128 @@
+// Loading by path and picking the decoder for a type, or trying them all.
+#include <cstring>
+#include <cwctype>
+#include <memory>
+
+#include "image/DibImage.h"
+#include "image/DibImageBMP.h"
+#include "image/DibImageGIF.h"
+#include "image/DibImageICO.h"
+#include "image/DibImageJPG.h"
+#include "image/DibImagePCX.h"
+#include "image/DibImagePNG.h"
+#include "image/DibImageTGA.h"
+#include "image/DibImageTIF.h"
+#include "image/DibImageWBMP.h"
+#include "platform/base/DeviceStdio.h"
+
+namespace {
+
+bool SameFirstThree(const std::wstring& ext, const wchar_t* name) {
+    for (size_t i = 0; i < 3; ++i) {
+        const wchar_t a = i < ext.size() ? static_cast<wchar_t>(std::towlower(ext[i])) : L'\0';
+        if (a != name[i]) return false;
+        if (a == L'\0') return true;
+    }
+    return true;
+}
+
+// Runs one codec on the file and moves its result, or its error, into `image`.
+template <class Codec>
+bool RunCodec(CDibImage& image, CDibFile* file, bool reportsFrames, std::string& error, int32_t& frames) {
+    auto codec = std::make_unique<Codec>();
+    codec->CopyInfo(image);
+    if (codec->Decode(file)) {
+        image.Transfer(*codec, true);
+        return true;
+    }
+    error = codec->GetLastError();
+    frames = reportsFrames ? codec->GetNumFrames() : -1;
+    return false;
+}
+
+constexpr uint32_t kProbeOrder[] = {DIB_TYPE_BMP, DIB_TYPE_JPG, DIB_TYPE_ICO, DIB_TYPE_GIF, DIB_TYPE_PNG,
+                                    DIB_TYPE_TIF, DIB_TYPE_TGA, DIB_TYPE_PCX, DIB_TYPE_WBMP};
+
+}  // namespace
+
+uint32_t CDibImage::GetTypeFromExtension(const std::wstring& ext) {
+    if (SameFirstThree(ext, L"bmp")) return DIB_TYPE_BMP;
+    if (SameFirstThree(ext, L"jpg") || SameFirstThree(ext, L"jpe") || SameFirstThree(ext, L"jfi")) return DIB_TYPE_JPG;
+    if (SameFirstThree(ext, L"gif")) return DIB_TYPE_GIF;
+    if (SameFirstThree(ext, L"png")) return DIB_TYPE_PNG;
+    if (SameFirstThree(ext, L"ico") || SameFirstThree(ext, L"cur")) return DIB_TYPE_ICO;
+    if (SameFirstThree(ext, L"tif")) return DIB_TYPE_TIF;
+    if (SameFirstThree(ext, L"tga")) return DIB_TYPE_TGA;
+    if (SameFirstThree(ext, L"pcx")) return DIB_TYPE_PCX;
+    if (SameFirstThree(ext, L"wbm")) return DIB_TYPE_WBMP;
+    return DIB_TYPE_UNKNOWN;
+}
+
+bool CDibImage::Decode(CDibFile* file, uint32_t type) {
+    if (!file) {
+        SetLastError("null file handler");
+        return false;
+    }
+    auto runOne = [&](uint32_t t) {
+        std::string error;
+        int32_t frames = -1;
+        bool ok = false;
+        try {
+            switch (t) {
+                case DIB_TYPE_BMP: ok = RunCodec<CDibImageBMP>(*this, file, false, error, frames); break;
+                case DIB_TYPE_GIF: ok = RunCodec<CDibImageGIF>(*this, file, true, error, frames); break;
+                case DIB_TYPE_JPG: ok = RunCodec<CDibImageJPG>(*this, file, false, error, frames); break;
+                case DIB_TYPE_PNG: ok = RunCodec<CDibImagePNG>(*this, file, false, error, frames); break;
+                case DIB_TYPE_ICO: ok = RunCodec<CDibImageICO>(*this, file, true, error, frames); break;
+                case DIB_TYPE_TIF: ok = RunCodec<CDibImageTIF>(*this, file, true, error, frames); break;
+                case DIB_TYPE_TGA: ok = RunCodec<CDibImageTGA>(*this, file, false, error, frames); break;
+                case DIB_TYPE_PCX: ok = RunCodec<CDibImagePCX>(*this, file, false, error, frames); break;
+                case DIB_TYPE_WBMP: ok = RunCodec<CDibImageWBMP>(*this, file, false, error, frames); break;
+                default: return false;
+            }
+        } catch (const std::bad_alloc&) {
+            error = "can't allocate memory";
+        }
+        if (!ok) {
+            SetLastError(error.c_str());
+            if (frames >= 0 && !m_ppFrames) m_info.nNumFrames = frames;
+        }
+        return ok;
+    };
+
+    if (type >= 1 && type < kDibTypeCount) return runOne(type);
+    if (type == 0) {
+        const int64_t start = file->Tell();
+        for (uint32_t t : kProbeOrder) {
+            if (runOne(t)) return true;
+            file->Seek(start, SEEK_SET);
+        }
+    }
+    SetLastError("Decode: Unknown or wrong format");
+    return false;
+}
+
+bool CDibImage::Load(const std::wstring& path, uint32_t type) {
+    if (type >= 1 && type < kDibTypeCount) {
+        FILE* fp = _wfopen(path.c_str(), L"rb");
+        if (!fp) return false;
+        bool ok;
+        {
+            CDibStdioFile file(fp);
+            ok = Decode(&file, type);
+        }
+        std::fclose(fp);
+        if (ok) return true;
+    }
+    const std::string typedError = m_info.szLastError;
+    FILE* fp = _wfopen(path.c_str(), L"rb");
+    if (!fp) return false;
+    bool ok;
+    {
+        CDibStdioFile file(fp);
+        ok = Decode(&file, 0);
+    }
+    std::fclose(fp);
+    if (!ok && type != 0) SetLastError(typedError.c_str());
+    return ok;
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include "image/DibImage.h"
+
+// PNG through libpng: every colour type and bit depth, interlaced or not.
+class CDibImagePNG : public CDibImage {
+public:
+    CDibImagePNG() : CDibImage(DIB_TYPE_PNG) {}
+    bool Decode(CDibFile* file);
+
+    // Called by the libpng layer while it decodes (plain C callbacks).
+    bool SetupFromHeader(uint32_t width, uint32_t height, int bitDepth, int colorType, int interlacePasses);
+    void StoreRow(uint32_t pictureRow, const uint8_t* row);
+    void StoreError(const char* text) { SetLastError(text); }
+    void SetInfoOnly(uint32_t width, uint32_t height);
+
+private:
+    int m_channels = 0;
+    int m_bitDepth = 0;
+};

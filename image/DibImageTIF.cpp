@@ -1,0 +1,286 @@
+#include "image/DibImageTIF.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+tsize_t TiffRead(thandle_t h, tdata_t buffer, tsize_t size) {
+    if (size <= 0) return 0;
+    return static_cast<tsize_t>(static_cast<CDibFile*>(h)->Read(buffer, 1, static_cast<size_t>(size)));
+}
+
+tsize_t TiffWrite(thandle_t h, tdata_t buffer, tsize_t size) {
+    if (size <= 0) return 0;
+    return static_cast<tsize_t>(static_cast<CDibFile*>(h)->Write(buffer, 1, static_cast<size_t>(size)));
+}
+
+toff_t TiffSeek(thandle_t h, toff_t offset, int whence) {
+    auto* f = static_cast<CDibFile*>(h);
+    if (offset == static_cast<toff_t>(-1)) return static_cast<toff_t>(-1);
+    if (!f->Seek(static_cast<int64_t>(offset), whence)) return static_cast<toff_t>(-1);
+    return whence == SEEK_SET ? offset : static_cast<toff_t>(f->Tell());
+}
+
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t h) { return static_cast<toff_t>(static_cast<CDibFile*>(h)->Size()); }
+int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+// libtiff's messages would go to stderr; the decoder reports its own texts.
+int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+uint32_t SampleAt(const uint8_t* row, uint32_t index, uint16_t bits) {
+    switch (bits) {
+        case 8: return row[index];
+        case 16: {
+            uint16_t v;
+            std::memcpy(&v, row + size_t(index) * 2, 2);
+            return v >> 8;  // libtiff hands samples over in host order
+        }
+        default: {
+            const uint64_t bit = uint64_t(index) * bits;
+            const uint8_t byte = row[bit / 8];
+            return (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        }
+    }
+}
+
+}  // namespace
+
+CDibImageTIF::~CDibImageTIF() { CloseHandle(); }
+
+void CDibImageTIF::CloseHandle() {
+    if (m_tif) TIFFClose(m_tif);
+    m_tif = nullptr;
+}
+
+bool CDibImageTIF::Decode(CDibFile* file) {
+    try {
+        DecodeBody(file);
+        CloseHandle();
+        return true;
+    } catch (const char* text) {
+        CloseHandle();
+        return DecodeStopped(text, DIB_TYPE_TIF);
+    } catch (const std::bad_alloc&) {
+        CloseHandle();
+        return DecodeStopped("CDibImageTIF can't allocate memory", DIB_TYPE_TIF);
+    }
+}
+
+void CDibImageTIF::DecodeBody(CDibFile* f) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) throw "Error encountered while opening TIFF file";
+    TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(2 * kDibMaxMemory));
+    m_tif = TIFFClientOpenExt("TIFF IMAGE", "rm", f, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                              TiffUnmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!m_tif) throw "Error encountered while opening TIFF file";
+
+    m_info.nNumFrames = TIFFNumberOfDirectories(m_tif);
+    if (m_info.nFrame < 0 || m_info.nFrame >= m_info.nNumFrames ||
+        !TIFFSetDirectory(m_tif, static_cast<tdir_t>(m_info.nFrame)))
+        throw "Error: page not present in TIFF file";
+
+    uint32_t width = 0, height = 0, rowsPerStrip = 0;
+    uint16_t samples = 1, bits = 1, photometric = 0, compression = 1, planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (!TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+    SetCodecOption(compression, DIB_TYPE_TIF);
+
+    if (m_info.nEscape == -1) {
+        m_head.biWidth = static_cast<int32_t>(width);
+        m_head.biHeight = static_cast<int32_t>(height);
+        m_info.dwType = DIB_TYPE_TIF;
+        throw "output dimensions returned";
+    }
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+        throw "CDibImageTIF can't create image";
+
+    uint16_t unit = RESUNIT_INCH;
+    float xres = 0, yres = 0, xpos = 0, ypos = 0;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    const bool haveX = TIFFGetField(m_tif, TIFFTAG_XRESOLUTION, &xres) && std::isfinite(xres) && xres > 0;
+    const bool haveY = TIFFGetField(m_tif, TIFFTAG_YRESOLUTION, &yres) && std::isfinite(yres) && yres > 0;
+    const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+    if (haveX && xres * scale < 1e6) SetXDPI(static_cast<int32_t>(xres * scale + 0.5));
+    if (haveY && yres * scale < 1e6) SetYDPI(static_cast<int32_t>(yres * scale + 0.5));
+    if (TIFFGetField(m_tif, TIFFTAG_XPOSITION, &xpos) && std::fabs(xpos) < 2e9f) m_info.xOffset = int32_t(xpos);
+    if (TIFFGetField(m_tif, TIFFTAG_YPOSITION, &ypos) && std::fabs(ypos) < 2e9f) m_info.yOffset = int32_t(ypos);
+    m_info.nBkgndIndex = -1;
+    if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
+
+    // Grey, grey with alpha and palette pages of whole-byte or packed samples keep
+    // their indices; everything else goes through libtiff's RGBA conversion.
+    const bool greyOrPalette = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK ||
+                               photometric == PHOTOMETRIC_PALETTE;
+    const bool indexedBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 ||
+                             (bits == 16 && photometric != PHOTOMETRIC_PALETTE);
+    const bool indexed = greyOrPalette && indexedBits &&
+                         (samples == 1 || (samples == 2 && bits == 8 && photometric != PHOTOMETRIC_PALETTE &&
+                                           planar == PLANARCONFIG_CONTIG));
+    if (m_info.nEscape) throw "Cancelled";
+    if (indexed) {
+        const uint32_t bpp = bits == 1 ? 1 : bits == 4 ? 4 : 8;
+        if (!Create(static_cast<int32_t>(width), static_cast<int32_t>(height), bpp, DIB_TYPE_TIF))
+            throw "CDibImageTIF can't create image";
+        if (samples == 2 && !AlphaCreate()) throw "CDibImageTIF can't allocate memory";
+        ReadIndexedPage(width, height, rowsPerStrip, bits, samples);
+    } else {
+        if (!Create(static_cast<int32_t>(width), static_cast<int32_t>(height), 24, DIB_TYPE_TIF))
+            throw "CDibImageTIF can't create image";
+        if ((samples == 4 && photometric != PHOTOMETRIC_SEPARATED) || samples == 2) {
+            if (!AlphaCreate()) throw "CDibImageTIF can't allocate memory";
+        }
+        uint16_t extra = 0;
+        uint16_t* extraTypes = nullptr;
+        TIFFGetField(m_tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+        const bool associated = extra > 0 && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+        if (photometric == PHOTOMETRIC_RGB && bits == 8 && planar == PLANARCONFIG_CONTIG &&
+            (samples == 3 || (samples == 4 && !associated)))
+            ReadRgbPage(width, height, rowsPerStrip, samples);
+        else
+            ReadRgbaPage(width, height);
+    }
+}
+
+void CDibImageTIF::ReadRgbaPage(uint32_t width, uint32_t height) {
+    const uint64_t pixels = uint64_t(width) * height;
+    uint32_t* raster = static_cast<uint32_t*>(std::malloc(pixels * 4));
+    if (!raster) throw "No space for raster buffer";
+    // Rows come bottom-up, as the image stores them.
+    const int ok = TIFFReadRGBAImage(m_tif, width, height, raster, 0);
+    if (!ok) {
+        std::free(raster);
+        throw "Corrupted TIFF file!";
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        if (m_info.nEscape) {
+            std::free(raster);
+            throw "Cancelled";
+        }
+        uint8_t* dst = GetBits(y);
+        const uint32_t* src = raster + size_t(y) * width;
+        uint8_t* alpha = m_pAlpha ? m_pAlpha + size_t(y) * width : nullptr;
+        for (uint32_t x = 0; x < width; ++x) {
+            dst[x * 3] = static_cast<uint8_t>(TIFFGetB(src[x]));
+            dst[x * 3 + 1] = static_cast<uint8_t>(TIFFGetG(src[x]));
+            dst[x * 3 + 2] = static_cast<uint8_t>(TIFFGetR(src[x]));
+            if (alpha) alpha[x] = static_cast<uint8_t>(TIFFGetA(src[x]));
+        }
+    }
+    std::free(raster);
+}
+
+void CDibImageTIF::ReadIndexedPage(uint32_t width, uint32_t height, uint32_t rowsPerStrip, uint16_t bits,
+                                   uint16_t samples) {
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    if (!TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISBLACK;
+    const uint32_t levels = bits >= 8 ? 256 : (1u << bits);
+    if (photometric == PHOTOMETRIC_PALETTE) {
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(m_tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+            throw "Unable to allocate TIFF palette";
+        if (levels > m_head.biClrUsed) throw "Too big palette to handle";
+        bool wide = false;
+        for (uint32_t i = 0; i < levels; ++i) wide |= red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
+        for (uint32_t i = 0; i < levels; ++i) {
+            auto v = [&](uint16_t c) { return static_cast<uint8_t>(wide ? uint32_t(c) * 255 / 65535 : c); };
+            SetPaletteColor(i, v(red[i]), v(green[i]), v(blue[i]));
+        }
+    } else {
+        // A ramp over the sample's own range, so 2-bit grey spans black to white.
+        for (uint32_t i = 0; i < levels; ++i) {
+            uint8_t v = static_cast<uint8_t>(i * 255 / (levels - 1));
+            if (photometric == PHOTOMETRIC_MINISWHITE) v = static_cast<uint8_t>(255 - v);
+            SetPaletteColor(i, v, v, v);
+        }
+    }
+
+    auto placeRow = [&](const uint8_t* src, uint32_t pictureRow, uint32_t x0, uint32_t count) {
+        const uint32_t y = height - 1 - pictureRow;
+        uint8_t* alpha = m_pAlpha ? m_pAlpha + size_t(y) * width : nullptr;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (samples == 2) {
+                BlindSetPixelIndex(x0 + i, y, src[size_t(i) * 2]);
+                alpha[x0 + i] = src[size_t(i) * 2 + 1];
+            } else {
+                BlindSetPixelIndex(x0 + i, y, static_cast<uint8_t>(SampleAt(src, i, bits)));
+            }
+        }
+    };
+
+    ReadBlocks(width, height, rowsPerStrip, placeRow);
+}
+
+void CDibImageTIF::ReadRgbPage(uint32_t width, uint32_t height, uint32_t rowsPerStrip, uint16_t samples) {
+    // Straight (not premultiplied) alpha, as the other decoders keep it.
+    ReadBlocks(width, height, rowsPerStrip, [&](const uint8_t* src, uint32_t pictureRow, uint32_t x0, uint32_t count) {
+        const uint32_t y = height - 1 - pictureRow;
+        uint8_t* dst = GetBits(y) + size_t(x0) * 3;
+        uint8_t* alpha = m_pAlpha ? m_pAlpha + size_t(y) * width + x0 : nullptr;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* p = src + size_t(i) * samples;
+            dst[i * 3] = p[2];
+            dst[i * 3 + 1] = p[1];
+            dst[i * 3 + 2] = p[0];
+            if (alpha) alpha[i] = p[3];
+        }
+    });
+}
+
+void CDibImageTIF::ReadBlocks(uint32_t width, uint32_t height, uint32_t rowsPerStrip,
+                              const std::function<void(const uint8_t*, uint32_t, uint32_t, uint32_t)>& place) {
+    if (TIFFIsTiled(m_tif)) {
+        uint32_t tileWidth = 0, tileLength = 0;
+        TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &tileLength);
+        const tmsize_t tileSize = TIFFTileSize(m_tif);
+        const tmsize_t tileRow = TIFFTileRowSize(m_tif);
+        if (tileWidth == 0 || tileLength == 0 || tileSize <= 0 || tileRow <= 0 ||
+            uint64_t(tileRow) * tileLength > uint64_t(tileSize))
+            throw "Corrupted tiled TIFF file!";
+        std::vector<uint8_t> buffer(static_cast<size_t>(tileSize) + 4);
+        for (uint32_t ty = 0; ty < height; ty += tileLength) {
+            for (uint32_t tx = 0; tx < width; tx += tileWidth) {
+                if (m_info.nEscape) throw "Cancelled";
+                if (TIFFReadEncodedTile(m_tif, TIFFComputeTile(m_tif, tx, ty, 0, 0), buffer.data(), tileSize) < 0)
+                    throw "Corrupted tiled TIFF file!";
+                // Edge tiles reach past the picture: only their inside part is placed.
+                const uint32_t cols = std::min(tileWidth, width - tx), rows = std::min(tileLength, height - ty);
+                for (uint32_t r = 0; r < rows; ++r)
+                    place(buffer.data() + size_t(r) * size_t(tileRow), ty + r, tx, cols);
+            }
+        }
+    } else {
+        const tmsize_t stripSize = TIFFStripSize(m_tif);
+        const tmsize_t scanline = TIFFScanlineSize(m_tif);
+        if (stripSize <= 0 || scanline <= 0) throw "Corrupted TIFF file!";
+        std::vector<uint8_t> buffer(static_cast<size_t>(stripSize) + 4);
+        const uint32_t strips = TIFFNumberOfStrips(m_tif);
+        for (uint32_t s = 0, row0 = 0; s < strips && row0 < height; ++s, row0 += rowsPerStrip) {
+            if (m_info.nEscape) throw "Cancelled";
+            const tmsize_t got = TIFFReadEncodedStrip(m_tif, s, buffer.data(), stripSize);
+            if (got < 0) throw "Corrupted TIFF file!";
+            // The last strip holds only the rows left.
+            const uint32_t rows = std::min<uint64_t>({rowsPerStrip, height - row0, uint64_t(stripSize / scanline)});
+            for (uint32_t r = 0; r < rows; ++r) place(buffer.data() + size_t(r) * size_t(scanline), row0 + r, 0, width);
+        }
+    }
+}
