@@ -167,6 +167,12 @@ int GgaQuality(int solutionType)
 std::wstring BuildUploadGGA(const SolutionRecord& r, const std::wstring& station)
 {
     if (r.satsUsed < 4) return {};
+    // A record that is not a place on Earth makes no sentence.
+    if (!std::isfinite(r.latitude) || !std::isfinite(r.longitude) || !std::isfinite(r.height) ||
+        !std::isfinite(r.utcSecond) || !std::isfinite(r.hdop) || std::fabs(r.latitude) > 90.0 ||
+        std::fabs(r.longitude) > 180.0 || std::fabs(r.height) > 1e7 || std::fabs(r.hdop) > 1e6 ||
+        r.utcHour < 0 || r.utcHour > 23 || r.utcMinute < 0 || r.utcMinute > 59 || r.utcSecond < 0 || r.utcSecond > 61)
+        return {};
     // Time of day rounded to 0.01 s, carries included.
     long long cs = std::llround((r.utcHour * 3600.0 + r.utcMinute * 60.0 + r.utcSecond) * 100.0);
     cs %= 24LL * 3600 * 100;
