@@ -1,20 +1,13 @@
 #include "gis/GeoFeature.h"
 
+#include "gis/GeoClip.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace pelagor::gis {
 
 namespace {
-
-int OutCode(double x, double y, double xmin, double ymin, double xmax, double ymax) {
-    int code = 0;
-    if (x < xmin) code |= 1;
-    else if (x > xmax) code |= 2;
-    if (y < ymin) code |= 4;
-    else if (y > ymax) code |= 8;
-    return code;
-}
 
 struct Bounds {
     double xmin = std::numeric_limits<double>::infinity();
@@ -44,40 +37,7 @@ bool SegmentHits(const GeoXY& a, const GeoXY& b, double xmin, double ymin, doubl
 
 bool SegmentCrossesRect(double x1, double y1, double x2, double y2, double xmin, double ymin, double xmax,
                         double ymax) {
-    int c1 = OutCode(x1, y1, xmin, ymin, xmax, ymax);
-    int c2 = OutCode(x2, y2, xmin, ymin, xmax, ymax);
-    // Each pass puts one end on a boundary line, so a handful of passes ends it;
-    // the bound only guards against NaN input.
-    for (int pass = 0; pass < 8; ++pass) {
-        if ((c1 | c2) == 0) return true;
-        if (c1 & c2) return false;
-        const bool moveFirst = c1 != 0;
-        const int code = moveFirst ? c1 : c2;
-        double x = 0, y = 0;
-        if (code & 1) {
-            x = xmin;
-            y = y1 + (y2 - y1) * (xmin - x1) / (x2 - x1);
-        } else if (code & 2) {
-            x = xmax;
-            y = y1 + (y2 - y1) * (xmax - x1) / (x2 - x1);
-        } else if (code & 4) {
-            y = ymin;
-            x = x1 + (x2 - x1) * (ymin - y1) / (y2 - y1);
-        } else {
-            y = ymax;
-            x = x1 + (x2 - x1) * (ymax - y1) / (y2 - y1);
-        }
-        if (moveFirst) {
-            x1 = x;
-            y1 = y;
-            c1 = OutCode(x1, y1, xmin, ymin, xmax, ymax);
-        } else {
-            x2 = x;
-            y2 = y;
-            c2 = OutCode(x2, y2, xmin, ymin, xmax, ymax);
-        }
-    }
-    return false;
+    return ClipSegment(x1, y1, x2, y2, xmin, ymin, xmax, ymax);
 }
 
 void CGeoFeature::GetBox(double& x, double& y, double& width, double& height) const {

@@ -10,18 +10,13 @@
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Text.h"
+#include "platform/gdi/DC.h"
 
 namespace pelagor::gis {
 
 namespace {
 
 double DegToRad(double deg) { return deg * 3.14159265358 / 180.0; }
-
-bool Overlaps1e8(const GeoBox& a, const GeoBox& b) {
-    const double loX = std::max(a.x, b.x), hiX = std::min(a.x + a.width, b.x + b.width);
-    const double loY = std::max(a.y, b.y), hiY = std::min(a.y + a.height, b.y + b.height);
-    return loX - hiX < 1e-8 && loY - hiY < 1e-8;
-}
 
 DbfDate Today() {
     const std::time_t now = std::time(nullptr);
@@ -129,6 +124,42 @@ double CGisMap::GetDisplayScale(int pixelsPerInch) const {
     ScreenToWorld(x0, y0);
     ScreenToWorld(x1, y1);
     return GreatCircleDistance(x0, y0, x1, y1) / pixelsPerInch;
+}
+
+double CGisMap::GetDisplayScale(const DC& dc) const { return GetDisplayScale(dc.GetDeviceCaps(LOGPIXELSX)); }
+
+void CGisMap::FillBackground(DC& dc, int x, int y, int width, int height) const {
+    const HBRUSH brush = CreateSolidBrush(backgroundColor_);
+    RECT r{x, y, x + width, y + height};
+    dc.FillRect(&r, brush);
+    DeleteObject(brush);
+}
+
+void CGisMap::DrawLayers(DC& dc) {
+    dc.SetBkMode(TRANSPARENT);
+    const double s = 70 * GetDisplayScale(dc);
+    for (int i = 0; i < layers_->GetCount(); ++i) {
+        CMapLayer* layer = layers_->GetAt(i);
+        CLayerInfo* info = layer->GetLayerInfo();
+        if (!info || !info->IsVisible() || !(info->minScale < s && s < info->maxScale)) continue;
+        if (CFeatureRenderer* r = layer->GetRenderer()) r->Draw(dc, *this);
+    }
+    labels_->Draw(dc, *this);
+}
+
+void CGisMap::DrawSelection(DC* dc) const {
+    if (!dc || !HasSelection()) return;
+    const HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
+    const HPEN pen = CreatePen(PS_SOLID, 2, RGB(255, 0, 0));
+    const HGDIOBJ oldBrush = dc->SelectObject(brush);
+    const HGDIOBJ oldPen = dc->SelectObject(pen);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    DrawFeatureGeometry(*dc, *this, *selectedFeature_, selectedClass_->GetShapeType(), true);
+    dc->SetBkMode(oldMode);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
 }
 
 void CGisMap::OpenShapefileLayer(std::wstring path, const LoadProgressSink& progress) {
@@ -315,7 +346,7 @@ bool CGisMap::SelectInRect(int x, int y) {
         CFeatureClass* ds = info ? info->GetFeatureClass() : nullptr;
         if (!ds || !info->IsVisible()) continue;
         for (const auto& [id, f] : ds->Features()) {
-            if (!Overlaps1e8(f->Box(), view)) continue;
+            if (!FeatureInView(f->Box(), view, true)) continue;  // the 1e-8 test for every kind
             if (f->IntersectsRect(px, py, size, size)) {
                 selectedClass_ = ds;
                 selectedFeature_ = f.get();

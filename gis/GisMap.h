@@ -16,6 +16,11 @@
 namespace pelagor::gis {
 
 class CLabelRenderer;
+}  // namespace pelagor::gis
+
+class DC;
+
+namespace pelagor::gis {
 
 // Haversine distance in km on a sphere of radius 6378.245 km; degrees in.
 double GreatCircleDistance(double lat1, double lon1, double lat2, double lon2);
@@ -41,14 +46,23 @@ public:
     GeoBox ViewBox() const;
 
     CLayerList* GetLayerList() { return layers_.get(); }
+    const CLayerList* GetLayerList() const { return layers_.get(); }
     CFeatureClassRegistry* GetRegistry() { return registry_.get(); }
     CLabelRenderer* GetLabelRenderer() { return labels_.get(); }
     bool GetFullExtent(double& xmin, double& xmax, double& ymin, double& ymax) const;
     // Kilometres per pixel, with the view's coordinates taken as degrees.
     double GetDisplayScale(int pixelsPerInch) const;
 
+    double GetDisplayScale(const DC& dc) const;
+
     void SetBackgroundColor(COLORREF c) { backgroundColor_ = c; }
     COLORREF GetBackgroundColor() const { return backgroundColor_; }
+    void FillBackground(DC& dc, int x, int y, int width, int height) const;
+
+    // Drawing: every layer visible at the current scale, bottom first, then
+    // the labels; the selection on top.
+    void DrawLayers(DC& dc);
+    void DrawSelection(DC* dc) const;
 
     // Layers and features.
     void OpenShapefileLayer(std::wstring path, const LoadProgressSink& progress);

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "gis/GisMap.h"
+#include "gis/LabelRenderer.h"
+#include "gis/FeatureRenderer.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Png.h"
+
+using namespace pelagor::gis;
+
+namespace {
+
+constexpr COLORREF kFill = RGB(200, 220, 255);
+constexpr COLORREF kLine = RGB(0, 0, 160);
+constexpr COLORREF kPointFill = RGB(230, 120, 40);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+struct Canvas {
+    std::shared_ptr<Surface> surface = std::make_shared<Surface>(200, 150);
+    DC dc{surface, POINT{0, 0}, RECT{0, 0, 200, 150}};
+    COLORREF At(int x, int y) const { return ColorFromPixel(surface->At(x, y)); }
+};
+
+CFeatureClass* AddLayer(CGisMap& map, int shapeType, COLORREF fill, COLORREF line) {
+    CFeatureClass* ds = map.CreateLayer(L"\\l.shp", shapeType);
+    auto info = std::make_unique<CLayerInfo>(map.GetLayerList()->GetCount() + 1, ds->GetName());
+    info->SetFeatureClass(ds);
+    info->fillColor = fill;
+    info->lineColor = line;
+    auto layer = std::make_unique<CMapLayer>(std::move(info));
+    layer->SetRenderer(std::make_unique<CFeatureRenderer>(layer.get()));
+    map.GetLayerList()->Add(std::move(layer));
+    return ds;
+}
+
+// World X is up and Y is right; with origin (0, 0), scale 1 and a 200 x 150
+// client, world (X, Y) is pixel column Y, row 150 - X.
+void BuildSmallMap(CGisMap& map) {
+    map.SetView(0, 0, 1, RECT{0, 0, 200, 150});
+    CFeatureClass* polys = AddLayer(map, kShapePolygon, kFill, kLine);
+    polys->GetFieldTable()->AddField("Name", "Name", kFieldString, 20);
+    auto f = std::make_unique<CGeoFeature>(1, kShapePolygon, polys->GetFieldTable());
+    auto g = std::make_unique<CGeoPolygon>();
+    g->SetPartCount(2);
+    g->GetPart(0)->Points() = {{20, 20}, {120, 20}, {120, 140}, {20, 140}, {20, 20}};  // rows 30..130, cols 20..140
+    g->GetPart(1)->Points() = {{50, 50}, {90, 50}, {90, 100}, {50, 100}, {50, 50}};    // hole rows 60..100, cols 50..100
+    g->RecountPoints();
+    f->SetGeometry(std::move(g));
+    f->ComputeBox();
+    f->GetValue(0)->SetText("Lot");
+    polys->AddFeature(std::move(f));
+    polys->RecomputeExtent();
+
+    AddLayer(map, kShapePolyline, kFill, RGB(0, 128, 0));
+    map.AddLineFeatures({{10, 0}, {10, 1e12}}, {});  // runs far off the screen to the right
+
+    CFeatureClass* pts = AddLayer(map, kShapePoint, kPointFill, kLine);
+    pts->GetFieldTable()->AddField("ID", "ID", kFieldInt, 5);
+    pts->GetFieldTable()->AddField("PtName", "PtName", kFieldString, 20);
+    map.AddPointFeatures(CGeoPoint(140, 160), {L"1", L"P1"});
+    map.AddPointFeatures(CGeoPoint(136, 165), {L"2", L"P2"});  // 5 px from P1: its label is dropped
+}
+
+bool AnyPixel(const Canvas& c, RECT r, COLORREF color) {
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (c.At(x, y) == color) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(MapDrawing, PolygonsKeepTheirHolesOpenAndLayersStackInOrder) {
+    CGisMap map;
+    BuildSmallMap(map);
+    Canvas c;
+    map.DrawLayers(c.dc);
+    EXPECT_EQ(c.At(30, 40), kFill);    // inside the ring
+    EXPECT_EQ(c.At(75, 80), kWhite);   // inside the hole
+    EXPECT_EQ(c.At(20, 80), kLine);    // outer ring's left edge
+    EXPECT_EQ(c.At(50, 80), kLine);    // hole's edge
+    EXPECT_EQ(c.At(10, 5), kWhite);    // outside everything
+    EXPECT_EQ(c.At(60, 140), RGB(0, 128, 0));  // the line (a later layer) over the polygon
+    EXPECT_EQ(c.At(199, 140), RGB(0, 128, 0)); // its far vertex was clipped, not wrapped
+    // Point P1 at column 160, row 10: a 4 x 4 square, right and bottom edges left out.
+    for (int y = 8; y < 12; ++y)
+        for (int x = 158; x < 162; ++x) EXPECT_EQ(c.At(x, y), kPointFill) << x << "," << y;
+    EXPECT_NE(c.At(162, 10), kPointFill);
+}
+
+TEST(MapDrawing, LabelsPickTheNameFieldAndDropOverlaps) {
+    CGisMap map;
+    BuildSmallMap(map);
+    Canvas c;
+    map.DrawLayers(c.dc);
+    const CLayerInfo* pts = map.GetLayerList()->GetAt(2)->GetLayerInfo();
+    EXPECT_EQ(pts->labelFieldIndex, 1);  // "PtName" holds NAME
+    CLabelRectRegistry& placed = map.GetLabelRenderer()->GetRegistry();
+    ASSERT_EQ(placed.GetCount(), 2);     // P1 and the polygon's label; P2 dropped
+    const RECT p1 = placed.Find(0);
+    EXPECT_EQ(p1.left, 160);
+    EXPECT_EQ(p1.top, 10);
+    EXPECT_EQ(p1.right, 160 + 24);
+    EXPECT_EQ(p1.bottom, 23);
+    EXPECT_TRUE(AnyPixel(c, p1, RGB(0, 0, 0)));  // text in the default black
+    // The polygon is labelled at its ring's centroid.
+    const RECT lot = placed.Find(1);
+    EXPECT_EQ(lot.right - lot.left, 36);
+    EXPECT_TRUE(AnyPixel(c, lot, RGB(0, 0, 0)));
+}
+
+TEST(MapDrawing, ScaleRangesAndVisibilityDecideWhatIsDrawn) {
+    CGisMap map;
+    BuildSmallMap(map);
+    Canvas c;
+    const double s = 70 * map.GetDisplayScale(c.dc);
+    for (int i = 0; i < 3; ++i) map.GetLayerList()->GetAt(i)->GetLayerInfo()->maxScale = s;  // strict: not drawn
+    map.DrawLayers(c.dc);
+    Canvas blank;
+    EXPECT_TRUE(*c.surface == *blank.surface);
+
+    CGisMap shown;
+    BuildSmallMap(shown);
+    CLayerInfo* polyInfo = shown.GetLayerList()->GetAt(0)->GetLayerInfo();
+    polyInfo->labelMaxScale = s / 2;  // features without labels
+    shown.GetLayerList()->GetAt(2)->SetVisible(false);
+    Canvas d;
+    shown.DrawLayers(d.dc);
+    EXPECT_EQ(d.At(30, 40), kFill);
+    EXPECT_EQ(shown.GetLabelRenderer()->GetRegistry().GetCount(), 0);
+    EXPECT_NE(d.At(159, 9), kPointFill);
+}
+
+TEST(MapDrawing, SelectionIsOutlinedRedAndFilledGreen) {
+    CGisMap map;
+    BuildSmallMap(map);
+    Canvas c;
+    map.DrawSelection(&c.dc);  // nothing selected: nothing drawn
+    Canvas blank;
+    EXPECT_TRUE(*c.surface == *blank.surface);
+    map.DrawSelection(nullptr);
+
+    ASSERT_TRUE(map.SelectInRect(160, 10));
+    map.DrawSelection(&c.dc);
+    EXPECT_EQ(c.At(159, 9), RGB(0, 255, 0));
+    EXPECT_EQ(c.At(158, 8), RGB(255, 0, 0));
+    ASSERT_TRUE(map.SelectInRect(30, 40));
+    map.DrawSelection(&c.dc);
+    EXPECT_EQ(c.At(40, 50), RGB(0, 255, 0));
+    EXPECT_EQ(c.At(75, 80), kWhite);  // the hole stays open
+}
+
+TEST(MapDrawing, GoldenPictureOfASmallMap) {
+    CGisMap map;
+    BuildSmallMap(map);
+    Canvas c;
+    map.FillBackground(c.dc, 0, 0, 200, 150);
+    map.DrawLayers(c.dc);
+    ASSERT_TRUE(map.SelectInRect(160, 10));
+    map.DrawSelection(&c.dc);
+    const std::string golden = std::string(PELAGOR_TEST_DATA) + "/gis/golden/small_map.png";
+    if (std::getenv("PELAGOR_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(WritePng(*c.surface, golden));
+    }
+    Surface expected;
+    ASSERT_TRUE(ReadPng(golden, expected)) << golden;
+    EXPECT_TRUE(expected == *c.surface) << "set PELAGOR_UPDATE_GOLDEN=1 to rewrite after checking the picture";
+}
