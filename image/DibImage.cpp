@@ -36,8 +36,8 @@ void CDibImage::Startup(uint32_t type) {
     m_pSelection = nullptr;
     m_pAlpha = nullptr;
     m_ppFrames = nullptr;
-    std::memset(&m_head, 0, sizeof(m_head));
-    std::memset(&m_info, 0, sizeof(m_info));
+    m_head = dib::BitmapInfoHeader{};
+    m_info = DibInfo{};
     m_info.fQuality = 90.0f;
     m_info.dwType = type < kDibTypeCount ? type : 0;
     m_info.nAlphaMax = 255;
@@ -81,7 +81,7 @@ void* CDibImage::Create(int32_t width, int32_t height, uint32_t bpp, uint32_t ty
     }
     const uint32_t colors = bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
 
-    std::memset(&m_head, 0, sizeof(m_head));
+    m_head = dib::BitmapInfoHeader{};
     m_head.biSize = sizeof(dib::BitmapInfoHeader);
     m_head.biWidth = width;
     m_head.biHeight = height;
@@ -99,7 +99,7 @@ void* CDibImage::Create(int32_t width, int32_t height, uint32_t bpp, uint32_t ty
     // Zeroed, so rows a truncated file never reaches show black, not old heap.
     m_pDib = static_cast<uint8_t*>(std::calloc(1, sizeof(m_head) + colors * 4 + imageSize));
     if (!m_pDib) {
-        std::memset(&m_head, 0, sizeof(m_head));
+        m_head = dib::BitmapInfoHeader{};
         m_info.dwEffWidth = 0;
         SetLastError("CDibImage::Create can't allocate memory");
         return nullptr;
@@ -195,8 +195,8 @@ bool CDibImage::Transfer(CDibImage& from, bool transferFrames) {
     from.m_pDib = nullptr;
     from.m_pSelection = nullptr;
     from.m_pAlpha = nullptr;
-    std::memset(&from.m_head, 0, sizeof(from.m_head));
-    std::memset(&from.m_info, 0, sizeof(from.m_info));
+    from.m_head = dib::BitmapInfoHeader{};
+    from.m_info = DibInfo{};
     return true;
 }
 

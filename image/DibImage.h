@@ -10,7 +10,6 @@
 #include "image/DibWinTypes.h"
 
 class CDibImage;
-struct DibDrawTarget;
 
 // Largest pixel buffer an image may hold (stride x height), 256 MiB.
 inline constexpr uint64_t kDibMaxMemory = 268435456;
@@ -125,7 +124,7 @@ public:
     bool Decode(CDibFile* file, uint32_t type);
 
     // Drawing into a device context.
-    bool Draw(DibDrawTarget* hdc, int32_t x, int32_t y, int32_t cx = -1, int32_t cy = -1);
+    bool Draw(HDC hdc, int32_t x, int32_t y, int32_t cx = -1, int32_t cy = -1);
 
     // Accessors.
     uint32_t GetWidth() const { return static_cast<uint32_t>(m_head.biWidth); }
