@@ -52,7 +52,8 @@ void DC::Swap(std::shared_ptr<T>& slot, std::shared_ptr<T> object)
 
 void DC::SetSurfaceArea(POINT origin, RECT clip)
 {
-    origin_ = origin;
+    surfaceOrigin_ = origin;
+    origin_ = POINT{origin.x + state_.viewport.x, origin.y + state_.viewport.y};
     baseClip_ = ClipBox{clip.left, clip.top, clip.right, clip.bottom};
     if (surface_)
         baseClip_ = Intersect(baseClip_, ClipBox{0, 0, surface_->Width(), surface_->Height()});
@@ -160,6 +161,15 @@ int DC::SetPolyFillMode(int mode)
 
 UINT DC::SetTextAlign(UINT align) { return std::exchange(state_.textAlign, align); }
 
+BOOL DC::SetViewportOrgEx(int x, int y, POINT* previous)
+{
+    if (previous)
+        *previous = state_.viewport;
+    state_.viewport = POINT{x, y};
+    origin_ = POINT{surfaceOrigin_.x + x, surfaceOrigin_.y + y};
+    return TRUE;
+}
+
 int DC::SaveDC()
 {
     saved_.push_back(state_);
@@ -185,6 +195,8 @@ void DC::ApplyState(const State& s)
     state_.position = s.position;
     state_.userClip = s.userClip;
     state_.userClipBox = s.userClipBox;
+    state_.viewport = s.viewport;
+    origin_ = POINT{surfaceOrigin_.x + s.viewport.x, surfaceOrigin_.y + s.viewport.y};
     UpdatePenCache();
     UpdateClip();
 }
@@ -245,7 +257,7 @@ int DC::SelectClipRgn(HRGN region)
         if (!r)
             return RGN_ERROR;
         state_.userClip = true;
-        state_.userClipBox = DeviceBox(r->rect, origin_);
+        state_.userClipBox = DeviceBox(r->rect, surfaceOrigin_); // regions are in device units
     }
     UpdateClip();
     return clip_.Empty() ? NULLREGION : SIMPLEREGION;

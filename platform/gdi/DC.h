@@ -33,7 +33,11 @@ public:
 
     bool IsMemoryDC() const { return memory_; }
     Surface* GetSurface() const { return surface_.get(); }
+    // Where logical (0, 0) lands on the surface: the surface origin plus the viewport origin.
     POINT Origin() const { return origin_; }
+    // Moves logical (0, 0) to (x, y) of this DC's own device space (an off-screen buffer of a part
+    // of a window uses it to keep the window's coordinates).
+    BOOL SetViewportOrgEx(int x, int y, POINT* previous = nullptr);
     // For the windows layer: move a surface DC (a paint DC's update box, a moved window).
     void SetSurfaceArea(POINT origin, RECT clip);
 
@@ -127,6 +131,7 @@ private:
         POINT position{};
         bool userClip = false;
         ClipBox userClipBox; // surface coordinates
+        POINT viewport{};
     };
 
     void InitDefaults();
@@ -148,7 +153,8 @@ private:
 
     std::shared_ptr<Surface> surface_;
     bool memory_ = false;
-    POINT origin_{};
+    POINT surfaceOrigin_{};
+    POINT origin_{}; // surfaceOrigin_ + viewport
     ClipBox baseClip_;  // the area this DC may draw into (surface coordinates)
     ClipBox clip_;      // baseClip_ and the user clip
     State state_;
