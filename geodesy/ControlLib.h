@@ -30,6 +30,8 @@ public:
     // Appends the pairs read from a library or text file to those held.
     int Load(std::wstring path);
     int LoadProjectFile() { return Load(m_path); }
+    // The same from a file's bytes already in memory.
+    void LoadBytes(std::string_view bytes);
     int SaveAndLog();
 
     // The file's lines for the pairs and the correction point.

@@ -121,6 +121,11 @@ int CControlLib::Load(std::wstring path) {
     if (path.empty()) return 0;
     std::string bytes;
     if (!ReadWholeFile(path, bytes, kMaxLibraryBytes)) return 0;
+    LoadBytes(bytes);
+    return 1;
+}
+
+void CControlLib::LoadBytes(std::string_view bytes) {
     // Lines are cut on the raw bytes and converted one by one, so a Chinese
     // name is never split between two conversions.
     std::string_view rest(bytes);
@@ -142,7 +147,6 @@ int CControlLib::Load(std::wstring path) {
             if (ParseLine(line, pair)) m_pairs.push_back(pair);
         }
     }
-    return 1;
 }
 
 int CControlLib::SaveAndLog() {

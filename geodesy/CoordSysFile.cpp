@@ -77,11 +77,9 @@ int CCoordSysFile::Write(const std::wstring& path, int create) {
     return ok ? 1 : 0;
 }
 
-int CCoordSysFile::Read(const std::wstring& path) {
-    if (path.empty()) return 0;
-    CParamFile file;
-    if (!file.Load(path)) return 0;
-    CoordSysParams p = m_params;
+namespace {
+
+void ReadKeys(const CParamFile& file, CoordSysParams& p) {
     for (const Entry& e : kEntries) {
         switch (e.kind) {
         case Kind::Header: break;
@@ -90,6 +88,20 @@ int CCoordSysFile::Read(const std::wstring& path) {
         case Kind::Double: file.ReadDouble(e.key, p.*e.number); break;
         }
     }
-    m_params = p;
+}
+
+}  // namespace
+
+int CCoordSysFile::Read(const std::wstring& path) {
+    if (path.empty()) return 0;
+    CParamFile file;
+    if (!file.Load(path)) return 0;
+    ReadKeys(file, m_params);
     return 1;
+}
+
+void CCoordSysFile::ReadBytes(std::string_view bytes) {
+    CParamFile file;
+    file.LoadBytes(bytes);
+    ReadKeys(file, m_params);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "geodesy/CoordSysParams.h"
 
@@ -20,6 +21,8 @@ public:
     // Returns 0, and leaves the record as it was, when the file cannot be
     // loaded. Keys that are absent keep their values.
     int Read(const std::wstring& path);
+    // The same from a file's bytes already in memory.
+    void ReadBytes(std::string_view bytes);
     int WriteCurrent() { return Write(m_currentPath, 1); }
     int ReadCurrent() { return Read(m_currentPath); }
     CoordSysParams Copy() const { return m_params; }
