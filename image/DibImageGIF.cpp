@@ -113,7 +113,10 @@ bool CDibImageGIF::DecodeFrameInto(CDibImage& frame, const std::vector<uint8_t>&
 bool CDibImageGIF::Decode(CDibFile* f) {
     try {
         uint8_t head[13];
-        if (!ReadExact(f, head, sizeof(head)) || std::memcmp(head, "GIF8", 4) != 0) return false;
+        if (!ReadExact(f, head, sizeof(head)) || std::memcmp(head, "GIF8", 4) != 0) {
+            SetLastError("Not a GIF");
+            return false;
+        }
         Screen screen;
         screen.width = Le16(head + 6);
         screen.height = Le16(head + 8);
@@ -127,12 +130,18 @@ bool CDibImageGIF::Decode(CDibFile* f) {
         int composition = 1;
         if (screenFlags & 0x80) {
             screen.globalTable.resize(3 * (size_t(2) << (screenFlags & 7)));
-            if (!ReadExact(f, screen.globalTable.data(), screen.globalTable.size())) return false;
+            if (!ReadExact(f, screen.globalTable.data(), screen.globalTable.size())) {
+                SetLastError("Not a GIF");
+                return false;
+            }
             composition = 0;
         }
         const int32_t frameCount = CountFrames(f);
         m_info.nNumFrames = frameCount;
-        if (m_info.nFrame < 0 || m_info.nFrame >= frameCount) return false;
+        if (m_info.nFrame < 0 || m_info.nFrame >= frameCount) {
+            SetLastError("Error: frame not present in GIF file");
+            return false;
+        }
         if (frameCount == 1) composition = 0;
         screen.multiFrame = frameCount > 1;
         const int32_t wanted = m_info.nFrame;
@@ -310,7 +319,11 @@ bool CDibImageGIF::Decode(CDibFile* f) {
             m_info.dwFrameDelay = delay;
             return true;
         }
-        return haveCanvas && IsValid();
+        if (!haveCanvas || !IsValid()) {
+            SetLastError("no frame inside the GIF screen");
+            return false;
+        }
+        return true;
     } catch (const std::bad_alloc&) {
         SetLastError("can't allocate memory");
         return false;
