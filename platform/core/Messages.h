@@ -15,6 +15,13 @@ struct MSG {
     POINT pt;
 };
 
+// WM_COPYDATA's lParam. Within one process the data pointer is passed as is.
+struct COPYDATASTRUCT {
+    uintptr_t dwData = 0;
+    DWORD cbData = 0;
+    void* lpData = nullptr;
+};
+
 using TIMERPROC = void (*)(HWND hwnd, UINT msg, uintptr_t idEvent, DWORD time);
 using WNDPROC = LRESULT (*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 using ATOM = WORD;

@@ -23,7 +23,13 @@ public:
     {
         return m_proc ? m_proc(m_hWnd, msg, wParam, lParam) : DefWindowProcW(m_hWnd, msg, wParam, lParam);
     }
-    void PostNcDestroy() override { delete this; }
+    void PostNcDestroy() override
+    {
+        if (m_deleted)
+            *m_deleted = true;
+        delete this;
+    }
+    bool* m_deleted = nullptr;  // set while CreateWindowExW waits to learn the outcome
 
 private:
     WNDPROC m_proc;
@@ -261,13 +267,18 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         cx = cy = 0;
     RECT r{x, y, x + cx, y + cy};
     auto* w = new ProcWindow(proc);
+    bool deleted = false;
+    w->m_deleted = &deleted;
     if (!w->CreateWindowObject(name.c_str(), windowName, style, exStyle, r, parent, idOrMenu, param)) {
         DWORD err = GetLastError();
-        if (!w->GetSafeHwnd())
-            delete w;  // a failed WM_CREATE already destroyed (and deleted) it
+        if (!deleted)  // a failed WM_CREATE has destroyed and deleted it already
+            delete w;
         SetLastError(err);
         return 0;
     }
+    if (deleted)  // its creation handler destroyed it again
+        return 0;
+    w->m_deleted = nullptr;
     return w->GetSafeHwnd();
 }
 

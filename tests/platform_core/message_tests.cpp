@@ -303,7 +303,7 @@ TEST_F(MessageTest, SameThreadSendIsADirectReentrantCall)
     EXPECT_FALSE(InSendMessage());
 }
 
-TEST_F(MessageTest, PostedQueueIsBoundedAndReportsTheFailure)
+TEST_F(MessageTest, PostedQueueIsBoundedAndRefusesMore)
 {
     ProbeWindow w;
     HWND h = w.Create();
