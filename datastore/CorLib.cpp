@@ -1,0 +1,366 @@
+#include "datastore/CorLib.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+#include <utility>
+
+#include "datastore/TextHygiene.h"
+#include "datastore/TextLines.h"
+#include "geodesy/DmsAngle.h"
+#include "geodesy/Geodesy.h"
+#include "platform/base/Format.h"
+#include "platform/base/Resources.h"
+#include "platform/base/SafeWrite.h"
+#include "platform/base/StringUtil.h"
+#include "platform/base/Text.h"
+#include "shell/helpers/DmsText.h"
+#include "shell/settings/ParamFile.h"
+
+namespace {
+constexpr size_t kShortestLine = 5;
+constexpr double kRadToDeg = 57.29577951308402;
+constexpr UINT kStrDegreeSymbol = 402;
+constexpr UINT kStrMinuteSymbol = 403;
+
+const wchar_t* const kFilterKeys[] = {L"DisplayFilterPar.bSurvey", L"DisplayFilterPar.bControl",
+                                      L"DisplayFilterPar.bInput", L"DisplayFilterPar.bCalculate",
+                                      L"DisplayFilterPar.bStakeout"};
+
+bool Field(const std::wstring& line, int index, wchar_t sep, std::wstring& out) {
+    return ExtractSubString(out, line, index, sep);
+}
+
+bool IsNumber(const std::wstring& text) { return ParseDouble(text).has_value(); }
+
+// A leading minus sign negates the whole angle, not just its first part.
+bool TakeSign(std::wstring& text) {
+    TrimLeft(text);
+    if (!text.empty() && text[0] == L'-') {
+        text.erase(0, 1);
+        return true;
+    }
+    return false;
+}
+
+std::wstring ResourceText(UINT id, const wchar_t* fallback) {
+    std::wstring text;
+    if (LoadStringW(id, text) && !text.empty()) return text;
+    return fallback;
+}
+}  // namespace
+
+CCorLib::CCorLib(std::wstring dataFolder, std::wstring configFolder)
+    : dataFolder_(std::move(dataFolder)), configFolder_(std::move(configFolder)) {
+    LoadDisplayFilter();
+}
+
+std::wstring CCorLib::LibraryPath() const { return dataFolder_ + L"\\CorLib.dat"; }
+std::wstring CCorLib::FilterPath() const { return configFolder_ + L"CorLibFilter"; }
+
+std::wstring FormatCorLibLine(const CorLibPoint& p) {
+    return FormatW(L"%s,%s,%s,%s,%s,%d,%d,\r\n", CleanFieldText(p.strName).c_str(), CleanFieldText(p.strNorthOrLat).c_str(),
+                   CleanFieldText(p.strEastOrLon).c_str(), CleanFieldText(p.strHeight).c_str(),
+                   CleanFieldText(p.strCode).c_str(), p.nCoordKind, p.nSource);
+}
+
+bool CCorLib::Load() {
+    if (dataFolder_.empty()) return false;
+    std::wstring text;
+    if (!ReadTextFile(LibraryPath(), text)) return false;
+    m_LoadedShownPoints.clear();
+
+    auto take = [this](const std::wstring& line) {
+        CorLibPoint p;
+        if (line.size() >= kShortestLine && Field(line, 0, L',', p.strName) && Field(line, 1, L',', p.strNorthOrLat) &&
+            Field(line, 2, L',', p.strEastOrLon) && Field(line, 3, L',', p.strHeight)) {
+            std::wstring value;
+            if (Field(line, 4, L',', value)) p.strCode = value;
+            p.nCoordKind = Field(line, 5, L',', value) ? _wtoi(value.c_str()) : 0;
+            p.nSource = Field(line, 6, L',', value) ? _wtoi(value.c_str()) : 0;
+            AddPoint(p);
+        } else if (!Trimmed(line).empty()) {
+            unparsed_.push_back(line);
+        }
+    };
+    TextLineCutter cutter(text);
+    std::wstring_view raw;
+    while (cutter.Next(raw)) {
+        if (!raw.empty() && raw.back() == L'\r') raw.remove_suffix(1);
+        take(std::wstring(raw));
+    }
+    // A last line without a line end counts only when complete (seven fields,
+    // each ended by a comma); a torn one is kept as it stands.
+    std::wstring rest(cutter.Rest());
+    if (!Trimmed(rest).empty()) {
+        if (std::count(rest.begin(), rest.end(), L',') >= 7 && rest.back() == L',')
+            take(rest);
+        else
+            unparsed_.push_back(rest);
+    }
+    return true;
+}
+
+bool CCorLib::ParseImportLine(const std::wstring& line, int32_t source, CorLibPoint& p) const {
+    const wchar_t sep = nImportSeparator == 1 ? L' ' : L',';
+    std::wstring f[7];
+    bool has[7];
+    for (int i = 0; i < 7; ++i) has[i] = Field(line, i, sep, f[i]);
+    if (!has[0]) return false;
+    p.strName = f[0];
+    p.nSource = source;
+
+    if (nImportFormat == 0) {
+        if (!has[1] || !has[2] || !has[3]) return false;
+        p.strNorthOrLat = f[1];
+        p.strEastOrLon = f[2];
+        p.strHeight = f[3];
+        if (has[4]) p.strCode = f[4];
+        p.nCoordKind = has[5] ? _wtoi(f[5].c_str()) : 0;
+        p.nSource = has[6] ? _wtoi(f[6].c_str()) : 0;
+        return true;
+    }
+
+    // Column positions of code, first and second horizontal value and height.
+    struct Layout {
+        int kind, a, b, h, code;
+    };
+    static const Layout layouts[] = {
+        {0, 1, 2, 3, 4},  // 1 Name,N,E,H,Code
+        {0, 2, 1, 3, 4},  // 2 Name,E,N,H,Code
+        {0, 2, 3, 4, 1},  // 3 Name,Code,N,E,H
+        {0, 3, 2, 4, 1},  // 4 Name,Code,E,N,H
+        {1, 1, 2, 3, 4},  // 5 Name,Lat,Lon,H,Code
+        {1, 2, 1, 3, 4},  // 6 Name,Lon,Lat,H,Code
+        {1, 2, 3, 4, 1},  // 7 Name,Code,Lat,Lon,H
+        {1, 3, 2, 4, 1},  // 8 Name,Code,Lon,Lat,H
+        {2, 1, 2, 3, 4},  // 9 Name,X,Y,Z,Code
+        {2, 2, 1, 3, 4},  // 10 Name,Y,X,Z,Code
+    };
+    const int format = nImportFormat >= 1 && nImportFormat <= 10 ? nImportFormat : 1;
+    const Layout& l = layouts[format - 1];
+    if (!has[l.a] || !has[l.b] || !has[l.h]) return false;
+    p.nCoordKind = l.kind;
+    if (has[l.code]) p.strCode = f[l.code];
+    if (!IsNumber(f[l.h])) return false;
+    p.strHeight = f[l.h];
+    if (l.kind == kCorLibGeodetic) {
+        p.strNorthOrLat = FormatDms(ParseImportAngle(f[l.a], nImportAngleFormat), 0, 8);
+        p.strEastOrLon = FormatDms(ParseImportAngle(f[l.b], nImportAngleFormat), 0, 8);
+        // An angle text that gives no number at all is no coordinate.
+        std::wstring a = f[l.a], b = f[l.b];
+        TakeSign(a);
+        TakeSign(b);
+        if (!std::iswdigit(a.empty() ? L' ' : a[0]) || !std::iswdigit(b.empty() ? L' ' : b[0])) return false;
+    } else {
+        if (!IsNumber(f[l.a]) || !IsNumber(f[l.b])) return false;
+        p.strNorthOrLat = f[l.a];
+        p.strEastOrLon = f[l.b];
+    }
+    return true;
+}
+
+bool CCorLib::ImportTextFile(const std::wstring& path, int32_t source) {
+    if (Trimmed(path).empty()) return false;
+    std::wstring text;
+    if (!ReadTextFile(path, text)) return false;
+    m_LoadedShownPoints.clear();
+    skippedImportLines_ = 0;
+
+    auto take = [&](const std::wstring& line) {
+        if (line.size() < kShortestLine) return;
+        CorLibPoint p;
+        if (ParseImportLine(line, source, p))
+            AddPoint(p);
+        else
+            ++skippedImportLines_;
+    };
+    TextLineCutter cutter(text);
+    std::wstring_view raw;
+    while (cutter.Next(raw)) take(std::wstring(CutAtLineEnd(raw)));
+    std::wstring rest(cutter.Rest());  // files from other software often end without a line end
+    if (!Trimmed(rest).empty()) take(rest);
+    return true;
+}
+
+bool CCorLib::AppendPoint(const CorLibPoint& point) {
+    if (point.bDeleted || dataFolder_.empty()) return false;
+    return static_cast<bool>(AppendRecord(LibraryPath(), WideToMb(FormatCorLibLine(point))));
+}
+
+bool CCorLib::SaveAll() {
+    if (!modified_) return true;
+    std::wstring text;
+    for (const auto& p : m_AllPoints)
+        if (!p.bDeleted) text += FormatCorLibLine(p);
+    for (const auto& line : unparsed_) text += line + L"\r\n";
+    if (!SafeWriteFile(LibraryPath(), WideToMb(text))) return false;
+    modified_ = false;
+    return true;
+}
+
+void CCorLib::AddPoint(CorLibPoint point) {
+    point.nIndex = static_cast<int32_t>(m_AllPoints.size());
+    point.nShownIndex = -1;
+    point.bDeleted = 0;
+    m_AllPoints.push_back(point);
+    if (PassesDisplayFilter(point)) {
+        point.nShownIndex = static_cast<int32_t>(m_ShownPoints.size());
+        m_LoadedShownPoints.push_back(point);
+        m_ShownPoints.push_back(point);
+    }
+}
+
+void CCorLib::ModifyPoint(const CorLibPoint& point) {
+    if (point.nIndex >= 0 && static_cast<size_t>(point.nIndex) < m_AllPoints.size()) {
+        m_AllPoints[static_cast<size_t>(point.nIndex)] = point;
+        modified_ = true;
+    }
+    for (auto& shown : m_ShownPoints) {
+        if (shown.nIndex == point.nIndex) {
+            shown = point;
+            break;
+        }
+    }
+}
+
+bool CCorLib::PassesDisplayFilter(const CorLibPoint& p) const {
+    if (p.bDeleted) return false;
+    switch (p.nSource) {
+        case kSourceSurvey: return bSurvey != 0;
+        case kSourceControl: return bControl != 0;
+        case kSourceInput: return bInput != 0;
+        case kSourceCalculate: return bCalculate != 0;
+        case kSourceStakeout: return bStakeout != 0;
+        default: return false;
+    }
+}
+
+void CCorLib::ApplyDisplayFilter() {
+    m_ShownPoints.clear();
+    for (const auto& p : m_AllPoints) {
+        if (!PassesDisplayFilter(p)) continue;
+        CorLibPoint shown = p;
+        shown.nShownIndex = static_cast<int32_t>(m_ShownPoints.size());
+        m_ShownPoints.push_back(shown);
+    }
+}
+
+bool CCorLib::SaveDisplayFilter() const {
+    CParamFile file;
+    if (!file.Open(FilterPath(), CFile::modeCreate | CFile::modeWrite)) return false;
+    const int32_t values[] = {bSurvey, bControl, bInput, bCalculate, bStakeout};
+    for (int i = 0; i < 5; ++i) file.WriteInt(kFilterKeys[i], values[i]);
+    return file.Close();
+}
+
+bool CCorLib::LoadDisplayFilter() {
+    CParamFile file;
+    if (configFolder_.empty() || !file.Load(FilterPath())) return false;
+    int32_t* values[] = {&bSurvey, &bControl, &bInput, &bCalculate, &bStakeout};
+    for (int i = 0; i < 5; ++i) file.ReadInt(kFilterKeys[i], *values[i]);
+    return true;
+}
+
+bool CCorLib::GetPoint(int index, CorLibPoint& out) const {
+    if (index < 0 || static_cast<size_t>(index) >= m_AllPoints.size()) return false;
+    out = m_AllPoints[static_cast<size_t>(index)];
+    return true;
+}
+
+bool CCorLib::GetShownPoint(int index, CorLibPoint& out) const {
+    if (index < 0 || static_cast<size_t>(index) >= m_ShownPoints.size()) return false;
+    out = m_ShownPoints[static_cast<size_t>(index)];
+    return true;
+}
+
+void CCorLib::RemoveAll() {
+    m_LoadedShownPoints.clear();
+    m_ShownPoints.clear();
+    m_AllPoints.clear();
+    unparsed_.clear();
+}
+
+double CCorLib::ParseImportAngle(const std::wstring& input, int notation) {
+    std::wstring text = input;
+    switch (notation) {
+        case 0: {
+            double v = _wtof(text.c_str());
+            const bool negative = v < 1e-10;
+            v = std::fabs(v);
+            if (v <= 1e-9) return 0.0;
+            double degrees = std::floor(v + 1e-12);
+            double rest = (v - degrees) * 100.0;
+            double minutes = std::floor(rest + 1e-12);
+            rest = (rest - minutes) * 100.0;
+            double seconds = std::floor(rest + 1e-12);
+            double hundredths = (rest - seconds) * 100.0;
+            double value = degrees + minutes / 60.0 + seconds / 3600.0 + (hundredths / 100.0) / 3600.0;
+            return negative ? -value : value;
+        }
+        case 1: {
+            const bool negative = TakeSign(text);
+            std::wstring part;
+            double d = ExtractSubString(part, text, 0, L':') ? _wtof(part.c_str()) : 0.0;
+            double m = ExtractSubString(part, text, 1, L':') ? _wtof(part.c_str()) : 0.0;
+            double s = ExtractSubString(part, text, 2, L':') ? _wtof(part.c_str()) : 0.0;
+            double value = std::fabs(d) + m / 60.0 + s / 3600.0;
+            return negative ? -value : value;
+        }
+        case 2:
+            return _wtof(text.c_str());
+        case 3:
+            return _wtof(text.c_str()) / 3600.0;
+        case 4: {
+            const bool negative = TakeSign(text);
+            const std::wstring degreeSign = ResourceText(kStrDegreeSymbol, L"d");
+            const std::wstring minuteSign = ResourceText(kStrMinuteSymbol, L"m");
+            double value = 0.0;
+            size_t dpos = text.find(degreeSign);
+            if (dpos == std::wstring::npos) {
+                value = _wtof(text.c_str());
+            } else {
+                value = _wtof(text.substr(0, dpos).c_str());
+                std::wstring rest = text.substr(dpos + degreeSign.size());
+                size_t mpos = rest.find(minuteSign);
+                if (mpos == std::wstring::npos) {
+                    value += _wtof(rest.c_str()) / 60.0;
+                } else {
+                    value += _wtof(rest.substr(0, mpos).c_str()) / 60.0;
+                    value += _wtof(rest.substr(mpos + minuteSign.size()).c_str()) / 3600.0;
+                }
+            }
+            return negative ? -value : value;
+        }
+        default:
+            return _wtof(text.c_str());
+    }
+}
+
+StakeTarget CorLibPointToTarget(const CorLibPoint& p) {
+    StakeTarget t;
+    t.name = p.strName;
+    t.code = p.strCode;
+    t.nCoordKind = p.nCoordKind;
+    t.nShownIndex = p.nShownIndex;
+    if (p.nCoordKind == kCorLibGeodetic) {
+        t.latitude = ConvertDmsAngle(_wtof(p.strNorthOrLat.c_str()), 1) * kRadToDeg;
+        t.longitude = ConvertDmsAngle(_wtof(p.strEastOrLon.c_str()), 1) * kRadToDeg;
+        t.ellHeight = _wtof(p.strHeight.c_str());
+    } else if (p.nCoordKind == kCorLibXYZ) {
+        // Cartesian points become geodetic targets on WGS-84; read as plane
+        // coordinates they would lie thousands of kilometres away.
+        CGeodesy wgs84;
+        double b = 0, l = 0, h = 0;
+        wgs84.XyzToBlh(_wtof(p.strNorthOrLat.c_str()), _wtof(p.strEastOrLon.c_str()), _wtof(p.strHeight.c_str()), b, l, h);
+        t.nCoordKind = kCorLibGeodetic;
+        t.latitude = b * kRadToDeg;
+        t.longitude = l * kRadToDeg;
+        t.ellHeight = h;
+    } else {
+        t.north = _wtof(p.strNorthOrLat.c_str());
+        t.east = _wtof(p.strEastOrLon.c_str());
+        t.height = _wtof(p.strHeight.c_str());
+    }
+    return t;
+}

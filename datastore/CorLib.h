@@ -1,0 +1,91 @@
+// The coordinate library: the project's named points ("CorLib.dat" in its Data
+// folder), one text line per point. Coordinates stay text until a point is used.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum CorLibKind : int32_t { kCorLibPlane = 0, kCorLibGeodetic = 1, kCorLibXYZ = 2 };
+enum CorLibSource : int32_t { kSourceSurvey = 0, kSourceControl, kSourceInput, kSourceCalculate, kSourceStakeout };
+
+struct CorLibPoint {
+    int32_t nCoordKind = kCorLibPlane;
+    int32_t nSource = kSourceSurvey;
+    std::wstring strName;
+    std::wstring strNorthOrLat;
+    std::wstring strEastOrLon;
+    std::wstring strHeight;
+    std::wstring strCode;
+    int32_t bDeleted = 0;
+    int32_t nIndex = 0;
+    int32_t nShownIndex = -1;
+};
+
+// A navigation and stakeout target.
+struct StakeTarget {
+    std::wstring name;
+    std::wstring code;
+    int32_t nCoordKind = kCorLibPlane;  // 0 plane, 1 geodetic
+    double north = 0, east = 0, height = 0;
+    double latitude = 0, longitude = 0, ellHeight = 0;  // degrees, metres
+    int32_t nShownIndex = -1;
+};
+
+class CCorLib {
+public:
+    // The folders of the open project; the library lives in the Data folder and
+    // its display filter in the file "<config folder>CorLibFilter".
+    CCorLib(std::wstring dataFolder, std::wstring configFolder);
+
+    int32_t nImportFormat = 1;
+    int32_t nImportSeparator = 0;  // 0 comma, 1 blank
+    int32_t nImportAngleFormat = 0;
+    int32_t nImportSource = kSourceInput;
+
+    std::vector<CorLibPoint> m_LoadedShownPoints;
+    std::vector<CorLibPoint> m_ShownPoints;
+    std::vector<CorLibPoint> m_AllPoints;
+    int32_t bSurvey = 1, bControl = 1, bInput = 1, bCalculate = 1, bStakeout = 1;
+
+    std::wstring LibraryPath() const;
+    std::wstring FilterPath() const;
+
+    bool Load();
+    // Reads a coordinate text file in the layout nImportFormat. Lines whose
+    // coordinates are not numbers (a header, say) are skipped and counted.
+    bool ImportTextFile(const std::wstring& path, int32_t source);
+    int SkippedImportLines() const { return skippedImportLines_; }
+    bool AppendPoint(const CorLibPoint& point);
+    // Rewrites the file safely, only when a point was really changed; lines the
+    // reader could not use are written back after the points.
+    bool SaveAll();
+    void AddPoint(CorLibPoint point);
+    void ModifyPoint(const CorLibPoint& point);
+    bool PassesDisplayFilter(const CorLibPoint& point) const;
+    void ApplyDisplayFilter();
+    bool SaveDisplayFilter() const;
+    bool LoadDisplayFilter();
+    bool GetPoint(int index, CorLibPoint& out) const;
+    bool GetShownPoint(int index, CorLibPoint& out) const;
+    void RemoveAll();
+    bool IsModified() const { return modified_; }
+    const std::vector<std::wstring>& UnparsedLines() const { return unparsed_; }
+
+    // Import angle notations: 0 dd.mmssss, 1 dd:mm:ss, 2 d, 3 seconds,
+    // 4 with degree and minute signs, other: decimal degrees. Degrees result.
+    static double ParseImportAngle(const std::wstring& text, int notation);
+
+private:
+    bool ParseImportLine(const std::wstring& line, int32_t source, CorLibPoint& out) const;
+
+    std::wstring dataFolder_;
+    std::wstring configFolder_;
+    std::vector<std::wstring> unparsed_;
+    int skippedImportLines_ = 0;
+    bool modified_ = false;
+};
+
+// The line of "CorLib.dat" for a point, CR LF included.
+std::wstring FormatCorLibLine(const CorLibPoint& point);
+
+StakeTarget CorLibPointToTarget(const CorLibPoint& point);

@@ -1,0 +1,75 @@
+// One open data file in memory: the paths of its ".sog" record file and of the
+// backup copy, its features, the feature being collected, its coordinate
+// system, its attribute templates and the epoch buffer of the vertex being
+// measured.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datastore/Feature.h"
+#include "datastore/PropertyTemplate.h"
+#include "geodesy/CoordSysParams.h"
+#include "shell/settings/ParameterSet.h"
+
+class CDataFileStore {
+public:
+    explicit CDataFileStore(const RecordPar* recordSettings = nullptr) : epochBuffer(recordSettings) {}
+    CDataFileStore(const CDataFileStore&) = delete;
+    CDataFileStore& operator=(const CDataFileStore&) = delete;
+
+    void SetFilePath(const std::wstring& path) { filePath_ = path; }
+    void SetBackupPath(const std::wstring& path) { backupPath_ = path; }
+    const std::wstring& FilePath() const { return filePath_; }
+    const std::wstring& BackupPath() const { return backupPath_; }
+
+    int GetFeatureCount() const { return static_cast<int>(features_.size()); }
+    CFeature* GetFeature(int index) const;
+    CFeature* CurrentFeature() const { return current_; }
+    // The record dialog makes a feature found by id the current one.
+    void SetCurrentFeature(CFeature* feature) { current_ = feature; }
+    void EndCurrentFeature() { current_ = nullptr; }
+
+    void RemoveAllFeatures();
+    // The new feature becomes current; its id is the highest id held plus one,
+    // so ids never repeat after a deletion or in a file with gaps.
+    bool CreateFeature(const FeatureAttributes& attributes, CGraph* display);
+    CFeature* FindFeatureById(int32_t id) const;
+    bool DeleteFeature(CFeature* feature);
+
+    // Append one whole text to the record file or to the backup copy.
+    bool AppendText(const std::wstring& text);
+    bool AppendTextToBackup(const std::wstring& text);
+
+    void FilterFeatures(const ElementFilterPar& filter);
+    bool GetExtent(const ElementFilterPar& filter, double& minNorth, double& minEast, double& maxNorth,
+                   double& maxEast) const;
+    // Whether the display filter lets a feature be drawn.
+    static bool IsFilterOn(const ElementFilterPar& filter);
+    bool IsDrawn(const CFeature& feature, const ElementFilterPar& filter) const;
+
+    // The record file: read, append the current feature's newest vertex, rewrite.
+    bool Load(const std::wstring& path, CGraph* display);
+    bool AppendCurrentFeature(bool append);
+    bool Save();
+    // Lines of the record file that gave no vertex; kept and written back so
+    // that a rewrite never loses what the surveyor stored.
+    const std::vector<std::wstring>& UnparsedLines() const { return unparsed_; }
+    // Why the last write failed, for the caller's "Warning" box.
+    const std::wstring& LastWriteError() const { return lastWriteError_; }
+
+    CoordSysParams coordSys;
+    PropertyTemplateList templates;
+    EpochBuffer epochBuffer;
+
+private:
+    CFeature* AddNewFeature(const FeatureAttributes& attributes, CGraph* display, int32_t id);
+    bool AppendTo(const std::wstring& path, const std::wstring& text);
+
+    std::wstring filePath_;
+    std::wstring backupPath_;
+    std::vector<std::unique_ptr<CFeature>> features_;
+    CFeature* current_ = nullptr;
+    std::vector<std::wstring> unparsed_;
+    std::wstring lastWriteError_;
+};

@@ -1,0 +1,87 @@
+// One collected element of a data file (a point, a line or a surface) with its
+// attributes and vertices, and the buffer of epochs averaged into one vertex.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "receiver/SolutionRecord.h"
+#include "shell/settings/ParameterSet.h"
+
+class CGraph;  // the map display through which a feature draws itself
+
+// The vertex's position within its feature. The receiver leaves one word of the
+// record to the data store; the point index lives there.
+inline int32_t PointIndexOf(const SolutionRecord& r) { return r.wordE; }
+inline void SetPointIndex(SolutionRecord& r, int32_t index) { r.wordE = index; }
+
+enum FeatureForm : int32_t { kFormPoint = 0, kFormLine = 1, kFormSurface = 2 };
+
+struct FeatureAttributes {
+    std::wstring name;
+    std::wstring remark;
+    int32_t form = kFormPoint;
+    std::wstring sectionText;  // section word of the line read back: "[POINT]" ...
+    int32_t id = 0;
+    double antennaHeight = 0.0;
+    std::vector<std::wstring> extProperties;
+};
+
+// String-table ids of the recording-condition messages.
+inline constexpr uint32_t kStrNot3D = 520;
+inline constexpr uint32_t kStrNotDif3D = 521;
+inline constexpr uint32_t kStrStdTooBig = 522;
+inline constexpr uint32_t kStrPdopTooBig = 523;
+
+// Checks a solution against the recording conditions; on failure message holds
+// the reason ("Not 3D", "Not Dif 3D", "STD Too Big", "PDOP Too Big").
+bool CheckRecordCondition(const SolutionRecord& record, const RecordPar& settings, std::wstring& message);
+
+class EpochBuffer {
+public:
+    // The recording settings the buffer admits epochs by; the owner keeps them alive.
+    explicit EpochBuffer(const RecordPar* settings = nullptr) : settings_(settings) {}
+    void SetSettings(const RecordPar* settings) { settings_ = settings; }
+
+    bool AddEpoch(const SolutionRecord& record, bool check);
+    int Add(const SolutionRecord& record);
+    void SetAt(int index, const SolutionRecord& record);
+    bool HasEnoughEpochs() const;
+    bool IsFirstEpoch() const { return epochs_.size() == 1; }
+    bool AverageSolution(SolutionRecord& out) const;
+    bool MeanPdop(double& out) const;
+    bool MeanStd(double& out) const;
+    void Clear() { epochs_.clear(); }
+
+    int GetSize() const { return static_cast<int>(epochs_.size()); }
+    const SolutionRecord& GetAt(int index) const { return epochs_.at(static_cast<size_t>(index)); }
+    const std::vector<SolutionRecord>& Epochs() const { return epochs_; }
+
+private:
+    int RequiredEpochs() const;
+    const RecordPar& Settings() const;
+
+    const RecordPar* settings_;
+    std::vector<SolutionRecord> epochs_;
+};
+
+class CFeature {
+public:
+    CGraph* display = nullptr;  // not owned
+    int32_t shown = 1;          // set by the store's display filter
+    FeatureAttributes attributes;
+    std::vector<SolutionRecord> vertices;  // in measuring order; each keeps its point index
+
+    // Plane length along the vertices (closed for a surface); false for a point
+    // or fewer than two vertices.
+    bool Length(double& out) const;
+    // Area of a surface with at least three vertices.
+    bool Area(double& out) const;
+    int FindEpoch(int32_t pointIndex) const;
+    // append adds a new corner; otherwise the last vertex is replaced.
+    bool PutVertex(const SolutionRecord& record, bool append);
+    std::wstring GetKey() const;
+};
+
+// "[POINT]", "[LINE]", "[SURFACE]" or "UNKNOW".
+std::wstring SectionWordOfForm(int32_t form);

@@ -1,0 +1,248 @@
+#include "datastore/Project.h"
+
+#include "platform/base/DeviceFs.h"
+#include "platform/base/Format.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
+#include "platform/base/SafeWrite.h"
+#include "platform/base/StringUtil.h"
+#include "platform/base/Text.h"
+#include "platform/core/Clock.h"
+#include "shell/settings/ParamFile.h"
+
+namespace {
+constexpr UINT kStrOpenProjectFailed = 581;
+constexpr UINT kStrError = 180;
+
+const wchar_t* const kKeyFullPath = L"ProjectInfo.strFullPathName";
+const wchar_t* const kKeyCreated = L"ProjectInfo.strCreateDateTime";
+const wchar_t* const kKeyOperate = L"ProjectInfo.strOperate";
+const wchar_t* const kKeyRemark = L"ProjectInfo.strRemark";
+const wchar_t* const kKeyDataFile = L"ProjectInfo.strDataFileName";
+
+std::wstring ResourceText(UINT id, const wchar_t* fallback) {
+    std::wstring text;
+    if (LoadStringW(id, text) && !text.empty()) return text;
+    return fallback;
+}
+
+// "year-month-day hour:minute:seconds"; missing pieces read as 0.
+void ParseCreationTime(const std::wstring& text, ProjectInfo& info) {
+    std::wstring part;
+    info.nYear = ExtractSubString(part, text, 0, L'-') ? _wtoi(part.c_str()) : 0;
+    info.nMonth = ExtractSubString(part, text, 1, L'-') ? _wtoi(part.c_str()) : 0;
+    info.nDay = ExtractSubString(part, text, 2, L'-') ? _wtoi(part.c_str()) : 0;
+    size_t blank = text.find(L' ');
+    std::wstring time = blank == std::wstring::npos ? L"" : text.substr(blank + 1);
+    info.nHour = ExtractSubString(part, time, 0, L':') ? _wtoi(part.c_str()) : 0;
+    info.nMinute = ExtractSubString(part, time, 1, L':') ? _wtoi(part.c_str()) : 0;
+    info.dSecond = ExtractSubString(part, time, 2, L':') ? _wtof(part.c_str()) : 0.0;
+}
+}  // namespace
+
+std::wstring BuildDateText() {
+    std::string date = __DATE__;  // "Dec 20 2010", day padded with a blank
+    if (date.size() > 4 && date[4] == ' ') date.erase(4, 1);
+    return Utf8ToWide(date);
+}
+
+CProject::CProject(ProjectHost* host) : host_(host) {
+    coordSysFile.Params().szVersion = BuildDateText();
+    Reset();
+}
+
+void CProject::Reset() {
+    info.strFullPathName.clear();
+    info.strOperate.clear();
+    info.strRemark.clear();
+    info.strDataFileName.clear();
+    info.nYear = 2009;
+    info.nMonth = 1;
+    info.nDay = 1;
+    info.nHour = 0;
+    info.nMinute = 0;
+    info.dSecond = 0.0;
+    std::wstring version = coordSysFile.Params().szVersion;
+    coordSysFile.SetDefaults();
+    coordSysFile.Params().szVersion = version;
+    strLogFile.clear();
+    strFolder.clear();
+    strDataFolder.clear();
+    strBackupFolder.clear();
+    strConfigFolder.clear();
+}
+
+bool CProject::SplitProjectPath(const std::wstring& path, std::wstring& folder, std::wstring& name) {
+    size_t slash = path.rfind(L'\\');
+    if (slash == std::wstring::npos) return false;
+    folder = path.substr(0, slash);
+    name = path.substr(slash + 1);
+    if (name.size() > 4 && ToUpper(name.substr(name.size() - 4)) == L".PLP") name.erase(name.size() - 4);
+    return true;
+}
+
+void CProject::SetFolders(const std::wstring& folder, const std::wstring& name) {
+    strName = name;
+    strFolder = folder;
+    strDataFolder = folder + L"\\Data";
+    strBackupFolder = folder + L"\\Backup";
+    strConfigFolder = folder + L"\\Config";
+}
+
+bool CProject::MakeFolder(const std::wstring& folder) {
+    DWORD attributes = GetFileAttributesW(folder);
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return CreateDirectoryW(folder) != FALSE;
+}
+
+bool CProject::Create(ProjectInfo given) {
+    Trim(given.strFullPathName);
+    if (given.strFullPathName.empty()) return false;
+    Reset();
+    std::wstring folder, name;
+    if (!SplitProjectPath(given.strFullPathName, folder, name)) return false;
+    SetFolders(folder, name);
+    given.strDataFileName = name + L".sog";
+    info = given;
+
+    for (const std::wstring* f : {&strFolder, &strDataFolder, &strBackupFolder, &strConfigFolder}) {
+        if (!MakeFolder(*f)) {
+            Reset();
+            return false;
+        }
+    }
+    // The project file goes out as soon as the folders exist: a project that
+    // cannot be reopened must not be reported as created.
+    if (!SaveInfo(info.strFullPathName)) {
+        Reset();
+        return false;
+    }
+    coordSysFile.ReadCurrent();
+    if (!coordSysFile.Write(folder + L"\\" + name + L".par", 1)) {
+        Reset();
+        return false;
+    }
+
+    strLogFile = folder + L"\\" + name + L".log";
+    WriteLog(L"Create Project<" + folder + L"\\" + name + L"> Successful\r\n");
+    if (host_) host_->NewDataFile(info.strDataFileName);
+    if (!SaveInfo(info.strFullPathName)) {
+        Reset();
+        return false;
+    }
+    if (host_) {
+        host_->SaveLastProject(info.strFullPathName);
+        host_->SetOptionListPath(strConfigFolder + L"PelagorProperty.txt");
+        host_->OptionList().ClearOptions();
+        host_->SetGraphParPath(strConfigFolder + L"\\GraphPar", false);
+        host_->RefreshMapForProject();
+    }
+    controlLib.Clear();
+    controlLib.m_path = strDataFolder + L"\\" + name + L".cot";
+    strImageListFile = strConfigFolder + L"\\xPictureConfig.pcg";
+    strBackgroundSetFile = strConfigFolder + L"\\BackGroundFileConfig.pcg";
+    strTemplateFile = strConfigFolder + L"\\PropertyConfig.pm";
+    return true;
+}
+
+bool CProject::Open(const std::wstring& givenPath) {
+    std::wstring path = Trimmed(givenPath);
+    if (path.empty() || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return false;
+    std::wstring folder, name;
+    if (!SplitProjectPath(path, folder, name)) return false;
+    Reset();
+    SetFolders(folder, name);
+
+    if (!LoadInfo(folder + L"\\" + name + L".plp")) {
+        MessageBoxW(0, ResourceText(kStrOpenProjectFailed, L"Open Project File Failed!"), ResourceText(kStrError, L"Error"),
+                    MB_OK | MB_ICONERROR);
+        Reset();
+        return false;
+    }
+    for (const std::wstring* f : {&strDataFolder, &strBackupFolder, &strConfigFolder}) {
+        if (!MakeFolder(*f)) {
+            Reset();
+            return false;
+        }
+    }
+    if (!coordSysFile.Read(folder + L"\\" + name + L".par")) {
+        Reset();
+        return false;
+    }
+    if (host_) host_->InstallCoordSys(coordSysFile.Copy());
+
+    strLogFile = folder + L"\\" + name + L".log";
+    WriteLog(L"Open Project <" + folder + L"\\" + name + L"> Successful\r\n");
+    if (host_) {
+        host_->OpenDataFile(info.strDataFileName);
+        host_->SaveLastProject(path);
+        // Lists are emptied first, so a project switch never carries the
+        // previous project's entries over.
+        host_->SetOptionListPath(strConfigFolder + L"PelagorProperty.txt");
+        host_->OptionList().ClearOptions();
+        host_->OptionList().ImportOptions(strConfigFolder + L"PelagorProperty.txt");
+        host_->SetGraphParPath(strConfigFolder + L"\\GraphPar", true);
+        host_->RefreshMapForProject();
+        host_->LoadParameters();
+    }
+    controlLib.Clear();
+    controlLib.m_path = strDataFolder + L"\\" + name + L".cot";
+    controlLib.LoadProjectFile();
+    strImageListFile = strConfigFolder + L"\\xPictureConfig.pcg";
+    strBackgroundSetFile = strConfigFolder + L"\\BackGroundFileConfig.pcg";
+    if (host_) host_->LoadBackgroundLists(strImageListFile, strBackgroundSetFile);
+    strTemplateFile = strConfigFolder + L"\\PropertyConfig.pm";
+    templates.FreeStorage();
+    templates.Load(strTemplateFile);
+    return true;
+}
+
+bool CProject::OpenDefault(const std::wstring& path) {
+    if (Trimmed(path).empty()) return false;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    ProjectInfo fresh;
+    fresh.strFullPathName = path;
+    fresh.nYear = now.wYear;
+    fresh.nMonth = now.wMonth;
+    fresh.nDay = now.wDay;
+    fresh.nHour = now.wHour;
+    fresh.nMinute = now.wMinute;
+    fresh.dSecond = now.wSecond;
+    return Create(fresh);
+}
+
+bool CProject::SaveInfo(const std::wstring& path) {
+    CParamFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return false;
+    file.WriteString(kKeyFullPath, info.strFullPathName);
+    file.WriteString(kKeyCreated, FormatW(L"%d-%d-%d %d:%d:%.0f", info.nYear, info.nMonth, info.nDay, info.nHour,
+                                          info.nMinute, info.dSecond));
+    file.WriteString(kKeyOperate, info.strOperate);
+    file.WriteString(kKeyRemark, info.strRemark);
+    file.WriteString(kKeyDataFile, info.strDataFileName);
+    return file.Close();
+}
+
+bool CProject::LoadInfo(const std::wstring& path) {
+    CParamFile file;
+    if (!file.Load(path)) return false;
+    file.ReadString(kKeyFullPath, info.strFullPathName);
+    std::wstring created;
+    if (file.ReadString(kKeyCreated, created)) ParseCreationTime(created, info);
+    file.ReadString(kKeyOperate, info.strOperate);
+    file.ReadString(kKeyRemark, info.strRemark);
+    file.ReadString(kKeyDataFile, info.strDataFileName);
+    Trim(info.strFullPathName);
+    return !info.strFullPathName.empty();
+}
+
+bool CProject::WriteLog(const std::wstring& text) {
+    if (Trimmed(strLogFile).empty()) return false;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    std::wstring line = FormatW(L"[%d-%02d-%02d %02d:%02d:%02d]:", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                                now.wSecond) +
+                        text + L"\r\n";
+    return static_cast<bool>(AppendRecord(Trimmed(strLogFile), WideToMb(line)));
+}

@@ -1,0 +1,78 @@
+// The open project: a folder grouping one job's data files, its coordinate
+// system, control points, backgrounds, attribute templates, map settings and
+// operation log. The project decides where things live and writes the project
+// file and the log; the other files belong to their owners, reached through
+// ProjectHost (the main frame).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "datastore/PropertyTemplate.h"
+#include "geodesy/ControlLib.h"
+#include "geodesy/CoordSysFile.h"
+
+struct ProjectInfo {
+    std::wstring strFullPathName;
+    int32_t nYear = 2009, nMonth = 1, nDay = 1, nHour = 0, nMinute = 0;
+    double dSecond = 0.0;
+    std::wstring strOperate;
+    std::wstring strRemark;
+    std::wstring strDataFileName;
+};
+
+// What the project asks of the program around it when it is created or opened.
+class ProjectHost {
+public:
+    virtual ~ProjectHost() = default;
+    // Creates or opens the named data file of the project's Data folder.
+    virtual bool NewDataFile(const std::wstring& name) = 0;
+    virtual bool OpenDataFile(const std::wstring& name) = 0;
+    // Installs a coordinate system in the coordinate engine.
+    virtual void InstallCoordSys(const CoordSysParams& params) = 0;
+    // Remembers and saves the last project's full path.
+    virtual void SaveLastProject(const std::wstring& path) = 0;
+    // The main frame's option list and the path of its text file.
+    virtual PropertyTemplate& OptionList() = 0;
+    virtual void SetOptionListPath(const std::wstring& path) = 0;
+    // Points the map-view settings at their file; load reads them too.
+    virtual void SetGraphParPath(const std::wstring& path, bool load) = 0;
+    // Tells the map view that the project changed.
+    virtual void RefreshMapForProject() = 0;
+    // Reads the parameter set from the project's Config folder.
+    virtual void LoadParameters() = 0;
+    // Reads the raster image list and the background set.
+    virtual void LoadBackgroundLists(const std::wstring& imageListFile, const std::wstring& backgroundSetFile) = 0;
+};
+
+class CProject {
+public:
+    explicit CProject(ProjectHost* host = nullptr);
+    void SetHost(ProjectHost* host) { host_ = host; }
+
+    // Lays out a new project and opens it. Fails, and resets the project, when
+    // a folder, the coordinate-system file or the project file cannot be written.
+    bool Create(ProjectInfo info);
+    bool Open(const std::wstring& path);
+    bool OpenDefault(const std::wstring& path);
+    bool SaveInfo(const std::wstring& path);
+    bool LoadInfo(const std::wstring& path);
+    bool WriteLog(const std::wstring& text);
+    static bool SplitProjectPath(const std::wstring& path, std::wstring& folder, std::wstring& name);
+    void Reset();
+
+    CControlLib controlLib;
+    ProjectInfo info;
+    CCoordSysFile coordSysFile;
+    PropertyTemplateList templates;
+    std::wstring strLogFile, strName, strFolder, strDataFolder, strBackupFolder, strConfigFolder;
+    std::wstring strImageListFile, strBackgroundSetFile, strTemplateFile;
+
+private:
+    void SetFolders(const std::wstring& folder, const std::wstring& name);
+    bool MakeFolder(const std::wstring& folder);
+
+    ProjectHost* host_;
+};
+
+// "Dec 20 2010": the program's build date, as the coordinate-system files carry it.
+std::wstring BuildDateText();

@@ -1,0 +1,24 @@
+// One line of the ".sog" record file: twenty comma-terminated fields (feature id,
+// section word, point index, name, position, antenna height, remark, fix
+// quality, date and time, GPS time) followed by the extended properties, each
+// also ended by a comma, then CR LF.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "datastore/Feature.h"
+
+// The whole line, CR LF included. Commas and line breaks inside the text
+// fields are blanked so that no field ever shifts.
+std::wstring FormatSogLine(const FeatureAttributes& attributes, int32_t pointIndex, const SolutionRecord& record);
+
+struct SogLineData {
+    int32_t id = 0;
+    int32_t form = kFormPoint;
+    FeatureAttributes attributes;
+    SolutionRecord record;
+};
+
+// Parses a line (without its line end). False when the line cannot give a
+// vertex: too short, or dated outside 2008..2222.
+bool ParseSogLine(std::wstring_view line, SogLineData& out);

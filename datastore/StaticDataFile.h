@@ -1,0 +1,46 @@
+// The static observation file (".vrn") kept beside a data file for later
+// post-processing: a 512-byte station header, then the receiver's raw blocks
+// as they arrive, with 42-byte point tags where an occupation starts.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct StaticHeaderInfo {
+    std::wstring firstText;  // not written
+    std::wstring serial;     // device serial text for the banner
+    double latitude = 0.0;   // degrees
+    double longitude = 0.0;  // degrees
+    double height = 0.0;     // ellipsoidal, metres
+    double antennaHeight = 0.0;
+    int32_t spare = 0;
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    double seconds = 0.0;
+};
+
+class CStaticDataFile {
+public:
+    static constexpr size_t kHeaderSize = 512;
+    static constexpr size_t kPointTagSize = 42;
+
+    // Remembers the path; the file has a header when it exists with at least 512 bytes.
+    void Open(const std::wstring& path);
+    const std::wstring& Path() const { return path_; }
+    bool HasHeader() const { return hasHeader_ != 0; }
+
+    // Creates the file anew with its header. 0 when no path is set or the file
+    // cannot be written.
+    int WriteHeader(const StaticHeaderInfo& info);
+    // Appends raw bytes to the existing file (never creates it).
+    int Append(const void* buffer, size_t length);
+    // Appends a point tag (name, antenna height in metres, planned epochs).
+    int AppendPointTag(const std::wstring& name, double antennaHeight, int plannedEpochs);
+
+    // The byte images, exposed for the writers above and for tests.
+    static std::vector<uint8_t> BuildHeader(const StaticHeaderInfo& info);
+    static std::vector<uint8_t> BuildPointTag(const std::wstring& name, double antennaHeight, int plannedEpochs);
+
+private:
+    std::wstring path_;
+    int32_t hasHeader_ = 0;
+};

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "datastore/CorLib.h"
+#include "tests/datastore/StoreTestSupport.h"
+
+namespace {
+class CorLibTest : public DeviceRootFixture {
+protected:
+    void SetUp() override {
+        DeviceRootFixture::SetUp();
+        CreateDirectoryW(L"\\P");
+        CreateDirectoryW(L"\\P\\Data");
+        CreateDirectoryW(L"\\P\\Config");
+    }
+    const std::wstring data = L"\\P\\Data", config = L"\\P\\Config", lib = L"\\P\\Data\\CorLib.dat";
+};
+}  // namespace
+
+TEST_F(CorLibTest, LineFormatAndLoadRules) {
+    CorLibPoint p;
+    p.strName = L"P1";
+    p.strNorthOrLat = L"100.5";
+    p.strEastOrLon = L"200.25";
+    p.strHeight = L"12.3";
+    p.strCode = L"TREE";
+    p.nSource = kSourceInput;
+    EXPECT_EQ(FormatCorLibLine(p), L"P1,100.5,200.25,12.3,TREE,0,2,\r\n");
+
+    WriteBytes(lib, "P1,100.5,200.25,12.3,TREE,0,2,\r\na,b\r\nP2,1,2,3\r\n" + WideToMb(L"点3,4,5,6,,1,1,") +
+                        "\r\nP4,7,8,9,c,0,4,");  // the last line is complete without its line end
+    CCorLib corlib(data, config);
+    ASSERT_TRUE(corlib.Load());
+    ASSERT_EQ(corlib.m_AllPoints.size(), 4u);
+    EXPECT_EQ(corlib.m_AllPoints[1].strCode, L"");
+    EXPECT_EQ(corlib.m_AllPoints[1].nSource, 0);
+    EXPECT_EQ(corlib.m_AllPoints[2].strName, L"点3");
+    EXPECT_EQ(corlib.m_AllPoints[2].nCoordKind, 1);
+    EXPECT_EQ(corlib.m_AllPoints[3].nSource, kSourceStakeout);
+    EXPECT_EQ(corlib.UnparsedLines().size(), 1u);  // "a,b" is kept, not lost
+}
+
+TEST_F(CorLibTest, DisplayFilterAndRewriteOnlyAfterAnEdit) {
+    WriteBytes(lib, "S,1,2,3,,0,0,\r\nC,4,5,6,,0,1,\r\ngarbage\r\n");
+    {
+        CCorLib corlib(data, config);
+        corlib.bControl = 0;
+        ASSERT_TRUE(corlib.SaveDisplayFilter());
+    }
+    CCorLib corlib(data, config);
+    EXPECT_EQ(corlib.bControl, 0);
+    ASSERT_TRUE(corlib.Load());
+    EXPECT_EQ(corlib.m_AllPoints.size(), 2u);
+    EXPECT_EQ(corlib.m_ShownPoints.size(), 1u);
+    corlib.bControl = 1;
+    corlib.ApplyDisplayFilter();
+    EXPECT_EQ(corlib.m_ShownPoints.size(), 2u);
+    EXPECT_EQ(corlib.m_ShownPoints[1].nShownIndex, 1);
+
+    const std::string before = ReadBytes(lib);
+    ASSERT_TRUE(corlib.SaveAll());
+    EXPECT_EQ(ReadBytes(lib), before);  // nothing changed, nothing written
+
+    CorLibPoint s;
+    ASSERT_TRUE(corlib.GetPoint(0, s));
+    s.bDeleted = 1;
+    corlib.ModifyPoint(s);
+    ASSERT_TRUE(corlib.SaveAll());
+    EXPECT_EQ(ReadBytes(lib), "C,4,5,6,,0,1,\r\ngarbage\r\n");
+    EXPECT_FALSE(corlib.AppendPoint(s));  // a deleted point is never written
+}
+
+TEST_F(CorLibTest, ImportFormatsAndAngleNotations) {
+    struct Case {
+        int notation;
+        const wchar_t* text;
+        double degrees;
+    } angles[] = {{0, L"30.3000", 30.5},  {0, L"-30.3000", -30.5},   {1, L"30:30:00", 30.5}, {1, L"-30:30:00", -30.5},
+                  {2, L"30.5", 30.5},     {3, L"1800", 0.5},         {4, L"30d30m0", 30.5},  {4, L"-30d30m0", -30.5},
+                  {4, L"30d30", 30.5},    {0, L"120.15303030", 120.0 + 15.0 / 60 + 30.3030 / 3600}};
+    for (const auto& c : angles)
+        EXPECT_NEAR(CCorLib::ParseImportAngle(c.text, c.notation), c.degrees, 1e-9) << WideToMb(c.text);
+
+    WriteBytes(L"\\in.txt", "Name,Lat,Lon,H,Code\r\nA,30.3000,120.1530,10,X\r\nB,-30.3000,1.0,2\r\nP9;1;2;3\r\nC,30,oops,1");
+    CCorLib corlib(data, config);
+    corlib.nImportFormat = 5;
+    ASSERT_TRUE(corlib.ImportTextFile(L"\\in.txt", kSourceControl));
+    ASSERT_EQ(corlib.m_AllPoints.size(), 2u);
+    EXPECT_EQ(corlib.SkippedImportLines(), 3);  // the header, "P9;1;2;3" and the last line's "oops"
+    EXPECT_EQ(corlib.m_AllPoints[0].nCoordKind, kCorLibGeodetic);
+    EXPECT_EQ(corlib.m_AllPoints[0].strNorthOrLat, L"30.300000000000");
+    EXPECT_EQ(corlib.m_AllPoints[1].strNorthOrLat.substr(0, 1), L"-");
+    EXPECT_EQ(corlib.m_AllPoints[0].nSource, kSourceControl);
+
+    WriteBytes(L"\\plane.txt", "Q1 TREE 10.5 20.25 3\nQ2 ROCK 1 2 3");  // last line without line end is read
+    CCorLib plane(data, config);
+    plane.nImportFormat = 4;  // Name,Code,E,N,H
+    plane.nImportSeparator = 1;
+    ASSERT_TRUE(plane.ImportTextFile(L"\\plane.txt", kSourceInput));
+    ASSERT_EQ(plane.m_AllPoints.size(), 2u);
+    EXPECT_EQ(plane.m_AllPoints[0].strNorthOrLat, L"20.25");
+    EXPECT_EQ(plane.m_AllPoints[0].strEastOrLon, L"10.5");
+    EXPECT_EQ(plane.m_AllPoints[0].strCode, L"TREE");
+}
+
+TEST(CorLibTarget, KindsBecomeTargets) {
+    CorLibPoint geo;
+    geo.nCoordKind = kCorLibGeodetic;
+    geo.strNorthOrLat = L"30.300000000000";
+    geo.strEastOrLon = L"-120.150000000000";
+    geo.strHeight = L"12.5";
+    StakeTarget t = CorLibPointToTarget(geo);
+    EXPECT_NEAR(t.latitude, 30.5, 1e-9);
+    EXPECT_NEAR(t.longitude, -120.25, 1e-9);
+    EXPECT_EQ(t.north, 0.0);
+
+    // Geocentric XYZ of 30 N 120 E at 100 m on WGS-84 (cs2cs/CartConvert agree on these).
+    CorLibPoint xyz;
+    xyz.nCoordKind = kCorLibXYZ;
+    const double a = 6378137.0, f = 1 / 298.257223563, e2 = f * (2 - f);
+    const double lat = 30 * M_PI / 180, lon = 120 * M_PI / 180, h = 100;
+    const double n = a / std::sqrt(1 - e2 * std::sin(lat) * std::sin(lat));
+    xyz.strNorthOrLat = std::to_wstring((n + h) * std::cos(lat) * std::cos(lon));
+    xyz.strEastOrLon = std::to_wstring((n + h) * std::cos(lat) * std::sin(lon));
+    xyz.strHeight = std::to_wstring((n * (1 - e2) + h) * std::sin(lat));
+    t = CorLibPointToTarget(xyz);
+    EXPECT_EQ(t.nCoordKind, kCorLibGeodetic);
+    EXPECT_NEAR(t.latitude, 30.0, 1e-7);
+    EXPECT_NEAR(t.longitude, 120.0, 1e-7);
+    EXPECT_NEAR(t.ellHeight, 100.0, 1e-3);
+}

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "datastore/Project.h"
+#include "platform/base/MessageBox.h"
+#include "platform/core/Clock.h"
+#include "tests/datastore/StoreTestSupport.h"
+
+namespace {
+// Records what the project asks of the main frame.
+class RecordingHost : public ProjectHost {
+public:
+    bool NewDataFile(const std::wstring& name) override { return calls.push_back(L"new " + name), true; }
+    bool OpenDataFile(const std::wstring& name) override { return calls.push_back(L"open " + name), true; }
+    void InstallCoordSys(const CoordSysParams& p) override { calls.push_back(L"install " + p.CorSysName); }
+    void SaveLastProject(const std::wstring& path) override { calls.push_back(L"last " + path); }
+    PropertyTemplate& OptionList() override { return options; }
+    void SetOptionListPath(const std::wstring& path) override { calls.push_back(L"options " + path); }
+    void SetGraphParPath(const std::wstring& path, bool load) override {
+        calls.push_back((load ? L"graph+load " : L"graph ") + path);
+    }
+    void RefreshMapForProject() override { calls.push_back(L"refresh"); }
+    void LoadParameters() override { calls.push_back(L"parameters"); }
+    void LoadBackgroundLists(const std::wstring&, const std::wstring&) override { calls.push_back(L"backgrounds"); }
+    std::vector<std::wstring> calls;
+    PropertyTemplate options;
+};
+
+class ProjectTest : public DeviceRootFixture {
+protected:
+    void SetUp() override {
+        DeviceRootFixture::SetUp();
+        PlatformClock::UseManualClock(1292834817000);  // 2010-12-20 08:46:57 UTC
+        PlatformClock::UseFixedTimeZone(0);
+        CreateDirectoryW(L"\\Storage Card");
+    }
+    void TearDown() override {
+        PlatformClock::UseRealClock();
+        PlatformClock::UseHostTimeZone();
+        DeviceRootFixture::TearDown();
+    }
+    ProjectInfo Info(const wchar_t* path) {
+        ProjectInfo i;
+        i.strFullPathName = path;
+        i.nYear = 2010;
+        i.nMonth = 12;
+        i.nDay = 20;
+        i.nHour = 8;
+        i.nMinute = 46;
+        i.dSecond = 57;
+        i.strOperate = L"王工";
+        i.strRemark = L"test";
+        return i;
+    }
+    RecordingHost host;
+};
+}  // namespace
+
+TEST_F(ProjectTest, CreateLaysOutTheFolderAndFiles) {
+    CProject project(&host);
+    ASSERT_TRUE(project.Create(Info(L"\\Storage Card\\Job1\\Job1.PLP")));
+    EXPECT_EQ(project.strName, L"Job1");
+    for (auto folder : {L"\\Storage Card\\Job1\\Data", L"\\Storage Card\\Job1\\Backup", L"\\Storage Card\\Job1\\Config"})
+        EXPECT_EQ(GetFileAttributesW(folder) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY) << WideToMb(folder);
+    EXPECT_TRUE(Exists(L"\\Storage Card\\Job1\\Job1.par"));
+    EXPECT_EQ(ReadBytes(L"\\Storage Card\\Job1\\Job1.PLP"),
+              WideToMb(L"[ProjectInfo.strFullPathName]\\Storage Card\\Job1\\Job1.PLP\r\n"
+                       L"[ProjectInfo.strCreateDateTime]2010-12-20 8:46:57\r\n"
+                       L"[ProjectInfo.strOperate]王工\r\n[ProjectInfo.strRemark]test\r\n"
+                       L"[ProjectInfo.strDataFileName]Job1.sog\r\n"));
+    EXPECT_EQ(ReadBytes(L"\\Storage Card\\Job1\\Job1.log"),
+              "[2010-12-20 08:46:57]:Create Project<\\Storage Card\\Job1\\Job1> Successful\r\n\r\n");
+    EXPECT_EQ(host.calls.front(), L"new Job1.sog");
+    EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), L"options \\Storage Card\\Job1\\ConfigPelagorProperty.txt"),
+              host.calls.end());
+    EXPECT_EQ(project.controlLib.m_path, L"\\Storage Card\\Job1\\Data\\Job1.cot");
+}
+
+TEST_F(ProjectTest, OpenReadsTheLowerCaseFileAndEmptiesLists) {
+    {
+        CProject project(&host);
+        ASSERT_TRUE(project.Create(Info(L"\\Storage Card\\Job1\\Job1.plp")));
+    }
+    WriteBytes(L"\\Storage Card\\Job1\\Config\\PropertyConfig.pm", "[PROPERTY   TITLE]Material\r\n[PROPERTY CONTENT]Wood\r\n");
+    host.options.AddOption(L"left over from another project");
+    host.calls.clear();
+    CProject project(&host);
+    project.templates.Add(std::make_unique<PropertyTemplate>());
+    ASSERT_TRUE(project.Open(L"  \\storage card\\JOB1\\Job1.PLP "));
+    EXPECT_EQ(project.info.strOperate, L"王工");
+    EXPECT_EQ(project.info.nMinute, 46);
+    EXPECT_EQ(project.templates.GetCount(), 1);
+    EXPECT_EQ(host.options.GetOptionCount(), 0);
+    EXPECT_EQ(host.calls.front(), L"install " + project.coordSysFile.Params().CorSysName);
+    EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), L"open Job1.sog"), host.calls.end());
+    EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), L"parameters"), host.calls.end());
+}
+
+TEST_F(ProjectTest, FailuresResetAndSay) {
+    CProject project(&host);
+    EXPECT_FALSE(project.Open(L"\\nowhere\\x.plp"));
+    EXPECT_FALSE(project.Create(Info(L"noslash")));
+    EXPECT_FALSE(project.WriteLog(L"nothing open"));
+
+    WriteBytes(L"\\Bad\\Bad.plp", "[ProjectInfo.strFullPathName]   \r\n");
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(project.Open(L"\\Bad\\Bad.plp"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, L"Open Project File Failed!");
+    EXPECT_TRUE(project.strLogFile.empty());
+
+    // A project whose folder cannot be made is not reported as created.
+    WriteBytes(L"\\Blocked", "a file where the folder should be");
+    EXPECT_FALSE(project.Create(Info(L"\\Blocked\\Job\\Job.plp")));
+    EXPECT_TRUE(project.info.strFullPathName.empty());
+}
+
+TEST(ProjectPath, SplitsFolderAndName) {
+    std::wstring folder, name;
+    ASSERT_TRUE(CProject::SplitProjectPath(L"\\a\\A.plp", folder, name));
+    EXPECT_EQ(folder, L"\\a");
+    EXPECT_EQ(name, L"A");
+    ASSERT_TRUE(CProject::SplitProjectPath(L"\\a\\.plp", folder, name));
+    EXPECT_EQ(name, L".plp");  // four characters are not stripped
+    EXPECT_FALSE(CProject::SplitProjectPath(L"a.plp", folder, name));
+}

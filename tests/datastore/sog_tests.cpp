@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "datastore/DataFileStore.h"
+#include "datastore/SogLine.h"
+#include "platform/base/IoFaults.h"
+#include "tests/datastore/StoreTestSupport.h"
+
+namespace {
+const std::wstring kSog = L"\\Job\\Data\\Job.sog";
+const std::wstring kBak = L"\\Job\\Backup\\Job.bak";
+
+class SogFile : public DeviceRootFixture {
+protected:
+    void SetUp() override {
+        DeviceRootFixture::SetUp();
+        CreateDirectoryW(L"\\Job");
+        CreateDirectoryW(L"\\Job\\Data");
+        CreateDirectoryW(L"\\Job\\Backup");
+        settings.nRecordForm = 1;
+        settings.nSmoothTimes = 3;
+        store = std::make_unique<CDataFileStore>(&settings);
+        store->SetFilePath(kSog);
+        store->SetBackupPath(kBak);
+    }
+    // Measures one vertex of the current feature from the given epochs.
+    bool Store(std::initializer_list<SolutionRecord> epochs, bool append = true) {
+        for (SolutionRecord e : epochs) {
+            SetPointIndex(e, static_cast<int32_t>(append ? store->CurrentFeature()->vertices.size()
+                                                         : store->CurrentFeature()->vertices.size() - 1));
+            EXPECT_TRUE(store->epochBuffer.AddEpoch(e, false));
+        }
+        return store->AppendCurrentFeature(append);
+    }
+    void NewFeature(const wchar_t* name, int form, std::vector<std::wstring> props = {}) {
+        FeatureAttributes a;
+        a.name = name;
+        a.form = form;
+        a.remark = L"rk";
+        a.antennaHeight = 1.8;
+        a.extProperties = std::move(props);
+        ASSERT_TRUE(store->CreateFeature(a, nullptr));
+    }
+    RecordPar settings;
+    std::unique_ptr<CDataFileStore> store;
+};
+
+std::string Mb(const std::wstring& w) { return WideToMb(w); }
+}  // namespace
+
+TEST(SogLine, LayoutOfAPoint) {
+    FeatureAttributes a;
+    a.id = 7;
+    a.name = L"P1";
+    a.antennaHeight = 1.8;
+    SolutionRecord r = Fix(30.123456789012, -117.5, 12.3456);
+    EXPECT_EQ(FormatSogLine(a, 0, r),
+              L"7,[POINT],0,P1,30.1234567890,-117.5000000000,12.346,1.800,,9,3D,2,1.80,1.00,1.50,0,0.2500,"
+              L"2026-12-12 09:05:7.25,2448,525925,\r\n");
+
+    a.form = kFormSurface;
+    a.name = L"a,b\r\nc";  // would shift every later field
+    a.extProperties = {L"x", L"y,z"};
+    std::wstring line = FormatSogLine(a, 3, r);
+    EXPECT_EQ(line.substr(0, 22), L"7,[SURFACE],3,a b  c,3");
+    EXPECT_EQ(line.substr(line.size() - 9), L",x,y z,\r\n");
+
+    SogLineData back;
+    ASSERT_TRUE(ParseSogLine(line.substr(0, line.size() - 2), back));
+    EXPECT_EQ(back.attributes.extProperties, (std::vector<std::wstring>{L"x", L"y z"}));
+    EXPECT_EQ(back.form, kFormSurface);
+    EXPECT_EQ(PointIndexOf(back.record), 3);
+}
+
+TEST_F(SogFile, SmoothedPointWritesRawEpochsToBackupFirst) {
+    NewFeature(L"P1", kFormPoint);
+    ASSERT_TRUE(Store({Fix(30.0, 117.0, 10), Fix(30.0000003, 117.0000003, 11), Fix(30.0000006, 117.0000006, 12)}));
+    std::string bak = ReadBytes(kBak), sog = ReadBytes(kSog);
+    EXPECT_EQ(std::count(bak.begin(), bak.end(), '\n'), 3);
+    EXPECT_EQ(std::count(sog.begin(), sog.end(), '\n'), 1);
+    EXPECT_NE(sog.find(",30.0000003000,117.0000003000,11.000,"), std::string::npos) << sog;
+    EXPECT_EQ(sog.substr(0, 14), "1,[POINT],0,P1");
+    EXPECT_EQ(store->epochBuffer.GetSize(), 0);
+}
+
+TEST_F(SogFile, ScriptedSurveyReloadsExactly) {
+    settings.nRecordForm = 0;  // one epoch per vertex
+    NewFeature(L"控制点", kFormPoint, {L"木材", L"b"});
+    ASSERT_TRUE(Store({Fix(31.5, 121.25, 4.5)}));
+    NewFeature(L"Road", kFormLine);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Store({Fix(31.0 + i * 0.001, 121.0, 5.0 + i)}));
+    NewFeature(L"Field", kFormSurface);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(Store({Fix(32.0, 120.0 + i * 0.001, 1.0)}));
+
+    CDataFileStore reread(&settings);
+    ASSERT_TRUE(reread.Load(kSog, nullptr));
+    ASSERT_EQ(reread.GetFeatureCount(), 3);
+    const CFeature& p = *reread.GetFeature(0);
+    EXPECT_EQ(p.attributes.name, L"控制点");
+    EXPECT_EQ(p.attributes.extProperties, (std::vector<std::wstring>{L"木材", L"b"}));
+    EXPECT_EQ(p.attributes.sectionText, L"[POINT]");
+    EXPECT_DOUBLE_EQ(p.attributes.antennaHeight, 1.8);
+    EXPECT_EQ(reread.GetFeature(1)->vertices.size(), 3u);
+    EXPECT_EQ(reread.GetFeature(2)->vertices.size(), 4u);
+    EXPECT_EQ(reread.GetFeature(2)->attributes.form, kFormSurface);
+    const SolutionRecord& v = reread.GetFeature(1)->vertices[2];
+    EXPECT_EQ(PointIndexOf(v), 2);
+    EXPECT_DOUBLE_EQ(v.latitude, 31.002);
+    EXPECT_EQ(v.statusText, L"3D");
+    EXPECT_EQ(v.localYear, 2026);
+    EXPECT_EQ(v.localDay, 12);
+    EXPECT_EQ(v.localMinute, 5);
+    EXPECT_DOUBLE_EQ(v.localSecond, 7.25);
+    EXPECT_EQ(v.gpsWeek, 2448);
+    EXPECT_EQ(reread.CurrentFeature(), nullptr);
+
+    // A rewrite of what was read gives back the same bytes.
+    std::string before = ReadBytes(kSog);
+    ASSERT_TRUE(reread.Save());
+    EXPECT_EQ(ReadBytes(kSog), before);
+}
+
+TEST_F(SogFile, ReplacedVertexReadsBackAsTheLaterValue) {
+    NewFeature(L"L2", kFormLine);
+    settings.nRecordForm = 0;
+    ASSERT_TRUE(Store({Fix(1, 1, 1)}));
+    ASSERT_TRUE(Store({Fix(2, 2, 2)}));
+    ASSERT_TRUE(Store({Fix(3, 3, 3)}));
+    ASSERT_TRUE(Store({Fix(4, 4, 4)}, false));  // re-measure the third corner
+    settings.nRecordForm = 1;                   // smoothing on must not average the two
+    settings.nSmoothTimes = 5;
+    CDataFileStore reread(&settings);
+    ASSERT_TRUE(reread.Load(kSog, nullptr));
+    ASSERT_EQ(reread.GetFeature(0)->vertices.size(), 3u);
+    EXPECT_DOUBLE_EQ(reread.GetFeature(0)->vertices[2].latitude, 4.0);
+    EXPECT_EQ(PointIndexOf(reread.GetFeature(0)->vertices[2]), 2);
+}
+
+TEST_F(SogFile, LinesThatGiveNoVertexAreKeptAcrossARewrite) {
+    auto line = [](int id, const wchar_t* date, int week = 2000) {
+        FeatureAttributes a;
+        a.id = id;
+        a.name = L"P";
+        SolutionRecord r = Fix(1, 2, 3);
+        r.gpsWeek = week;
+        std::wstring text = FormatSogLine(a, 0, r);
+        size_t at = text.find(L"2026-12-12");
+        return Mb(text.replace(at, 10, date));
+    };
+    std::string file = line(1, L"2008-01-01") + line(2, L"2007-12-31") + line(3, L"2222-12-31") + line(4, L"2223-01-01") +
+                       "0123456789\r\n" + line(5, L"2010-01-01", 1485) + "\r\n" + line(6, L"2010-05-05");
+    file.pop_back();
+    file.pop_back();  // the last line is complete but has no line end
+    WriteBytes(kSog, file);
+
+    ASSERT_TRUE(store->Load(kSog, nullptr));
+    std::vector<int> ids;
+    for (int i = 0; i < store->GetFeatureCount(); ++i) ids.push_back(store->GetFeature(i)->attributes.id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 6}));
+    EXPECT_EQ(store->UnparsedLines().size(), 4u);  // 2007, 2223, the short line, week 1485
+
+    ASSERT_TRUE(store->Save());
+    std::string saved = ReadBytes(kSog);
+    EXPECT_NE(saved.find("0123456789\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("2007-12-31"), std::string::npos);
+    CDataFileStore again(&settings);
+    ASSERT_TRUE(again.Load(kSog, nullptr));
+    EXPECT_EQ(again.GetFeatureCount(), 3);
+    EXPECT_EQ(again.UnparsedLines(), store->UnparsedLines());
+}
+
+TEST_F(SogFile, TornLastLineIsEndedBeforeTheNextAppend) {
+    settings.nRecordForm = 0;
+    NewFeature(L"P1", kFormPoint);
+    ASSERT_TRUE(Store({Fix(1, 1, 1)}));
+    std::string whole = ReadBytes(kSog);
+    WriteBytes(kSog, whole + whole.substr(0, 25));  // a crash tore the next line
+    NewFeature(L"P2", kFormPoint);
+    ASSERT_TRUE(Store({Fix(2, 2, 2)}));
+
+    CDataFileStore reread(&settings);
+    ASSERT_TRUE(reread.Load(kSog, nullptr));
+    ASSERT_EQ(reread.GetFeatureCount(), 2);
+    EXPECT_EQ(reread.GetFeature(1)->attributes.name, L"P2");
+    EXPECT_EQ(reread.UnparsedLines().size(), 1u);
+}
+
+TEST_F(SogFile, FailureAtEveryByteOfARewriteLeavesOldOrNew) {
+    settings.nRecordForm = 0;
+    NewFeature(L"P1", kFormPoint);
+    ASSERT_TRUE(Store({Fix(1, 1, 1)}));
+    const std::string old = ReadBytes(kSog);
+    NewFeature(L"P2", kFormLine);
+    store->CurrentFeature()->PutVertex(Fix(2, 2, 2), true);
+    store->CurrentFeature()->PutVertex(Fix(3, 3, 3), true);
+    ASSERT_TRUE(store->Save());  // the bytes a successful rewrite gives
+    const std::string fresh = ReadBytes(kSog);
+    WriteBytes(kSog, old);
+    for (uint64_t n = 0; n < fresh.size(); ++n) {
+        bool ok;
+        {
+            IoFaultInjector fault;
+            fault.FailAtByte(n);
+            ok = store->Save();
+        }
+        std::string now = ReadBytes(kSog);
+        ASSERT_TRUE(now == old || now == fresh) << "byte " << n;
+        ASSERT_EQ(ok, now == fresh) << "byte " << n;
+        ASSERT_FALSE(ok) << "byte " << n;
+        EXPECT_FALSE(store->LastWriteError().empty());
+    }
+}
+
+TEST_F(SogFile, FailureAtEveryByteOfAnAppendLosesAtMostThatRecord) {
+    settings.nRecordForm = 0;
+    NewFeature(L"P1", kFormPoint);
+    ASSERT_TRUE(Store({Fix(1, 1, 1)}));
+    const std::string old = ReadBytes(kSog);
+    const size_t lineLength = old.size();
+    for (uint64_t n = 0; n < lineLength; ++n) {
+        WriteBytes(kSog, old);
+        NewFeature(L"P2", kFormPoint);
+        bool ok;
+        {
+            IoFaultInjector fault;
+            fault.OnlyPathsContaining("Job.sog");
+            fault.FailAtByte(n);
+            ok = Store({Fix(2, 2, 2)});
+        }
+        EXPECT_FALSE(ok) << "byte " << n;
+        ASSERT_EQ(ReadBytes(kSog).substr(0, old.size()), old) << "byte " << n;
+        // What reads back is the old record, plus the new one only when all of
+        // its fields reached the disk.
+        CDataFileStore reread(&settings);
+        ASSERT_TRUE(reread.Load(kSog, nullptr));
+        ASSERT_GE(reread.GetFeatureCount(), 1) << "byte " << n;
+        ASSERT_LE(reread.GetFeatureCount(), 2) << "byte " << n;
+        EXPECT_EQ(reread.GetFeature(0)->attributes.name, L"P1");
+        if (reread.GetFeatureCount() == 2) EXPECT_DOUBLE_EQ(reread.GetFeature(1)->vertices.at(0).gpsSeconds, 525925.0);
+        store->DeleteFeature(store->GetFeature(store->GetFeatureCount() - 1));
+    }
+}
+
+TEST_F(SogFile, RecorderKilledMidAppendLosesAtMostTheRecordBeingWritten) {
+    settings.nRecordForm = 0;
+    int kills = 0;
+    for (int round = 0; round < 15; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CDataFileStore recorder(&settings);
+            recorder.SetFilePath(kSog);
+            recorder.SetBackupPath(kBak);
+            recorder.Load(kSog, nullptr);  // as the program does: new ids follow the stored ones
+            FeatureAttributes a;
+            a.name = L"K";
+            a.extProperties.assign(50, std::wstring(40, L'x'));  // long lines widen the window
+            recorder.CreateFeature(a, nullptr);
+            for (int i = 0;; ++i) {
+                SolutionRecord r = Fix(10 + i * 1e-6, 20, 3);
+                SetPointIndex(r, i);
+                recorder.epochBuffer.AddEpoch(r, false);
+                recorder.AppendCurrentFeature(true);
+            }
+        }
+        // Let the recorder get going (the file grows), then kill it at a varying moment.
+        const auto before = Exists(kSog) ? std::filesystem::file_size(Host(kSog)) : 0;
+        for (int wait = 0; wait < 2000; ++wait) {
+            if (Exists(kSog) && std::filesystem::file_size(Host(kSog)) > before) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300 * round));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        ++kills;
+    }
+    CDataFileStore reread(&settings);
+    ASSERT_TRUE(reread.Load(kSog, nullptr));
+    // Every line is whole except at most one torn tail per kill.
+    EXPECT_LE(reread.UnparsedLines().size(), static_cast<size_t>(kills));
+    ASSERT_GT(reread.GetFeatureCount(), 0);
+    std::string text = ReadBytes(kSog);
+    size_t lines = std::count(text.begin(), text.end(), '\n');
+    size_t vertices = 0;
+    for (int i = 0; i < reread.GetFeatureCount(); ++i) vertices += reread.GetFeature(i)->vertices.size();
+    EXPECT_GE(vertices + reread.UnparsedLines().size(), lines);
+}
