@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 using PixelSet = std::set<std::pair<int, int>>;
 
@@ -96,4 +98,19 @@ inline void FillNoise(Surface& s, uint32_t seed = 12345)
             seed = seed * 1103515245u + 12345u;
             s.Row(y)[x] = (seed >> 8) & 0xFFFFFF;
         }
+}
+
+// The standard output of a shell command (peer programs).
+inline std::vector<uint8_t> RunCommand(const std::string& cmd)
+{
+    std::vector<uint8_t> out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.insert(out.end(), buf, buf + n);
+    pclose(p);
+    return out;
 }

@@ -12,20 +12,6 @@
 
 namespace {
 
-std::vector<uint8_t> Run(const std::string& cmd)
-{
-    std::vector<uint8_t> out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    pclose(p);
-    return out;
-}
-
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -55,9 +41,9 @@ PeerDib MakeDib(const std::string& options, const std::string& name)
 {
     const std::string path = std::string(::testing::TempDir()) + "/" + name + ".bmp";
     PeerDib dib;
-    Run("/usr/bin/convert -size 13x7 -seed 7 plasma:fractal " + options + " -compress None BMP3:" + path + " 2>&1");
+    RunCommand("/usr/bin/convert -size 13x7 -seed 7 plasma:fractal " + options + " -compress None BMP3:" + path + " 2>&1");
     dib.file = ReadFile(path);
-    dib.rgb = Run("/usr/bin/convert " + path + " -depth 8 rgb:- 2>/dev/null");
+    dib.rgb = RunCommand("/usr/bin/convert " + path + " -depth 8 rgb:- 2>/dev/null");
     if (dib.file.size() > 54) {
         dib.width = dib.Info()->bmiHeader.biWidth;
         dib.height = dib.Info()->bmiHeader.biHeight;
