@@ -114,3 +114,8 @@ inline std::vector<uint8_t> RunCommand(const std::string& cmd)
     pclose(p);
     return out;
 }
+
+// Compares a picture with its committed golden PNG in tests/data/platform_gdi.
+// PELAGOR_WRITE_GOLDEN=1 writes the picture instead (only after checking it by eye
+// and by the pixel tests); a mismatch leaves the picture beside the test's temp files.
+void ExpectMatchesGolden(const Surface& picture, const std::string& name);

@@ -257,4 +257,32 @@ TEST(Compass, PaintingTwiceGivesTheSamePictureAndLeavesNoObjectsBehind)
     EXPECT_EQ(after.dcs, before.dcs);
 }
 
+TEST(Golden, CompassRoseAtSeveralHeadings)
+{
+    for (int heading : {0, 45, 200}) {
+        Canvas c(160, 150);
+        CompassRose rose;
+        rose.SetRotation(heading);
+        rose.SetValue(heading);
+        rose.Paint(c.dc(), RECT{0, 0, 160, 150});
+        ExpectMatchesGolden(c.surface(), "compass_" + std::to_string(heading));
+    }
+}
+
+TEST(Golden, DrawingHelpers)
+{
+    Canvas c(120, 90);
+    DrawCircle(c.dc(), 30, 30, 25);
+    DrawCircle(c.dc(), 30, 30, 3);
+    HPEN green = CreatePen(PS_SOLID, 1, RGB(0, 160, 0));
+    c.dc().SelectObject(green);
+    DrawCircle(c.dc(), 150, 80, 70);
+    c.dc().SelectObject(GetStockObject(BLACK_PEN));
+    DeleteObject(green);
+    DrawEllipsePixels(c.dc(), RECT{60, 5, 115, 40}, POINT{115, 22}, POINT{87, 5}, RGB(255, 0, 0));
+    DrawEllipsePixels(c.dc(), RECT{60, 5, 115, 40}, POINT{60, 22}, POINT{115, 22}, RGB(0, 0, 255));
+    DrawEllipsePixels(c.dc(), RECT{10, 60, 50, 85}, POINT{0, 0}, POINT{0, 0}, RGB(128, 0, 128));
+    ExpectMatchesGolden(c.surface(), "drawing_helpers");
+}
+
 } // namespace
