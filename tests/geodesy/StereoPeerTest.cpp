@@ -100,3 +100,23 @@ TEST(Stereo, RefusedParametersGiveNoNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Stereo, PipelineThereAndBackWithADatumShift) {
+    for (int kind : {3, 4}) {
+        CGeodesy g;
+        g.SetEllipsoid(6378245.0, 298.3);
+        g.SetProjection(kind, 50000, 80000, 116.4, 0.99975, 39.9, 0);
+        g.SetSevenPar(1, -12.5, 115.2, 45.3, 1.2e-6, -2.5e-6, 3.1e-6, 4.2e-6);
+        g.SetPlaneFourPar(1, 10, -20, 0.0003, 1.00001, 50000, 80000);
+        double n, e, h, b, l, hb;
+        g.Wgs84ToLocalGrid(40.1, 116.7, 55, n, e, h);
+        g.LocalGridToWgs84(n, e, h, b, l, hb);
+        EXPECT_NEAR(b, 40.1, 1e-10) << kind;
+        EXPECT_NEAR(l, 116.7, 1e-10) << kind;
+        EXPECT_NEAR(hb, 55, 1e-5) << kind;
+    }
+}
+
+}  // namespace
