@@ -303,6 +303,19 @@ Key* KeyOf(Store& s, HKEY handle)
     return Walk(RootKey(s, s.handleRoot[handle]), it->second, false, nullptr);
 }
 
+// Runs f(store, key) under the store's lock for an open handle or a root.
+template <typename F>
+LONG WithKey(HKEY handle, F f)
+{
+    Store& s = TheStore();
+    std::lock_guard lock(s.mutex);
+    Loaded();
+    Key* key = KeyOf(s, handle);
+    if (key == nullptr)
+        return ERROR_INVALID_HANDLE;
+    return f(s, *key);
+}
+
 HKEY NewHandle(Store& s, HKEY parent, const std::vector<std::wstring>& parts)
 {
     std::vector<std::wstring> path;
@@ -325,141 +338,115 @@ LONG RegCreateKeyExW(HKEY key, const wchar_t* subKey, DWORD, const wchar_t*, DWO
 {
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
-    Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    Loaded();
-    Key* parent = KeyOf(s, key);
-    if (parent == nullptr)
-        return ERROR_INVALID_HANDLE;
-    const auto parts = SplitKeyPath(subKey);
-    bool created = false;
-    Walk(*parent, parts, true, &created);
-    if (created) {
-        if (const LONG err = Save(s); err != ERROR_SUCCESS)
-            return err;
-    }
-    *result = NewHandle(s, key, parts);
-    if (disposition)
-        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    return ERROR_SUCCESS;
+    return WithKey(key, [&](Store& s, Key& parent) -> LONG {
+        const auto parts = SplitKeyPath(subKey);
+        bool created = false;
+        Walk(parent, parts, true, &created);
+        if (created) {
+            if (const LONG err = Save(s); err != ERROR_SUCCESS)
+                return err;
+        }
+        *result = NewHandle(s, key, parts);
+        if (disposition)
+            *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegOpenKeyExW(HKEY key, const wchar_t* subKey, DWORD, DWORD, HKEY* result)
 {
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
-    Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    Loaded();
-    Key* parent = KeyOf(s, key);
-    if (parent == nullptr)
-        return ERROR_INVALID_HANDLE;
-    const auto parts = SplitKeyPath(subKey);
-    if (Walk(*parent, parts, false, nullptr) == nullptr)
-        return ERROR_FILE_NOT_FOUND;
-    *result = NewHandle(s, key, parts);
-    return ERROR_SUCCESS;
+    return WithKey(key, [&](Store& s, Key& parent) -> LONG {
+        const auto parts = SplitKeyPath(subKey);
+        if (Walk(parent, parts, false, nullptr) == nullptr)
+            return ERROR_FILE_NOT_FOUND;
+        *result = NewHandle(s, key, parts);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegQueryValueExW(HKEY key, const wchar_t* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize)
 {
     if (data != nullptr && dataSize == nullptr)
         return ERROR_INVALID_PARAMETER;
-    Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    Loaded();
-    Key* k = KeyOf(s, key);
-    if (k == nullptr)
-        return ERROR_INVALID_HANDLE;
-    const auto it = k->values.find(Folded(valueName ? valueName : L""));
-    if (it == k->values.end())
-        return ERROR_FILE_NOT_FOUND;
-    const Value& v = it->second;
-    if (type)
-        *type = v.type;
-    const auto needed = static_cast<DWORD>(v.data.size());
-    if (data != nullptr) {
-        if (*dataSize < needed) {
-            *dataSize = needed;
-            return ERROR_MORE_DATA;
+    return WithKey(key, [&](Store&, Key& k) -> LONG {
+        const auto it = k.values.find(Folded(valueName ? valueName : L""));
+        if (it == k.values.end())
+            return ERROR_FILE_NOT_FOUND;
+        const Value& v = it->second;
+        if (type)
+            *type = v.type;
+        const auto needed = static_cast<DWORD>(v.data.size());
+        if (data != nullptr) {
+            if (*dataSize < needed) {
+                *dataSize = needed;
+                return ERROR_MORE_DATA;
+            }
+            std::memcpy(data, v.data.data(), v.data.size());
         }
-        std::memcpy(data, v.data.data(), v.data.size());
-    }
-    if (dataSize)
-        *dataSize = needed;
-    return ERROR_SUCCESS;
+        if (dataSize)
+            *dataSize = needed;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize)
 {
     if ((data == nullptr && dataSize != 0) || (type == REG_DWORD && dataSize != 4) || dataSize > (1u << 20))
         return ERROR_INVALID_PARAMETER;
-    Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    Loaded();
-    Key* k = KeyOf(s, key);
-    if (k == nullptr)
-        return ERROR_INVALID_HANDLE;
-    Value v;
-    v.name = valueName ? valueName : L"";
-    v.type = type;
-    if (dataSize)
-        v.data.assign(data, data + dataSize);
-    k->values[Folded(v.name)] = std::move(v);
-    return Save(s);
+    return WithKey(key, [&](Store& s, Key& k) -> LONG {
+        Value v;
+        v.name = valueName ? valueName : L"";
+        v.type = type;
+        if (dataSize)
+            v.data.assign(data, data + dataSize);
+        k.values[Folded(v.name)] = std::move(v);
+        return Save(s);
+    });
 }
 
 LONG RegDeleteValueW(HKEY key, const wchar_t* valueName)
 {
-    Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    Loaded();
-    Key* k = KeyOf(s, key);
-    if (k == nullptr)
-        return ERROR_INVALID_HANDLE;
-    if (k->values.erase(Folded(valueName ? valueName : L"")) == 0)
-        return ERROR_FILE_NOT_FOUND;
-    return Save(s);
+    return WithKey(key, [&](Store& s, Key& k) -> LONG {
+        if (k.values.erase(Folded(valueName ? valueName : L"")) == 0)
+            return ERROR_FILE_NOT_FOUND;
+        return Save(s);
+    });
 }
 
 LONG RegQueryInfoKeyW(HKEY key, wchar_t* keyClass, DWORD* classChars, DWORD*, DWORD* subKeys, DWORD* maxSubKeyChars,
                       DWORD* maxClassChars, DWORD* values, DWORD* maxValueNameChars, DWORD* maxValueBytes,
                       DWORD* securityBytes, FILETIME* lastWrite)
 {
-    Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    Loaded();
-    Key* k = KeyOf(s, key);
-    if (k == nullptr)
-        return ERROR_INVALID_HANDLE;
-    if (keyClass && classChars && *classChars > 0)
-        keyClass[0] = L'\0';
-    if (classChars)
-        *classChars = 0;
-    DWORD longestKey = 0, longestName = 0, longestData = 0;
-    for (const auto& [folded, child] : k->children)
-        longestKey = std::max(longestKey, static_cast<DWORD>(child->name.size()));
-    for (const auto& [folded, v] : k->values) {
-        longestName = std::max(longestName, static_cast<DWORD>(v.name.size()));
-        longestData = std::max(longestData, static_cast<DWORD>(v.data.size()));
-    }
-    if (subKeys)
-        *subKeys = static_cast<DWORD>(k->children.size());
-    if (maxSubKeyChars)
-        *maxSubKeyChars = longestKey;
-    if (maxClassChars)
-        *maxClassChars = 0;
-    if (values)
-        *values = static_cast<DWORD>(k->values.size());
-    if (maxValueNameChars)
-        *maxValueNameChars = longestName;
-    if (maxValueBytes)
-        *maxValueBytes = longestData;
-    if (securityBytes)
-        *securityBytes = 0;
-    if (lastWrite)
-        *lastWrite = FILETIME{};
-    return ERROR_SUCCESS;
+    return WithKey(key, [&](Store&, Key& k) -> LONG {
+        DWORD longestKey = 0, longestName = 0, longestData = 0;
+        for (const auto& [folded, child] : k.children)
+            longestKey = std::max(longestKey, static_cast<DWORD>(child->name.size()));
+        for (const auto& [folded, v] : k.values) {
+            longestName = std::max(longestName, static_cast<DWORD>(v.name.size()));
+            longestData = std::max(longestData, static_cast<DWORD>(v.data.size()));
+        }
+        // Keys have no class, security data or write time here.
+        if (keyClass && classChars && *classChars > 0)
+            keyClass[0] = L'\0';
+        for (DWORD* zero : {classChars, maxClassChars, securityBytes})
+            if (zero)
+                *zero = 0;
+        if (subKeys)
+            *subKeys = static_cast<DWORD>(k.children.size());
+        if (maxSubKeyChars)
+            *maxSubKeyChars = longestKey;
+        if (values)
+            *values = static_cast<DWORD>(k.values.size());
+        if (maxValueNameChars)
+            *maxValueNameChars = longestName;
+        if (maxValueBytes)
+            *maxValueBytes = longestData;
+        if (lastWrite)
+            *lastWrite = FILETIME{};
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameChars, DWORD*, wchar_t* keyClass,
@@ -467,30 +454,26 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, wchar_t* name, DWORD* nameChars, DWORD
 {
     if (name == nullptr || nameChars == nullptr)
         return ERROR_INVALID_PARAMETER;
-    Store& s = TheStore();
-    std::lock_guard lock(s.mutex);
-    Loaded();
-    Key* k = KeyOf(s, key);
-    if (k == nullptr)
-        return ERROR_INVALID_HANDLE;
-    if (index >= k->children.size())
-        return ERROR_NO_MORE_ITEMS;
-    auto it = k->children.begin();
-    std::advance(it, index);
-    const std::wstring& childName = it->second->name;
-    if (*nameChars < childName.size() + 1) {
-        *nameChars = static_cast<DWORD>(childName.size() + 1);
-        return ERROR_MORE_DATA;
-    }
-    std::wmemcpy(name, childName.c_str(), childName.size() + 1);
-    *nameChars = static_cast<DWORD>(childName.size());
-    if (keyClass && classChars && *classChars > 0)
-        keyClass[0] = L'\0';
-    if (classChars)
-        *classChars = 0;
-    if (lastWrite)
-        *lastWrite = FILETIME{};
-    return ERROR_SUCCESS;
+    return WithKey(key, [&](Store&, Key& k) -> LONG {
+        if (index >= k.children.size())
+            return ERROR_NO_MORE_ITEMS;
+        auto it = k.children.begin();
+        std::advance(it, index);
+        const std::wstring& childName = it->second->name;
+        if (*nameChars < childName.size() + 1) {
+            *nameChars = static_cast<DWORD>(childName.size() + 1);
+            return ERROR_MORE_DATA;
+        }
+        std::wmemcpy(name, childName.c_str(), childName.size() + 1);
+        *nameChars = static_cast<DWORD>(childName.size());
+        if (keyClass && classChars && *classChars > 0)
+            keyClass[0] = L'\0';
+        if (classChars)
+            *classChars = 0;
+        if (lastWrite)
+            *lastWrite = FILETIME{};
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegCloseKey(HKEY key)

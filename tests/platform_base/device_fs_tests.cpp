@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,29 @@ TEST(DevicePaths, CaseMismatchLookupsSeeLaterChangesToTheFolder)
     ASSERT_TRUE(MoveFileW(L"\\tiles\\tile2.jpg", L"\\Tiles\\Renamed.jpg"));
     EXPECT_EQ(GetFileAttributesW(L"\\tiles\\tile2.jpg"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(ReadDevice(L"\\TILES\\RENAMED.JPG"), "2");
+}
+
+} // namespace
+
+namespace {
+
+// Runs in a fresh process (threadsafe death-test style re-executes the binary),
+// where no test has chosen a root yet.
+TEST(DeviceRootDeathTest, DefaultRootIsBelowTheUsersDataFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    char pattern[] = "/tmp/pelagor-xdg-XXXXXX";
+    const std::string xdg = mkdtemp(pattern);
+    EXPECT_EXIT(
+        {
+            setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+            const bool ok = DeviceRoot() == xdg + "/Pelagor/device"
+                            && GetFileAttributesW(L"\\Application Data") == FILE_ATTRIBUTE_DIRECTORY
+                            && GetFileAttributesW(ProgramFolder()) == FILE_ATTRIBUTE_DIRECTORY;
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(xdg);
 }
 
 } // namespace
