@@ -115,6 +115,7 @@ bool CDibImage::Load(const std::wstring& path, uint32_t type) {
         if (ok) return true;
     }
     const std::string typedError = m_info.szLastError;
+    const int32_t typedFrames = m_info.nNumFrames;
     FILE* fp = _wfopen(path.c_str(), L"rb");
     if (!fp) return false;
     bool ok;
@@ -123,6 +124,10 @@ bool CDibImage::Load(const std::wstring& path, uint32_t type) {
         ok = Decode(&file, 0);
     }
     std::fclose(fp);
-    if (!ok && type != 0) SetLastError(typedError.c_str());
+    if (!ok && type != 0) {
+        // Report what the decoder the extension named found, frame count included.
+        SetLastError(typedError.c_str());
+        m_info.nNumFrames = typedFrames;
+    }
     return ok;
 }

@@ -77,23 +77,29 @@ $IM "$tmp/gray.png" -depth 1 -type Bilevel PNG:png_g1.png;       ref png_g1.png 
 $IM "$tmp/gray.png" -depth 2 PNG:png_g2.png;                     ref png_g2.png exact
 $IM "$tmp/gray.png" -depth 4 PNG:png_g4.png;                     ref png_g4.png exact
 $IM "$tmp/gray.png" -depth 8 PNG:png_g8.png;                     ref png_g8.png exact
-$IM "$tmp/gray.png" -depth 16 PNG:png_g16.png;                   ref png_g16.png near1
-$IM "$tmp/mono.png" PNG8:png_p1.png;                             ref png_p1.png exact
-$IM "$tmp/rgb.png" -colors 4 PNG8:png_p2.png;                    ref png_p2.png exact
-$IM "$tmp/pal16.png" PNG8:png_p4.png;                            ref png_p4.png exact
+$IM "$tmp/gray.png" -depth 16 pgm:- | pamtopng > png_g16.png;                   ref png_g16.png near1
+$IM "$tmp/rgb.ppm" -colors 2 ppm:- | pnmtopng > png_p1.png 2>/dev/null;                             ref png_p1.png exact
+$IM "$tmp/rgb.ppm" -colors 4 ppm:- | pnmtopng > png_p2.png 2>/dev/null;                    ref png_p2.png exact
+pnmtopng "$tmp/pal16.ppm" > png_p4.png 2>/dev/null;                            ref png_p4.png exact
 $IM "$tmp/pal256.png" PNG8:png_p8.png;                           ref png_p8.png exact
 $IM "$tmp/rgb.png" PNG24:png_rgb8.png;                           ref png_rgb8.png exact
 $IM "$tmp/rgb.png" -depth 16 PNG48:png_rgb16.png;                ref png_rgb16.png near1
 $IM "$tmp/rgba.png" -colorspace Gray PNG:png_ga8.png 2>/dev/null; ref png_ga8.png exact
 $IM "$tmp/rgba.png" PNG32:png_rgba8.png;                         ref png_rgba8.png exact
 $IM "$tmp/rgba.png" -depth 16 PNG64:png_rgba16.png;              ref png_rgba16.png near1
-for f in png_g2 png_g4 png_g8 png_p4 png_p8 png_rgb8 png_ga8 png_rgba8 png_g16; do
-    $IM "$f.png" -interlace PNG "PNG:${f}_adam7.png"
+for f in png_g1 png_g2 png_g4 png_g8 png_p1 png_p2 png_p4 png_p8 png_rgb8 png_ga8 png_rgba8 png_g16; do
+    # The same colour type and depth, interlaced: netpbm for grey and RGB (it
+    # keeps the sample depth), ImageMagick for the palette files.
+    case $f in
+        png_p*) pngtopam "$f.png" | pnmtopng -interlace > "${f}_adam7.png" 2>/dev/null ;;
+        png_ga8|png_rgba8) pngtopam -alphapam "$f.png" | pamtopng -interlace > "${f}_adam7.png" 2>/dev/null ;;
+        *) pngtopam "$f.png" | pamtopng -interlace > "${f}_adam7.png" 2>/dev/null ;;
+    esac
     mode=exact; [ "$f" = png_g16 ] && mode=near1
     ref "${f}_adam7.png" $mode
 done
 pnmtopng -transparent '#000000' "$tmp/mono.pbm" > png_g1_trns.png 2>/dev/null; ref png_g1_trns.png key
-pnmtopng -transparent "$($IM "$tmp/rgb.png" -format '%[hex:p{0,0}]' info: | sed 's/^/#/;s/\(#......\).*/\1/')" \
+pnmtopng -force -transparent "$($IM "$tmp/rgb.png" -format '%[hex:p{0,0}]' info: | sed 's/^/#/;s/\(#......\).*/\1/')" \
     "$tmp/rgb.ppm" > png_rgb_trns.png 2>/dev/null
 ref png_rgb_trns.png key
 
@@ -116,25 +122,25 @@ done
 # TIFF: RGB raw, LZW and deflate with strips that do not divide the height,
 # tiles that reach past the edges, grey 8 and 16, 1-bit min-is-white, palette,
 # RGBA, grey with alpha, and three pages.
-$IM "$tmp/rgb.png" -compress None -define tiff:rows-per-strip=5 tif_rgb.tif;   ref tif_rgb.tif exact
-$IM "$tmp/rgb.png" -compress LZW -define tiff:rows-per-strip=4 tif_lzw.tif;    ref tif_lzw.tif exact
-$IM "$tmp/rgb.png" -compress Zip tif_zip.tif;                                   ref tif_zip.tif exact
+$IM "$tmp/rgb.png" -type TrueColor -compress None -define tiff:rows-per-strip=5 tif_rgb.tif;   ref tif_rgb.tif exact
+$IM "$tmp/rgb.png" -type TrueColor -compress LZW -define tiff:rows-per-strip=4 tif_lzw.tif;    ref tif_lzw.tif exact
+$IM "$tmp/rgb.png" -type TrueColor -compress Zip tif_zip.tif;                                   ref tif_zip.tif exact
 $IM "$tmp/gray.png" -depth 8 -define tiff:tile-geometry=16x16 tif_g8_tiled.tif; ref tif_g8_tiled.tif exact
 $IM "$tmp/gray.png" -depth 8 -define tiff:rows-per-strip=3 tif_g8.tif;         ref tif_g8.tif exact
 $IM "$tmp/gray.png" -depth 16 tif_g16.tif;                                      ref tif_g16.tif near1
-$IM "$tmp/mono.png" -type Bilevel -define quantum:polarity=min-is-white tif_1_miniswhite.tif
+$IM "$tmp/mono.png" -type Bilevel -depth 1 -compress None -define quantum:polarity=min-is-white tif_1_miniswhite.tif
 ref tif_1_miniswhite.tif exact
-$IM "$tmp/mono.png" -type Bilevel -define tiff:tile-geometry=16x16 tif_1_tiled.tif; ref tif_1_tiled.tif exact
+$IM "$tmp/mono.png" -type Bilevel -depth 1 -define tiff:tile-geometry=16x16 tif_1_tiled.tif; ref tif_1_tiled.tif exact
 $IM "$tmp/pal16.png" -type Palette tif_palette.tif;                             ref tif_palette.tif exact
-$IM "$tmp/rgba.png" -define tiff:alpha=unassociated tif_rgba.tif;                                               ref tif_rgba.tif exact
+$IM "$tmp/rgba.png" -type TrueColorAlpha -compress LZW -define tiff:alpha=unassociated tif_rgba.tif;                                               ref tif_rgba.tif exact
 $IM "$tmp/rgba.png" -colorspace Gray tif_ga.tif 2>/dev/null;                    ref tif_ga.tif exact
-$IM "$tmp/rgb.png" -define tiff:tile-geometry=16x16 tif_rgb_tiled.tif;          ref tif_rgb_tiled.tif exact
+$IM "$tmp/rgb.png" -type TrueColor -define tiff:tile-geometry=16x16 tif_rgb_tiled.tif;          ref tif_rgb_tiled.tif exact
 pnmtotiff -lzw "$tmp/rgb.ppm" > tif_netpbm.tif 2>/dev/null;                    ref tif_netpbm.tif exact
 $IM "$tmp/rgb.png" "$tmp/pal16.png" "$tmp/gray.png" tif_pages.tif
 for i in 0 1 2; do ref tif_pages.tif exact $i; done
 
 # PCX: 24-bit planes, 256-colour, 16-colour in 4 one-bit planes, 1-bit.
-$IM "$tmp/rgb.png" pcx_24.pcx;                          ref pcx_24.pcx exact
+$IM "$tmp/rgb.png" -type TrueColor pcx_24.pcx;                          ref pcx_24.pcx exact
 $IM "$tmp/pal256.png" -type Palette pcx_8.pcx;          ref pcx_8.pcx exact
 $IM "$tmp/mono.png" -type Bilevel pcx_1.pcx;           ref pcx_1.pcx exact
 ppmtopcx -planes 4 "$tmp/pal16.ppm" > pcx_4planes.pcx 2>/dev/null; ref pcx_4planes.pcx exact
@@ -149,8 +155,8 @@ reftga() {
     $IM "$tmp/tga.ppm" "$tmp/alpha.pgm" -alpha off -compose CopyOpacity -composite -depth 8 "rgba:$f.0.rgba"
     manifest+=("$f 0 $(/usr/bin/identify -format '%w %h' "$tmp/tga.ppm") exact")
 }
-$IM "$tmp/rgb.png" -compress None tga_24.tga;              reftga tga_24.tga
-$IM "$tmp/rgb.png" -compress RLE tga_24_rle.tga;           reftga tga_24_rle.tga
+$IM "$tmp/rgb.png" -type TrueColor -compress None tga_24.tga;              reftga tga_24.tga
+$IM "$tmp/rgb.png" -type TrueColor -compress RLE tga_24_rle.tga;           reftga tga_24_rle.tga
 $IM "$tmp/pal256.png" -type Palette -compress None tga_cmap.tga;   reftga tga_cmap.tga
 $IM "$tmp/pal256.png" -type Palette -compress RLE tga_cmap_rle.tga; reftga tga_cmap_rle.tga
 $IM "$tmp/gray.png" -type Grayscale tga_gray.tga;          reftga tga_gray.tga

@@ -1,0 +1,224 @@
+// Loading by device path, the choice of decoder, frames and pages, the
+// information-only mode and what each decoder sets beside the pixels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "image/DibImage.h"
+#include "image/DibImageJPG.h"
+#include "platform/base/DeviceFs.h"
+#include "tests/image/ImageTestUtil.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class DeviceFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("pelagor_image_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(root_ / "Maps");
+        ASSERT_TRUE(SetDeviceRoot(root_.string()));
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    std::wstring Place(const std::string& fixture, const std::string& as) {
+        std::filesystem::copy_file(ImageDataPath("peer/" + fixture), root_ / "Maps" / as);
+        return L"\\Maps\\" + std::wstring(as.begin(), as.end());
+    }
+    void PlaceBytes(const Bytes& bytes, const std::string& as) {
+        FILE* fp = std::fopen((root_ / "Maps" / as).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), fp);
+        std::fclose(fp);
+    }
+    std::filesystem::path root_;
+};
+
+TEST(GetTypeFromExtension, FirstThreeLettersWithoutCase) {
+    struct Case {
+        const wchar_t* ext;
+        uint32_t type;
+    } cases[] = {{L"bmp", 1}, {L"JPG", 3}, {L"jpeg", 3}, {L"jfif", 3}, {L"Jpe", 3}, {L"gif", 2}, {L"png", 4},
+                 {L"ico", 5}, {L"CUR", 5}, {L"TIFF", 6}, {L"tif", 6}, {L"tga", 7}, {L"pcx", 8}, {L"wbmp", 9},
+                 {L"jp2", 0}, {L"", 0}, {L"bm", 0}, {L"x", 0}};
+    for (const Case& c : cases) EXPECT_EQ(CDibImage::GetTypeFromExtension(c.ext), c.type) << c.ext;
+}
+
+TEST_F(DeviceFolder, WrongExtensionFallsBackToTryingEveryDecoder) {
+    CDibImage image;
+    ASSERT_TRUE(image.Load(Place("png_rgb8.png", "tile.bmp"), DIB_TYPE_BMP)) << image.GetLastError();
+    EXPECT_EQ(image.GetType(), DIB_TYPE_PNG);
+    EXPECT_EQ(image.GetWidth(), 19u);
+    // Case does not matter on the device.
+    CDibImage again;
+    EXPECT_TRUE(again.Load(L"\\MAPS\\TILE.BMP", 0));
+}
+
+TEST_F(DeviceFolder, FailureReportsTheNamedDecodersError) {
+    PlaceBytes(Bytes(100, 0x11), "junk.jpg");
+    CDibImage image;
+    EXPECT_FALSE(image.Load(L"\\Maps\\junk.jpg", DIB_TYPE_JPG));
+    EXPECT_STRNE(image.GetLastError(), "Decode: Unknown or wrong format");
+    EXPECT_STRNE(image.GetLastError(), "");
+    CDibImage untyped;
+    EXPECT_FALSE(untyped.Load(L"\\Maps\\junk.jpg", 0));
+    EXPECT_STREQ(untyped.GetLastError(), "Decode: Unknown or wrong format");
+    // A path that cannot be opened leaves the last error alone.
+    CDibImage missing;
+    EXPECT_FALSE(missing.Load(L"\\Maps\\none.png", DIB_TYPE_PNG));
+    EXPECT_STREQ(missing.GetLastError(), "");
+}
+
+TEST_F(DeviceFolder, FramesOfAnAnimationAndPagesOfATiff) {
+    const std::wstring gif = Place("gif_anim.gif", "anim.gif");
+    CDibImage first;
+    ASSERT_TRUE(first.Load(gif, DIB_TYPE_GIF));
+    ASSERT_EQ(first.GetNumFrames(), 4);
+    const uint32_t delays[4] = {10, 20, 30, 40};
+    for (int32_t i = 0; i < 4; ++i) {
+        CDibImage frame;
+        frame.SetFrame(i);
+        ASSERT_TRUE(frame.Load(gif, DIB_TYPE_GIF)) << i;
+        EXPECT_EQ(frame.GetFrameDelay(), delays[i]);
+    }
+    CDibImage beyond;
+    beyond.SetFrame(7);
+    EXPECT_FALSE(beyond.Load(gif, DIB_TYPE_GIF));
+    EXPECT_EQ(beyond.GetNumFrames(), 4);
+
+    const std::wstring tif = Place("tif_pages.tif", "pages.tif");
+    CDibImage page;
+    page.SetFrame(1);
+    ASSERT_TRUE(page.Load(tif, DIB_TYPE_TIF));
+    EXPECT_EQ(page.GetNumFrames(), 3);
+    CDibImage missingPage;
+    missingPage.SetFrame(5);
+    EXPECT_FALSE(missingPage.Load(tif, DIB_TYPE_TIF));
+    EXPECT_STREQ(missingPage.GetLastError(), "Error: page not present in TIFF file");
+    EXPECT_EQ(missingPage.GetNumFrames(), 3);
+}
+
+TEST(Decode, NullFileAndKeepingThePreviousImage) {
+    CDibImage image(3, 3, 24);
+    EXPECT_FALSE(image.Decode(nullptr, 0));
+    EXPECT_STREQ(image.GetLastError(), "null file handler");
+    EXPECT_FALSE(DecodeBytes(image, Bytes(40, 0), 0));
+    EXPECT_TRUE(image.IsValid());  // a failed decode leaves the image as it was
+    EXPECT_EQ(image.GetWidth(), 3u);
+}
+
+TEST(Decode, InformationOnlyGivesTheSizeWithoutPixels) {
+    const char* files[] = {"bmp_24.bmp", "gif_256.gif", "jpg_420.jpg", "png_rgb8.png", "ico_png.ico",
+                           "tif_lzw.tif", "tga_24.tga", "pcx_24.pcx", "wbmp_1.wbmp"};
+    for (const char* name : files) {
+        CDibImage image;
+        image.SetEscape(-1);
+        ASSERT_TRUE(DecodeHostFile(image, ImageDataPath(std::string("peer/") + name), TypeOfName(name))) << name;
+        EXPECT_FALSE(image.IsValid()) << name;
+        const uint32_t w = std::string(name).rfind("jpg", 0) == 0 ? 37 : 19;
+        EXPECT_EQ(image.GetWidth(), w) << name;
+    }
+}
+
+TEST(CodecDetails, WhatEachDecoderSetsBesideThePixels) {
+    struct Case {
+        const char* file;
+        uint32_t bpp;
+        bool alpha;
+        int32_t transIndex;
+        uint32_t codecOption;
+    } cases[] = {
+        {"png_g16.png", 8, false, -1, 0},      {"png_g2.png", 4, false, -1, 0},
+        {"png_rgba8.png", 24, true, -1, 0},    {"png_rgb8_adam7.png", 24, false, -1, 1}, {"png_p2_adam7.png", 4, false, -1, 1},
+        {"png_g1_trns.png", 1, false, 0, 0},   {"tif_rgba.tif", 24, true, -1, 5},
+        {"tif_1_miniswhite.tif", 1, false, -1, 1}, {"tif_lzw.tif", 24, false, -1, 5},
+        {"pcx_4planes.pcx", 4, false, -1, 0},  {"tga_32.tga", 24, true, -1, 0},
+        {"bmp_32_alpha.bmp", 24, false, -1, 0}, {"gif_2.gif", 1, false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        CDibImage image;
+        ASSERT_TRUE(DecodeHostFile(image, ImageDataPath(std::string("peer/") + c.file), TypeOfName(c.file))) << c.file;
+        EXPECT_EQ(image.GetBpp(), c.bpp) << c.file;
+        EXPECT_EQ(image.AlphaIsValid(), c.alpha) << c.file;
+        EXPECT_EQ(image.GetTransIndex(), c.transIndex) << c.file;
+        EXPECT_EQ(image.GetCodecOption(), c.codecOption) << c.file;
+    }
+    CDibImage grey;
+    ASSERT_TRUE(DecodeHostFile(grey, ImageDataPath("peer/png_g2.png"), DIB_TYPE_PNG));
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(grey.GetPaletteColor(i).rgbGreen, i * 85);
+    CDibImage whiteFirst;
+    ASSERT_TRUE(DecodeHostFile(whiteFirst, ImageDataPath("peer/tif_1_miniswhite.tif"), DIB_TYPE_TIF));
+    EXPECT_EQ(whiteFirst.GetPaletteColor(0).rgbRed, 255);
+    EXPECT_EQ(whiteFirst.GetPaletteColor(1).rgbRed, 0);
+}
+
+// The JPEG fixture with its JFIF density, or an EXIF block, replaced.
+Bytes JpegWithDensity(uint8_t unit, uint16_t x, uint16_t y) {
+    Bytes b = ReadBytes(ImageDataPath("peer/jpg_444.jpg"));
+    EXPECT_EQ(b[2], 0xFF);
+    EXPECT_EQ(b[3], 0xE0);
+    b[13] = unit;
+    b[14] = uint8_t(x >> 8);
+    b[15] = uint8_t(x);
+    b[16] = uint8_t(y >> 8);
+    b[17] = uint8_t(y);
+    return b;
+}
+
+Bytes JpegWithExif(uint32_t xres, uint16_t unit, uint32_t rationalOffset) {
+    Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 3, 0};
+    auto entry = [&](uint16_t tag, uint16_t format, uint32_t count, uint32_t value) {
+        const uint8_t e[12] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(format), 0, uint8_t(count), 0, 0, 0,
+                               uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+        tiff.insert(tiff.end(), e, e + 12);
+    };
+    entry(282, 5, 1, rationalOffset);
+    entry(283, 5, 1, rationalOffset);
+    entry(296, 3, 1, unit);
+    tiff.insert(tiff.end(), {0, 0, 0, 0});
+    const uint8_t rational[8] = {uint8_t(xres), uint8_t(xres >> 8), 0, 0, 1, 0, 0, 0};
+    tiff.insert(tiff.end(), rational, rational + 8);
+    Bytes app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    app1[2] = uint8_t((app1.size() - 2) >> 8);
+    app1[3] = uint8_t(app1.size() - 2);
+    Bytes b = ReadBytes(ImageDataPath("peer/jpg_444.jpg"));
+    b.insert(b.begin() + 2, app1.begin(), app1.end());
+    return b;
+}
+
+TEST(CodecDetails, JpegResolutionFromJfifOrExif) {
+    struct Case {
+        Bytes bytes;
+        int32_t xdpi, ydpi;
+    } cases[] = {
+        {JpegWithDensity(2, 118, 118), 300, 300},
+        {JpegWithDensity(1, 150, 72), 150, 72},
+        {JpegWithDensity(0, 1, 2), 96, 192},
+        {JpegWithExif(300, 2, 8 + 2 + 36 + 4), 300, 300},
+        // An EXIF value pointing past the block is ignored, and the JFIF density used.
+        {JpegWithExif(300, 2, 0xFFFFFFF0), 96, 96},
+    };
+    for (const Case& c : cases) {
+        CDibImage image;
+        ASSERT_TRUE(DecodeBytes(image, c.bytes, DIB_TYPE_JPG)) << image.GetLastError();
+        EXPECT_EQ(image.GetXDPI(), c.xdpi);
+        EXPECT_EQ(image.GetYDPI(), c.ydpi);
+    }
+}
+
+TEST(CodecDetails, JpegGreyOptionAndScale) {
+    CDibImage grey;
+    grey.SetCodecOption(0x80, DIB_TYPE_JPG);
+    ASSERT_TRUE(DecodeHostFile(grey, ImageDataPath("peer/jpg_420.jpg"), DIB_TYPE_JPG));
+    EXPECT_EQ(grey.GetBpp(), 8u);
+    EXPECT_TRUE(grey.IsGrayScale());
+    CDibImage half;
+    half.SetJpegScale(2);
+    ASSERT_TRUE(DecodeHostFile(half, ImageDataPath("peer/jpg_420.jpg"), DIB_TYPE_JPG));
+    EXPECT_EQ(half.GetWidth(), 19u);
+}
+
+}  // namespace
