@@ -24,8 +24,8 @@ struct ClockState {
 
 ClockState& State()
 {
-    static ClockState s;
-    return s;
+    static auto* s = new ClockState;  // never destroyed: threads may still run at exit
+    return *s;
 }
 
 uint64_t NowLocked(ClockState& s)

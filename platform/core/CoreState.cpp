@@ -43,14 +43,15 @@ void WakeSettlers(ThreadState& except)
 
 std::mutex& CoreMutex()
 {
-    static std::mutex m;
-    return m;
+    // Never destroyed: detached threads may still use the core while the process exits.
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::vector<std::shared_ptr<ThreadState>>& AllThreads()
 {
-    static std::vector<std::shared_ptr<ThreadState>> all;
-    return all;
+    static auto* all = new std::vector<std::shared_ptr<ThreadState>>;
+    return *all;
 }
 
 ThreadState::ThreadState()

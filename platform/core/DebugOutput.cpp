@@ -16,8 +16,8 @@ struct Ring {
 
 Ring& TheRing()
 {
-    static Ring r;
-    return r;
+    static auto* r = new Ring;  // never destroyed: threads may still log at exit
+    return *r;
 }
 
 } // namespace

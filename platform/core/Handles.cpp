@@ -24,8 +24,8 @@ struct Table {
 
 Table& TheTable()
 {
-    static Table t;
-    return t;
+    static auto* t = new Table;  // never destroyed: threads may still run at exit
+    return *t;
 }
 
 uint32_t MakeHandle(uint32_t index, uint16_t generation) { return (uint32_t(generation) << 16) | index; }

@@ -47,8 +47,8 @@ public:
 
 std::map<std::wstring, std::weak_ptr<KernelObject>>& Names()
 {
-    static std::map<std::wstring, std::weak_ptr<KernelObject>> names;
-    return names;
+    static auto* names = new std::map<std::wstring, std::weak_ptr<KernelObject>>;  // outlives exit
+    return *names;
 }
 
 std::shared_ptr<KernelObject> FindNamedLocked(const std::wstring& name)

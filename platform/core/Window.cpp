@@ -43,8 +43,8 @@ struct ClassEntry {
 
 std::map<std::wstring, ClassEntry>& Classes()
 {
-    static std::map<std::wstring, ClassEntry> classes;
-    return classes;
+    static auto* classes = new std::map<std::wstring, ClassEntry>;  // outlives exit
+    return *classes;
 }
 
 ATOM g_nextAtom = 0xC000;

@@ -1,6 +1,9 @@
 // Timers, the manual clock, tick counts and the platform's local time.
 #include "CoreTestSupport.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 class TimerClockTest : public ManualClockTest {};
@@ -116,6 +119,46 @@ TEST_F(TimerClockTest, SleepsOnOtherThreadsCompleteAsTheClockAdvances)
     EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0);
     EXPECT_EQ(wakeTimes, (std::vector<DWORD>{100, 200, 300, 400, 500}));
     CloseHandle(t);
+}
+
+// A thread blocked in a host call (a serial read) marks itself; the clock does not
+// wait for it. Were the mark ignored, AdvanceClock would wait out the ten-minute
+// grace set here and the test would hit its time limit.
+TEST_F(TimerClockTest, AThreadBlockedOutsideThePlatformDoesNotHoldTheClock)
+{
+    PlatformClock::SetSettleGraceMs(600000);
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    DWORD start = GetTickCount();
+    DWORD woke = 0;
+    HANDLE back = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::function<DWORD()> reader = [&] {
+        {
+            ExternalWaitScope outside;
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return release; });
+        }
+        SetEvent(back);
+        Sleep(100);
+        woke = GetTickCount() - start;
+        return 0;
+    };
+    HANDLE t = StartThread(&reader);
+    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+    AdvanceClock(50);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    WaitForSingleObject(back, INFINITE);
+    AdvanceClock(100);  // waits for the reader to start its Sleep, then ends it
+    EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(woke, 150u);
+    CloseHandle(t);
+    CloseHandle(back);
+    PlatformClock::SetSettleGraceMs(2000);
 }
 
 TEST_F(TimerClockTest, LocalTimeFollowsTheZoneAndSetLocalTimeMovesOnlyThePlatformOffset)
