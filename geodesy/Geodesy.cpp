@@ -65,6 +65,20 @@ double ArcWithAxis(const Ecc& e, double ap, double b, double sb, double cb) {
 
 constexpr int kMaxGeocentricPasses = 20;
 
+// m·p = q by the adjugate; m is a rotation-and-scale matrix near the identity.
+void SolveThreeByThree(const double m[3][3], const double q[3], double p[3]) {
+    const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    const double inv[3][3] = {
+        {c00, m[0][2] * m[2][1] - m[0][1] * m[2][2], m[0][1] * m[1][2] - m[0][2] * m[1][1]},
+        {c01, m[0][0] * m[2][2] - m[0][2] * m[2][0], m[0][2] * m[1][0] - m[0][0] * m[1][2]},
+        {c02, m[0][1] * m[2][0] - m[0][0] * m[2][1], m[0][0] * m[1][1] - m[0][1] * m[1][0]},
+    };
+    for (int i = 0; i < 3; ++i) p[i] = (inv[i][0] * q[0] + inv[i][1] * q[1] + inv[i][2] * q[2]) / det;
+}
+
 }  // namespace
 
 CGeodesy::CGeodesy() : m_a(kWgs84A), m_invF(kWgs84InvF) {}
@@ -357,23 +371,12 @@ void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bD
     }
     double x, y, z;
     BlhToXyz(b * kRadToDeg, l * kRadToDeg, lh, x, y, z);
-    // The seven-parameter step is linear: solve M·p = q - shift exactly.
+    // The seven-parameter step is linear, M·p + shift = q: solve it exactly.
     const double k = 1 + m_seven.dK;
     const double m[3][3] = {{k, m_seven.wz, -m_seven.wy}, {-m_seven.wz, k, m_seven.wx}, {m_seven.wy, -m_seven.wx, k}};
     const double q[3] = {x - m_seven.dX, y - m_seven.dY, z - m_seven.dZ};
-    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     double p[3];
-    for (int col = 0; col < 3; ++col) {
-        double mc[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) mc[i][j] = j == col ? q[i] : m[i][j];
-        p[col] = (mc[0][0] * (mc[1][1] * mc[2][2] - mc[1][2] * mc[2][1]) -
-                  mc[0][1] * (mc[1][0] * mc[2][2] - mc[1][2] * mc[2][0]) +
-                  mc[0][2] * (mc[1][0] * mc[2][1] - mc[1][1] * mc[2][0])) /
-                 det;
-    }
+    SolveThreeByThree(m, q, p);
     m_savedA = m_a;
     m_savedInvF = m_invF;
     SetEllipsoid(kWgs84A, kWgs84InvF);
