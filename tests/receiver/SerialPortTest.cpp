@@ -103,6 +103,11 @@ TEST_F(SerialPortTest, DeliversChunksToOwnerThenSecondWindow)
     pollfd p = {pty.Master(), POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 1000), 1);
     EXPECT_EQ(std::string(got, size_t(read(pty.Master(), got, sizeof got))), "$JI\r\n");
+    // Queued writes leave through the writer thread.
+    const uint8_t queued[] = {'$', 'J', 'O', 'F', 'F', '\r', '\n'};
+    ASSERT_TRUE(port.PostWrite(queued, sizeof queued));
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    EXPECT_EQ(std::string(got, size_t(read(pty.Master(), got, sizeof got))), "$JOFF\r\n");
 
     port.Close();
     EXPECT_FALSE(port.IsOpen());
