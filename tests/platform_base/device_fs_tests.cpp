@@ -404,6 +404,7 @@ TEST(DeviceRootDeathTest, DefaultRootIsBelowTheUsersDataFolder)
             const bool ok = DeviceRoot() == xdg + "/Pelagor/device"
                             && GetFileAttributesW(L"\\Application Data") == FILE_ATTRIBUTE_DIRECTORY
                             && GetFileAttributesW(ProgramFolder()) == FILE_ATTRIBUTE_DIRECTORY;
+            std::filesystem::remove_all(xdg);  // this process's own folder
             std::exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
