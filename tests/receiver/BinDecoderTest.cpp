@@ -143,6 +143,7 @@ const StreamCase kStreams[] = {
     {"SplitBeforeLineEnd", {Slice(M1(), 0, 62), Slice(M1(), 62, 64)}, {{}, {1}}},
     {"SeveralBlocksPerRead", {Cat({M1(), M2(), M99()})}, {{1, 2, 99}}},
     {"SecondBlockSplit", {Cat({M1(), Slice(M2(), 0, 9)}), Slice(M2(), 9, 28)}, {{1}, {2}}},
+    {"JiEndedByTheNextBlock", {Cat({Text("$>JI,ABCD"), M1()})}, {{100, 1}}},
     {"JiLinesBetweenBlocks", {Cat({M1(), Text("$>JI,PLG20461,1,3\r\n"), M2(), Text("$>JI,X\n")})}, {{1, 100, 2, 100}}},
 };
 
