@@ -1,5 +1,7 @@
 #include "platform/core/Clock.h"
 
+#include "platform/core/CoreState.h"
+
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -89,6 +91,7 @@ void UseRealClock()
 
 void UseManualClock(int64_t utcMsSinceEpoch)
 {
+    SetClockDriver(core_detail::Current().id);
     auto& s = State();
     std::lock_guard g(s.mutex);
     s.manualNow = NowLocked(s);

@@ -24,13 +24,18 @@ BOOL SetLocalTime(const SYSTEMTIME* st);
 // timer due and each wait deadline in the span; at every step the caller's own
 // messages are pumped and the other platform threads are given the time to finish
 // their work and wait again, so tick sequences come out the same on every run.
+// The caller becomes the clock's driver: when the driver itself calls Sleep or
+// waits with a time-out (a handler that sleeps, say), the clock moves on for it
+// in the same steps, since no other thread would.
 void AdvanceClock(uint64_t ms);
 
 namespace PlatformClock {
 
 void UseRealClock();
 // Switches to the manual clock, with the UTC time given (ms since 1970) as "now".
+// The calling thread becomes the clock's driver (see AdvanceClock).
 void UseManualClock(int64_t utcMsSinceEpoch);
+void SetClockDriver(DWORD threadId);
 bool IsManual();
 
 // Monotonic platform milliseconds (64 bits, never wraps). Deadlines use this scale.

@@ -17,19 +17,22 @@ using namespace core_detail;
 namespace {
 
 std::atomic<int> g_graceMs{2000};
+std::atomic<DWORD> g_driver{0};
 
-// Runs the caller's own work (when 'pump') and waits until every other thread is
-// blocked in a platform wait. A thread busy for longer than 'graceMs' is left alone
-// for the rest of this AdvanceClock call. True when all others are blocked.
-bool Settle(ThreadState& me, std::set<DWORD>& ignored, bool pump, int graceMs)
+// Runs the caller's own work ('work') and waits until every other thread is
+// blocked in a platform wait. A thread busy for longer than 'graceMs' is left
+// alone for the rest of the call that owns 'ignored'. True when all others block.
+bool Settle(ThreadState& me, std::set<DWORD>& ignored, SelfWork work, int graceMs)
 {
     auto start = std::chrono::steady_clock::now();
     for (;;) {
-        if (pump)
+        if (work == SelfWork::All)
             PumpUntilIdle();
         CoreLock lock(CoreMutex());
+        if (work == SelfWork::SentOnly && ServiceOneSent(lock, me))
+            continue;
         // A pending quit is left for the caller's loop; with it, the pump stops early.
-        if (pump && (!me.sent.empty() || (!me.quitPosted && HasWork(me, PlatformClock::NowMs()))))
+        if (work == SelfWork::All && (!me.sent.empty() || (!me.quitPosted && HasWork(me, PlatformClock::NowMs()))))
             continue;
         std::vector<DWORD> busy;
         for (auto& t : AllThreads())
@@ -48,37 +51,55 @@ bool Settle(ThreadState& me, std::set<DWORD>& ignored, bool pump, int graceMs)
     }
 }
 
+// Moves the clock to the next deadline or timer of any thread (at most 'target'),
+// wakes whoever that concerns and lets everyone settle again.
+void Step(ThreadState& me, uint64_t target, std::set<DWORD>& ignored, SelfWork work)
+{
+    {
+        CoreLock lock(CoreMutex());
+        uint64_t now = PlatformClock::NowMs();
+        uint64_t next = target;
+        for (auto& t : AllThreads()) {
+            for (auto& tm : t->timers)
+                if (tm.due > now)
+                    next = std::min(next, tm.due);
+            if (t->inWait && t->waitDeadline > now)
+                next = std::min(next, t->waitDeadline);
+        }
+        PlatformClock::AdvanceManualNowTo(next);
+        for (auto& t : AllThreads())
+            if (t->inWait && (t->waitDeadline <= next || PlatformClock::NowMs() >= NextTimerDue(*t)))
+                Wake(*t);
+    }
+    Settle(me, ignored, work, g_graceMs);
+}
+
 } // namespace
+
+namespace core_detail {
+
+bool IsClockDriver(const ThreadState& t) { return PlatformClock::IsManual() && g_driver == t.id; }
+
+void DriverWaitStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored)
+{
+    Settle(me, ignored, work, g_graceMs);
+    if (PlatformClock::NowMs() < deadline)
+        Step(me, deadline, ignored, work);
+}
+
+} // namespace core_detail
 
 void AdvanceClock(uint64_t ms)
 {
     if (!PlatformClock::IsManual())
         return;
     ThreadState& me = Current();
+    g_driver = me.id;
     std::set<DWORD> ignored;
     uint64_t target = PlatformClock::NowMs() + ms;
-    Settle(me, ignored, true, g_graceMs);
-    for (;;) {
-        {
-            CoreLock lock(CoreMutex());
-            uint64_t now = PlatformClock::NowMs();
-            uint64_t next = target;
-            for (auto& t : AllThreads()) {
-                for (auto& tm : t->timers)
-                    if (tm.due > now)
-                        next = std::min(next, tm.due);
-                if (t->inWait && t->waitDeadline > now)
-                    next = std::min(next, t->waitDeadline);
-            }
-            PlatformClock::AdvanceManualNowTo(next);
-            for (auto& t : AllThreads())
-                if (t->inWait && (t->waitDeadline <= next || PlatformClock::NowMs() >= NextTimerDue(*t)))
-                    Wake(*t);
-        }
-        Settle(me, ignored, true, g_graceMs);
-        if (PlatformClock::NowMs() >= target)
-            return;
-    }
+    Settle(me, ignored, SelfWork::All, g_graceMs);
+    while (PlatformClock::NowMs() < target)
+        Step(me, target, ignored, SelfWork::All);
 }
 
 namespace PlatformClock {
@@ -88,7 +109,11 @@ void SetSettleGraceMs(int ms) { g_graceMs = ms; }
 bool WaitUntilOtherThreadsBlocked(DWORD realTimeoutMs)
 {
     std::set<DWORD> ignored;
-    return Settle(Current(), ignored, false, static_cast<int>(realTimeoutMs));
+    return Settle(Current(), ignored, SelfWork::None, static_cast<int>(realTimeoutMs));
+}
+
+namespace PlatformClock {
+void SetClockDriver(DWORD threadId) { g_driver = threadId; }
 }
 
 ExternalWaitScope::ExternalWaitScope()

@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 struct pollfd;
@@ -115,6 +116,15 @@ bool ServiceOneSent(CoreLock& lock, ThreadState& t);
 bool HasWork(const ThreadState& t, uint64_t now);
 // Under the lock: the earliest timer due on t, or kNoDeadline.
 uint64_t NextTimerDue(const ThreadState& t);
+
+// The manual clock's driver: the thread that last advanced it (or switched to it).
+// When the driver itself sleeps or waits with a time-out, nobody else would move
+// the clock, so its wait moves the clock step by step instead of blocking.
+enum class SelfWork { All, SentOnly, None };
+bool IsClockDriver(const ThreadState& t);
+// One step of such a wait: settle the others, then move to the next deadline of
+// any thread (at most 'deadline'). Called without the lock.
+void DriverWaitStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored);
 
 // Defined by the socket layer: runs a socket notification taken from the queue.
 LRESULT DispatchSocketNotice(WPARAM socketId, LPARAM event);

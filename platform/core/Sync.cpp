@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <thread>
 
 using namespace core_detail;
@@ -182,6 +183,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     uint64_t deadline = timeoutMs == INFINITE ? kNoDeadline : PlatformClock::NowMs() + timeoutMs;
     std::vector<std::shared_ptr<KernelObject>> objs(count);
     bool registered = false;
+    std::set<DWORD> driverIgnored;
     DWORD result = WAIT_FAILED;
     for (;;) {
         bool bad = false;
@@ -222,6 +224,12 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         }
         if (ServiceOneSent(lock, me))
             continue;
+        if (deadline != kNoDeadline && IsClockDriver(me)) {
+            lock.unlock();
+            DriverWaitStep(me, deadline, SelfWork::SentOnly, driverIgnored);
+            lock.lock();
+            continue;
+        }
         if (!registered) {
             for (auto& o : objs)
                 o->waiters.push_back(&me);
@@ -245,8 +253,14 @@ void Sleep(DWORD ms)
         return;
     }
     ThreadState& me = Current();
-    CoreLock lock(CoreMutex());
     uint64_t deadline = ms == INFINITE ? kNoDeadline : PlatformClock::NowMs() + ms;
+    if (deadline != kNoDeadline && IsClockDriver(me)) {
+        std::set<DWORD> ignored;
+        while (PlatformClock::NowMs() < deadline)
+            DriverWaitStep(me, deadline, SelfWork::None, ignored);
+        return;
+    }
+    CoreLock lock(CoreMutex());
     while (PlatformClock::NowMs() < deadline)
         Block(lock, me, deadline);
 }

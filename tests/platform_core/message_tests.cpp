@@ -200,20 +200,12 @@ TEST_F(MessageTest, SentBeforePostedThenPostedInOrderThenPaintThenTimer)
     };
     HANDLE t = StartThread(&sender);
     ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
-    // Another thread moves the clock past the timer while this one sleeps (Sleep
-    // handles nothing), so the timer is due before anything was retrieved.
-    std::function<DWORD()> clockMover = [] {
-        AdvanceClock(200);
-        return 0;
-    };
-    HANDLE mover = StartThread(&clockMover);
+    // Sleep handles nothing, so the timer falls due before anything was retrieved.
     Sleep(200);
-    EXPECT_EQ(WaitForSingleObject(mover, INFINITE), WAIT_OBJECT_0);
     PumpUntilIdle();
     EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
     KillTimer(h, 1);
-    for (HANDLE x : {t, mover})
-        CloseHandle(x);
+    CloseHandle(t);
 
     std::vector<std::pair<UINT, WPARAM>> got;
     for (auto& m : w.seen)

@@ -43,6 +43,29 @@ TEST_F(SyncTest, WaitTimesOutExactlyOnThePlatformClock)
     CloseHandle(ev);
 }
 
+// The thread driving the manual clock waits with a time-out: the clock moves on
+// in steps, and other threads' sleeps end on time within the wait.
+TEST_F(SyncTest, TimedWaitOfTheClockDriverMovesTheClockUntilSignalledOrTimedOut)
+{
+    HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::function<DWORD()> setter = [ev] {
+        Sleep(200);
+        SetEvent(ev);
+        return 0;
+    };
+    DWORD start = GetTickCount();
+    HANDLE t = StartThread(&setter);
+    EXPECT_EQ(WaitForSingleObject(ev, 500), WAIT_OBJECT_0);
+    EXPECT_EQ(GetTickCount() - start, 200u);
+    EXPECT_EQ(WaitForSingleObject(ev, 500), WAIT_TIMEOUT);
+    EXPECT_EQ(GetTickCount() - start, 700u);
+    Sleep(300);
+    EXPECT_EQ(GetTickCount() - start, 1000u);
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+    CloseHandle(ev);
+}
+
 TEST_F(SyncTest, AutoResetReleasesOneWaiterManualResetReleasesAll)
 {
     for (BOOL manual : {FALSE, TRUE}) {

@@ -28,29 +28,21 @@ TEST_F(TimerClockTest, OneSecondTimerTicksAThousandTimesOnTheManualClock)
 }
 
 // A handler that overruns gets one WM_TIMER afterwards, not the backlog, and the
-// timer keeps its phase.
+// timer keeps its phase. The handler's Sleep moves the manual clock on by itself,
+// since the sleeping thread is the one that drives it.
 TEST_F(TimerClockTest, OnlyOneTimerMessageIsPendingWhenAHandlerOverruns)
 {
     ProbeWindow w;
     HWND h = w.Create();
     DWORD start = GetTickCount();
-    HANDLE inHandler = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::function<DWORD()> clockMover = [&] {
-        WaitForSingleObject(inHandler, INFINITE);
-        AdvanceClock(5500);
-        return 0;
-    };
-    HANDLE mover = StartThread(&clockMover);
     w.onMessage = [&](UINT msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg == WM_TIMER && w.seen.size() == 2) {  // paint, then the first tick
-            SetEvent(inHandler);
-            Sleep(5500);  // busy for five and a half periods
-        }
+        if (msg == WM_TIMER && w.seen.size() == 2)  // paint, then the first tick
+            Sleep(5500);                            // busy for five and a half periods
         return 0;
     };
     SetTimer(h, 7, 1000);
     AdvanceClock(1000);
-    EXPECT_EQ(WaitForSingleObject(mover, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(GetTickCount() - start, 6500u);
     AdvanceClock(500);
     KillTimer(h, 7);
 
@@ -59,8 +51,6 @@ TEST_F(TimerClockTest, OnlyOneTimerMessageIsPendingWhenAHandlerOverruns)
         if (m.message == WM_TIMER)
             ticks.push_back(m.time - start);
     EXPECT_EQ(ticks, (std::vector<DWORD>{1000, 6500, 7000}));
-    CloseHandle(mover);
-    CloseHandle(inHandler);
 }
 
 TEST_F(TimerClockTest, KillTimerStopsItAndSetTimerAgainRestartsThePeriod)
