@@ -18,6 +18,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Raster.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -97,8 +98,10 @@ public:
                     int srcHeight, DWORD rop);
     // Bottom-up (positive height) or top-down DIBs of 1, 4, 8, 24 or 32 bits, BI_RGB, palette after the
     // header. For bottom-up DIBs ySrc counts from the bottom row. Returns the rows drawn, 0 on failure.
+    // bitsSize, when given, is the size of the pixel block: a header that claims more is refused.
     int StretchDIBits(int x, int y, int width, int height, int xSrc, int ySrc, int srcWidth, int srcHeight,
-                      const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+                      const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop,
+                      size_t bitsSize = SIZE_MAX);
     BOOL DrawIcon(int x, int y, HICON icon);
 
     // Text (the selected font; no ROP2: text pixels are copied).

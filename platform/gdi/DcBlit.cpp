@@ -170,7 +170,7 @@ bool DC::Blit(int x, int y, int width, int height, const DC* source, int xSrc, i
 }
 
 int DC::StretchDIBits(int x, int y, int width, int height, int xSrc, int ySrc, int srcWidth, int srcHeight,
-                      const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
+                      const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop, size_t bitsSize)
 {
     if (!bits || !info || usage != DIB_RGB_COLORS)
         return 0;
@@ -184,6 +184,8 @@ int DC::StretchDIBits(int x, int y, int width, int height, int xSrc, int ySrc, i
         return 0;
     const bool bottomUp = h.biHeight > 0;
     const size_t stride = ((static_cast<size_t>(dibWidth) * bpp + 31) / 32) * 4;
+    if (stride * static_cast<size_t>(dibHeight) > bitsSize)
+        return 0;
 
     std::array<uint32_t, 256> palette{};
     if (bpp <= 8) {

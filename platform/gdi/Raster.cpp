@@ -94,14 +94,6 @@ bool Raster::Fresh(size_t index)
     return true;
 }
 
-void Raster::Put(int x, int y, uint32_t pixel)
-{
-    const size_t index = static_cast<size_t>(y) * surface_->Width() + x;
-    if (touchOnce_ && !Fresh(index))
-        return;
-    uint32_t& d = surface_->Data()[index];
-    d = ApplyRop2(rop_, pixel, d);
-}
 
 void Raster::Plot(int64_t x, int64_t y, uint32_t pixel)
 {
@@ -271,8 +263,15 @@ void Raster::FillPolygon(const RasterPoint* pts, size_t count, int fillMode, uin
         for (const Edge* e : active_) {
             // Pixel x is inside from the first x >= the exact crossing.
             const int64_t h = e->yBottom - e->yTop;
-            const __int128 t = static_cast<__int128>(y - e->yTop) * (e->xBottom - e->xTop);
-            const int64_t x = Clamp64(e->xTop + CeilDiv(t, h), xMin, xMax);
+            const int64_t dy = y - e->yTop, dx = e->xBottom - e->xTop;
+            int64_t step;
+            if (dy < (int64_t(1) << 31) && dx < (int64_t(1) << 31) && dx > -(int64_t(1) << 31)) {
+                const int64_t t = dy * dx; // fits: both factors below 2^31
+                step = t / h + ((t % h != 0 && t > 0) ? 1 : 0);
+            } else {
+                step = CeilDiv(static_cast<__int128>(dy) * dx, h);
+            }
+            const int64_t x = Clamp64(e->xTop + step, xMin, xMax);
             crossings_.push_back(Crossing{x, e->dir});
         }
         std::sort(crossings_.begin(), crossings_.end(),

@@ -79,7 +79,18 @@ public:
 
 private:
     bool Fresh(size_t index);
-    void Put(int x, int y, uint32_t pixel);
+    void Put(int x, int y, uint32_t pixel)
+    {
+        const size_t index = static_cast<size_t>(y) * surface_->Width() + x;
+        uint32_t& d = surface_->Data()[index];
+        if (!touchOnce_ && rop_ == 13) { // R2_COPYPEN
+            d = pixel;
+            return;
+        }
+        if (touchOnce_ && !Fresh(index))
+            return;
+        d = ApplyRop2(rop_, pixel, d);
+    }
 
     struct Edge {
         int64_t yTop, yBottom, xTop, xBottom;
