@@ -487,6 +487,53 @@ void DC::Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight)
     FillSolidRect(&bottom, bottomRight);
 }
 
+BOOL DC::DrawEdge(RECT* rect, UINT edge, UINT flags)
+{
+    if (!rect)
+        return FALSE;
+    RECT r = *rect;
+    const bool soft = (flags & BF_SOFT) != 0;
+    // Outer ring, then inner ring: {top-left colour, bottom-right colour}.
+    struct Ring {
+        bool on;
+        COLORREF topLeft, bottomRight;
+    };
+    const Ring rings[2] = {
+        (edge & BDR_RAISEDOUTER)   ? Ring{true, GetSysColor(soft ? COLOR_BTNHIGHLIGHT : COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW)}
+        : (edge & BDR_SUNKENOUTER) ? Ring{true, GetSysColor(soft ? COLOR_3DDKSHADOW : COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT)}
+                                   : Ring{false, 0, 0},
+        (edge & BDR_RAISEDINNER)   ? Ring{true, GetSysColor(soft ? COLOR_3DLIGHT : COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW)}
+        : (edge & BDR_SUNKENINNER) ? Ring{true, GetSysColor(soft ? COLOR_BTNSHADOW : COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT)}
+                                   : Ring{false, 0, 0},
+    };
+    raster_.Begin(surface_.get(), clip_, R2_COPYPEN, false);
+    for (const Ring& ring : rings) {
+        if (!ring.on || r.left >= r.right || r.top >= r.bottom)
+            continue;
+        const RasterPoint a = Dev(r.left, r.top), b = Dev(r.right, r.bottom);
+        const uint32_t tl = PixelFromColor(ring.topLeft), br = PixelFromColor(ring.bottomRight);
+        if (flags & BF_TOP)
+            raster_.FillBox(a.x, a.y, b.x - 1, a.y + 1, tl);
+        if (flags & BF_LEFT)
+            raster_.FillBox(a.x, a.y, a.x + 1, b.y - 1, tl);
+        if (flags & BF_RIGHT)
+            raster_.FillBox(b.x - 1, a.y, b.x, b.y, br);
+        if (flags & BF_BOTTOM)
+            raster_.FillBox(a.x, b.y - 1, b.x, b.y, br);
+        r.left += (flags & BF_LEFT) ? 1 : 0;
+        r.top += (flags & BF_TOP) ? 1 : 0;
+        r.right -= (flags & BF_RIGHT) ? 1 : 0;
+        r.bottom -= (flags & BF_BOTTOM) ? 1 : 0;
+    }
+    if (flags & BF_MIDDLE) {
+        const RasterPoint a = Dev(r.left, r.top), b = Dev(r.right, r.bottom);
+        raster_.FillBox(a.x, a.y, b.x, b.y, PixelFromColor(GetSysColor(COLOR_BTNFACE)));
+    }
+    if (flags & BF_ADJUST)
+        *rect = r;
+    return TRUE;
+}
+
 BOOL DC::DrawFocusRect(const RECT* rect)
 {
     if (!rect)

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
@@ -86,6 +87,9 @@ public:
     int FrameRect(const RECT* rect, HBRUSH brush);
     void Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight);
     BOOL DrawFocusRect(const RECT* rect); // dotted, XOR: drawing twice restores
+    // 3-D borders in the system colours: each BDR_ pair is one pixel; BF_MIDDLE fills with the
+    // button face; BF_ADJUST moves *rect inside the borders.
+    BOOL DrawEdge(RECT* rect, UINT edge, UINT flags);
     COLORREF SetPixel(int x, int y, COLORREF color); // CLR_INVALID outside the clip
     COLORREF GetPixel(int x, int y) const;           // CLR_INVALID outside the surface
     BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
@@ -109,7 +113,8 @@ public:
     BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, const wchar_t* text, UINT length,
                     const int* dx = nullptr);
     // Flags: DT_LEFT/CENTER/RIGHT, DT_TOP, DT_VCENTER and DT_BOTTOM (with DT_SINGLELINE only),
-    // DT_SINGLELINE, DT_NOCLIP, DT_CALCRECT. Lines break at CR and LF. length -1: zero-terminated.
+    // DT_SINGLELINE, DT_NOCLIP, DT_CALCRECT, DT_NOPREFIX (else "&x" underlines x and "&&" is "&").
+    // Lines break at CR and LF. length -1: zero-terminated.
     // Returns the height of the text (from the rectangle's top when vertically placed).
     int DrawText(const wchar_t* text, int length, RECT* rect, UINT format);
     BOOL GetTextExtentPoint32(const wchar_t* text, int length, SIZE* size) const;
@@ -172,6 +177,7 @@ private:
     std::vector<RasterPoint> points_;
     std::vector<uint32_t> scratch_;
     std::vector<int> map_;
+    std::wstring lineScratch_;
 };
 
 // Handle-level functions for DCs.

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cwchar>
+#include <string_view>
 
 
 int DC::TextWidth(const wchar_t* text, size_t length, const int* dx) const
@@ -143,10 +145,32 @@ int DC::DrawText(const wchar_t* text, int length, RECT* rect, UINT format)
         return index;
     };
 
+    // Without DT_NOPREFIX "&x" shows x underlined and "&&" shows "&".
+    const bool prefix = (format & DT_NOPREFIX) == 0;
+    auto shown = [&](const wchar_t* s, size_t len, size_t& underline) -> std::wstring_view {
+        underline = SIZE_MAX;
+        if (!prefix || std::wmemchr(s, L'&', len) == nullptr)
+            return std::wstring_view(s, len);
+        lineScratch_.clear();
+        for (size_t i = 0; i < len; ++i) {
+            if (s[i] == L'&' && i + 1 < len) {
+                ++i;
+                if (s[i] != L'&')
+                    underline = lineScratch_.size();
+            } else if (s[i] == L'&') {
+                continue;
+            }
+            lineScratch_.push_back(s[i]);
+        }
+        return lineScratch_;
+    };
+
     if (format & DT_CALCRECT) {
         int width = 0;
         const int lines = forEachLine([&](int, const wchar_t* s, size_t len) {
-            width = std::max(width, TextWidth(s, len, nullptr));
+            size_t underline;
+            const std::wstring_view line = shown(s, len, underline);
+            width = std::max(width, TextWidth(line.data(), line.size(), nullptr));
         });
         rect->right = rect->left + width;
         rect->bottom = rect->top + lines * lineHeight;
@@ -162,14 +186,22 @@ int DC::DrawText(const wchar_t* text, int length, RECT* rect, UINT format)
     const ClipBox clip = (format & DT_NOCLIP) ? clip_ : Intersect(clip_, DeviceBox(*rect, origin_));
     const bool opaque = state_.bkMode == OPAQUE;
     const int lines = forEachLine([&](int index, const wchar_t* s, size_t len) {
-        const int w = TextWidth(s, len, nullptr);
+        size_t underline;
+        const std::wstring_view line = shown(s, len, underline);
+        const int w = TextWidth(line.data(), line.size(), nullptr);
         int x = rect->left;
         if (format & DT_CENTER)
             x = rect->left + (boxWidth - w) / 2;
         else if (format & DT_RIGHT)
             x = rect->right - w;
         const RasterPoint p = Dev(x, top + index * lineHeight);
-        DrawString(p.x, p.y, TA_TOP | TA_LEFT, s, len, nullptr, clip, opaque);
+        DrawString(p.x, p.y, TA_TOP | TA_LEFT, line.data(), line.size(), nullptr, clip, opaque);
+        if (underline != SIZE_MAX && face) {
+            const int64_t from = p.x + TextWidth(line.data(), underline, nullptr);
+            const int64_t to = from + TextWidth(line.data() + underline, 1, nullptr);
+            raster_.Begin(surface_.get(), clip, R2_COPYPEN, false);
+            raster_.Span(p.y + face->Ascent() + 1, from, to, PixelFromColor(state_.textColor));
+        }
     });
     return (top - rect->top) + lines * lineHeight;
 }

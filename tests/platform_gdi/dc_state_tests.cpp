@@ -258,4 +258,67 @@ TEST(Frames, FocusRectTwiceRestoresAndFrameRectIsOnePixel)
     EXPECT_EQ(e.at(10, 10), RGB(255, 255, 255));
 }
 
+TEST(Frames, SunkenAndRaisedEdgesUseTheSystemColours)
+{
+    struct Case {
+        UINT edge, flags;
+        int outerTL, outerBR, innerTL, innerBR;
+    } cases[] = {
+        {EDGE_SUNKEN, BF_RECT | BF_MIDDLE, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, COLOR_3DLIGHT},
+        {EDGE_RAISED, BF_RECT | BF_MIDDLE, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW},
+        {EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_SOFT, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, COLOR_3DLIGHT, COLOR_BTNSHADOW},
+        {EDGE_SUNKEN, BF_RECT | BF_MIDDLE | BF_SOFT, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW, COLOR_3DLIGHT},
+    };
+    for (const Case& k : cases) {
+        Canvas c(20, 20, RGB(1, 2, 3));
+        RECT r{2, 3, 18, 17};
+        EXPECT_TRUE(c.dc().DrawEdge(&r, k.edge, k.flags | BF_ADJUST));
+        EXPECT_EQ(c.at(2, 3), GetSysColor(k.outerTL));
+        EXPECT_EQ(c.at(17, 16), GetSysColor(k.outerBR));
+        EXPECT_EQ(c.at(3, 4), GetSysColor(k.innerTL));
+        EXPECT_EQ(c.at(16, 15), GetSysColor(k.innerBR));
+        EXPECT_EQ(c.at(10, 10), GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(c.at(1, 3), RGB(1, 2, 3));
+        EXPECT_EQ(r.left, 4);
+        EXPECT_EQ(r.bottom, 15);
+        EXPECT_EQ(Bounds(c.Changed(RGB(1, 2, 3))), (Box{2, 3, 17, 16}));
+    }
+}
+
+TEST(Text, AmpersandsMarkAnUnderlinedCharacterUnlessNoPrefix)
+{
+    HFONT font = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, L"Tahoma");
+    Canvas plain(200, 40), marked(200, 40), literal(200, 40);
+    for (Canvas* c : {&plain, &marked, &literal}) {
+        c->dc().SelectObject(font);
+        c->dc().SetBkMode(TRANSPARENT);
+    }
+    RECT r{0, 0, 200, 40};
+    plain.dc().DrawText(L"Save & Exit", -1, &r, DT_NOPREFIX);
+    RECT m = r;
+    marked.dc().DrawText(L"Save && E&xit", -1, &m, 0);
+    // The same characters, plus a one-pixel underline below the x.
+    PixelSet extra;
+    for (auto p : marked.Changed())
+        if (!plain.Changed().count(p))
+            extra.insert(p);
+    for (auto p : plain.Changed())
+        EXPECT_TRUE(marked.Changed().count(p));
+    ASSERT_FALSE(extra.empty());
+    SIZE before{}, x{};
+    plain.dc().GetTextExtentPoint32(L"Save & E", 8, &before);
+    plain.dc().GetTextExtentPoint32(L"x", 1, &x);
+    TEXTMETRICW tm{};
+    plain.dc().GetTextMetrics(&tm);
+    EXPECT_EQ(Bounds(extra), (Box{before.cx, tm.tmAscent + 1, before.cx + x.cx - 1, tm.tmAscent + 1}));
+    RECT calc{0, 0, 1, 1};
+    literal.dc().DrawText(L"Save && E&xit", -1, &calc, DT_CALCRECT);
+    SIZE whole{};
+    plain.dc().GetTextExtentPoint32(L"Save & Exit", 11, &whole);
+    EXPECT_EQ(calc.right, whole.cx);
+    for (Canvas* c : {&plain, &marked, &literal})
+        c->dc().SelectObject(GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
 } // namespace
