@@ -155,7 +155,7 @@ void CDibImage::Copy(const CDibImage& src, bool copyPixels, bool copySelection, 
     std::memcpy(&m_head, src.m_pDib, sizeof(m_head));
     if (copyPixels) {
         std::memcpy(m_pDib, src.m_pDib, src.GetSize());
-    } else {
+    } else if (GetPaletteSize()) {
         std::memcpy(GetPalette(), src.GetPalette(), GetPaletteSize());
     }
     const size_t plane = size_t(GetWidth()) * GetHeight();

@@ -117,12 +117,16 @@ void CDibImageICO::ApplyAndMask(const uint8_t* mask, size_t maskStride, bool had
     if (!AlphaCreate()) return;
     bool anyMasked = false, sameColor = true;
     dib::RgbQuad first{};
+    uint8_t firstIndex = 0;
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
             if (!masked(x, y)) continue;
             m_pAlpha[size_t(y) * w + x] = 0;
             const dib::RgbQuad c = BlindGetPixelColor(x, y, false);
-            if (!anyMasked) first = c;
+            if (!anyMasked) {
+                first = c;
+                firstIndex = IsIndexed() ? BlindGetPixelIndex(x, y) : 0;
+            }
             else if (c.rgbBlue != first.rgbBlue || c.rgbGreen != first.rgbGreen || c.rgbRed != first.rgbRed)
                 sameColor = false;
             anyMasked = true;
@@ -135,7 +139,7 @@ void CDibImageICO::ApplyAndMask(const uint8_t* mask, size_t maskStride, bool had
     if (hadAlpha) return;
     if (sameColor) {
         SetTransColor(first);
-        m_info.nBkgndIndex = IsIndexed() ? GetNearestIndex(first) : 0;
+        m_info.nBkgndIndex = firstIndex;
         AlphaDelete();
     }
     if (IsIndexed()) {

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Decode throughput of the image library beside the peers decoding the same
+# files: djpeg (libjpeg-turbo), pngtopnm, tifftopnm and giftopnm (netpbm).
+# Builds the benchmark in Release, makes the pictures on first use
+# (ImageMagick), and prints megapixels per second for each.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build-bench-image}"
+export PELAGOR_IMAGE_BENCH_DIR="${PELAGOR_IMAGE_BENCH_DIR:-/tmp/pelagor_image_bench}"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELAGOR_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target image_decode_bench -j4 >/dev/null
+"$build/bench/image/image_decode_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_filter='_mean$|.' 2>/dev/null | grep -E '_median|^-|Benchmark' || true
+
+# Best of three runs of a peer, in megapixels per second.
+peer() {
+    local name="$1" pixels="$2"; shift 2
+    local best=""
+    for _ in 1 2 3; do
+        local start end
+        start=$(date +%s.%N)
+        "$@" > /dev/null 2>&1
+        end=$(date +%s.%N)
+        best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) print t; else print b }')
+    done
+    awk -v n="$name" -v p="$pixels" -v t="$best" 'BEGIN { printf "%-28s %8.1f ms %8.1f MP/s\n", n, t * 1000, p / t / 1e6 }'
+}
+d="$PELAGOR_IMAGE_BENCH_DIR"
+echo "peers (best of 3, whole program including start-up and output):"
+peer "djpeg -dct int" $((4096 * 4096)) djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
+peer "pngtopnm" $((4096 * 4096)) pngtopnm "$d/bench_4096.png"
+peer "tifftopnm" $((4096 * 4096)) tifftopnm "$d/bench_4096.tif"
+peer "giftopnm" $((1024 * 1024)) giftopnm "$d/bench_1024.gif"

@@ -1,0 +1,6 @@
+#include "tests/image/FuzzDecode.h"
+
+// Any bytes, every decoder in turn, then drawing.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzDecode(data, size, DIB_TYPE_UNKNOWN, true);
+}

@@ -1,0 +1,5 @@
+#include "tests/image/FuzzDecode.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzDecode(data, size, DIB_TYPE_WBMP, false);
+}
