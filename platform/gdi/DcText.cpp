@@ -177,33 +177,35 @@ int DC::DrawText(const wchar_t* text, int length, RECT* rect, UINT format)
         return lines * lineHeight;
     }
 
-    const int boxWidth = rect->right - rect->left, boxHeight = rect->bottom - rect->top;
-    int top = rect->top;
+    // 64-bit layout: rectangles may span the whole int range.
+    const int64_t left = rect->left, right = rect->right;
+    const int64_t boxWidth = right - left, boxHeight = int64_t(rect->bottom) - rect->top;
+    int64_t top = rect->top;
     if (single && (format & DT_VCENTER))
         top = rect->top + (boxHeight - lineHeight) / 2;
     else if (single && (format & DT_BOTTOM))
-        top = rect->bottom - lineHeight;
+        top = int64_t(rect->bottom) - lineHeight;
     const ClipBox clip = (format & DT_NOCLIP) ? clip_ : Intersect(clip_, DeviceBox(*rect, origin_));
     const bool opaque = state_.bkMode == OPAQUE;
     const int lines = forEachLine([&](int index, const wchar_t* s, size_t len) {
         size_t underline;
         const std::wstring_view line = shown(s, len, underline);
-        const int w = TextWidth(line.data(), line.size(), nullptr);
-        int x = rect->left;
+        const int64_t w = TextWidth(line.data(), line.size(), nullptr);
+        int64_t x = left;
         if (format & DT_CENTER)
-            x = rect->left + (boxWidth - w) / 2;
+            x = left + (boxWidth - w) / 2;
         else if (format & DT_RIGHT)
-            x = rect->right - w;
-        const RasterPoint p = Dev(x, top + index * lineHeight);
-        DrawString(p.x, p.y, TA_TOP | TA_LEFT, line.data(), line.size(), nullptr, clip, opaque);
+            x = right - w;
+        const int64_t px = x + origin_.x, py = top + int64_t(index) * lineHeight + origin_.y;
+        DrawString(px, py, TA_TOP | TA_LEFT, line.data(), line.size(), nullptr, clip, opaque);
         if (underline != SIZE_MAX && face) {
-            const int64_t from = p.x + TextWidth(line.data(), underline, nullptr);
+            const int64_t from = px + TextWidth(line.data(), underline, nullptr);
             const int64_t to = from + TextWidth(line.data() + underline, 1, nullptr);
             raster_.Begin(surface_.get(), clip, R2_COPYPEN, false);
-            raster_.Span(p.y + face->Ascent() + 1, from, to, PixelFromColor(state_.textColor));
+            raster_.Span(py + face->Ascent() + 1, from, to, PixelFromColor(state_.textColor));
         }
     });
-    return (top - rect->top) + lines * lineHeight;
+    return static_cast<int>(std::clamp<int64_t>((top - rect->top) + int64_t(lines) * lineHeight, INT32_MIN, INT32_MAX));
 }
 
 BOOL DC::GetTextExtentPoint32(const wchar_t* text, int length, SIZE* size) const
