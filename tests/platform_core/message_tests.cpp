@@ -1,6 +1,7 @@
 // Sending and posting, queue order, modal loops, quit codes, broadcast.
 #include "CoreTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -280,6 +281,55 @@ TEST_F(MessageTest, BroadcastReachesTopLevelWindowsOfEveryThreadButNotChildren)
     EXPECT_EQ(settingChanges(child), 0);
     CloseHandle(t);
     CloseHandle(ready);
+}
+
+// Two threads that send to each other at the same moment: each handles the other's
+// send while waiting for its own reply, so neither blocks for good.
+TEST_F(MessageTest, CrossedSendsBetweenTwoThreadsDoNotDeadlock)
+{
+    struct Side {
+        HWND window = 0;
+        HWND peer = 0;
+        LRESULT reply = 0;
+        std::atomic<bool> done{false};
+        DWORD handledOn = 0;
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    };
+    Side a, b;
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto body = [go](Side& me, Side& other, LRESULT answer) {
+        return std::function<DWORD()>([&me, &other, go, answer] {
+            ProbeWindow w;
+            me.window = w.Create(0, WS_POPUP);
+            w.onMessage = [&me, answer](UINT msg, WPARAM, LPARAM) -> LRESULT {
+                if (msg != UM_PROBE)
+                    return 0;
+                me.handledOn = GetCurrentThreadId();
+                return answer;
+            };
+            SetEvent(me.ready);
+            WaitForSingleObject(go, INFINITE);
+            me.reply = SendMessageW(other.window, UM_PROBE, 0, 0);
+            me.done = true;
+            PostMessageW(other.window, WM_NULL, 0, 0);
+            // Stay until the other side has its answer too.
+            RunModalLoop([&] { return other.done.load(); });
+            return GetCurrentThreadId();
+        });
+    };
+    std::function<DWORD()> fa = body(a, b, 11), fb = body(b, a, 22);
+    HANDLE ta = StartThread(&fa), tb = StartThread(&fb);
+    HANDLE ready[] = {a.ready, b.ready};
+    ASSERT_EQ(WaitForMultipleObjects(2, ready, TRUE, INFINITE), WAIT_OBJECT_0);
+    SetEvent(go);
+    HANDLE both[] = {ta, tb};
+    ASSERT_EQ(WaitForMultipleObjects(2, both, TRUE, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(a.reply, 22);
+    EXPECT_EQ(b.reply, 11);
+    EXPECT_EQ(a.handledOn, GetThreadId(ta));
+    EXPECT_EQ(b.handledOn, GetThreadId(tb));
+    for (HANDLE h : {ta, tb, go, a.ready, b.ready})
+        CloseHandle(h);
 }
 
 TEST_F(MessageTest, SameThreadSendIsADirectReentrantCall)

@@ -196,6 +196,92 @@ TEST_F(SocketTest, HeldNotificationsArriveWhenReleased)
     ASSERT_TRUE(RunUntil([&] { return !listener.peers.empty(); }));
 }
 
+// A peer that reads only once told to.
+class LazyPeer : public CAsyncSocket {
+public:
+    bool reading = false;
+    size_t received = 0;
+    void OnReceive(int) override
+    {
+        if (reading)
+            Drain();
+    }
+    void Drain()
+    {
+        char buf[65536];
+        int n;
+        while ((n = Receive(buf, sizeof buf)) > 0)
+            received += static_cast<size_t>(n);
+    }
+};
+
+class LazyListener : public CAsyncSocket {
+public:
+    std::unique_ptr<LazyPeer> peer;
+    void OnAccept(int) override
+    {
+        peer = std::make_unique<LazyPeer>();
+        Accept(*peer);
+    }
+};
+
+class Flooder : public CAsyncSocket {
+public:
+    size_t sent = 0;
+    bool blocked = false;
+    int sendNotices = 0;
+    int sendNoticesWhileBlocked = 0;
+    bool flooded = false;
+    void OnSend(int) override
+    {
+        sendNotices++;
+        if (blocked)
+            sendNoticesWhileBlocked++;
+        blocked = false;
+        if (!flooded) {  // the first notice comes with the connection
+            flooded = true;
+            Flood();
+        }
+    }
+    void Flood()
+    {
+        std::string chunk(65536, 'x');
+        for (;;) {
+            int n = Send(chunk.data(), static_cast<int>(chunk.size()));
+            if (n == SOCKET_ERROR) {
+                blocked = GetLastError() == WSAEWOULDBLOCK;
+                return;
+            }
+            sent += static_cast<size_t>(n);
+        }
+    }
+};
+
+// A full send buffer gives WSAEWOULDBLOCK; OnSend tells when the peer has read
+// enough to go on.
+TEST_F(SocketTest, FullSendBufferIsReportedAndOnSendSignalsRoomAgain)
+{
+    LazyListener listener;
+    ASSERT_TRUE(listener.Create(0, SOCK_STREAM, FD_ALL_EVENTS, L"127.0.0.1"));
+    ASSERT_TRUE(listener.Listen());
+    std::wstring address;
+    UINT port = 0;
+    listener.GetSockName(address, port);
+    Flooder flooder;
+    ASSERT_TRUE(flooder.Create());
+    flooder.Connect(L"127.0.0.1", port);
+    ASSERT_TRUE(RunUntil([&] { return flooder.blocked && listener.peer; }));
+    EXPECT_GT(flooder.sent, 0u);
+    int noticesBefore = flooder.sendNotices;
+
+    listener.peer->reading = true;
+    listener.peer->Drain();
+    ASSERT_TRUE(RunUntil([&] { return flooder.sendNoticesWhileBlocked > 0; }));
+    EXPECT_EQ(flooder.sendNotices, noticesBefore + 1);
+    EXPECT_GT(flooder.Send("more", 4), 0);
+    ASSERT_TRUE(RunUntil([&] { return listener.peer->received == flooder.sent + 4; }));
+}
+
 TEST(SocketInit, ForcedFailureIsReported)
 {
     SocketTestHooks::ForceSocketInitFailure(true);

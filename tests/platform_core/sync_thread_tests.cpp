@@ -1,6 +1,7 @@
 // Events, mutexes, waits, threads, handles and window classes.
 #include "CoreTestSupport.h"
 
+#include <atomic>
 #include <set>
 
 namespace {
@@ -245,10 +246,14 @@ TEST_F(SyncTest, StaleHandlesAreRecognisedAfterTheirSlotsAreReused)
         CloseHandle(h);
 }
 
+std::atomic<DWORD> g_destroyedOn{0};
+
 LRESULT HiddenWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
-    if (msg == WM_DESTROY)
+    if (msg == WM_DESTROY) {
+        g_destroyedOn = GetCurrentThreadId();
         PostQuitMessage(static_cast<int>(GetWindowLongW(h, GWL_USERDATA)));
+    }
     return DefWindowProcW(h, msg, w, l);
 }
 
@@ -287,9 +292,23 @@ TEST_F(SyncTest, HiddenWorkerWindowClosesFromAnotherThread)
     GetExitCodeThread(t, &code);
     EXPECT_EQ(code, 41u);
     EXPECT_FALSE(IsWindow(hidden));
+    EXPECT_EQ(g_destroyedOn, GetThreadId(t));
+
+    // A thread that ends without destroying its window has it destroyed on itself.
+    g_destroyedOn = 0;
+    std::function<DWORD()> careless = [&] {
+        hidden = CreateWindowW(L"7f001234", L"", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+        return 0;
+    };
+    HANDLE t2 = StartThread(&careless);
+    ASSERT_EQ(WaitForSingleObject(t2, INFINITE), WAIT_OBJECT_0);
+    EXPECT_NE(hidden, 0u);
+    EXPECT_FALSE(IsWindow(hidden));
+    EXPECT_EQ(g_destroyedOn, GetThreadId(t2));
+
     EXPECT_TRUE(UnregisterClassW(L"7f001234", 0));
-    CloseHandle(t);
-    CloseHandle(ready);
+    for (HANDLE x : {t, t2, ready})
+        CloseHandle(x);
 }
 
 } // namespace
