@@ -11,9 +11,9 @@ namespace {
 constexpr UINT UM_PROBE = WM_USER + 1;
 constexpr UINT UM_OPEN_NESTED = WM_USER + 2;
 
-class MessageTest : public ManualClockTest {};
+class CoreMessageTest : public ManualClockTest {};
 
-TEST_F(MessageTest, CrossThreadSendIsHandledOnTheOwnerInsideNestedModalLoops)
+TEST_F(CoreMessageTest, CrossThreadSendIsHandledOnTheOwnerInsideNestedModalLoops)
 {
     ProbeWindow w;
     HWND h = w.Create();
@@ -60,7 +60,7 @@ TEST_F(MessageTest, CrossThreadSendIsHandledOnTheOwnerInsideNestedModalLoops)
     EXPECT_EQ(w.threads.back(), uiThread);
 }
 
-TEST_F(MessageTest, SendToADestroyedWindowReturnsZeroAtOnceFromAnyThread)
+TEST_F(CoreMessageTest, SendToADestroyedWindowReturnsZeroAtOnceFromAnyThread)
 {
     HWND h;
     {
@@ -80,7 +80,7 @@ TEST_F(MessageTest, SendToADestroyedWindowReturnsZeroAtOnceFromAnyThread)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
-TEST_F(MessageTest, SendQueuedToAThreadThatEndsReturnsZeroUndelivered)
+TEST_F(CoreMessageTest, SendQueuedToAThreadThatEndsReturnsZeroUndelivered)
 {
     HWND h = 0;
     int handled = 0;
@@ -116,7 +116,7 @@ TEST_F(MessageTest, SendQueuedToAThreadThatEndsReturnsZeroUndelivered)
 
 // The serial reader's case: a reader blocked in a send must be releasable by the
 // port's stop event while the owner is busy elsewhere.
-TEST_F(MessageTest, CancellableSendIsReleasedByItsStopEventWithoutDelivery)
+TEST_F(CoreMessageTest, CancellableSendIsReleasedByItsStopEventWithoutDelivery)
 {
     HWND h = 0;
     int handled = 0;
@@ -154,7 +154,7 @@ TEST_F(MessageTest, CancellableSendIsReleasedByItsStopEventWithoutDelivery)
         CloseHandle(x);
 }
 
-TEST_F(MessageTest, CancellableSendWhoseHandlerStartedCompletesWithItsResult)
+TEST_F(CoreMessageTest, CancellableSendWhoseHandlerStartedCompletesWithItsResult)
 {
     ProbeWindow w;
     HWND h = w.Create();
@@ -182,7 +182,7 @@ TEST_F(MessageTest, CancellableSendWhoseHandlerStartedCompletesWithItsResult)
     CloseHandle(stop);
 }
 
-TEST_F(MessageTest, SentBeforePostedThenPostedInOrderThenPaintThenTimer)
+TEST_F(CoreMessageTest, SentBeforePostedThenPostedInOrderThenPaintThenTimer)
 {
     ProbeWindow w;
     HWND h = w.Create();
@@ -216,7 +216,7 @@ TEST_F(MessageTest, SentBeforePostedThenPostedInOrderThenPaintThenTimer)
     EXPECT_EQ(got, want);
 }
 
-TEST_F(MessageTest, PostQuitMessageEndsTheLoopWithItsCodeAfterPostedMessages)
+TEST_F(CoreMessageTest, PostQuitMessageEndsTheLoopWithItsCodeAfterPostedMessages)
 {
     ProbeWindow w;
     HWND h = w.Create();
@@ -227,7 +227,7 @@ TEST_F(MessageTest, PostQuitMessageEndsTheLoopWithItsCodeAfterPostedMessages)
     EXPECT_EQ(w.Messages(), (std::vector<UINT>{UM_PROBE, UM_PROBE}));
 }
 
-TEST_F(MessageTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop)
+TEST_F(CoreMessageTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop)
 {
     ProbeWindow w;
     HWND h = w.Create();
@@ -244,7 +244,7 @@ TEST_F(MessageTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop)
     EXPECT_FALSE(modalResult);
 }
 
-TEST_F(MessageTest, BroadcastReachesTopLevelWindowsOfEveryThreadButNotChildren)
+TEST_F(CoreMessageTest, BroadcastReachesTopLevelWindowsOfEveryThreadButNotChildren)
 {
     ProbeWindow top;
     ProbeWindow child;
@@ -285,7 +285,7 @@ TEST_F(MessageTest, BroadcastReachesTopLevelWindowsOfEveryThreadButNotChildren)
 
 // Two threads that send to each other at the same moment: each handles the other's
 // send while waiting for its own reply, so neither blocks for good.
-TEST_F(MessageTest, CrossedSendsBetweenTwoThreadsDoNotDeadlock)
+TEST_F(CoreMessageTest, CrossedSendsBetweenTwoThreadsDoNotDeadlock)
 {
     struct Side {
         HWND window = 0;
@@ -332,7 +332,7 @@ TEST_F(MessageTest, CrossedSendsBetweenTwoThreadsDoNotDeadlock)
         CloseHandle(h);
 }
 
-TEST_F(MessageTest, SameThreadSendIsADirectReentrantCall)
+TEST_F(CoreMessageTest, SameThreadSendIsADirectReentrantCall)
 {
     ProbeWindow w;
     HWND h = w.Create();
@@ -345,7 +345,7 @@ TEST_F(MessageTest, SameThreadSendIsADirectReentrantCall)
     EXPECT_FALSE(InSendMessage());
 }
 
-TEST_F(MessageTest, PostedQueueIsBoundedAndRefusesMore)
+TEST_F(CoreMessageTest, PostedQueueIsBoundedAndRefusesMore)
 {
     ProbeWindow w;
     HWND h = w.Create();

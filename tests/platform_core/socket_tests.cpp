@@ -88,7 +88,7 @@ private:
     Log& m_log;
 };
 
-class SocketTest : public ::testing::Test {
+class CoreSocketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -112,7 +112,7 @@ protected:
     bool timedOut = false;
 };
 
-TEST_F(SocketTest, LoopbackEchoWithEveryNotificationOnTheLoopThread)
+TEST_F(CoreSocketTest, LoopbackEchoWithEveryNotificationOnTheLoopThread)
 {
     ASSERT_TRUE(AfxSocketInit());
     Log log;
@@ -158,7 +158,7 @@ TEST_F(SocketTest, LoopbackEchoWithEveryNotificationOnTheLoopThread)
     EXPECT_TRUE(again.Listen());
 }
 
-TEST_F(SocketTest, RefusedConnectionIsReportedThroughOnConnect)
+TEST_F(CoreSocketTest, RefusedConnectionIsReportedThroughOnConnect)
 {
     UINT port = 0;
     {
@@ -176,7 +176,7 @@ TEST_F(SocketTest, RefusedConnectionIsReportedThroughOnConnect)
     EXPECT_TRUE(client.received.empty());
 }
 
-TEST_F(SocketTest, HeldNotificationsArriveWhenReleased)
+TEST_F(CoreSocketTest, HeldNotificationsArriveWhenReleased)
 {
     Log log;
     Listener listener(log);
@@ -259,7 +259,7 @@ public:
 
 // A full send buffer gives WSAEWOULDBLOCK; OnSend tells when the peer has read
 // enough to go on.
-TEST_F(SocketTest, FullSendBufferIsReportedAndOnSendSignalsRoomAgain)
+TEST_F(CoreSocketTest, FullSendBufferIsReportedAndOnSendSignalsRoomAgain)
 {
     LazyListener listener;
     ASSERT_TRUE(listener.Create(0, SOCK_STREAM, FD_ALL_EVENTS, L"127.0.0.1"));
@@ -282,7 +282,7 @@ TEST_F(SocketTest, FullSendBufferIsReportedAndOnSendSignalsRoomAgain)
     ASSERT_TRUE(RunUntil([&] { return listener.peer->received == flooder.sent + 4; }));
 }
 
-TEST(SocketInit, ForcedFailureIsReported)
+TEST(CoreSocketInit, ForcedFailureIsReported)
 {
     SocketTestHooks::ForceSocketInitFailure(true);
     EXPECT_FALSE(AfxSocketInit());
@@ -290,7 +290,7 @@ TEST(SocketInit, ForcedFailureIsReported)
     EXPECT_TRUE(AfxSocketInit());
 }
 
-TEST(SocketResolve, NumericAndLocalNamesResolveOthersFail)
+TEST(CoreSocketResolve, NumericAndLocalNamesResolveOthersFail)
 {
     uint32_t a = 0;
     ASSERT_TRUE(ResolveIPv4(L"10.1.2.3", &a));

@@ -6,7 +6,7 @@
 
 namespace {
 
-class SyncTest : public ManualClockTest {};
+class CoreSyncTest : public ManualClockTest {};
 
 // A platform thread that waits on 'h' with a time-out and records the outcome.
 struct Waiter {
@@ -29,7 +29,7 @@ struct Waiter {
     bool Done() { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }
 };
 
-TEST_F(SyncTest, WaitTimesOutExactlyOnThePlatformClock)
+TEST_F(CoreSyncTest, WaitTimesOutExactlyOnThePlatformClock)
 {
     HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DWORD start = GetTickCount();
@@ -46,7 +46,7 @@ TEST_F(SyncTest, WaitTimesOutExactlyOnThePlatformClock)
 
 // The thread driving the manual clock waits with a time-out: the clock moves on
 // in steps, and other threads' sleeps end on time within the wait.
-TEST_F(SyncTest, TimedWaitOfTheClockDriverMovesTheClockUntilSignalledOrTimedOut)
+TEST_F(CoreSyncTest, TimedWaitOfTheClockDriverMovesTheClockUntilSignalledOrTimedOut)
 {
     HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     std::function<DWORD()> setter = [ev] {
@@ -67,7 +67,7 @@ TEST_F(SyncTest, TimedWaitOfTheClockDriverMovesTheClockUntilSignalledOrTimedOut)
     CloseHandle(ev);
 }
 
-TEST_F(SyncTest, AutoResetReleasesOneWaiterManualResetReleasesAll)
+TEST_F(CoreSyncTest, AutoResetReleasesOneWaiterManualResetReleasesAll)
 {
     for (BOOL manual : {FALSE, TRUE}) {
         HANDLE ev = CreateEventW(nullptr, manual, FALSE, nullptr);
@@ -87,7 +87,7 @@ TEST_F(SyncTest, AutoResetReleasesOneWaiterManualResetReleasesAll)
     }
 }
 
-TEST_F(SyncTest, NamedEventsShareOneObject)
+TEST_F(CoreSyncTest, NamedEventsShareOneObject)
 {
     HANDLE a = CreateEventW(nullptr, FALSE, FALSE, L"VrkSecurity-Ready");
     ASSERT_NE(a, 0u);
@@ -106,7 +106,7 @@ TEST_F(SyncTest, NamedEventsShareOneObject)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(SyncTest, MutexIsRecursiveOwnedAndAbandonedWhenItsOwnerEnds)
+TEST_F(CoreSyncTest, MutexIsRecursiveOwnedAndAbandonedWhenItsOwnerEnds)
 {
     HANDLE m = CreateMutexW(nullptr, FALSE, nullptr);
     ASSERT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
@@ -147,7 +147,7 @@ TEST_F(SyncTest, MutexIsRecursiveOwnedAndAbandonedWhenItsOwnerEnds)
     CloseHandle(m);
 }
 
-TEST_F(SyncTest, ClosedHandlesFailWaitsIncludingAWaitInProgress)
+TEST_F(CoreSyncTest, ClosedHandlesFailWaitsIncludingAWaitInProgress)
 {
     HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE spare = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -164,7 +164,7 @@ TEST_F(SyncTest, ClosedHandlesFailWaitsIncludingAWaitInProgress)
     CloseHandle(spare);
 }
 
-TEST_F(SyncTest, WaitForMultipleObjectsAnyGivesTheLowestIndexAllNeedsEveryOne)
+TEST_F(CoreSyncTest, WaitForMultipleObjectsAnyGivesTheLowestIndexAllNeedsEveryOne)
 {
     HANDLE ev[3];
     for (auto& e : ev)
@@ -180,7 +180,7 @@ TEST_F(SyncTest, WaitForMultipleObjectsAnyGivesTheLowestIndexAllNeedsEveryOne)
         CloseHandle(e);
 }
 
-TEST_F(SyncTest, SuspendedThreadRunsOnlyAfterResumeAndIsJoinedWithItsExitCode)
+TEST_F(CoreSyncTest, SuspendedThreadRunsOnlyAfterResumeAndIsJoinedWithItsExitCode)
 {
     bool ran = false;
     std::function<DWORD()> body = [&] {
@@ -201,7 +201,7 @@ TEST_F(SyncTest, SuspendedThreadRunsOnlyAfterResumeAndIsJoinedWithItsExitCode)
     CloseHandle(t);
 }
 
-TEST_F(SyncTest, JoinTimesOutOnAThreadThatDoesNotEnd)
+TEST_F(CoreSyncTest, JoinTimesOutOnAThreadThatDoesNotEnd)
 {
     HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::function<DWORD()> body = [stop] { return WaitForSingleObject(stop, INFINITE); };
@@ -221,7 +221,7 @@ TEST_F(SyncTest, JoinTimesOutOnAThreadThatDoesNotEnd)
         CloseHandle(h);
 }
 
-TEST_F(SyncTest, StaleHandlesAreRecognisedAfterTheirSlotsAreReused)
+TEST_F(CoreSyncTest, StaleHandlesAreRecognisedAfterTheirSlotsAreReused)
 {
     HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     CloseHandle(ev);
@@ -259,7 +259,7 @@ LRESULT HiddenWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 
 // The device library's pattern: a worker thread registers a class, makes a hidden
 // window, runs its own loop, and ends when another thread posts WM_CLOSE.
-TEST_F(SyncTest, HiddenWorkerWindowClosesFromAnotherThread)
+TEST_F(CoreSyncTest, HiddenWorkerWindowClosesFromAnotherThread)
 {
     WNDCLASSW wc{};
     wc.lpfnWndProc = HiddenWindowProc;

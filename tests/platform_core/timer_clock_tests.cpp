@@ -6,9 +6,9 @@
 
 namespace {
 
-class TimerClockTest : public ManualClockTest {};
+class CoreTimerClockTest : public ManualClockTest {};
 
-TEST_F(TimerClockTest, OneSecondTimerTicksAThousandTimesOnTheManualClock)
+TEST_F(CoreTimerClockTest, OneSecondTimerTicksAThousandTimesOnTheManualClock)
 {
     ProbeWindow w;
     HWND h = w.Create();
@@ -30,7 +30,7 @@ TEST_F(TimerClockTest, OneSecondTimerTicksAThousandTimesOnTheManualClock)
 // A handler that overruns gets one WM_TIMER afterwards, not the backlog, and the
 // timer keeps its phase. The handler's Sleep moves the manual clock on by itself,
 // since the sleeping thread is the one that drives it.
-TEST_F(TimerClockTest, OnlyOneTimerMessageIsPendingWhenAHandlerOverruns)
+TEST_F(CoreTimerClockTest, OnlyOneTimerMessageIsPendingWhenAHandlerOverruns)
 {
     ProbeWindow w;
     HWND h = w.Create();
@@ -53,7 +53,7 @@ TEST_F(TimerClockTest, OnlyOneTimerMessageIsPendingWhenAHandlerOverruns)
     EXPECT_EQ(ticks, (std::vector<DWORD>{1000, 6500, 7000}));
 }
 
-TEST_F(TimerClockTest, KillTimerStopsItAndSetTimerAgainRestartsThePeriod)
+TEST_F(CoreTimerClockTest, KillTimerStopsItAndSetTimerAgainRestartsThePeriod)
 {
     ProbeWindow w;
     HWND h = w.Create();
@@ -72,7 +72,7 @@ TEST_F(TimerClockTest, KillTimerStopsItAndSetTimerAgainRestartsThePeriod)
     EXPECT_EQ(ticks, (std::vector<DWORD>{300, 600, 1000}));
 }
 
-TEST_F(TimerClockTest, TickCountWrapsWhileTimersAndWaitsKeepTheirSpacing)
+TEST_F(CoreTimerClockTest, TickCountWrapsWhileTimersAndWaitsKeepTheirSpacing)
 {
     PlatformClock::SetTickCount(0xFFFFFF00u);
     ProbeWindow w;
@@ -91,7 +91,7 @@ TEST_F(TimerClockTest, TickCountWrapsWhileTimersAndWaitsKeepTheirSpacing)
     EXPECT_EQ(GetTickCount(), 0xFFFFFF00u + 1000u);
 }
 
-TEST_F(TimerClockTest, SleepsOnOtherThreadsCompleteAsTheClockAdvances)
+TEST_F(CoreTimerClockTest, SleepsOnOtherThreadsCompleteAsTheClockAdvances)
 {
     std::vector<DWORD> wakeTimes;
     DWORD start = GetTickCount();
@@ -114,7 +114,7 @@ TEST_F(TimerClockTest, SleepsOnOtherThreadsCompleteAsTheClockAdvances)
 // A thread blocked in a host call (a serial read) marks itself; the clock does not
 // wait for it. Were the mark ignored, AdvanceClock would wait out the ten-minute
 // grace set here and the test would hit its time limit.
-TEST_F(TimerClockTest, AThreadBlockedOutsideThePlatformDoesNotHoldTheClock)
+TEST_F(CoreTimerClockTest, AThreadBlockedOutsideThePlatformDoesNotHoldTheClock)
 {
     PlatformClock::SetSettleGraceMs(600000);
     std::mutex m;
@@ -151,7 +151,7 @@ TEST_F(TimerClockTest, AThreadBlockedOutsideThePlatformDoesNotHoldTheClock)
     PlatformClock::SetSettleGraceMs(2000);
 }
 
-TEST_F(TimerClockTest, LocalTimeFollowsTheZoneAndSetLocalTimeMovesOnlyThePlatformOffset)
+TEST_F(CoreTimerClockTest, LocalTimeFollowsTheZoneAndSetLocalTimeMovesOnlyThePlatformOffset)
 {
     // 2024-02-28 23:59:30.250 UTC, shown in UTC+8.
     PlatformClock::UseManualClock(1709164770250);
@@ -181,7 +181,7 @@ TEST_F(TimerClockTest, LocalTimeFollowsTheZoneAndSetLocalTimeMovesOnlyThePlatfor
     EXPECT_LT(std::chrono::duration_cast<std::chrono::hours>(hostDrift).count(), 1);
 }
 
-TEST_F(TimerClockTest, SetLocalTimeRefusesImpossibleDates)
+TEST_F(CoreTimerClockTest, SetLocalTimeRefusesImpossibleDates)
 {
     SYSTEMTIME before;
     GetLocalTime(&before);

@@ -7,7 +7,7 @@
 
 namespace {
 
-class WindowTest : public ManualClockTest {};
+class CoreWindowTest : public ManualClockTest {};
 
 // Logs creation and destruction messages by window name.
 class TreeWindow : public Window {
@@ -32,7 +32,7 @@ private:
     std::vector<std::string>& m_log;
 };
 
-TEST_F(WindowTest, DestroyingAParentTearsDownItsChildrenInWindowsOrder)
+TEST_F(CoreWindowTest, DestroyingAParentTearsDownItsChildrenInWindowsOrder)
 {
     std::vector<std::string> log;
     TreeWindow frame("frame", log), view("view", log), button("button", log);
@@ -51,7 +51,7 @@ TEST_F(WindowTest, DestroyingAParentTearsDownItsChildrenInWindowsOrder)
         EXPECT_FALSE(IsWindow(h));
 }
 
-TEST_F(WindowTest, GeometryIsRelativeToTheParentAndHitTestingFindsTheDeepestVisibleChild)
+TEST_F(CoreWindowTest, GeometryIsRelativeToTheParentAndHitTestingFindsTheDeepestVisibleChild)
 {
     ProbeWindow frame, view, button, hidden;
     HWND f = frame.Create();
@@ -89,7 +89,7 @@ TEST_F(WindowTest, GeometryIsRelativeToTheParentAndHitTestingFindsTheDeepestVisi
     EXPECT_EQ(WindowFromPoint(POINT{20, 90}), f);
 }
 
-TEST_F(WindowTest, TextStateAndUserDataGoThroughTheWindowAndItsMessages)
+TEST_F(CoreWindowTest, TextStateAndUserDataGoThroughTheWindowAndItsMessages)
 {
     ProbeWindow w;
     HWND h = w.Create();
@@ -116,7 +116,7 @@ TEST_F(WindowTest, TextStateAndUserDataGoThroughTheWindowAndItsMessages)
     EXPECT_EQ(GetDlgCtrlID(h), 1331);
 }
 
-TEST_F(WindowTest, PaintRequestsMergeIntoOneWmPaintAndHiddenWindowsAreNotPainted)
+TEST_F(CoreWindowTest, PaintRequestsMergeIntoOneWmPaintAndHiddenWindowsAreNotPainted)
 {
     ProbeWindow w;
     HWND h = w.Create();
@@ -142,7 +142,7 @@ TEST_F(WindowTest, PaintRequestsMergeIntoOneWmPaintAndHiddenWindowsAreNotPainted
     EXPECT_EQ(w.Messages(), std::vector<UINT>{WM_PAINT});
 }
 
-TEST_F(WindowTest, FocusMovesWithKillAndSetFocusMessages)
+TEST_F(CoreWindowTest, FocusMovesWithKillAndSetFocusMessages)
 {
     ProbeWindow a, b;
     HWND ha = a.Create(), hb = b.Create();
@@ -165,7 +165,7 @@ LRESULT RefusingProc(HWND h, UINT msg, WPARAM w, LPARAM l)
     return msg == WM_CREATE ? -1 : DefWindowProcW(h, msg, w, l);
 }
 
-TEST_F(WindowTest, ClassWindowWhoseCreationIsRefusedIsNotCreated)
+TEST_F(CoreWindowTest, ClassWindowWhoseCreationIsRefusedIsNotCreated)
 {
     WNDCLASSW wc{};
     wc.lpfnWndProc = RefusingProc;
@@ -187,7 +187,7 @@ public:
     int count = 0;
 };
 
-TEST_F(WindowTest, OwnWaitableObjectsWorkWithTheWaitFunctions)
+TEST_F(CoreWindowTest, OwnWaitableObjectsWorkWithTheWaitFunctions)
 {
     auto counter = std::make_shared<Counter>();
     HANDLE h = AddObjectHandle(counter);
@@ -211,7 +211,7 @@ TEST_F(WindowTest, OwnWaitableObjectsWorkWithTheWaitFunctions)
     CloseHandle(h);
 }
 
-TEST_F(WindowTest, DebugOutputKeepsTheLatestLines)
+TEST_F(CoreWindowTest, DebugOutputKeepsTheLatestLines)
 {
     DebugOutputLog::Clear();
     for (int i = 0; i < 1005; i++)
