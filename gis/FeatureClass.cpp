@@ -20,6 +20,17 @@ CFieldTable* CFeatureClass::GetFieldTable() {
     return fieldTable_.get();
 }
 
+void CFeatureClass::FeaturesNear(const GeoBox& box, std::vector<CGeoFeature*>& out) const {
+    if (!indexValid_) {
+        std::vector<CGeoFeature*> all;
+        all.reserve(features_.size());
+        for (const auto& [id, f] : features_) all.push_back(f.get());
+        index_.Build(all);
+        indexValid_ = true;
+    }
+    index_.Query(box, out);
+}
+
 CGeoFeature* CFeatureClass::GetFeature(int id) {
     auto it = features_.find(id);
     return it == features_.end() ? nullptr : it->second.get();
@@ -39,7 +50,9 @@ CGeoFeature* CFeatureClass::Next() {
 bool CFeatureClass::AddFeature(std::unique_ptr<CGeoFeature> f) {
     if (!f) return false;
     const int id = f->GetId();
-    return features_.emplace(id, std::move(f)).second;
+    const bool added = features_.emplace(id, std::move(f)).second;
+    if (added) indexValid_ = false;
+    return added;
 }
 
 void CFeatureClass::RemoveFeature(int id) {
@@ -47,6 +60,8 @@ void CFeatureClass::RemoveFeature(int id) {
     if (it == features_.end()) return;
     if (cursor_ == it) ++cursor_;
     features_.erase(it);
+    extentIsUnion_ = false;
+    indexValid_ = false;
 }
 
 CGeoFeature* CFeatureClass::LastFeature() {
@@ -60,13 +75,30 @@ void CFeatureClass::GetExtent(double& x, double& y, double& width, double& heigh
     height = extent_.height;
 }
 
-void CFeatureClass::SetExtent(double x, double y, double width, double height) { extent_ = {x, y, width, height}; }
+void CFeatureClass::SetExtent(double x, double y, double width, double height) {
+    extent_ = {x, y, width, height};
+    extentIsUnion_ = false;
+}
 
 void CFeatureClass::SetExtentFromBounds(double xmin, double ymin, double xmax, double ymax) {
+    extent_ = {xmin, ymin, xmax - xmin, ymax - ymin};
+    extentIsUnion_ = false;
+}
+
+void CFeatureClass::ExtendExtent(const GeoBox& b) {
+    indexValid_ = false;
+    if (!extentIsUnion_) {
+        RecomputeExtent();
+        return;
+    }
+    const double xmin = std::min(extent_.x, b.x), ymin = std::min(extent_.y, b.y);
+    const double xmax = std::max(extent_.x + extent_.width, b.x + b.width);
+    const double ymax = std::max(extent_.y + extent_.height, b.y + b.height);
     extent_ = {xmin, ymin, xmax - xmin, ymax - ymin};
 }
 
 void CFeatureClass::RecomputeExtent() {
+    indexValid_ = false;
     bool any = false;
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     for (const auto& [id, f] : features_) {
@@ -86,6 +118,7 @@ void CFeatureClass::RecomputeExtent() {
     }
     if (!any || (xmin == 0 && ymin == 0 && xmax == 0 && ymax == 0)) return;
     SetExtentFromBounds(xmin, ymin, xmax, ymax);
+    extentIsUnion_ = true;
 }
 
 void CFeatureClass::SetGeographicCS(const GeographicCSDef& def) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gis/CoordSysDef.h"
+#include "gis/FeatureGridIndex.h"
 #include "gis/GeoFeature.h"
 
 namespace pelagor::gis {
@@ -45,11 +46,19 @@ public:
     CGeoFeature* LastFeature();
     // For internal walks that must not disturb the First/Next cursor.
     const FeatureMap& Features() const { return features_; }
+    // Features whose boxes may meet the box, in id order (a superset: callers
+    // test each box). Adding, removing or recomputing the extent refreshes the
+    // index; whoever changes feature boxes otherwise calls InvalidateIndex.
+    void FeaturesNear(const GeoBox& box, std::vector<CGeoFeature*>& out) const;
+    void InvalidateIndex() { indexValid_ = false; }
 
     void GetExtent(double& x, double& y, double& width, double& height) const;
     void SetExtent(double x, double y, double width, double height);
     void SetExtentFromBounds(double xmin, double ymin, double xmax, double ymax);
     void RecomputeExtent();
+    // After adding one feature: the same result as RecomputeExtent without
+    // walking every feature again while the extent is already their union.
+    void ExtendExtent(const GeoBox& added);
 
     void SetGeographicCS(const GeographicCSDef& def);
     void SetProjectedCS(const ProjectedCSDef& def);
@@ -67,6 +76,9 @@ private:
     GeoBox extent_{-180.0, -90.0, 360.0, 180.0};
     GeographicCSDef geographicCS_;
     ProjectedCSDef projectedCS_;
+    bool extentIsUnion_ = false;
+    mutable CFeatureGridIndex index_;
+    mutable bool indexValid_ = false;
     bool isGeographic_ = false;
     bool isProjected_ = false;
 };

@@ -140,7 +140,9 @@ void CFeatureRenderer::Draw(DC& dc, const CGisMap& map) {
 
     const GeoBox view = map.ViewBox();
     const bool pointLayer = code == kGeoPoint;
-    for (const auto& [id, f] : ds->Features())
+    std::vector<CGeoFeature*> near;
+    ds->FeaturesNear(view, near);
+    for (CGeoFeature* f : near)
         if (FeatureInView(f->Box(), view, pointLayer)) DrawFeatureGeometry(dc, map, *f, code, false);
 
     dc.SetBkMode(oldMode);

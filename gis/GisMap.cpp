@@ -213,7 +213,7 @@ bool CGisMap::AddPointFeatures(CGeoPoint point, const std::vector<std::wstring>&
     if (!f) return true;
     f->SetGeometry(std::make_unique<CGeoPoint>(point.GetX(), point.GetY()));
     f->SetBox(point.GetX(), point.GetY(), 0, 0);
-    ds->RecomputeExtent();
+    ds->ExtendExtent(f->Box());
     FillAttributeValues(*f, values);
     return true;
 }
@@ -229,7 +229,7 @@ bool CGisMap::AddLineFeatures(const std::vector<GeoXY>& points, const std::vecto
     line->SetPointCount(static_cast<int>(points.size()));
     f->SetGeometry(std::move(line));
     f->ComputeBox();
-    ds->RecomputeExtent();
+    ds->ExtendExtent(f->Box());
     FillAttributeValues(*f, values);
     return true;
 }
@@ -247,7 +247,7 @@ bool CGisMap::AddPolygonFeatures(const std::vector<GeoXY>& points, const std::ve
     poly->SetPointCount(static_cast<int>(ring.size()));
     f->SetGeometry(std::move(poly));
     f->ComputeBox();
-    ds->RecomputeExtent();
+    ds->ExtendExtent(f->Box());
     FillAttributeValues(*f, values);
     return true;
 }
@@ -340,16 +340,18 @@ bool CGisMap::SelectInRect(int x, int y) {
     double px = x - 3, py = y + 3;
     ScreenToWorld(px, py);
     const double size = 6 * scale_;
+    std::vector<CGeoFeature*> near;
     for (int i = 0; i < layers_->GetCount(); ++i) {
         CMapLayer* layer = layers_->GetAt(i);
         CLayerInfo* info = layer->GetLayerInfo();
         CFeatureClass* ds = info ? info->GetFeatureClass() : nullptr;
         if (!ds || !info->IsVisible()) continue;
-        for (const auto& [id, f] : ds->Features()) {
+        ds->FeaturesNear(view, near);
+        for (CGeoFeature* f : near) {
             if (!FeatureInView(f->Box(), view, true)) continue;  // the 1e-8 test for every kind
             if (f->IntersectsRect(px, py, size, size)) {
                 selectedClass_ = ds;
-                selectedFeature_ = f.get();
+                selectedFeature_ = f;
                 break;
             }
         }

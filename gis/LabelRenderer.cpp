@@ -71,7 +71,9 @@ void CLabelRenderer::DrawLayer(DC& dc, const CGisMap& map, CMapLayer& layer, int
     const bool overlap = info->allowLabelOverlap != 0;
     const int width = map.GetClientWidth(), height = map.GetClientHeight();
 
-    for (const auto& [id, f] : ds->Features()) {
+    std::vector<CGeoFeature*> near;
+    ds->FeaturesNear(view, near);
+    for (CGeoFeature* f : near) {
         if (!FeatureInView(f->Box(), view, code == kGeoPoint)) continue;
         CFieldValue* value = f->GetValue(info->labelFieldIndex);
         if (!value) continue;

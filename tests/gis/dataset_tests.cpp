@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "gis/FeatureClass.h"
@@ -129,4 +131,63 @@ TEST(Layers, ListOrderAndCurrent) {
     EXPECT_EQ(list.GetCurrentIndex(), 0);
     EXPECT_EQ(ids(), (std::vector<int>{3, 1}));
     EXPECT_EQ(list.FindById(2), nullptr);
+}
+
+TEST(FeatureClass, ExtendingTheExtentMatchesAFullRecompute) {
+    CFeatureClassRegistry reg;
+    CFeatureClass* grown = reg.Create(1, kGeoPoint, "a");
+    CFeatureClass* full = reg.Create(2, kGeoPoint, "b");
+    const double pts[][2] = {{0, 0}, {0, 0}, {3, -2}, {-1, 5}, {2, 2}};
+    for (int i = 0; i < 5; ++i) {
+        grown->AddFeature(PointFeature(i + 1, pts[i][0], pts[i][1]));
+        grown->ExtendExtent(grown->GetFeature(i + 1)->Box());
+        full->AddFeature(PointFeature(i + 1, pts[i][0], pts[i][1]));
+        full->RecomputeExtent();
+        double a[4], b[4];
+        grown->GetExtent(a[0], a[1], a[2], a[3]);
+        full->GetExtent(b[0], b[1], b[2], b[3]);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(a[k], b[k]) << "after feature " << i + 1;
+    }
+    grown->SetExtent(100, 100, 1, 1);  // a set extent is replaced by the union, as a recompute would
+    grown->AddFeature(PointFeature(9, 1, 1));
+    grown->ExtendExtent(grown->GetFeature(9)->Box());
+    double x, y, w, h;
+    grown->GetExtent(x, y, w, h);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(w, 4);
+}
+
+TEST(FeatureClass, IndexFindsEveryFeatureMeetingABoxInIdOrder) {
+    CFeatureClassRegistry reg;
+    CFeatureClass* ds = reg.Create(1, kGeoPolyline, "l");
+    std::srand(7);
+    auto rnd = [](double span) { return span * std::rand() / RAND_MAX; };
+    for (int id = 1; id <= 3000; ++id) {
+        auto f = std::make_unique<CGeoFeature>(id, kShapePolyline, nullptr);
+        // Mostly small boxes, a few huge ones and one that is not finite.
+        const double w = id % 97 == 0 ? 5000 : rnd(20);
+        f->SetBox(rnd(1000) - 500, rnd(1000) - 500, w, rnd(20));
+        if (id == 1500) f->SetBox(NAN, 0, 1, 1);
+        ds->AddFeature(std::move(f));
+    }
+    std::vector<CGeoFeature*> near;
+    for (int q = 0; q < 200; ++q) {
+        const GeoBox box{rnd(1200) - 600, rnd(1200) - 600, rnd(100), rnd(100)};
+        ds->FeaturesNear(box, near);
+        ASSERT_TRUE(std::is_sorted(near.begin(), near.end(),
+                                   [](auto* a, auto* b) { return a->GetId() < b->GetId(); }));
+        for (const auto& [id, f] : ds->Features()) {
+            const GeoBox& b = f->Box();
+            const bool meets = b.x <= box.x + box.width && box.x <= b.x + b.width && b.y <= box.y + box.height &&
+                               box.y <= b.y + b.height;
+            if (meets) {
+                EXPECT_NE(std::find(near.begin(), near.end(), f.get()), near.end()) << "feature " << id;
+            }
+        }
+    }
+    // Moving a box and saying so is seen by the next query.
+    ds->GetFeature(1)->SetBox(10000, 10000, 1, 1);
+    ds->InvalidateIndex();
+    ds->FeaturesNear(GeoBox{9999, 9999, 3, 3}, near);
+    EXPECT_NE(std::find(near.begin(), near.end(), ds->GetFeature(1)), near.end());
 }
