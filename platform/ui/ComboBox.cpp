@@ -1,0 +1,374 @@
+#include "platform/ui/ComboBox.h"
+
+#include "platform/base/StringUtil.h"
+#include "platform/base/Text.h"
+#include "platform/gdi/Display.h"
+#include "platform/gdi/SysColors.h"
+#include "platform/ui/ControlDraw.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kButtonWidth = 16;
+constexpr int kMaxDropItems = 8;
+} // namespace
+
+// The open list: a top-level window over everything, holding the stylus until it closes.
+class ComboDropList : public CWnd {
+public:
+    explicit ComboDropList(CComboBox& owner) : owner_(owner) {}
+
+protected:
+    BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+    void OnPaint() override
+    {
+        CPaintDC paint(this);
+        DC& dc = *paint;
+        RECT r{};
+        GetClientRect(&r);
+        dc.SelectObject(owner_.GetFont());
+        dc.FillSolidRect(&r, GetSysColor(COLOR_WINDOW));
+        dc.FrameRect(&r, GetSysColorBrush(COLOR_WINDOWFRAME));
+        const int h = owner_.ItemHeight();
+        const bool scroll = owner_.GetCount() > owner_.VisibleItems();
+        const int right = r.right - 1 - (scroll ? kScrollBarWidth : 0);
+        for (int i = 0; i < owner_.VisibleItems(); ++i) {
+            const int index = owner_.m_dropTop + i;
+            if (index >= owner_.GetCount())
+                break;
+            RECT ir{1, 1 + i * h, right, 1 + (i + 1) * h};
+            COLORREF tc = GetSysColor(COLOR_WINDOWTEXT);
+            if (index == owner_.m_sel) {
+                dc.FillSolidRect(&ir, GetSysColor(COLOR_HIGHLIGHT));
+                tc = GetSysColor(COLOR_HIGHLIGHTTEXT);
+            }
+            DrawText(dc, owner_.m_items[static_cast<size_t>(index)].text, RECT{ir.left + 2, ir.top, ir.right, ir.bottom},
+                     DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, tc);
+        }
+        if (scroll)
+            DrawVScrollBar(dc, RECT{right, 1, r.right - 1, r.bottom - 1}, owner_.m_dropTop, owner_.GetCount(),
+                           owner_.VisibleItems());
+    }
+    void OnLButtonDown(UINT, POINT pt) override
+    {
+        RECT r{};
+        GetClientRect(&r);
+        if (!PtInRect(r, pt)) {
+            owner_.CloseDrop(true);  // a tap outside closes the list unchanged
+            return;
+        }
+        const bool scroll = owner_.GetCount() > owner_.VisibleItems();
+        if (scroll && pt.x >= r.right - 1 - kScrollBarWidth) {
+            owner_.m_dropTop = ScrollBarTap(RECT{r.right - 1 - kScrollBarWidth, 1, r.right - 1, r.bottom - 1}, pt.y,
+                                            owner_.m_dropTop, owner_.GetCount(), owner_.VisibleItems());
+            Invalidate();
+            return;
+        }
+        pressedItem_ = owner_.m_dropTop + (pt.y - 1) / owner_.ItemHeight();
+    }
+    void OnLButtonUp(UINT, POINT pt) override
+    {
+        RECT r{};
+        GetClientRect(&r);
+        const int index = owner_.m_dropTop + (pt.y - 1) / owner_.ItemHeight();
+        if (PtInRect(r, pt) && index == pressedItem_ && index < owner_.GetCount())
+            owner_.ChooseFromList(index);
+        pressedItem_ = -1;
+    }
+
+private:
+    CComboBox& owner_;
+    int pressedItem_ = -1;
+};
+
+CComboBox::CComboBox() = default;
+CComboBox::~CComboBox() = default;
+
+BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(L"COMBOBOX", L"", style, rect, parent, id);
+}
+
+bool CComboBox::Editable() const { return (GetStyle() & 0x3) == CBS_DROPDOWN || (GetStyle() & 0x3) == CBS_SIMPLE; }
+
+int CComboBox::VisibleItems() const { return std::clamp(GetCount(), 1, kMaxDropItems); }
+
+int CComboBox::AddString(const std::wstring& text)
+{
+    int at = GetCount();
+    if (GetStyle() & CBS_SORT) {
+        at = 0;
+        while (at < GetCount() && CompareNoCase(m_items[static_cast<size_t>(at)].text, text) <= 0)
+            ++at;
+    }
+    return InsertString(at, text);
+}
+
+int CComboBox::InsertString(int index, const std::wstring& text)
+{
+    if (index < 0 || index > GetCount())
+        index = GetCount();
+    m_items.insert(m_items.begin() + index, Item{text, 0});
+    if (m_sel >= index)
+        ++m_sel;
+    return index;
+}
+
+int CComboBox::DeleteString(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return CB_ERR;
+    m_items.erase(m_items.begin() + index);
+    if (m_sel == index) {
+        m_sel = -1;
+        if (!Editable())
+            Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    } else if (m_sel > index) {
+        --m_sel;
+    }
+    Invalidate();
+    return GetCount();
+}
+
+void CComboBox::ResetContent()
+{
+    m_items.clear();
+    m_sel = -1;
+    m_dropTop = 0;
+    Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    Invalidate();
+}
+
+int CComboBox::SetCurSel(int index)
+{
+    if (index < 0 || index >= GetCount()) {
+        m_sel = -1;
+        Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+        Invalidate();
+        return CB_ERR;
+    }
+    m_sel = index;
+    Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_items[static_cast<size_t>(index)].text.c_str()));
+    Invalidate();
+    return index;
+}
+
+int CComboBox::GetLBText(int index, std::wstring& text) const
+{
+    if (index < 0 || index >= GetCount()) {
+        text.clear();
+        return CB_ERR;
+    }
+    text = m_items[static_cast<size_t>(index)].text;
+    return static_cast<int>(text.size());
+}
+
+std::wstring CComboBox::GetLBText(int index) const
+{
+    std::wstring t;
+    GetLBText(index, t);
+    return t;
+}
+
+int CComboBox::GetLBTextLen(int index) const
+{
+    return index >= 0 && index < GetCount() ? static_cast<int>(m_items[static_cast<size_t>(index)].text.size()) : CB_ERR;
+}
+
+int CComboBox::FindString(int startAfter, const std::wstring& prefix) const
+{
+    const int n = GetCount();
+    for (int k = 1; k <= n; ++k) {
+        const int i = ((startAfter + k) % n + n) % n;
+        const std::wstring& t = m_items[static_cast<size_t>(i)].text;
+        if (t.size() >= prefix.size() && EqualNoCase(std::wstring_view(t).substr(0, prefix.size()), prefix))
+            return i;
+    }
+    return CB_ERR;
+}
+
+int CComboBox::FindStringExact(int startAfter, const std::wstring& text) const
+{
+    const int n = GetCount();
+    for (int k = 1; k <= n; ++k) {
+        const int i = ((startAfter + k) % n + n) % n;
+        if (EqualNoCase(m_items[static_cast<size_t>(i)].text, text))
+            return i;
+    }
+    return CB_ERR;
+}
+
+int CComboBox::SetItemData(int index, uintptr_t data)
+{
+    if (index < 0 || index >= GetCount())
+        return CB_ERR;
+    m_items[static_cast<size_t>(index)].data = data;
+    return 0;
+}
+
+uintptr_t CComboBox::GetItemData(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)].data : static_cast<uintptr_t>(CB_ERR);
+}
+
+CWnd* CComboBox::DropList() const { return m_drop.get(); }
+
+void CComboBox::SetDropTop(int top)
+{
+    m_dropTop = std::clamp(top, 0, std::max(0, GetCount() - VisibleItems()));
+    if (m_drop)
+        m_drop->Invalidate();
+}
+
+void CComboBox::ShowDropDown(BOOL show)
+{
+    if (!show) {
+        CloseDrop(true);
+        return;
+    }
+    if (m_drop || GetCount() == 0)
+        return;
+    NotifyParentCommand(CBN_DROPDOWN);
+    RECT wr{};
+    GetWindowRect(&wr);
+    const int h = VisibleItems() * ItemHeight() + 2;
+    int top = wr.bottom;
+    if (top + h > kScreenHeight && wr.top - h >= 0)
+        top = wr.top - h;
+    m_dropTop = std::clamp(m_sel - VisibleItems() + 1, 0, std::max(0, GetCount() - VisibleItems()));
+    m_drop = std::make_unique<ComboDropList>(*this);
+    m_drop->CreateEx(0, L"ComboLBox", L"", WS_POPUP | WS_VISIBLE, RECT{wr.left, top, wr.right, top + h}, nullptr, 0);
+    m_drop->SetCapture();
+    Invalidate();
+}
+
+void CComboBox::CloseDrop(bool notify)
+{
+    if (!m_drop)
+        return;
+    if (::GetCapture() == m_drop->GetSafeHwnd())
+        ::ReleaseCapture();
+    m_drop->DestroyWindow();
+    m_drop.reset();
+    Invalidate();
+    if (notify)
+        NotifyParentCommand(CBN_CLOSEUP);
+}
+
+void CComboBox::ChooseFromList(int index)
+{
+    const bool changed = index != m_sel;
+    SetCurSel(index);
+    NotifyParentCommand(CBN_SELENDOK);
+    CloseDrop(true);
+    if (changed)
+        NotifyParentCommand(CBN_SELCHANGE);
+}
+
+void CComboBox::SelectByUser(int index)
+{
+    if (index < 0 || index >= GetCount() || index == m_sel)
+        return;
+    SetCurSel(index);
+    NotifyParentCommand(CBN_SELCHANGE);
+}
+
+bool CComboBox::OnMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT& result)
+{
+    if (msg != WM_SETTEXT)
+        return false;
+    // A drop-down list shows only its items' texts.
+    if (!Editable()) {
+        const std::wstring text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+        const int found = FindStringExact(-1, text);
+        if (found < 0) {
+            result = CB_ERR;
+            return true;
+        }
+        SetCurSel(found);
+        result = TRUE;
+        return true;
+    }
+    result = Default(WM_SETTEXT, 0, lParam);
+    Invalidate();
+    return true;
+}
+
+void CComboBox::OnPaint()
+{
+    CPaintDC paint(this);
+    DC& dc = *paint;
+    RECT r{};
+    GetClientRect(&r);
+    dc.SelectObject(GetFont());
+    const bool enabled = IsWindowEnabled();
+    const ControlColors colors = AskControlColors(*this, dc, WM_CTLCOLOREDIT, enabled ? COLOR_WINDOW : COLOR_BTNFACE,
+                                                  COLOR_WINDOWTEXT);
+    dc.FillRect(&r, colors.brush);
+    DrawFieldBorder(dc, r);
+    RECT button{r.right - 2 - kButtonWidth, r.top + 2, r.right - 2, r.bottom - 2};
+    dc.FillSolidRect(&button, GetSysColor(COLOR_BTNFACE));
+    DrawEdge3d(dc, button, m_drop != nullptr);
+    DrawDownTriangle(dc, (button.left + button.right) / 2, (button.top + button.bottom) / 2 - 2, 4,
+                     GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    RECT text{r.left + 2, r.top + 2, button.left, r.bottom - 2};
+    const bool focused = ::GetFocus() == m_hWnd;
+    COLORREF tc = enabled ? colors.text : GetSysColor(COLOR_GRAYTEXT);
+    if (focused && !Editable()) {
+        dc.FillSolidRect(&text, GetSysColor(COLOR_HIGHLIGHT));
+        tc = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    }
+    DrawText(dc, m_text, RECT{text.left + 2, text.top, text.right, text.bottom},
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, tc);
+    if (focused && Editable()) {
+        const int x = text.left + 2 + TextWidth(dc, m_text);
+        RECT caret{x, text.top + 2, x + 1, text.bottom - 2};
+        dc.FillSolidRect(&caret, tc);
+    }
+}
+
+void CComboBox::OnLButtonDown(UINT, POINT)
+{
+    SetFocus();
+    if (m_drop)
+        CloseDrop(true);
+    else
+        ShowDropDown(TRUE);
+}
+
+void CComboBox::OnKeyDown(UINT vk, UINT, UINT)
+{
+    if (vk == VK_DOWN)
+        SelectByUser(m_sel < 0 ? 0 : std::min(GetCount() - 1, m_sel + 1));
+    else if (vk == VK_UP)
+        SelectByUser(std::max(0, m_sel - 1));
+}
+
+void CComboBox::OnChar(UINT ch, UINT, UINT)
+{
+    if (!Editable())
+        return;
+    std::wstring text = m_text;
+    if (ch == VK_BACK) {
+        if (text.empty())
+            return;
+        text.pop_back();
+    } else if (ch >= 0x20) {
+        text.push_back(static_cast<wchar_t>(ch));
+    } else {
+        return;
+    }
+    Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    m_sel = -1;
+    Invalidate();
+    NotifyParentCommand(CBN_EDITCHANGE);
+}
+
+void CComboBox::OnKillFocus(CWnd* next)
+{
+    if (m_drop && next != m_drop.get())
+        CloseDrop(true);
+    Invalidate();
+}
+
+void CComboBox::OnDestroy() { CloseDrop(false); }

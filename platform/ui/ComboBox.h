@@ -1,0 +1,71 @@
+// Combo boxes: a drop-down list (CBS_DROPDOWNLIST) or an editable field with a
+// list (CBS_DROPDOWN). A tap opens the list below the box (above it when the
+// screen has no room); a tap on an item selects it and closes the list
+// (CBN_SELENDOK, CBN_CLOSEUP, then CBN_SELCHANGE when the selection moved); a
+// tap elsewhere closes it unchanged. Up and down keys step the selection.
+#pragma once
+
+#include "platform/ui/Wnd.h"
+
+#include <memory>
+#include <vector>
+
+class ComboDropList;
+
+class CComboBox : public CWnd {
+public:
+    CComboBox();
+    ~CComboBox() override;
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    int AddString(const std::wstring& text);
+    int InsertString(int index, const std::wstring& text);
+    int DeleteString(int index);
+    void ResetContent();
+    int GetCount() const { return static_cast<int>(m_items.size()); }
+    int GetCurSel() const { return m_sel; }
+    // Sends no notification; -1 clears the selection (and the text).
+    int SetCurSel(int index);
+    int GetLBText(int index, std::wstring& text) const;
+    std::wstring GetLBText(int index) const;
+    int GetLBTextLen(int index) const;
+    // First item starting with `prefix` (no case), searching after `startAfter`.
+    int FindString(int startAfter, const std::wstring& prefix) const;
+    int FindStringExact(int startAfter, const std::wstring& text) const;
+    int SetItemData(int index, uintptr_t data);
+    uintptr_t GetItemData(int index) const;
+    void ShowDropDown(BOOL show = TRUE);
+    BOOL GetDroppedState() const { return m_drop != nullptr; }
+    // The open list (for tests and the driver), or null.
+    CWnd* DropList() const;
+    int ItemHeight() const { return 18; }
+    int VisibleItems() const;
+    // First item shown in the open list.
+    int DropTop() const { return m_dropTop; }
+    void SetDropTop(int top);
+
+protected:
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+    void OnLButtonDown(UINT flags, POINT pt) override;
+    void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+    void OnChar(UINT ch, UINT repeat, UINT flags) override;
+    void OnSetFocus(CWnd*) override { Invalidate(); }
+    void OnKillFocus(CWnd*) override;
+    void OnDestroy() override;
+
+private:
+    friend class ComboDropList;
+    bool Editable() const;
+    void ChooseFromList(int index);
+    void CloseDrop(bool notify);
+    void SelectByUser(int index);
+    struct Item {
+        std::wstring text;
+        uintptr_t data = 0;
+    };
+    std::vector<Item> m_items;
+    int m_sel = -1;
+    int m_dropTop = 0;
+    std::unique_ptr<ComboDropList> m_drop;
+};

@@ -1,0 +1,309 @@
+#include "platform/ui/Edit.h"
+
+#include "platform/gdi/SysColors.h"
+#include "platform/ui/ControlDraw.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <vector>
+
+namespace {
+
+constexpr int kMargin = 3;
+
+struct Line {
+    size_t start, length;
+};
+
+std::vector<Line> SplitLines(const std::wstring& text)
+{
+    std::vector<Line> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == L'\n') {
+            size_t end = i;
+            if (end > start && text[end - 1] == L'\r')
+                --end;
+            lines.push_back({start, end - start});
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(L"EDIT", L"", style, rect, parent, id);
+}
+
+std::wstring CEdit::Shown() const
+{
+    if (GetStyle() & ES_PASSWORD)
+        return std::wstring(m_text.size(), m_passwordChar);
+    return m_text;
+}
+
+void CEdit::Store(std::wstring text, int caret)
+{
+    if (m_limit > 0 && static_cast<int>(text.size()) > m_limit)
+        return;
+    Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    m_selStart = m_selEnd = std::clamp(caret, 0, static_cast<int>(m_text.size()));
+    Invalidate();
+    NotifyParentCommand(EN_CHANGE);
+}
+
+bool CEdit::OnMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT& result)
+{
+    if (msg != WM_SETTEXT)
+        return false;
+    // Setting the text is a change like typing (the parent hears EN_CHANGE).
+    std::wstring text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+    Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    m_selStart = m_selEnd = 0;
+    m_scrollX = m_firstLine = 0;
+    Invalidate();
+    NotifyParentCommand(EN_CHANGE);
+    result = TRUE;
+    return true;
+}
+
+void CEdit::SetSel(int start, int end, BOOL)
+{
+    const int n = static_cast<int>(m_text.size());
+    if (start < 0) {
+        m_selStart = m_selEnd = n;  // -1 deselects, caret to the end
+    } else {
+        m_selStart = std::clamp(start, 0, n);
+        m_selEnd = end < 0 ? n : std::clamp(end, 0, n);
+    }
+    Invalidate();
+}
+
+void CEdit::GetSel(int& start, int& end) const
+{
+    start = std::min(m_selStart, m_selEnd);
+    end = std::max(m_selStart, m_selEnd);
+}
+
+void CEdit::ReplaceSel(const std::wstring& text, BOOL)
+{
+    int s, e;
+    GetSel(s, e);
+    std::wstring next = m_text.substr(0, s) + text + m_text.substr(e);
+    Store(std::move(next), s + static_cast<int>(text.size()));
+}
+
+void CEdit::LimitText(int chars) { m_limit = std::max(chars, 0); }
+
+BOOL CEdit::SetReadOnly(BOOL readOnly)
+{
+    ModifyStyle(readOnly ? 0 : ES_READONLY, readOnly ? ES_READONLY : 0);
+    return TRUE;
+}
+
+int CEdit::GetLineCount() const { return static_cast<int>(SplitLines(m_text).size()); }
+
+void CEdit::SetPasswordChar(wchar_t c)
+{
+    m_passwordChar = c;
+    if (c)
+        ModifyStyle(0, ES_PASSWORD);
+    else
+        ModifyStyle(ES_PASSWORD, 0);
+}
+
+void CEdit::OnPaint()
+{
+    CPaintDC paint(this);
+    DC& dc = *paint;
+    RECT r{};
+    GetClientRect(&r);
+    dc.SelectObject(GetFont());
+    const DWORD style = GetStyle();
+    const bool readOnly = (style & ES_READONLY) || !IsWindowEnabled();
+    const ControlColors colors = readOnly
+        ? AskControlColors(*this, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE, COLOR_WINDOWTEXT)
+        : AskControlColors(*this, dc, WM_CTLCOLOREDIT, COLOR_WINDOW, COLOR_WINDOWTEXT);
+    dc.FillRect(&r, colors.brush);
+    RECT inner = r;
+    if (style & WS_BORDER) {
+        DrawFieldBorder(dc, r);
+        inner = InflatedRect(r, -2, -2);
+    }
+    const int lineH = LineHeight(dc);
+    const bool focused = ::GetFocus() == m_hWnd;
+    const COLORREF textColor = IsWindowEnabled() ? colors.text : GetSysColor(COLOR_GRAYTEXT);
+    const std::wstring shown = Shown();
+    RECT clip = InflatedRect(inner, -1, -1);
+    dc.IntersectClipRect(clip.left, clip.top, clip.right, clip.bottom);
+    if (style & ES_MULTILINE) {
+        const auto lines = SplitLines(shown);
+        const int visible = std::max(1, RectHeight(inner) / lineH);
+        int caretLine = 0;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (static_cast<size_t>(m_selEnd) >= lines[i].start)
+                caretLine = static_cast<int>(i);
+        if (caretLine < m_firstLine)
+            m_firstLine = caretLine;
+        if (caretLine >= m_firstLine + visible)
+            m_firstLine = caretLine - visible + 1;
+        for (int i = m_firstLine; i < static_cast<int>(lines.size()) && i < m_firstLine + visible + 1; ++i) {
+            const int y = inner.top + (i - m_firstLine) * lineH;
+            const std::wstring text = shown.substr(lines[i].start, lines[i].length);
+            DrawText(dc, text, RECT{inner.left + kMargin, y, inner.right, y + lineH}, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX,
+                     textColor);
+            if (focused && i == caretLine) {
+                const int x = inner.left + kMargin + TextWidth(dc, shown.substr(lines[i].start, m_selEnd - lines[i].start));
+                RECT caret{x, y, x + 1, y + lineH};
+                dc.FillSolidRect(&caret, textColor);
+            }
+        }
+        return;
+    }
+    // Single line: keep the caret inside the box.
+    const int width = RectWidth(inner) - 2 * kMargin;
+    const int caretX = TextWidth(dc, shown.substr(0, m_selEnd));
+    if (caretX - m_scrollX > width)
+        m_scrollX = caretX - width;
+    if (caretX < m_scrollX)
+        m_scrollX = caretX;
+    const int y = inner.top + (RectHeight(inner) - lineH) / 2;
+    const int x0 = inner.left + kMargin - m_scrollX;
+    int s, e;
+    GetSel(s, e);
+    if (focused && s != e) {
+        const int sx = x0 + TextWidth(dc, shown.substr(0, s)), ex = x0 + TextWidth(dc, shown.substr(0, e));
+        RECT sel{sx, y, ex, y + lineH};
+        dc.FillSolidRect(&sel, GetSysColor(COLOR_HIGHLIGHT));
+    }
+    UINT align = DT_LEFT;
+    RECT tr{x0, y, inner.right + 4096, y + lineH};
+    if (!(style & ES_AUTOHSCROLL) && (style & (ES_CENTER | ES_RIGHT))) {
+        tr = RECT{inner.left + kMargin, y, inner.right - kMargin, y + lineH};
+        align = (style & ES_RIGHT) && !(style & ES_CENTER) ? DT_RIGHT : ((style & ES_CENTER) ? DT_CENTER : DT_LEFT);
+    }
+    DrawText(dc, shown, tr, align | DT_SINGLELINE | DT_NOPREFIX, textColor);
+    if (focused && s != e) {
+        // The selected part again, in the highlight's text colour.
+        const int sx = x0 + TextWidth(dc, shown.substr(0, s)), ex = x0 + TextWidth(dc, shown.substr(0, e));
+        dc.SaveDC();
+        dc.IntersectClipRect(sx, y, ex, y + lineH);
+        DrawText(dc, shown, tr, align | DT_SINGLELINE | DT_NOPREFIX, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        dc.RestoreDC(-1);
+    }
+    if (focused) {
+        RECT caret{x0 + caretX, y, x0 + caretX + 1, y + lineH};
+        dc.FillSolidRect(&caret, textColor);
+    }
+}
+
+void CEdit::OnLButtonDown(UINT, POINT pt)
+{
+    SetFocus();
+    if (GetStyle() & ES_MULTILINE) {
+        m_selStart = m_selEnd = static_cast<int>(m_text.size());
+        Invalidate();
+        return;
+    }
+    // The caret goes to the gap nearest the tap.
+    CClientDC cdc(this);
+    DC& dc = *cdc;
+    dc.SelectObject(GetFont());
+    const std::wstring shown = Shown();
+    const int x = pt.x - ((GetStyle() & WS_BORDER) ? 2 : 0) - kMargin + m_scrollX;
+    int best = 0, bestDist = INT32_MAX;
+    for (size_t i = 0; i <= shown.size(); ++i) {
+        const int d = std::abs(TextWidth(dc, shown.substr(0, i)) - x);
+        if (d < bestDist) {
+            bestDist = d;
+            best = static_cast<int>(i);
+        }
+    }
+    m_selStart = m_selEnd = best;
+    Invalidate();
+}
+
+void CEdit::OnKeyDown(UINT vk, UINT, UINT)
+{
+    const int n = static_cast<int>(m_text.size());
+    switch (vk) {
+    case VK_LEFT:
+        m_selStart = m_selEnd = std::max(0, std::min(m_selStart, m_selEnd) - (m_selStart == m_selEnd ? 1 : 0));
+        break;
+    case VK_RIGHT:
+        m_selStart = m_selEnd = std::min(n, std::max(m_selStart, m_selEnd) + (m_selStart == m_selEnd ? 1 : 0));
+        break;
+    case VK_HOME:
+        m_selStart = m_selEnd = 0;
+        break;
+    case VK_END:
+        m_selStart = m_selEnd = n;
+        break;
+    case VK_RETURN:
+        // The host keyboard gives Enter as a key only: a multi-line box takes it as a line break.
+        if (GetStyle() & ES_MULTILINE)
+            OnChar(L'\r', 1, 0);
+        return;
+    case VK_DELETE: {
+        if (GetStyle() & ES_READONLY)
+            return;
+        int s, e;
+        GetSel(s, e);
+        if (s == e && e < n)
+            ++e;
+        if (s != e)
+            Store(m_text.substr(0, s) + m_text.substr(e), s);
+        return;
+    }
+    default:
+        return;
+    }
+    Invalidate();
+}
+
+void CEdit::OnChar(UINT ch, UINT, UINT)
+{
+    const DWORD style = GetStyle();
+    if (style & ES_READONLY)
+        return;
+    int s, e;
+    GetSel(s, e);
+    if (ch == VK_BACK) {
+        if (s == e && s > 0)
+            --s;
+        if (s != e)
+            Store(m_text.substr(0, s) + m_text.substr(e), s);
+        return;
+    }
+    std::wstring insert;
+    if (ch == L'\r' || ch == L'\n') {
+        if (!(style & ES_MULTILINE))
+            return;
+        insert = L"\r\n";
+    } else if (ch < 0x20) {
+        return;
+    } else {
+        wchar_t c = static_cast<wchar_t>(ch);
+        if ((style & ES_NUMBER) && !(c >= L'0' && c <= L'9'))
+            return;  // digits only
+        if (style & ES_UPPERCASE)
+            c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+        insert.assign(1, c);
+    }
+    Store(m_text.substr(0, s) + insert + m_text.substr(e), s + static_cast<int>(insert.size()));
+}
+
+void CEdit::OnSetFocus(CWnd*)
+{
+    Invalidate();
+    NotifyParentCommand(EN_SETFOCUS);
+}
+
+void CEdit::OnKillFocus(CWnd*)
+{
+    Invalidate();
+    NotifyParentCommand(EN_KILLFOCUS);
+}

@@ -1,0 +1,37 @@
+// Edit boxes: single-line (scrolling to the caret), multi-line, read-only,
+// password and digits-only. Typed characters arrive as WM_CHAR at the caret;
+// every change of the text, typed or set, sends EN_CHANGE to the parent.
+#pragma once
+
+#include "platform/ui/Wnd.h"
+
+class CEdit : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    void SetSel(int start, int end, BOOL noScroll = FALSE);
+    void GetSel(int& start, int& end) const;
+    // Replaces the selection (or inserts at the caret).
+    void ReplaceSel(const std::wstring& text, BOOL canUndo = FALSE);
+    void LimitText(int chars = 0);
+    BOOL SetReadOnly(BOOL readOnly = TRUE);
+    int GetLineCount() const;
+    void SetPasswordChar(wchar_t c);
+
+protected:
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+    void OnLButtonDown(UINT flags, POINT pt) override;
+    void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+    void OnChar(UINT ch, UINT repeat, UINT flags) override;
+    void OnSetFocus(CWnd* old) override;
+    void OnKillFocus(CWnd* next) override;
+
+private:
+    std::wstring Shown() const;
+    void Store(std::wstring text, int caret);
+    int m_selStart = 0, m_selEnd = 0;  // caret = m_selEnd
+    int m_limit = 0;
+    int m_scrollX = 0, m_firstLine = 0;
+    wchar_t m_passwordChar = L'*';
+};

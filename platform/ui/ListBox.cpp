@@ -1,0 +1,257 @@
+#include "platform/ui/ListBox.h"
+
+#include "platform/base/StringUtil.h"
+#include "platform/base/Text.h"
+#include "platform/gdi/SysColors.h"
+#include "platform/ui/ControlDraw.h"
+
+#include <algorithm>
+
+BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(L"LISTBOX", L"", style, rect, parent, id);
+}
+
+int CListBox::GetItemHeight() const { return 18; }
+
+RECT CListBox::ListArea() const
+{
+    RECT r{};
+    GetClientRect(&r);
+    if (GetStyle() & WS_BORDER)
+        r = InflatedRect(r, -2, -2);
+    if (HasScrollBar())
+        r.right -= kScrollBarWidth;
+    return r;
+}
+
+int CListBox::VisibleCount() const
+{
+    RECT r{};
+    GetClientRect(&r);
+    const int h = RectHeight(r) - ((GetStyle() & WS_BORDER) ? 4 : 0);
+    return std::max(1, h / GetItemHeight());
+}
+
+bool CListBox::HasScrollBar() const { return (GetStyle() & WS_VSCROLL) && GetCount() > VisibleCount(); }
+
+int CListBox::AddString(const std::wstring& text)
+{
+    int at = GetCount();
+    if (GetStyle() & LBS_SORT) {
+        at = 0;
+        while (at < GetCount() && CompareNoCase(m_items[static_cast<size_t>(at)].text, text) <= 0)
+            ++at;
+    }
+    return InsertString(at, text);
+}
+
+int CListBox::InsertString(int index, const std::wstring& text)
+{
+    if (index < 0 || index > GetCount())
+        index = GetCount();
+    m_items.insert(m_items.begin() + index, Item{text, 0});
+    if (m_sel >= index)
+        ++m_sel;
+    Invalidate();
+    return index;
+}
+
+int CListBox::DeleteString(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return LB_ERR;
+    m_items.erase(m_items.begin() + index);
+    if (m_sel == index)
+        m_sel = -1;
+    else if (m_sel > index)
+        --m_sel;
+    m_top = std::clamp(m_top, 0, std::max(0, GetCount() - VisibleCount()));
+    Invalidate();
+    return GetCount();
+}
+
+void CListBox::ResetContent()
+{
+    m_items.clear();
+    m_sel = -1;
+    m_top = 0;
+    Invalidate();
+}
+
+int CListBox::GetText(int index, std::wstring& text) const
+{
+    if (index < 0 || index >= GetCount()) {
+        text.clear();
+        return LB_ERR;
+    }
+    text = m_items[static_cast<size_t>(index)].text;
+    return static_cast<int>(text.size());
+}
+
+std::wstring CListBox::GetText(int index) const
+{
+    std::wstring t;
+    GetText(index, t);
+    return t;
+}
+
+int CListBox::GetTextLen(int index) const
+{
+    return index >= 0 && index < GetCount() ? static_cast<int>(m_items[static_cast<size_t>(index)].text.size()) : LB_ERR;
+}
+
+int CListBox::SetCurSel(int index)
+{
+    if (index < -1 || index >= GetCount())
+        index = -1;
+    m_sel = index;
+    EnsureVisible(index);
+    Invalidate();
+    return index < 0 && index != -1 ? LB_ERR : index;
+}
+
+int CListBox::SetTopIndex(int index)
+{
+    if (index < 0 || index >= std::max(1, GetCount()))
+        return LB_ERR;
+    m_top = std::clamp(index, 0, std::max(0, GetCount() - VisibleCount()));
+    Invalidate();
+    return 0;
+}
+
+int CListBox::FindString(int startAfter, const std::wstring& prefix) const
+{
+    const int n = GetCount();
+    for (int k = 1; k <= n; ++k) {
+        const int i = (startAfter + k + n) % n;
+        const std::wstring& t = m_items[static_cast<size_t>(i)].text;
+        if (t.size() >= prefix.size() && EqualNoCase(std::wstring_view(t).substr(0, prefix.size()), prefix))
+            return i;
+    }
+    return LB_ERR;
+}
+
+int CListBox::SetItemData(int index, uintptr_t data)
+{
+    if (index < 0 || index >= GetCount())
+        return LB_ERR;
+    m_items[static_cast<size_t>(index)].data = data;
+    return 0;
+}
+
+uintptr_t CListBox::GetItemData(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)].data : static_cast<uintptr_t>(LB_ERR);
+}
+
+RECT CListBox::GetItemRect(int index) const
+{
+    const RECT area = ListArea();
+    const int h = GetItemHeight();
+    const int y = area.top + (index - m_top) * h;
+    return RECT{area.left, y, area.right, y + h};
+}
+
+int CListBox::ItemFromPoint(POINT pt) const
+{
+    const RECT area = ListArea();
+    if (!PtInRect(area, pt))
+        return -1;
+    const int i = m_top + (pt.y - area.top) / GetItemHeight();
+    return i < GetCount() ? i : -1;
+}
+
+void CListBox::EnsureVisible(int index)
+{
+    if (index < 0)
+        return;
+    const int visible = VisibleCount();
+    if (index < m_top)
+        m_top = index;
+    else if (index >= m_top + visible)
+        m_top = index - visible + 1;
+    Invalidate();
+}
+
+void CListBox::SelectByUser(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    const bool changed = index != m_sel;
+    m_sel = index;
+    EnsureVisible(index);
+    Invalidate();
+    if (changed && (GetStyle() & LBS_NOTIFY))
+        NotifyParentCommand(LBN_SELCHANGE);
+}
+
+void CListBox::OnPaint()
+{
+    CPaintDC paint(this);
+    DC& dc = *paint;
+    RECT r{};
+    GetClientRect(&r);
+    dc.SelectObject(GetFont());
+    const ControlColors colors = AskControlColors(*this, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW, COLOR_WINDOWTEXT);
+    dc.FillRect(&r, colors.brush);
+    if (GetStyle() & WS_BORDER)
+        DrawFieldBorder(dc, r);
+    const RECT area = ListArea();
+    const bool focused = ::GetFocus() == m_hWnd;
+    {
+        dc.SaveDC();
+        dc.IntersectClipRect(area.left, area.top, area.right, area.bottom);
+        for (int i = m_top; i < GetCount() && i <= m_top + VisibleCount(); ++i) {
+            RECT ir = GetItemRect(i);
+            COLORREF tc = IsWindowEnabled() ? colors.text : GetSysColor(COLOR_GRAYTEXT);
+            if (i == m_sel) {
+                dc.FillSolidRect(&ir, GetSysColor(COLOR_HIGHLIGHT));
+                tc = GetSysColor(COLOR_HIGHLIGHTTEXT);
+            }
+            DrawText(dc, m_items[static_cast<size_t>(i)].text, RECT{ir.left + 2, ir.top, ir.right + m_extent, ir.bottom},
+                     DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, tc);
+            if (i == m_sel && focused)
+                dc.DrawFocusRect(&ir);
+        }
+        dc.RestoreDC(-1);
+    }
+    if (HasScrollBar())
+        DrawVScrollBar(dc, RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom}, m_top, GetCount(),
+                       VisibleCount());
+}
+
+void CListBox::OnLButtonDown(UINT, POINT pt)
+{
+    SetFocus();
+    const RECT area = ListArea();
+    if (HasScrollBar() && pt.x >= area.right) {
+        m_top = ScrollBarTap(RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom}, pt.y, m_top,
+                             GetCount(), VisibleCount());
+        Invalidate();
+        return;
+    }
+    SelectByUser(ItemFromPoint(pt));
+}
+
+void CListBox::OnLButtonDblClk(UINT flags, POINT pt)
+{
+    const int i = ItemFromPoint(pt);
+    OnLButtonDown(flags, pt);
+    if (i >= 0 && i == m_sel && (GetStyle() & LBS_NOTIFY))
+        NotifyParentCommand(LBN_DBLCLK);
+}
+
+void CListBox::OnKeyDown(UINT vk, UINT, UINT)
+{
+    if (GetCount() == 0)
+        return;
+    if (vk == VK_DOWN)
+        SelectByUser(std::min(GetCount() - 1, m_sel + 1));
+    else if (vk == VK_UP)
+        SelectByUser(std::max(0, m_sel - 1));
+    else if (vk == VK_HOME)
+        SelectByUser(0);
+    else if (vk == VK_END)
+        SelectByUser(GetCount() - 1);
+}

@@ -1,0 +1,61 @@
+// List boxes: a column of text items with one selection. A tap selects the
+// item under it (LBN_SELCHANGE with LBS_NOTIFY when the selection moved), a
+// quick second tap on it adds LBN_DBLCLK; up and down keys move the selection.
+#pragma once
+
+#include "platform/ui/Wnd.h"
+
+#include <vector>
+
+class CListBox : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    int AddString(const std::wstring& text);
+    int InsertString(int index, const std::wstring& text);
+    int DeleteString(int index);
+    void ResetContent();
+    int GetCount() const { return static_cast<int>(m_items.size()); }
+    int GetText(int index, std::wstring& text) const;
+    std::wstring GetText(int index) const;
+    int GetTextLen(int index) const;
+    int GetCurSel() const { return m_sel; }
+    // Sends no notification; -1 clears the selection.
+    int SetCurSel(int index);
+    int GetTopIndex() const { return m_top; }
+    int SetTopIndex(int index);
+    void SetHorizontalExtent(int extent) { m_extent = extent; }
+    int GetHorizontalExtent() const { return m_extent; }
+    int FindString(int startAfter, const std::wstring& prefix) const;
+    int SetItemData(int index, uintptr_t data);
+    uintptr_t GetItemData(int index) const;
+    int GetItemHeight() const;
+    // Item index at a client point, or -1.
+    int ItemFromPoint(POINT pt) const;
+    // Scrolls so the item is in view.
+    void EnsureVisible(int index);
+    // Client rectangle of an item (empty when scrolled out).
+    RECT GetItemRect(int index) const;
+
+protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(DC*) override { return TRUE; }
+    void OnLButtonDown(UINT flags, POINT pt) override;
+    void OnLButtonDblClk(UINT flags, POINT pt) override;
+    void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+    void OnSetFocus(CWnd*) override { Invalidate(); }
+    void OnKillFocus(CWnd*) override { Invalidate(); }
+
+private:
+    struct Item {
+        std::wstring text;
+        uintptr_t data = 0;
+    };
+    int VisibleCount() const;
+    bool HasScrollBar() const;
+    RECT ListArea() const;
+    void SelectByUser(int index);
+    std::vector<Item> m_items;
+    int m_sel = -1;
+    int m_top = 0;
+    int m_extent = 0;
+};

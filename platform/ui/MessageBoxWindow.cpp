@@ -1,0 +1,130 @@
+#include "platform/ui/MessageBoxWindow.h"
+
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
+#include "platform/gdi/Display.h"
+#include "platform/ui/ControlDraw.h"
+
+#include <algorithm>
+
+namespace {
+
+struct ButtonSpec {
+    int id;
+    const wchar_t* english;
+    const wchar_t* chinese;
+};
+
+std::vector<ButtonSpec> ButtonsFor(UINT type)
+{
+    static const ButtonSpec ok{IDOK, L"OK", L"确定"}, cancel{IDCANCEL, L"Cancel", L"取消"},
+        yes{IDYES, L"Yes", L"是"}, no{IDNO, L"No", L"否"}, abort{IDABORT, L"Abort", L"中止"},
+        retry{IDRETRY, L"Retry", L"重试"}, ignore{IDIGNORE, L"Ignore", L"忽略"};
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {ok, cancel};
+    case MB_ABORTRETRYIGNORE:
+        return {abort, retry, ignore};
+    case MB_YESNOCANCEL:
+        return {yes, no, cancel};
+    case MB_YESNO:
+        return {yes, no};
+    case MB_RETRYCANCEL:
+        return {retry, cancel};
+    default:
+        return {ok};
+    }
+}
+
+// Dialog units of the text's longest line and its line count, measured with the dialog font.
+SIZE MeasureText(const std::wstring& text)
+{
+    HDC dc = CreateCompatibleDC(0);
+    DC* d = DcFromHandle(dc);
+    d->SelectObject(GetStockObject(SYSTEM_FONT));
+    int width = 0, lines = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        width = std::max(width, TextWidth(*d, line));
+        ++lines;
+        start = end + 1;
+    }
+    const int lineHeight = LineHeight(*d);
+    DeleteDC(dc);
+    return SIZE{(width + kDialogUnitX - 1) / kDialogUnitX, (lines * lineHeight + kDialogUnitY - 1) / kDialogUnitY};
+}
+
+} // namespace
+
+CMessageBoxDialog::CMessageBoxDialog(HWND owner, std::wstring text, std::wstring caption, UINT type)
+    : CDialog(0, CWnd::FromHandle(owner)), m_textValue(std::move(text)), m_captionValue(std::move(caption)), m_type(type)
+{
+    const bool english = ActiveResourceLanguage() == LANG_ID_ENGLISH;
+    const auto specs = ButtonsFor(type);
+    const SIZE textSize = MeasureText(m_textValue);
+    constexpr short kButtonW = 50, kButtonH = 14, kGap = 6, kMargin = 8;
+    const short buttonsW = static_cast<short>(specs.size() * kButtonW + (specs.size() - 1) * kGap);
+    const short width = static_cast<short>(std::clamp<int>(std::max<int>(textSize.cx, buttonsW) + 2 * kMargin, 120, 236));
+    const short textH = static_cast<short>(std::min<int>(textSize.cy, 200));
+    const short height = static_cast<short>(kMargin + textH + kMargin + kButtonH + kMargin);
+    m_labels.reserve(specs.size());
+    m_items.push_back(DialogItemData{L"STATIC", IDC_STATIC, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, kMargin, kMargin,
+                                     static_cast<short>(width - 2 * kMargin), textH, m_textValue.c_str(), nullptr, 0});
+    const UINT defIndex = ((type & MB_DEFMASK) >> 8);
+    short x = static_cast<short>((width - buttonsW) / 2);
+    for (size_t i = 0; i < specs.size(); ++i) {
+        m_buttons.push_back(specs[i].id);
+        m_labels.emplace_back(english ? specs[i].english : specs[i].chinese);
+        const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        m_items.push_back(DialogItemData{L"BUTTON", specs[i].id, style, 0, x, static_cast<short>(kMargin + textH + kMargin),
+                                         kButtonW, kButtonH, m_labels.back().c_str(), nullptr, 0});
+        x = static_cast<short>(x + kButtonW + kGap);
+    }
+    // Centred on the screen.
+    const short sx = static_cast<short>((kScreenWidth / kDialogUnitX - width) / 2);
+    const short sy = static_cast<short>((kScreenHeight / kDialogUnitY - height) / 2);
+    m_data = DialogTemplateData{WS_POPUP | WS_CAPTION, sx, sy, width, height, m_captionValue.c_str(), m_items.data(),
+                                static_cast<UINT>(m_items.size())};
+    SetTemplate(&m_data);
+    if (defIndex < m_buttons.size())
+        SetDefID(static_cast<UINT>(m_buttons[defIndex]));
+    else
+        SetDefID(static_cast<UINT>(m_buttons.front()));
+
+}
+
+BOOL CMessageBoxDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (CWnd* def = GetDlgItem(static_cast<int>(GetDefID())))
+        def->SetFocus();
+    return FALSE;
+}
+
+BOOL CMessageBoxDialog::OnCommand(WPARAM wParam, LPARAM)
+{
+    const int id = LOWORD(wParam);
+    if (std::find(m_buttons.begin(), m_buttons.end(), id) != m_buttons.end()) {
+        EndDialog(id);
+        return TRUE;
+    }
+    // Escape: the box's Cancel, or its only button.
+    if (id == IDCANCEL && m_buttons.size() == 1)
+        EndDialog(m_buttons.front());
+    return TRUE;
+}
+
+void InstallMessageBoxWindows()
+{
+    SetMessageBoxPresenter([](HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) {
+        CMessageBoxDialog box(owner, text, caption, type);
+        const INT_PTR r = box.DoModal();
+        return r > 0 ? static_cast<int>(r) : DefaultMessageBoxAnswer(type);
+    });
+}

@@ -1,0 +1,253 @@
+#include "platform/ui/TestDriver.h"
+
+#include "platform/core/MessageQueue.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ListCtrl.h"
+#include "platform/ui/Screen.h"
+
+#include <stdexcept>
+
+namespace {
+
+CWnd* FindIn(HWND root, int id)
+{
+    for (HWND c : ::GetChildWindows(root)) {
+        if (::GetDlgCtrlID(c) == id)
+            if (CWnd* w = CWnd::FromHandle(c))
+                return w;
+        if (CWnd* w = FindIn(c, id))
+            return w;
+    }
+    return nullptr;
+}
+
+POINT CentreOf(CWnd* w)
+{
+    RECT r{};
+    w->GetWindowRect(&r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+CWnd* Required(CWnd* w, int id)
+{
+    if (!w)
+        throw std::runtime_error("no control with id " + std::to_string(id));
+    return w;
+}
+
+} // namespace
+
+UiTestDriver::UiTestDriver(Mode mode)
+{
+    if (mode == ScriptMessageBoxes)
+        boxes_ = std::make_unique<::ScriptedMessageBoxes>();
+    previousDialogHook_ = SetDialogEnterHook([this](CDialog& dialog) {
+        for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
+            if (it->templateId == 0 || it->templateId == dialog.GetTemplateId()) {
+                auto handler = std::move(it->handler);
+                dialogs_.erase(it);
+                Pump();
+                handler(dialog);
+                return;
+            }
+        }
+        unexpectedDialogs_.push_back(dialog.GetTemplateId());
+        dialog.EndDialog(IDCANCEL);
+    });
+    previousMenuHook_ = SetPopupMenuHook([this](const PopupMenuRecord& record) -> std::optional<UINT> {
+        menus_.push_back(record);
+        if (menuScripts_.empty()) {
+            ++unexpectedMenus_;
+            return 0u;
+        }
+        auto choose = std::move(menuScripts_.front());
+        menuScripts_.pop_front();
+        return choose(record);
+    });
+}
+
+UiTestDriver::~UiTestDriver()
+{
+    SetDialogEnterHook(std::move(previousDialogHook_));
+    SetPopupMenuHook(std::move(previousMenuHook_));
+}
+
+void UiTestDriver::Pump() { PumpUntilIdle(); }
+
+ScriptedMessageBoxes& UiTestDriver::Boxes()
+{
+    if (!boxes_)
+        throw std::logic_error("this driver shows message boxes instead of scripting them");
+    return *boxes_;
+}
+
+CWnd* UiTestDriver::Find(int id, CWnd* root) const
+{
+    if (root)
+        return FindIn(root->GetSafeHwnd(), id);
+    if (CWnd* active = GetActiveWindowObject())
+        if (CWnd* w = FindIn(active->GetSafeHwnd(), id))
+            return w;
+    const auto tops = TopLevelWindows();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        if (CWnd* w = FindIn(*it, id))
+            return w;
+    return nullptr;
+}
+
+std::wstring UiTestDriver::Text(int id, CWnd* root) const { return Required(Find(id, root), id)->GetWindowText(); }
+bool UiTestDriver::Enabled(int id, CWnd* root) const { return Required(Find(id, root), id)->IsWindowEnabled(); }
+bool UiTestDriver::Visible(int id, CWnd* root) const { return Required(Find(id, root), id)->IsWindowVisible(); }
+
+int UiTestDriver::Check(int id, CWnd* root) const
+{
+    return static_cast<int>(Required(Find(id, root), id)->SendMessage(BM_GETCHECK));
+}
+
+bool UiTestDriver::HasFocus(int id, CWnd* root) const
+{
+    CWnd* w = Required(Find(id, root), id);
+    HWND focus = ::GetFocus();
+    return focus == w->GetSafeHwnd() || ::IsChild(w->GetSafeHwnd(), focus);
+}
+
+void UiTestDriver::TapAt(POINT p)
+{
+    ForgetLastTap();
+    InjectStylusDown(p.x, p.y);
+    Pump();
+    InjectStylusUp(p.x, p.y);
+    Pump();
+}
+
+void UiTestDriver::DoubleTapAt(POINT p)
+{
+    TapAt(p);
+    InjectStylusDown(p.x, p.y);
+    Pump();
+    InjectStylusUp(p.x, p.y);
+    Pump();
+    ForgetLastTap();
+}
+
+void UiTestDriver::Tap(CWnd* w) { TapAt(CentreOf(w)); }
+void UiTestDriver::Click(int id, CWnd* root) { Tap(Required(Find(id, root), id)); }
+
+void UiTestDriver::TapClient(CWnd* w, POINT client)
+{
+    w->ClientToScreen(&client);
+    TapAt(client);
+}
+
+void UiTestDriver::Type(const std::wstring& text)
+{
+    for (wchar_t c : text) {
+        InjectChar(c);
+        Pump();
+    }
+}
+
+void UiTestDriver::Key(UINT vk, UINT scan)
+{
+    InjectKey(vk, scan, true);
+    Pump();
+    InjectKey(vk, scan, false);
+    Pump();
+}
+
+void UiTestDriver::SetEditText(int id, const std::wstring& text, CWnd* root)
+{
+    CWnd* w = Required(Find(id, root), id);
+    Tap(w);
+    Key(VK_END);
+    for (size_t i = w->GetWindowText().size(); i > 0; --i)
+        Type(std::wstring(1, static_cast<wchar_t>(VK_BACK)));
+    Type(text);
+}
+
+void UiTestDriver::SelectCombo(int id, int index, CWnd* root)
+{
+    auto* combo = dynamic_cast<CComboBox*>(Required(Find(id, root), id));
+    if (!combo)
+        throw std::runtime_error("not a combo box: " + std::to_string(id));
+    if (!combo->GetDroppedState())
+        Tap(combo);
+    CWnd* list = combo->DropList();
+    if (!list)
+        throw std::runtime_error("the combo box did not open: " + std::to_string(id));
+    if (index < combo->DropTop() || index >= combo->DropTop() + combo->VisibleItems())
+        combo->SetDropTop(index);
+    Pump();
+    TapClient(list, POINT{4, 1 + (index - combo->DropTop()) * combo->ItemHeight() + combo->ItemHeight() / 2});
+}
+
+void UiTestDriver::SelectListBox(int id, int index, CWnd* root)
+{
+    auto* list = dynamic_cast<CListBox*>(Required(Find(id, root), id));
+    if (!list)
+        throw std::runtime_error("not a list box: " + std::to_string(id));
+    list->EnsureVisible(index);
+    Pump();
+    RECT r = list->GetItemRect(index);
+    TapClient(list, POINT{r.left + 4, (r.top + r.bottom) / 2});
+}
+
+void UiTestDriver::SelectListRow(int id, int row, CWnd* root)
+{
+    auto* list = dynamic_cast<CListCtrl*>(Required(Find(id, root), id));
+    if (!list)
+        throw std::runtime_error("not a list view: " + std::to_string(id));
+    list->EnsureVisible(row, FALSE);
+    Pump();
+    RECT r = list->GetRowRect(row);
+    // Right of the check box, so the tap selects without toggling.
+    TapClient(list, POINT{r.left + 24, (r.top + r.bottom) / 2});
+}
+
+void UiTestDriver::DoubleTapListRow(int id, int row, CWnd* root)
+{
+    auto* list = dynamic_cast<CListCtrl*>(Required(Find(id, root), id));
+    if (!list)
+        throw std::runtime_error("not a list view: " + std::to_string(id));
+    list->EnsureVisible(row, FALSE);
+    Pump();
+    RECT r = list->GetRowRect(row);
+    POINT p{r.left + 24, (r.top + r.bottom) / 2};
+    list->ClientToScreen(&p);
+    DoubleTapAt(p);
+}
+
+void UiTestDriver::SelectTreeItem(int id, HTREEITEM item, CWnd* root)
+{
+    auto* tree = dynamic_cast<CTreeCtrl*>(Required(Find(id, root), id));
+    if (!tree)
+        throw std::runtime_error("not a tree view: " + std::to_string(id));
+    tree->EnsureVisible(item);
+    Pump();
+    RECT r{};
+    if (!tree->GetItemRect(item, &r, TRUE))
+        throw std::runtime_error("tree item not shown");
+    TapClient(tree, POINT{r.left + 4, (r.top + r.bottom) / 2});
+}
+
+void UiTestDriver::OnNextDialog(UINT templateId, std::function<void(CDialog&)> handler)
+{
+    dialogs_.push_back(DialogScript{templateId, std::move(handler)});
+}
+
+void UiTestDriver::OnNextMenu(std::function<UINT(const PopupMenuRecord&)> choose)
+{
+    menuScripts_.push_back(std::move(choose));
+}
+
+void UiTestDriver::ChooseNextMenu(UINT id)
+{
+    OnNextMenu([id](const PopupMenuRecord&) { return id; });
+}
+
+bool UiTestDriver::Screenshot(const std::string& path) const { return ScreenshotScreen(path); }
+bool UiTestDriver::Screenshot(CWnd* w, const std::string& path) const { return ScreenshotWindow(w->GetSafeHwnd(), path); }

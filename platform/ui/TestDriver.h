@@ -1,0 +1,91 @@
+// Drives the user interface from a test through the real input paths: find a
+// control by id, read its text and state, tap, type, press keys, pick items,
+// answer the next modal dialog, pop-up menu or message box, take screenshots.
+// While a driver lives, a modal dialog or pop-up menu nobody scripted is
+// recorded as unexpected and cancelled, so a test never hangs on one.
+#pragma once
+
+#include "platform/base/MessageBox.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/TreeCtrl.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class UiTestDriver {
+public:
+    // ScriptMessageBoxes: message boxes are answered from Boxes() without showing.
+    // ShowMessageBoxes: they show as dialogs, which OnNextDialog(0, ...) can answer.
+    enum Mode { ScriptMessageBoxes, ShowMessageBoxes };
+    explicit UiTestDriver(Mode mode = ScriptMessageBoxes);
+    ~UiTestDriver();
+    UiTestDriver(const UiTestDriver&) = delete;
+    UiTestDriver& operator=(const UiTestDriver&) = delete;
+
+    // Handles everything pending on this thread (messages, paints, due timers).
+    void Pump();
+
+    // A control by id inside `root` (any depth), or inside the active dialog, else any top-level window.
+    CWnd* Find(int id, CWnd* root = nullptr) const;
+    template <class T>
+    T* Get(int id, CWnd* root = nullptr) const
+    {
+        return dynamic_cast<T*>(Find(id, root));
+    }
+    std::wstring Text(int id, CWnd* root = nullptr) const;
+    bool Enabled(int id, CWnd* root = nullptr) const;
+    bool Visible(int id, CWnd* root = nullptr) const;
+    int Check(int id, CWnd* root = nullptr) const;
+    bool HasFocus(int id, CWnd* root = nullptr) const;
+
+    // Taps at a screen point, or at the centre of a window / a control.
+    void TapAt(POINT screen);
+    void DoubleTapAt(POINT screen);
+    void Tap(CWnd* wnd);
+    void Click(int id, CWnd* root = nullptr);
+    // Taps a point of a window given in its client coordinates.
+    void TapClient(CWnd* wnd, POINT client);
+    void Type(const std::wstring& text);
+    void Key(UINT vk, UINT scanCode = 0);
+    // Focuses an edit by a tap, clears it and types.
+    void SetEditText(int id, const std::wstring& text, CWnd* root = nullptr);
+    // Picks an item as a person would (opening the list and tapping it).
+    void SelectCombo(int id, int index, CWnd* root = nullptr);
+    void SelectListBox(int id, int index, CWnd* root = nullptr);
+    void SelectListRow(int id, int row, CWnd* root = nullptr);
+    void DoubleTapListRow(int id, int row, CWnd* root = nullptr);
+    void SelectTreeItem(int id, HTREEITEM item, CWnd* root = nullptr);
+
+    // The next modal dialog (template id, 0 for any) runs `handler` once shown.
+    void OnNextDialog(UINT templateId, std::function<void(CDialog&)> handler);
+    // The next pop-up menu gets `choose`'s answer (an id, or 0 to cancel).
+    void OnNextMenu(std::function<UINT(const PopupMenuRecord&)> choose);
+    void ChooseNextMenu(UINT id);
+    std::vector<PopupMenuRecord> Menus() const { return menus_; }
+    // Scripted message box answers (the base layer's answerer).
+    ScriptedMessageBoxes& Boxes();
+    // Dialogs and menus that came without a script (their template ids / menu handles).
+    std::vector<UINT> UnexpectedDialogs() const { return unexpectedDialogs_; }
+    size_t UnexpectedMenus() const { return unexpectedMenus_; }
+
+    bool Screenshot(const std::string& path) const;
+    bool Screenshot(CWnd* wnd, const std::string& path) const;
+
+private:
+    struct DialogScript {
+        UINT templateId;
+        std::function<void(CDialog&)> handler;
+    };
+    std::deque<DialogScript> dialogs_;
+    std::deque<std::function<UINT(const PopupMenuRecord&)>> menuScripts_;
+    std::vector<PopupMenuRecord> menus_;
+    std::vector<UINT> unexpectedDialogs_;
+    size_t unexpectedMenus_ = 0;
+    std::unique_ptr<ScriptedMessageBoxes> boxes_;
+    DialogEnterHook previousDialogHook_;
+    PopupMenuHook previousMenuHook_;
+};

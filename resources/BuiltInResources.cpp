@@ -1,0 +1,5 @@
+#include "resources/BuiltInResources.h"
+
+#include "platform/base/Resources.h"
+
+void RegisterBuiltInResources() { RegisterResourceSet(*PelagorChineseResourceTable()); }

@@ -1,0 +1,22 @@
+// CColorListCtrl: a report list whose rows may have their own text colour. The
+// colours belong to row indices, not to items: inserting or deleting rows does
+// not move them (callers recolour).
+#pragma once
+
+#include "platform/ui/ListCtrl.h"
+
+#include <unordered_map>
+
+class CColorListCtrl : public CListCtrl {
+public:
+    // Stores the colour for the index, redraws that row and updates the window.
+    void SetItemColor(int index, COLORREF color);
+    // The colour of an index, or false when it has none.
+    bool GetItemColor(int index, COLORREF& color) const;
+
+protected:
+    BOOL OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+private:
+    std::unordered_map<int32_t, COLORREF> m_colors;
+};

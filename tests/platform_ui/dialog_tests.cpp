@@ -1,0 +1,195 @@
+// The control-test dialog driven headlessly through taps and keys, in both
+// languages, with its golden screenshots.
+#include "TestDialog.h"
+#include "UiTestEnv.h"
+
+#include "platform/gdi/SysColors.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/DateTimeCtrl.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ProgressCtrl.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Static.h"
+#include "platform/ui/TestDriver.h"
+
+namespace {
+
+struct LanguageCase {
+    LANGID lang;
+    const char* golden;
+    const wchar_t* caption;
+    const wchar_t* ok;
+    const wchar_t* firstDatum;
+    const wchar_t* date;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << (c.lang == LANG_ID_CHINESE ? "Chinese" : "English"); }
+
+class TestDialogLanguages : public UiTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(TestDialogLanguages, EveryControlShowsItsTemplateAndAnswersTheStylus)
+{
+    const LanguageCase& c = GetParam();
+    UseLanguage(c.lang);
+    UiTestDriver ui;
+    TestDialog dialog;
+    ui.OnNextDialog(IDD_TEST, [&](CDialog& d) {
+        EXPECT_EQ(d.GetWindowText(), c.caption);
+        EXPECT_EQ(ui.Text(IDOK), c.ok);
+        EXPECT_EQ(ui.Get<CComboBox>(IDC_DATUM)->GetLBText(0), c.firstDatum);
+        EXPECT_EQ(ui.Get<CDateTimeCtrl>(IDC_DATE)->DateText(), c.date);
+        // Loaded by data exchange.
+        EXPECT_EQ(ui.Text(IDC_NAME), L"Base");
+        EXPECT_EQ(ui.Text(IDC_NUMBER), L"42");
+        EXPECT_EQ(ui.Check(IDC_CHECK), BST_CHECKED);
+        EXPECT_EQ(ui.Get<CComboBox>(IDC_PORT)->GetCurSel(), 1);  // "com2" found without regard to case
+        // The first tab stop has the focus.
+        EXPECT_TRUE(ui.HasFocus(IDC_NAME));
+        d.MoveWindow(0, 143, 477, 444);
+        ui.Pump();
+        EXPECT_TRUE(MatchesGolden(c.golden, RECT{0, 143, 477, 143 + 444}));
+
+        // Drive every kind of control as a person would.
+        ui.SetEditText(IDC_NAME, L"Rover 7");
+        ui.SetEditText(IDC_PASSWORD, L"secret");
+        ui.Click(IDC_NUMBER);
+        ui.Type(L"1x2");  // a digits-only box drops the letter
+        ui.Click(IDC_CHECK);
+        ui.Click(IDC_RADIO_B);
+        ui.SelectCombo(IDC_DATUM, 3);
+        ui.Click(IDC_PORT);  // opens the list; a tap outside it closes it unchanged
+        ui.TapAt(POINT{470, 630});
+        ui.SelectListBox(IDC_LISTBOX, 3);
+        ui.SelectListRow(IDC_LIST, 2);
+        ui.Click(IDOK);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(ui.UnexpectedDialogs().empty());
+    EXPECT_EQ(dialog.name, L"Rover 7");
+    EXPECT_EQ(dialog.number, 4212);
+    EXPECT_EQ(dialog.checked, 0);
+    EXPECT_EQ(dialog.datum, 3);
+    EXPECT_EQ(dialog.port, L"COM2");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, TestDialogLanguages,
+                         ::testing::Values(LanguageCase{LANG_ID_CHINESE, "test_dialog_zh.png", L"控件测试", L"确定",
+                                                        L"北京54", L"2026-03-14"},
+                                           LanguageCase{LANG_ID_ENGLISH, "test_dialog_en.png", L"Control test", L"OK",
+                                                        L"Beijing-54", L"3/14/2026"}),
+                         [](const auto& info) { return info.param.lang == LANG_ID_CHINESE ? "Chinese" : "English"; });
+
+class DialogTest : public UiTest {};
+
+TEST_F(DialogTest, ControlsKeepTheirStateAfterTheStylusDrivesThem)
+{
+    UiTestDriver ui;
+    TestDialog dialog;
+    ui.OnNextDialog(IDD_TEST, [&](CDialog&) {
+        ui.SetEditText(IDC_PASSWORD, L"abc");
+        ui.Click(IDC_RADIO_B);
+        EXPECT_EQ(ui.Check(IDC_RADIO_B), BST_CHECKED);
+        EXPECT_EQ(ui.Check(IDC_RADIO_A), BST_UNCHECKED);  // one of the group
+        ui.SelectListBox(IDC_LISTBOX, 4);
+        EXPECT_EQ(ui.Get<CListBox>(IDC_LISTBOX)->GetCurSel(), 4);
+        ui.SelectListRow(IDC_LIST, 1);
+        EXPECT_EQ(dialog.list.GetNextItem(-1, LVNI_SELECTED), 1);
+        // Read-only text cannot be typed over.
+        const std::wstring readOnly = ui.Text(IDC_READONLY);
+        ui.Click(IDC_READONLY);
+        ui.Type(L"x");
+        ui.Key(VK_BACK);
+        EXPECT_EQ(ui.Text(IDC_READONLY), readOnly);
+        // Multi-line text takes Enter as a new line.
+        ui.Click(IDC_NOTES);
+        ui.Type(L"a");
+        ui.Key(VK_RETURN);
+        ui.Type(L"b");
+        EXPECT_EQ(ui.Text(IDC_NOTES), L"a\r\nb");
+        EXPECT_EQ(ui.Get<CEdit>(IDC_NOTES)->GetLineCount(), 2);
+        // The date steps by a day and keeps the time of day.
+        ui.Click(IDC_DATE);
+        ui.Key(VK_UP);
+        SYSTEMTIME st;
+        ui.Get<CDateTimeCtrl>(IDC_DATE)->GetTime(&st);
+        EXPECT_EQ(st.wDay, 15);
+        EXPECT_EQ(st.wHour, 9);
+        EXPECT_EQ(st.wSecond, 53);
+        // The tree opens under its button.
+        auto* tree = ui.Get<CTreeCtrl>(IDC_TREE);
+        RECT b = tree->GetButtonRect(dialog.treeRoot);
+        ui.TapClient(tree, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+        EXPECT_TRUE(tree->GetItemState(dialog.treeRoot, TVIS_EXPANDED));
+        ui.SelectTreeItem(IDC_TREE, dialog.treeChild);
+        EXPECT_EQ(tree->GetSelectedItem(), dialog.treeChild);
+        ui.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(ui.UnexpectedDialogs().empty());
+}
+
+TEST_F(DialogTest, PasswordBoxShowsStarsAndTheOwnerDrawnButtonDrawsItsPressedState)
+{
+    UiTestDriver ui;
+    TestDialog dialog;
+    ui.OnNextDialog(IDD_TEST, [&](CDialog&) {
+        ui.SetEditText(IDC_PASSWORD, L"pw");
+        EXPECT_EQ(ui.Text(IDC_PASSWORD), L"pw");
+        // The swatch is drawn by its own DrawItem (reflected from the dialog).
+        EXPECT_GT(dialog.swatch.draws, 0);
+        RECT r{};
+        dialog.swatch.GetWindowRect(&r);
+        EXPECT_EQ(ScreenPixel(r.left + 2, r.top + 2), PixelFromColor(RGB(0, 160, 0)));
+        InjectStylusDown((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ui.Pump();
+        EXPECT_TRUE(dialog.swatch.lastState & ODS_SELECTED);
+        EXPECT_EQ(ScreenPixel(r.left + 2, r.top + 2), PixelFromColor(RGB(0, 96, 0)));
+        InjectStylusUp((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ui.Pump();
+        EXPECT_FALSE(dialog.swatch.lastState & ODS_SELECTED);
+        EXPECT_EQ(dialog.log.back(), "BN_CLICKED " + std::to_string(IDC_OWNER));
+        // The static bitmap shows resource 143.
+        auto* picture = ui.Get<CStatic>(IDC_PICTURE);
+        ASSERT_NE(picture->GetBitmap(), 0u);
+        picture->GetWindowRect(&r);
+        EXPECT_EQ(ScreenPixel(r.left + 7, r.top + 1), 0x000080u);
+        ui.Click(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+TEST_F(DialogTest, EnterPressesTheDefaultButtonUnlessAPushButtonHasTheFocusAndADisabledOneDoesNothing)
+{
+    UiTestDriver ui;
+    {
+        TestDialog dialog;
+        ui.OnNextDialog(IDD_TEST, [&](CDialog&) {
+            ui.Click(IDC_NAME);
+            ui.Key(VK_RETURN);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+    }
+    {
+        TestDialog dialog;
+        ui.OnNextDialog(IDD_TEST, [&](CDialog& d) {
+            d.GetDlgItem(IDCANCEL)->SetFocus();
+            ui.Key(VK_RETURN);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    {
+        TestDialog dialog;
+        ui.OnNextDialog(IDD_TEST, [&](CDialog& d) {
+            d.GetDlgItem(IDOK)->EnableWindow(FALSE);
+            ui.Click(IDC_NAME);
+            ui.Key(VK_RETURN);
+            EXPECT_FALSE(d.HasEnded());
+            ui.Key(VK_ESCAPE);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// Input routing: taps to the window under the stylus (or the capture), none to
+// disabled windows, keys through the low-level hooks (with scan codes) to the focus.
+#include "UiTestEnv.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/TestDriver.h"
+
+namespace {
+
+struct Recorder : CWnd {
+    std::vector<std::string> seen;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&) override
+    {
+        const POINT p = PointFromLParam(lParam);
+        switch (msg) {
+        case WM_LBUTTONDOWN:
+            seen.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y));
+            break;
+        case WM_LBUTTONDBLCLK:
+            seen.push_back("dbl");
+            break;
+        case WM_MOUSEMOVE:
+            seen.push_back("move " + std::to_string(p.x) + "," + std::to_string(p.y));
+            break;
+        case WM_LBUTTONUP:
+            seen.push_back("up " + std::to_string(p.x) + "," + std::to_string(p.y));
+            break;
+        case WM_KEYDOWN:
+            seen.push_back("key " + std::to_string(wParam) + " scan " + std::to_string((lParam >> 16) & 0xFF));
+            break;
+        case WM_CHAR:
+            seen.push_back("char " + std::to_string(wParam));
+            break;
+        }
+        return false;
+    }
+};
+
+std::vector<std::string> g_hooked;
+HHOOK g_hook = 0;
+LRESULT CALLBACK_Hook(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* k = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    g_hooked.push_back(std::string(wParam == WM_KEYDOWN ? "down " : "up ") + std::to_string(k->scanCode));
+    return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+class InputTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(back.CreateEx(0, L"Back", L"", WS_POPUP | WS_VISIBLE, RECT{0, 50, 480, 400}, nullptr, 0));
+        ASSERT_TRUE(child.Create(L"Child", L"", WS_CHILD | WS_VISIBLE, RECT{100, 100, 200, 150}, &back, 5));
+        PumpUntilIdle();
+    }
+    Recorder back, child;
+};
+
+TEST_F(InputTest, TapsGoToTheDeepestWindowUnderTheStylusInItsOwnCoordinates)
+{
+    UiTestDriver ui;
+    ui.TapAt(POINT{110, 160});  // inside the child at (10, 10)
+    ui.TapAt(POINT{50, 60});
+    EXPECT_EQ(child.seen, (std::vector<std::string>{"down 10,10", "up 10,10"}));
+    EXPECT_EQ(back.seen, (std::vector<std::string>{"down 50,10", "up 50,10"}));
+}
+
+TEST_F(InputTest, CaptureTakesTheDragAndADisabledWindowGetsNothing)
+{
+    UiTestDriver ui;
+    child.SetCapture();
+    InjectStylusDown(5, 55);
+    InjectStylusMove(300, 300);
+    InjectStylusUp(300, 300);
+    ui.Pump();
+    ::ReleaseCapture();
+    EXPECT_EQ(child.seen, (std::vector<std::string>{"down -95,-95", "move 200,150", "up 200,150"}));
+    EXPECT_TRUE(back.seen.empty());
+    child.seen.clear();
+    back.EnableWindow(FALSE);  // as under a modal dialog
+    ui.TapAt(POINT{110, 160});
+    EXPECT_TRUE(child.seen.empty());
+    EXPECT_TRUE(back.seen.empty());
+}
+
+TEST_F(InputTest, ASecondTapSoonOnTheSameSpotIsADoubleTap)
+{
+    UiTestDriver ui;
+    ForgetLastTap();
+    for (int i = 0; i < 3; ++i) {
+        InjectStylusDown(120, 170);
+        InjectStylusUp(120, 170);
+    }
+    AdvanceClock(600);
+    InjectStylusDown(120, 170);
+    ui.Pump();
+    EXPECT_EQ(child.seen, (std::vector<std::string>{"down 20,20", "up 20,20", "dbl", "up 20,20", "down 20,20",
+                                                    "up 20,20", "down 20,20"}));
+}
+
+TEST_F(InputTest, KeysPassTheHooksWithScanCodesThenReachTheFocus)
+{
+    UiTestDriver ui;
+    g_hooked.clear();
+    g_hook = SetWindowsHookExW(WH_KEYBOARD_LL, CALLBACK_Hook, 0, 0);
+    ASSERT_NE(g_hook, 0u);
+    child.SetFocus();
+    ui.Key(VK_F1 + 4);     // the store key
+    ui.Key(VK_DOWN, 99);   // an explicit scan code
+    ui.Type(L"中");
+    keybd_event(1, 0, KEYEVENTF_KEYUP, 0);  // synthetic: hooks only
+    ui.Pump();
+    EXPECT_TRUE(UnhookWindowsHookEx(g_hook));
+    EXPECT_EQ(g_hooked, (std::vector<std::string>{"down 56", "up 56", "down 99", "up 99", "up 0"}));
+    EXPECT_EQ(child.seen, (std::vector<std::string>{"key " + std::to_string(VK_F1 + 4) + " scan 56",
+                                                    "key " + std::to_string(VK_DOWN) + " scan 99",
+                                                    "char " + std::to_string(L'中')}));
+    ASSERT_EQ(KeybdEventLog().size(), 1u);
+    EXPECT_EQ(KeybdEventLog()[0].flags, KEYEVENTF_KEYUP);
+    ClearKeybdEventLog();
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// Pop-up menus: the owner's update before showing, the command posted after
+// the loop, and the shown menu driven by taps.
+#include "UiTestEnv.h"
+
+#include "platform/core/MessageQueue.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TestDriver.h"
+
+namespace {
+
+class UpdatingFrame : public CFrameWnd {
+public:
+    std::vector<UINT> commands;
+    int updates = 0;
+    void OnUpdateCommandUI(CCmdUI* ui) override
+    {
+        ++updates;
+        if (ui->m_nID == 40001)
+            ui->SetCheck(1);
+        if (ui->m_nID == 40002)
+            ui->Enable(TRUE);
+        if (ui->m_nID == 40003) {
+            ui->SetCheck(0);
+            ui->SetText(L"Renamed");
+        }
+    }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return TRUE;
+    }
+};
+
+class MenuTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(frame.Create(nullptr, L"Frame", WS_POPUP | WS_VISIBLE, RECT{0, 50, 480, 588}));
+    }
+    UpdatingFrame frame;
+};
+
+TEST_F(MenuTest, OwnerUpdatesItemsBeforeTheMenuShowsAndTheChoiceArrivesAsACommandAfterTheLoop)
+{
+    UiTestDriver ui;
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(9100));
+    CMenu* popup = menu.GetSubMenu(0);
+    ASSERT_NE(popup, nullptr);
+    ui.OnNextMenu([&](const PopupMenuRecord& r) -> UINT {
+        EXPECT_TRUE(frame.commands.empty());
+        return r.items[1].enabled ? r.items[1].id : 0;
+    });
+    ASSERT_TRUE(popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_BOTTOMALIGN, 10, 300, &frame));
+    EXPECT_EQ(frame.updates, 3);  // separators take no update
+    const auto menus = ui.Menus();
+    ASSERT_EQ(menus.size(), 1u);
+    const PopupMenuRecord& r = menus[0];
+    EXPECT_EQ(r.flags, TPM_LEFTALIGN | TPM_BOTTOMALIGN);
+    EXPECT_EQ(r.position.y, 300);
+    ASSERT_EQ(r.items.size(), 4u);
+    EXPECT_EQ(r.items[0].text, L"第一项");
+    EXPECT_TRUE(r.items[0].checked);
+    EXPECT_TRUE(r.items[1].enabled);  // loaded grayed, enabled by the update
+    EXPECT_TRUE(r.items[2].separator);
+    EXPECT_FALSE(r.items[3].checked);
+    EXPECT_EQ(r.items[3].text, L"Renamed");
+    EXPECT_TRUE(frame.commands.empty());  // posted, not sent
+    ui.Pump();
+    EXPECT_EQ(frame.commands, (std::vector<UINT>{40002}));
+}
+
+TEST_F(MenuTest, AShownMenuTakesATapOnAnItemAndATapOutsideCancels)
+{
+    struct Case {
+        int itemTapY;  // in the menu, or -1 for outside
+        UINT expected;
+    };
+    for (const Case& c : {Case{2 + 13, 40001u}, Case{2 + 26 + 13, 40002u}, Case{-1, 0u}}) {
+        UiTestDriver ui;
+        SetPopupMenuHook(nullptr);  // show it for real
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(9100));
+        // Taps queued for the open menu: posted to a helper that runs inside the menu loop.
+        struct Tapper : CWnd {
+            int y = 0;
+            bool OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) override
+            {
+                if (msg != WM_APP)
+                    return false;
+                CWnd* open = OpenPopupMenuWindow();
+                RECT r{};
+                if (open)
+                    open->GetWindowRect(&r);
+                const POINT p = y < 0 ? POINT{470, 630} : POINT{r.left + 30, r.top + y};
+                InjectStylusDown(p.x, p.y);
+                InjectStylusUp(p.x, p.y);
+                result = 0;
+                return true;
+            }
+        } tapper;
+        tapper.y = c.itemTapY;
+        ASSERT_TRUE(tapper.CreateEx(0, L"Tapper", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+        tapper.PostMessage(WM_APP);
+        const BOOL chosen = menu.GetSubMenu(0)->TrackPopupMenu(TPM_RETURNCMD, 100, 100, &frame);
+        EXPECT_EQ(static_cast<UINT>(chosen), c.expected);
+        EXPECT_EQ(OpenPopupMenuWindow(), nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// Modal dialogs nest; messages sent to an outer window from another thread are
+// handled while an inner dialog runs; the owner is disabled meanwhile and hears
+// WM_ACTIVATE again when the inner dialog ends. Message boxes are modal windows too.
+#include "TestDialog.h"
+#include "UiTestEnv.h"
+
+#include "platform/base/MessageBox.h"
+#include "platform/core/Threads.h"
+#include "platform/ui/MessageBoxWindow.h"
+#include "platform/ui/TestDriver.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class ModalTest : public UiTest {};
+
+TEST_F(ModalTest, CrossThreadSendReachesTheOuterDialogWhileTheInnerOneRuns)
+{
+    UiTestDriver ui;
+    TestDialog outer;
+    std::atomic<LRESULT> sendResult{0};
+    std::thread sender;
+    bool handledWhileInnerOpen = false;
+    bool outerEnabledDuringInner = true;
+    InnerDialog* innerSeen = nullptr;
+    outer.onApp = [&](WPARAM w) -> LRESULT {
+        // On the UI thread, inside the inner dialog's loop.
+        handledWhileInnerOpen = innerSeen && innerSeen->IsModal() && !innerSeen->HasEnded();
+        if (innerSeen)
+            innerSeen->EndDialog(IDOK);
+        return static_cast<LRESULT>(w * 2);
+    };
+    outer.onInner = [&] {
+        InnerDialog inner(&outer);
+        ui.OnNextDialog(IDD_INNER, [&](CDialog& d) {
+            innerSeen = &inner;
+            outerEnabledDuringInner = outer.IsWindowEnabled();
+            outer.activations.clear();
+            const HWND target = outer.GetSafeHwnd();
+            // The inner dialog stays open; only the other thread's send ends it.
+            sender = std::thread([&sendResult, target] { sendResult = ::SendMessageW(target, WM_APP + 1, 21, 0); });
+            (void)d;
+        });
+        EXPECT_EQ(inner.DoModal(), IDOK);
+    };
+    ui.OnNextDialog(IDD_TEST, [&](CDialog& d) {
+        ui.Click(IDC_INNER);
+        EXPECT_TRUE(d.IsWindowEnabled());
+        EXPECT_EQ(outer.activations, (std::vector<std::string>{"active"}));
+        ui.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(outer.DoModal(), IDCANCEL);
+    sender.join();
+    EXPECT_TRUE(handledWhileInnerOpen);
+    EXPECT_FALSE(outerEnabledDuringInner);
+    EXPECT_EQ(sendResult.load(), 42);
+    EXPECT_TRUE(ui.UnexpectedDialogs().empty());
+}
+
+TEST_F(ModalTest, DialogsNestFourDeepAndEachReturnsItsOwnResult)
+{
+    UiTestDriver ui;
+    std::vector<int> results;
+    std::function<void(CWnd*, int)> open = [&](CWnd* parent, int depth) {
+        InnerDialog d(parent);
+        ui.OnNextDialog(IDD_INNER, [&, depth](CDialog& self) {
+            if (depth < 4)
+                open(&self, depth + 1);
+            ui.SetEditText(IDC_INNER_NOTE, std::to_wstring(depth));
+            ui.Click(depth % 2 ? IDOK : IDCANCEL);
+        });
+        results.push_back(static_cast<int>(d.DoModal()));
+        if (results.back() == IDOK)
+            EXPECT_EQ(d.note, std::to_wstring(depth));
+    };
+    open(nullptr, 1);
+    EXPECT_EQ(results, (std::vector<int>{IDCANCEL, IDOK, IDCANCEL, IDOK}));
+}
+
+TEST_F(ModalTest, EndDialogFromOnInitDialogNeverShowsTheDialog)
+{
+    struct Quick : InnerDialog {
+        Quick() : InnerDialog(nullptr) {}
+        BOOL OnInitDialog() override
+        {
+            InnerDialog::OnInitDialog();
+            EndDialog(7);
+            return TRUE;
+        }
+    } quick;
+    UiTestDriver ui;
+    EXPECT_EQ(quick.DoModal(), 7);
+    EXPECT_TRUE(ui.UnexpectedDialogs().empty());  // no modal loop ran
+}
+
+TEST_F(ModalTest, AnUnscriptedDialogIsRecordedAndCancelled)
+{
+    UiTestDriver ui;
+    InnerDialog d(nullptr);
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+    EXPECT_EQ(ui.UnexpectedDialogs(), (std::vector<UINT>{IDD_INNER}));
+}
+
+TEST_F(ModalTest, MessageBoxIsAModalWindowWithTheButtonsOfItsType)
+{
+    struct Case {
+        UINT type;
+        int click;
+        std::vector<int> buttons;
+        LANGID lang;
+        const wchar_t* firstLabel;
+    };
+    for (const Case& c : {Case{MB_YESNO | MB_ICONQUESTION, IDNO, {IDYES, IDNO}, LANG_ID_CHINESE, L"是"},
+                          Case{MB_OKCANCEL, IDCANCEL, {IDOK, IDCANCEL}, LANG_ID_ENGLISH, L"OK"},
+                          Case{MB_OK, IDOK, {IDOK}, LANG_ID_ENGLISH, L"OK"}}) {
+        UseLanguage(c.lang);
+        InstallMessageBoxWindows();
+        UiTestDriver ui(UiTestDriver::ShowMessageBoxes);
+        ui.OnNextDialog(0, [&](CDialog& d) {
+            auto& box = dynamic_cast<CMessageBoxDialog&>(d);
+            EXPECT_EQ(box.ButtonIds(), c.buttons);
+            EXPECT_EQ(box.GetWindowText(), L"Tip");
+            EXPECT_EQ(ui.Text(c.buttons[0], &d), c.firstLabel);
+            EXPECT_TRUE(ui.Visible(c.buttons[0], &d));
+            ui.Click(c.click, &d);
+        });
+        EXPECT_EQ(MessageBoxW(0, L"Make Sure to Exit?\nSecond line", L"Tip", c.type), c.click);
+        SetMessageBoxPresenter(nullptr);
+    }
+}
+
+TEST_F(ModalTest, EscapeOnAYesNoBoxDoesNothingAndOnAnOkBoxAnswersOk)
+{
+    InstallMessageBoxWindows();
+    UiTestDriver ui(UiTestDriver::ShowMessageBoxes);
+    ui.OnNextDialog(0, [&](CDialog& d) {
+        ui.Key(VK_ESCAPE);
+        EXPECT_FALSE(d.HasEnded());
+        ui.Key(VK_RETURN);  // the default button, Yes
+    });
+    EXPECT_EQ(MessageBoxW(0, L"?", L"Question", MB_YESNO), IDYES);
+    ui.OnNextDialog(0, [&](CDialog&) { ui.Key(VK_ESCAPE); });
+    EXPECT_EQ(MessageBoxW(0, L"!", L"Warning", MB_OK), IDOK);
+    ui.OnNextDialog(0, [&](CDialog&) { ui.Key(VK_RETURN); });
+    EXPECT_EQ(MessageBoxW(0, L"?", L"Question", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    SetMessageBoxPresenter(nullptr);
+}
+
+} // namespace
