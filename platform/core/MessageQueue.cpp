@@ -290,7 +290,13 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
         PollSocketsNow(t);
         if (RetrieveLocked(t, msg, hwnd, filterMin, filterMax, true))
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        Block(lock, t, NextTimerDue(t));
+        // Only timers this call can take may end the wait; a due timer it filters
+        // out would otherwise make the wait return at once, again and again.
+        uint64_t deadline = kNoDeadline;
+        for (auto& tm : t.timers)
+            if (Matches(tm.hwnd, WM_TIMER, hwnd, filterMin, filterMax))
+                deadline = std::min(deadline, tm.due);
+        Block(lock, t, deadline);
     }
 }
 

@@ -209,3 +209,29 @@ TEST_F(CoreTimerClockTest, SetLocalTimeRefusesImpossibleDates)
 }
 
 } // namespace
+
+namespace {
+
+// The program runs on the real clock: timers fire from the loop's own wait.
+TEST(CoreRealClock, TimersFireFromTheLoopWaitNoEarlierThanTheirPeriod)
+{
+    PlatformClock::UseRealClock();
+    ProbeWindow w;
+    HWND h = w.Create(0, WS_POPUP);
+    SetTimer(h, 3, 20);
+    std::vector<DWORD> ticks;
+    w.onMessage = [&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_TIMER)
+            ticks.push_back(GetTickCount());
+        return 0;
+    };
+    DWORD start = GetTickCount();
+    RunModalLoop([&] { return ticks.size() >= 3; });
+    KillTimer(h, 3);
+    ASSERT_EQ(ticks.size(), 3u);
+    // Tick k is due k periods after the start (the phase is kept) and never comes early.
+    for (size_t i = 0; i < ticks.size(); i++)
+        EXPECT_GE(ticks[i] - start, 20u * (i + 1)) << "tick " << i;
+}
+
+} // namespace
