@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gis/ByteOrder.h"
+#include "gis/ByteSource.h"
 #include "gis/EsriPrj.h"
 #include "gis/FeatureClass.h"
 #include "gis/ShapefileWriter.h"
@@ -33,9 +34,11 @@ const wchar_t kBadPolygon[] =
 const wchar_t kUnknownProjection[] = L"\u4E0D\u53EF\u8BC6\u522B\u5730\u56FE\u6295\u5F71\uFF01";  // 不可识别地图投影！
 
 constexpr uint32_t kMaxRecordLength = 4000;
+// A .prj is one line of text; anything larger is not one.
+constexpr uint64_t kMaxPrjBytes = 1 << 20;
 
 struct DbfLayout {
-    size_t recordsStart = 0;
+    uint64_t recordsStart = 0;
     size_t recordLength = 0;
     size_t dataWidth = 0;  // sum of the field widths
     struct Field {
@@ -56,20 +59,23 @@ int FeatureShapeTypeOf(int geometryCode) {
 }
 
 // Reads the .dbf header and field descriptors into the dataset's table.
-const wchar_t* ReadDbfSchema(const uint8_t* dbf, size_t size, CFieldTable& table, DbfLayout& layout,
-                             const LoadProgressSink& progress, int& lastPercent, double total) {
-    if (size < 32) return kBadDbfParams;
-    if (dbf[0] != 3) return kUnsupportedDbf;
-    if (LoadLEInt(dbf + 4) < 0) return kBadDbfParams;
-    const uint32_t headerLength = LoadLE16(dbf + 8);
-    const uint32_t recordLength = LoadLE16(dbf + 10);
+const wchar_t* ReadDbfSchema(ByteSource& dbf, CFieldTable& table, DbfLayout& layout, const LoadProgressSink& progress,
+                             int& lastPercent, double total) {
+    const uint64_t size = dbf.Size();
+    uint8_t h[32];
+    if (!dbf.ReadAt(0, h, sizeof h)) return kBadDbfParams;
+    if (h[0] != 3) return kUnsupportedDbf;
+    if (LoadLEInt(h + 4) < 0) return kBadDbfParams;
+    const uint32_t headerLength = LoadLE16(h + 8);
+    const uint32_t recordLength = LoadLE16(h + 10);
     if (recordLength < 2 || recordLength > kMaxRecordLength) return kBadDbfParams;
 
-    size_t pos = 32;
+    uint64_t pos = 32;
     size_t widthSum = 0;
-    while (pos < size && dbf[pos] != 0x0D) {
-        if (pos + 32 > size) break;  // a torn descriptor ends the list like the end of file
-        const uint8_t* d = dbf + pos;
+    uint8_t d[32];
+    while (pos < size) {
+        if (!dbf.ReadAt(pos, d, 1) || d[0] == 0x0D) break;
+        if (!dbf.ReadAt(pos, d, 32)) break;  // a torn descriptor ends the list like the end of file
         size_t nameLen = 0;
         while (nameLen < 10 && d[nameLen] != 0) ++nameLen;
         const std::string name(reinterpret_cast<const char*>(d), nameLen);
@@ -91,14 +97,14 @@ const wchar_t* ReadDbfSchema(const uint8_t* dbf, size_t size, CFieldTable& table
         table.AddField(name, name, type, static_cast<int>(width));
         pos += 32;
         if (progress) {
-            const int p = static_cast<int>(std::lround((100.0 + pos) * 100.0 / total));
+            const int p = static_cast<int>(std::lround((100.0 + double(pos)) * 100.0 / total));
             if (p > lastPercent) {
                 lastPercent = p;
                 progress(p, 0);
             }
         }
     }
-    const size_t afterTerminator = pos + 1;
+    const uint64_t afterTerminator = pos + 1;
     layout.recordsStart = headerLength >= afterTerminator ? headerLength : afterTerminator;
     layout.recordLength = recordLength;
     layout.dataWidth = widthSum;
@@ -112,10 +118,12 @@ bool IsNullNumber(const char* p, size_t n) {
     return true;
 }
 
-void FillValues(CGeoFeature& f, const uint8_t* dbf, size_t dbfSize, const DbfLayout& layout, size_t row) {
-    const size_t start = layout.recordsStart + row * layout.recordLength;
-    if (start > dbfSize || dbfSize - start < 1 + layout.dataWidth) return;  // missing row: empty values
-    const char* rec = reinterpret_cast<const char*>(dbf + start + 1);
+void FillValues(CGeoFeature& f, ByteSource& dbf, const DbfLayout& layout, uint64_t row, std::vector<char>& buf) {
+    if (layout.fields.empty()) return;
+    const uint64_t start = layout.recordsStart + row * layout.recordLength;
+    buf.resize(1 + layout.dataWidth);
+    if (!dbf.ReadAt(start, buf.data(), buf.size())) return;  // missing row: empty values
+    const char* rec = buf.data() + 1;
     std::string text;
     for (size_t i = 0; i < layout.fields.size(); ++i) {
         const auto& fd = layout.fields[i];
@@ -254,18 +262,26 @@ int GeometryCodeForShapeType(int shapeType) {
 
 CFeatureClass* ReadShapefileSet(const ShapefileInput& in, CFeatureClassRegistry& registry, const std::string& name,
                                 const ReaderNoticeSink& notice, const LoadProgressSink& progress) {
+    MemoryByteSource shp(in.shp, in.shpSize), dbf(in.dbf, in.dbfSize);
+    return ReadShapefileSet(shp, dbf, in.prjText, registry, name, notice, progress);
+}
+
+CFeatureClass* ReadShapefileSet(ByteSource& shp, ByteSource& dbf, const std::wstring* prjText,
+                                CFeatureClassRegistry& registry, const std::string& name,
+                                const ReaderNoticeSink& notice, const LoadProgressSink& progress) {
     auto fail = [&](const wchar_t* text) -> CFeatureClass* {
         if (notice) notice(text);
         return nullptr;
     };
-    const double total = double(in.shpSize ? in.shpSize : 1) + double(in.dbfSize ? in.dbfSize : 1);
+    const uint64_t shpSize = shp.Size(), dbfSize = dbf.Size();
+    const double total = double(shpSize ? shpSize : 1) + double(dbfSize ? dbfSize : 1);
     int lastPercent = 0;
     if (progress) progress(0, 0);
 
-    const uint8_t* shp = in.shp;
-    if (in.shpSize < 100 || LoadBEInt(shp) != 9994) return fail(kBadFileCode);
-    if (LoadLEInt(shp + 28) != 1000) return fail(kBadVersion);
-    const int fileType = LoadLEInt(shp + 32);
+    uint8_t header[100];
+    if (!shp.ReadAt(0, header, sizeof header) || LoadBEInt(header) != 9994) return fail(kBadFileCode);
+    if (LoadLEInt(header + 28) != 1000) return fail(kBadVersion);
+    const int fileType = LoadLEInt(header + 32);
     if (progress) progress(0, 0);
 
     const int code = GeometryCodeForShapeType(fileType);
@@ -273,44 +289,47 @@ CFeatureClass* ReadShapefileSet(const ShapefileInput& in, CFeatureClassRegistry&
     CFeatureClass* ds = registry.Create(registry.NextId(), code, name);
     if (!ds) return nullptr;
 
-    if (in.prjText && !ParseEsriPrj(*in.prjText, *ds) && notice) notice(kUnknownProjection);
+    if (prjText && !ParseEsriPrj(*prjText, *ds) && notice) notice(kUnknownProjection);
     const bool swap = !IsStereographic(*ds);
     {
-        const double xmin = LoadLEDouble(shp + 36), ymin = LoadLEDouble(shp + 44);
-        const double xmax = LoadLEDouble(shp + 52), ymax = LoadLEDouble(shp + 60);
+        const double xmin = LoadLEDouble(header + 36), ymin = LoadLEDouble(header + 44);
+        const double xmax = LoadLEDouble(header + 52), ymax = LoadLEDouble(header + 60);
         if (swap) ds->SetExtent(ymin, xmin, ymax - ymin, xmax - xmin);
         else ds->SetExtent(xmin, ymin, xmax - xmin, ymax - ymin);
     }
 
     CFieldTable& table = *ds->GetFieldTable();
     DbfLayout layout;
-    if (const wchar_t* err = ReadDbfSchema(in.dbf, in.dbfSize, table, layout, progress, lastPercent, total))
-        return fail(err);
+    if (const wchar_t* err = ReadDbfSchema(dbf, table, layout, progress, lastPercent, total)) return fail(err);
 
     const int featureShape = FeatureShapeTypeOf(code);
-    size_t pos = 100;
-    size_t row = 0;
+    uint64_t pos = 100;
+    uint64_t row = 0;
     int highestId = 0;
-    while (pos + 8 <= in.shpSize) {
-        const int32_t recNum = LoadBEInt(shp + pos);
-        const int32_t contentWords = LoadBEInt(shp + pos + 4);
-        if (contentWords < 2 || 2 * uint64_t(contentWords) > in.shpSize - pos - 8) break;  // torn or lying record
+    std::vector<uint8_t> content;
+    std::vector<char> rowBuf;
+    uint8_t rh[8];
+    while (pos + 8 <= shpSize && shp.ReadAt(pos, rh, 8)) {
+        const int32_t recNum = LoadBEInt(rh);
+        const int32_t contentWords = LoadBEInt(rh + 4);
+        if (contentWords < 2 || 2 * uint64_t(contentWords) > shpSize - pos - 8) break;  // torn or lying record
         const size_t bytes = 2 * size_t(contentWords);
-        const uint8_t* content = shp + pos + 8;
+        content.resize(bytes);
+        if (!shp.ReadAt(pos + 8, content.data(), bytes)) break;
 
         const int id = (recNum > 0 && !ds->GetFeature(recNum)) ? recNum : highestId + 1;
         auto f = std::make_unique<CGeoFeature>(id, featureShape, &table);
-        const RecordOutcome outcome = ParseRecord(content, bytes, fileType, swap, *f);
+        const RecordOutcome outcome = ParseRecord(content.data(), bytes, fileType, swap, *f);
         if (outcome == RecordOutcome::kFatal) return fail(kBadPolygon);
         if (outcome == RecordOutcome::kFeature) {
-            FillValues(*f, in.dbf, in.dbfSize, layout, row);
+            FillValues(*f, dbf, layout, row, rowBuf);
             if (id > highestId) highestId = id;
             ds->AddFeature(std::move(f));
         }
         ++row;  // every record, even a skipped one, has its row
         pos += 8 + bytes;
         if (progress) {
-            const int p = static_cast<int>(std::lround((double(in.dbfSize) + double(pos)) * 100.0 / total));
+            const int p = static_cast<int>(std::lround((double(dbfSize) + double(pos)) * 100.0 / total));
             if (p > lastPercent && p < 100) {
                 lastPercent = p;
                 progress(p, p);
@@ -332,30 +351,26 @@ CShapefileReader::CShapefileReader(const std::wstring& shpPath, CFeatureClassReg
 CFeatureClass* CShapefileReader::Import(const LoadProgressSink& progress) {
     if (!registry_) return nullptr;
     auto box = [](const std::wstring& text) { MessageBoxW(0, text, L"Warning", MB_OK | MB_ICONWARNING); };
-    std::string prjBytes, shpBytes, dbfBytes;
-    if (!ReadWholeFile(ShapefileSibling(shpPath_, L"prj"), prjBytes)) {
+    std::string prjBytes;
+    if (!ReadWholeFile(ShapefileSibling(shpPath_, L"prj"), prjBytes, kMaxPrjBytes)) {
         MessageBoxW(0,
                     L"\u5BFC\u5165\u9519\u8BEF\uFF0C\u5750\u6807\u6587\u4EF6\u4E0D\u5B58\u5728,\u6587\u4EF6\u6570"
                     L"\u636E\u5C06\u65E0\u6CD5\u8FDB\u884C\u5750\u6807\u7CFB\u8F6C\u6362\uFF01",
                     L"\u9519\u8BEF", MB_OK | MB_ICONWARNING);
         return nullptr;
     }
-    if (!ReadWholeFile(shpPath_, shpBytes)) {
+    DeviceFileByteSource shp(shpPath_);
+    if (!shp.IsOpen()) {
         box(L"\u6253\u5F00\u6587\u4EF6\u5931\u8D25!");  // 打开文件失败!
         return nullptr;
     }
-    if (!ReadWholeFile(ShapefileSibling(shpPath_, L"dbf"), dbfBytes)) {
+    DeviceFileByteSource dbf(ShapefileSibling(shpPath_, L"dbf"));
+    if (!dbf.IsOpen()) {
         box(L"\u6253\u5F00\u5C5E\u6027\u6587\u4EF6\u5931\u8D25!");  // 打开属性文件失败!
         return nullptr;
     }
     const std::wstring prjText = MbToWide(prjBytes);
-    ShapefileInput in;
-    in.shp = reinterpret_cast<const uint8_t*>(shpBytes.data());
-    in.shpSize = shpBytes.size();
-    in.dbf = reinterpret_cast<const uint8_t*>(dbfBytes.data());
-    in.dbfSize = dbfBytes.size();
-    in.prjText = &prjText;
-    return ReadShapefileSet(in, *registry_, WideToMb(title_), box, progress);
+    return ReadShapefileSet(shp, dbf, &prjText, *registry_, WideToMb(title_), box, progress);
 }
 
 CFeatureClass* CShapefileReader::CreateDataset(const std::wstring& name, int shapeType) {

@@ -9,6 +9,7 @@
 
 namespace pelagor::gis {
 
+class ByteSource;
 class CFeatureClass;
 class CFeatureClassRegistry;
 
@@ -32,6 +33,9 @@ int GeometryCodeForShapeType(int shapeType);
 // the registry) or null; a null result after the dataset was made leaves it
 // in the registry with what was read.
 CFeatureClass* ReadShapefileSet(const ShapefileInput& in, CFeatureClassRegistry& registry, const std::string& name,
+                                const ReaderNoticeSink& notice, const LoadProgressSink& progress);
+CFeatureClass* ReadShapefileSet(ByteSource& shp, ByteSource& dbf, const std::wstring* prjText,
+                                CFeatureClassRegistry& registry, const std::string& name,
                                 const ReaderNoticeSink& notice, const LoadProgressSink& progress);
 
 class CShapefileReader {

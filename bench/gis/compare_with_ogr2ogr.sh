@@ -12,5 +12,5 @@ for name in points polygons; do
   /usr/bin/time -f "  pelagor reader: %e s, peak %M KB" "$bench" --read "$dir" "$name" >/dev/null
   /usr/bin/time -f "  ogr2ogr (Memory): %e s, peak %M KB" ogr2ogr -f Memory /dev/null "$dir/$name.shp"
   /usr/bin/time -f "  ogr2ogr (CSV to /dev/null): %e s, peak %M KB" \
-    ogr2ogr -f CSV /dev/null "$dir/$name.shp" -lco GEOMETRY=AS_WKT
+    ogr2ogr -f CSV /vsistdout/ "$dir/$name.shp" -lco GEOMETRY=AS_WKT >/dev/null
 done

@@ -1,0 +1,52 @@
+#pragma once
+// Random-access bytes for the shapefile reader: a buffer in memory (tests,
+// fuzzing) or a device file read through stdio's buffer, so a large .shp is
+// never held whole in memory.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace pelagor::gis {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual uint64_t Size() const = 0;
+    // False when the range is not wholly inside the source or cannot be read.
+    virtual bool ReadAt(uint64_t offset, void* dst, size_t n) = 0;
+};
+
+class MemoryByteSource : public ByteSource {
+public:
+    MemoryByteSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint64_t Size() const override { return size_; }
+    bool ReadAt(uint64_t offset, void* dst, size_t n) override {
+        if (offset > size_ || n > size_ - offset) return false;
+        if (n) std::memcpy(dst, data_ + offset, n);
+        return true;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+};
+
+class DeviceFileByteSource : public ByteSource {
+public:
+    // Opens a device path for reading; IsOpen tells whether that worked.
+    explicit DeviceFileByteSource(const std::wstring& devicePath);
+    ~DeviceFileByteSource() override;
+    DeviceFileByteSource(const DeviceFileByteSource&) = delete;
+    DeviceFileByteSource& operator=(const DeviceFileByteSource&) = delete;
+    bool IsOpen() const { return file_ != nullptr; }
+    uint64_t Size() const override { return size_; }
+    bool ReadAt(uint64_t offset, void* dst, size_t n) override;
+
+private:
+    FILE* file_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t pos_ = 0;
+};
+
+}  // namespace pelagor::gis
