@@ -19,10 +19,13 @@ std::vector<PlayedSound> g_played;
 
 bool IsWav(std::wstring_view path)
 {
-    std::string head;
-    if (!ReadWholeFile(path, head, 12) || head.size() < 12)
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
         return false;
-    return std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0;
+    char head[12];
+    if (file.Read(head, sizeof head) != sizeof head)
+        return false;
+    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 
 bool RunAplay(const std::string& hostPath, bool wait)
