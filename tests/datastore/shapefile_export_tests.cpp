@@ -10,6 +10,8 @@
 
 #include "datastore/ShapefileExport.h"
 #include "geodesy/Geodesy.h"
+#include "gis/FeatureClass.h"
+#include "gis/ShapefileReader.h"
 #include "platform/base/IoFaults.h"
 #include "platform/base/MessageBox.h"
 #include "tests/datastore/StoreTestSupport.h"
@@ -324,6 +326,7 @@ TEST_F(ShapefileExportTest, ChineseTextAndTemplateColumnsReadBackThroughTheCodeP
         {L"植被类型说明文字", "植被类型说"},  // cut at 10 bytes
         {L"植被类型说明", "植被类型_1"},
         {L"ABCDEFGHI植", "ABCDEFGHI"},  // never half a character
+        {L"", "_1"},
     };
     std::vector<std::wstring> values;
     for (const Column& c : columns) {
@@ -391,6 +394,38 @@ TEST_F(ShapefileExportTest, ManyTemplatesShrinkTheirColumnsToFitTheReader) {
     EXPECT_EQ(status, 0) << info;
     EXPECT_NE(info.find("T31: String (97.0)"), std::string::npos) << info;
     EXPECT_NE(info.find("T0 (String) = " + std::string(97, 'v') + "\n"), std::string::npos) << info;
+}
+
+TEST_F(ShapefileExportTest, OurReaderPutsGridNorthOnTheEngineX) {
+    // Stereographic files carry north as X already; the others are swapped on reading.
+    for (int kind : {0, 1, 3, 4}) {
+        SCOPED_TRACE(kind);
+        CDataFileStore one;
+        one.coordSys = MakeCoordSys(L"Local", 6378137.0, 298.257223563, kind, 117.0, 1000.0, 500000.0, 1.0, 30.0);
+        FeatureAttributes a;
+        a.form = kFormLine;
+        ASSERT_TRUE(one.CreateFeature(a, nullptr));
+        one.CurrentFeature()->PutVertex(Vertex(3300000.25, 480000.5), true);
+        one.CurrentFeature()->PutVertex(Vertex(3300100.75, 480200.0), true);
+        ASSERT_EQ(ExportShapefile(one, L"\\out\\back.shp", kExportXYH), 1);
+
+        pelagor::gis::CFeatureClassRegistry registry;
+        pelagor::gis::CShapefileReader reader(L"\\out\\back_Line.shp", &registry);
+        ScriptedMessageBoxes boxes;
+        pelagor::gis::CFeatureClass* ds = reader.Import([](int, int) {});
+        ASSERT_NE(ds, nullptr);
+        ASSERT_EQ(ds->GetFeatureCount(), 1);
+        EXPECT_TRUE(ds->HasProjectedCS());
+        const auto* line = dynamic_cast<const pelagor::gis::CGeoPolyline*>(ds->First()->GetGeometry());
+        ASSERT_NE(line, nullptr);
+        const auto& pts = line->GetPart(0)->Points();
+        ASSERT_EQ(pts.size(), 2u);
+        EXPECT_EQ(pts[0].x, 3300000.25);
+        EXPECT_EQ(pts[0].y, 480000.5);
+        EXPECT_EQ(pts[1].x, 3300100.75);
+        EXPECT_EQ(pts[1].y, 480200.0);
+        EXPECT_EQ(ds->GetFieldTable()->GetCount(), 20);
+    }
 }
 
 TEST_F(ShapefileExportTest, SetNamesComeFromTheChosenFile) {
