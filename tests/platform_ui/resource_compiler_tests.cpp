@@ -1,6 +1,8 @@
 // The resource compiler refuses broken scripts with a message naming the line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -14,7 +16,10 @@ struct Outcome {
 
 Outcome Compile(const std::string& script)
 {
-    const std::string in = testing::TempDir() + "/script.rc.txt", out = testing::TempDir() + "/script.cpp";
+    // Named by the test and the process: CTest runs the cases side by side.
+    const std::string stem = testing::TempDir() + "/" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             "_" + std::to_string(getpid());
+    const std::string in = stem + "_script.rc.txt", out = stem + "_script.cpp";
     std::ofstream(in) << script;
     const std::string cmd = std::string("/usr/bin/python3 ") + PELAGOR_RESOURCE_COMPILER + " --lang 2052 --out " + out +
                             " " + in + " 2>&1";
@@ -49,7 +54,7 @@ TEST(ResourceCompiler, RefusesBrokenScriptsNamingTheFault)
         const Outcome o = Compile(c.script);
         EXPECT_NE(o.status, 0) << c.script;
         EXPECT_NE(o.output.find(c.message), std::string::npos) << "expected \"" << c.message << "\", got " << o.output;
-        EXPECT_NE(o.output.find("script.rc.txt:"), std::string::npos) << o.output;
+        EXPECT_NE(o.output.find("_script.rc.txt:"), std::string::npos) << o.output;
     }
 }
 
