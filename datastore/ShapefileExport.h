@@ -26,7 +26,10 @@ std::vector<ShapefileExportField> ShapefileExportFields(const PropertyTemplateLi
 // Base name of the three sets: the chosen name without its ".shp".
 std::wstring ShapefileExportBase(const std::wstring& path);
 
-// code 3 writes longitude/latitude (WGS-84 degrees), any other code the grid
-// coordinates. Returns 1 when every set with features was written, 0 when any
-// could not be (sets already written stay complete; none is left partial).
+// code 3 writes the recorded longitude/latitude (WGS-84 degrees), any other
+// code the grid coordinates with a projected .prj. A .prj cannot carry the
+// projection height nor the plane, height-fitting and point corrections:
+// grids made with them are written as they stand. Returns 1 when every set
+// with features was written, 0 when any could not be (the others are still
+// written whole; none is left partial).
 int ExportShapefile(const CDataFileStore& store, const std::wstring& path, int code);
