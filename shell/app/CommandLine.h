@@ -1,0 +1,22 @@
+// The program's command line on the host: device root, display or headless,
+// port mappings, a run time limit, an exit screenshot and a start view.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CommandLineOptions {
+    std::string root;                      // empty: the default device root
+    bool headless = false;
+    bool display = false;                  // asked for a window explicitly
+    std::map<int, std::string> comPorts;   // COMn -> host path, or "sim"
+    std::optional<double> runForSeconds;
+    std::string screenshot;
+    int view = 0;
+};
+
+// Parses argv[1..]; false with a one-line reason in *error on bad input.
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& out, std::string* error);
+std::string CommandLineUsage();

@@ -1,0 +1,264 @@
+#include "shell/app/MainFrame.h"
+
+#include "platform/base/Format.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Registry.h"
+#include "platform/base/Resources.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/RuntimeClass.h"
+#include "receiver/PeripheralPower.h"
+#include "shell/app/AppIds.h"
+#include "shell/app/MasterFrame.h"
+#include "shell/app/SplitterWndEx.h"
+#include "shell/app/SubMenuView.h"
+#include "shell/app/TopView.h"
+#include "shell/app/ViewTable.h"
+#include "shell/helpers/ProgramFolders.h"
+#include "shell/settings/ParamFile.h"
+
+namespace {
+CMainFrame* g_mainFrame = nullptr;
+
+// Row classes of the splitter, made by name as the splitter makes its views.
+const CRuntimeClass kTopViewClass = MakeRuntimeClass<CTopView>(L"CTopView");
+const CRuntimeClass kSubMenuViewClass = MakeRuntimeClass<CSubMenuView>(L"CSubMenuView");
+const CRuntimeClass kMasterFrameClass{L"CMasterFrame", []() -> CWnd* { return new CMasterFrame; }};
+
+constexpr int kRowHeight = 44;
+}  // namespace
+
+CMainFrame* CMainFrame::Get() { return g_mainFrame; }
+
+CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
+{
+    g_mainFrame = this;
+    m_linkShortMessage = LoadStringW(IDS_DISCONNECTED);
+    SetDefaultParameters(m_params);
+    SetDefaultNavPointFilter(m_params.m_NavStaketoutPointDisplayFilterPar);
+    m_strLastProject.clear();
+    OpenStartupProject();
+    InstallCoordSys(m_project.coordSysFile.Copy());
+    LoadParameters();
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_gpsPort.Close();
+    m_nmeaPort.Close();
+    if (g_mainFrame == this)
+        g_mainFrame = nullptr;
+}
+
+void CMainFrame::OpenStartupProject()
+{
+    if (LoadLastProject() && m_project.Open(m_strLastProject))
+        return;
+    if (m_project.Open(kDefaultProjectPath))
+        return;
+    m_project.OpenDefault(kDefaultProjectPath);
+}
+
+std::wstring CMainFrame::LastProjectFilePath() { return FormatW(L"%s\\PelagorSystem", kSettingsFolder); }
+
+bool CMainFrame::LoadLastProject()
+{
+    CParamFile file;
+    if (!file.Load(LastProjectFilePath()))
+        return false;
+    std::wstring value;
+    file.ReadString(kLastProjectKey, value);
+    std::erase_if(value, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
+    m_strLastProject = value;
+    return true;
+}
+
+void CMainFrame::SaveLastProject(const std::wstring& path)
+{
+    m_strLastProject = path;
+    CParamFile file;
+    const bool ok = file.Open(LastProjectFilePath(), CFile::modeCreate | CFile::modeWrite) &&
+                    file.WriteString(kLastProjectKey, path) && file.Close();
+    if (!ok)
+        MessageBoxW(GetSafeHwnd(), LastProjectFilePath() + L" " + LoadStringW(IDS_FAILED) + L"!", L"Warning",
+                    MB_OK | MB_ICONWARNING);
+}
+
+bool CMainFrame::SaveParameters()
+{
+    return m_project.strConfigFolder.empty() ? false : ::SaveParameters(m_params, m_project.strConfigFolder);
+}
+
+void CMainFrame::LoadParameters()
+{
+    if (!m_project.strConfigFolder.empty())
+        ::LoadParameters(m_params, m_project.strConfigFolder);
+}
+
+void CMainFrame::InstallCoordSys(const CoordSysParams& params)
+{
+    m_coordSys = params;
+    m_geodesy.Load(params);
+}
+
+void CMainFrame::SetGraphParPath(const std::wstring& path, bool) { m_graphParPath = path; }
+
+void CMainFrame::RefreshMapForProject() {}
+
+void CMainFrame::LoadBackgroundLists(const std::wstring& imageListFile, const std::wstring& backgroundSetFile)
+{
+    m_imageListFile = imageListFile;
+    m_backgroundSetFile = backgroundSetFile;
+}
+
+void CMainFrame::SetSolutionTarget(HWND hwnd, bool active)
+{
+    m_hSolutionTarget = hwnd;
+    m_solutionTargetActive = active;
+}
+
+BOOL CMainFrame::OnCreateClient(CREATESTRUCTW*, CCreateContext* context)
+{
+    m_pSplitter = new CSplitterWndEx;
+    if (!m_pSplitter->CreateStatic(this, 3, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
+        delete m_pSplitter;
+        m_pSplitter = nullptr;
+        return FALSE;
+    }
+    RECT client{};
+    GetClientRect(&client);
+    const int width = RectWidth(client);
+    if (!m_pSplitter->CreateView(0, 0, &kTopViewClass, SIZE{width, kRowHeight}, context) ||
+        !m_pSplitter->CreateView(1, 0, &kSubMenuViewClass, SIZE{width, kRowHeight}, context) ||
+        !m_pSplitter->CreateView(2, 0, &kMasterFrameClass, SIZE{width, 200}, context))
+        return FALSE;
+    m_pTopView = dynamic_cast<CTopView*>(m_pSplitter->GetPane(0, 0));
+    m_pSubMenuView = dynamic_cast<CSubMenuView*>(m_pSplitter->GetPane(1, 0));
+    SetActiveView(m_pTopView);
+    EnableExpansionUart();
+    SetTimer(kMainTimerId, kMainTimerMs);
+    return TRUE;
+}
+
+void CMainFrame::EnableExpansionUart()
+{
+    HKEY key = 0;
+    DWORD disposition = 0;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Drivers\\OrvelVantrik\\Expansion Slot", 0, nullptr, 0, 0, nullptr, &key,
+                        &disposition) != ERROR_SUCCESS) {
+        MessageBoxW(GetSafeHwnd(), L"Open Communication Port Failed!", L"Warning", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    DWORD value = 0, type = 0, size = sizeof value;
+    const bool wasOn = RegQueryValueExW(key, L"FFUART", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                           ERROR_SUCCESS &&
+                       type == REG_DWORD && value == 1;
+    const DWORD on = 1;
+    RegSetValueExW(key, L"FFUART", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(key);
+    // The platform applies the setting only after a restart.
+    if (!wasOn)
+        MessageBoxW(GetSafeHwnd(), LoadStringW(IDS_EXPANSION_UART), LoadStringW(IDS_TIP), MB_OK);
+}
+
+BOOL CMainFrame::SwitchToView(int viewId)
+{
+    if (!m_pMasterFrame || !m_pMasterFrame->SwitchView(viewId))
+        return FALSE;
+    if (m_pSubMenuView)
+        m_pSubMenuView->SetMenuType(viewId);
+    return TRUE;
+}
+
+void CMainFrame::SendSubMenu(WPARAM wParam, LPARAM lParam)
+{
+    if (m_hSubMenu)
+        ::SendMessageW(m_hSubMenu, UM_SUBMENU, wParam, lParam);
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (const int view = ViewOfCommand(id)) {
+        SwitchToView(view);
+        return TRUE;
+    }
+    return CFrameWnd::OnCommand(wParam, lParam);
+}
+
+void CMainFrame::OnUpdateCommandUI(CCmdUI* cmdUI)
+{
+    switch (cmdUI->m_nID) {
+    case ID_STATUS_EXTERNAL: cmdUI->Enable(m_params.m_RealtimePar.nRealtimeType == 1); break;
+    case ID_DATA_FILE: cmdUI->Enable(!m_project.info.strDataFileName.empty()); break;
+    case ID_DATA_MANAGE: cmdUI->Enable(FALSE); break;
+    default:
+        // Commands of screens that are not part of the program yet stay greyed.
+        cmdUI->Enable(ViewOfCommand(cmdUI->m_nID) != 0 &&
+                      CRuntimeClass::FromName(FindViewEntry(ViewOfCommand(cmdUI->m_nID))->className) != nullptr);
+        break;
+    }
+}
+
+void CMainFrame::OnTimer(uintptr_t id)
+{
+    if (id != kMainTimerId)
+        CFrameWnd::OnTimer(id);
+    // The periodic work of the receiver and link roads joins with them.
+}
+
+void CMainFrame::CloseGpsPort()
+{
+    m_gpsPort.Close();
+    SetPeripheralPower(9, true);
+    SetPeripheralLineOption(9, 0);
+    SetPeripheralPower(9, false);
+}
+
+void CMainFrame::CloseLink() {}
+
+void CMainFrame::CloseNmeaPort()
+{
+    if (m_nmeaPort.IsOpen())
+        m_nmeaPort.Close();
+}
+
+void CMainFrame::RemoveKeyboardHook()
+{
+    if (m_keyboardHook) {
+        UnhookWindowsHookEx(m_keyboardHook);
+        m_keyboardHook = 0;
+    }
+}
+
+void CMainFrame::ConfirmExit()
+{
+    if (MessageBoxW(GetSafeHwnd(), LoadStringW(IDS_CONFIRM_EXIT), LoadStringW(IDS_TIP),
+                    MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    OrderlyExit();
+}
+
+void CMainFrame::OrderlyExit()
+{
+    CloseGpsPort();
+    CloseLink();
+    CloseNmeaPort();
+    RemoveKeyboardHook();
+    Sleep(100);
+    PostQuitMessage(kExitCode);
+}
+
+void CMainFrame::OnClose() { CFrameWnd::OnClose(); }
+
+bool CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (msg == UM_ACTIVATE_INSTANCE) {
+        SetWindowPos(nullptr, 0, 50, 480, 538, 0);  // on top, where the start placed it
+        ShowWindow(SW_SHOW);
+        result = 0;
+        return true;
+    }
+    return CFrameWnd::OnMessage(msg, wParam, lParam, result);
+}

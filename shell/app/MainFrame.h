@@ -1,0 +1,139 @@
+// The program's main window: owner of the run-time state (parameter set,
+// project, data file, static observation file, coordinate engine, ports) and
+// of the three fixed rows: status line, sub-menu bar, content frame.
+#pragma once
+
+#include "datastore/DataFileStore.h"
+#include "datastore/Project.h"
+#include "datastore/PropertyTemplate.h"
+#include "datastore/StaticDataFile.h"
+#include "geodesy/CoordSysParams.h"
+#include "geodesy/Geodesy.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/Input.h"
+#include "receiver/SerialPort.h"
+#include "receiver/SolutionRecord.h"
+#include "shell/settings/ParameterSet.h"
+
+#include <array>
+#include <string>
+
+class CTopView;
+class CSubMenuView;
+class CMasterFrame;
+class CSplitterWndEx;
+
+class CMainFrame : public CFrameWnd, public ProjectHost {
+public:
+    // Sets the defaults, opens the last or the default project and loads its parameter set.
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The one main frame of the program (null before it exists and after it is gone).
+    static CMainFrame* Get();
+
+    // The default project, relative to the device root.
+    static constexpr const wchar_t* kDefaultProjectPath = L"Application Data\\PLProject\\PLProject.plp";
+    // The last-project file under the settings folder, and its key.
+    static std::wstring LastProjectFilePath();
+    static constexpr const wchar_t* kLastProjectKey = L"PelagorLastProjectFullName";
+
+    // Last-project file: reads the path into LastProjectPath(), CR and LF removed; false when it does not open.
+    bool LoadLastProject();
+    void SaveLastProject(const std::wstring& path) override;
+    const std::wstring& LastProjectPath() const { return m_strLastProject; }
+
+    // Data files of the current project.
+    bool NewDataFile(const std::wstring& name) override;
+    bool OpenDataFile(const std::wstring& name) override;
+    void RecomputeRecordCoords();
+    // Degrees and metres in, grid metres out, in the installed coordinate system.
+    void WgsToLocal(double latDeg, double lonDeg, double h, double& north, double& east, double& up);
+
+    // Parameter set of the current project's Config folder.
+    bool SaveParameters();
+    void LoadParameters() override;
+
+    // View switching and the sub-menu bar.
+    BOOL SwitchToView(int viewId);
+    void SendSubMenu(WPARAM wParam, LPARAM lParam);
+    int LastView(int slot) const { return m_lastView.at(static_cast<size_t>(slot)); }
+    void SetLastView(int slot, int viewId) { m_lastView.at(static_cast<size_t>(slot)) = viewId; }
+
+    // Steps of the orderly exit, in the order Exit calls them.
+    virtual void CloseGpsPort();
+    virtual void CloseLink();
+    virtual void CloseNmeaPort();
+    virtual void RemoveKeyboardHook();
+    // Asks "Make Sure to Exit?" and, on OK, runs the orderly exit.
+    void ConfirmExit();
+    // Closes the ports, the link and the hook, then posts the quit message with the exit code.
+    void OrderlyExit();
+
+    // Windows that register themselves with the frame.
+    void SetTopViewWnd(HWND hwnd) { m_hTopView = hwnd; }
+    void SetSubMenuWnd(HWND hwnd) { m_hSubMenu = hwnd; }
+    void SetMasterFrame(CMasterFrame* frame) { m_pMasterFrame = frame; }
+    void SetSolutionTarget(HWND hwnd, bool active);
+    HWND SolutionTarget() const { return m_solutionTargetActive ? m_hSolutionTarget : HWND{0}; }
+
+    CTopView* TopView() const { return m_pTopView; }
+    CSubMenuView* SubMenuView() const { return m_pSubMenuView; }
+    CMasterFrame* MasterFrame() const { return m_pMasterFrame; }
+    CSplitterWndEx* Splitter() const { return m_pSplitter; }
+
+    // ProjectHost.
+    void InstallCoordSys(const CoordSysParams& params) override;
+    PropertyTemplate& OptionList() override { return m_optionList; }
+    void SetOptionListPath(const std::wstring& path) override { m_optionListPath = path; }
+    void SetGraphParPath(const std::wstring& path, bool load) override;
+    void RefreshMapForProject() override;
+    void LoadBackgroundLists(const std::wstring& imageListFile, const std::wstring& backgroundSetFile) override;
+
+    // Run-time state the screens reach.
+    ParameterSet m_params;
+    CProject m_project;
+    CDataFileStore m_dataFile;
+    CStaticDataFile m_staticFile;
+    CGeodesy m_geodesy;
+    CoordSysParams m_coordSys;
+    CSerialPort m_gpsPort;
+    CSerialPort m_nmeaPort;
+    SolutionRecord m_solution;
+    // The correction link's state as the status line shows it.
+    bool m_linkOpen = false;
+    std::wstring m_linkShortMessage;
+    int m_batteryLevel = 100;
+    double m_staticStartSeconds = 0.0;
+    HHOOK m_keyboardHook = 0;
+
+protected:
+    BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnUpdateCommandUI(CCmdUI* cmdUI) override;
+    void OnTimer(uintptr_t id) override;
+    void OnClose() override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    void OpenStartupProject();
+    void EnableExpansionUart();
+    bool ValidDataFileBase(const std::wstring& name, std::wstring& base) const;
+
+    std::wstring m_strLastProject;
+    std::wstring m_optionListPath;
+    std::wstring m_graphParPath;
+    std::wstring m_imageListFile;
+    std::wstring m_backgroundSetFile;
+    PropertyTemplate m_optionList;
+    std::array<int, 7> m_lastView{{11, 11, 21, 31, 41, 51, 61}};
+
+    CSplitterWndEx* m_pSplitter = nullptr;
+    CTopView* m_pTopView = nullptr;
+    CSubMenuView* m_pSubMenuView = nullptr;
+    CMasterFrame* m_pMasterFrame = nullptr;
+    HWND m_hTopView = 0;
+    HWND m_hSubMenu = 0;
+    HWND m_hSolutionTarget = 0;
+    bool m_solutionTargetActive = false;
+};

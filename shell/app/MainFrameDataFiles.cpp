@@ -1,0 +1,127 @@
+// The main frame's data-file services: new and open data files of the current
+// project, and the grid coordinates of the loaded records.
+#include "shell/app/MainFrame.h"
+
+#include "platform/base/DeviceFs.h"
+#include "platform/base/Format.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
+#include "platform/base/StringUtil.h"
+#include "shell/app/AppIds.h"
+
+namespace {
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// Creates the file when it is missing; an existing file is left as it is.
+// `created` tells whether this call made it.
+bool EnsureFile(const std::wstring& path, bool& created)
+{
+    created = !Exists(path);
+    CFile file;
+    return file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
+}
+
+void ShowFileError(HWND owner, UINT action, const std::wstring& path)
+{
+    MessageBoxW(owner, FormatW(L"%s%s%s!", LoadStringW(action).c_str(), path.c_str(), LoadStringW(IDS_FAILED).c_str()),
+                LoadStringW(IDS_ERROR), MB_OK | MB_ICONERROR);
+}
+
+bool EndsWithSog(const std::wstring& name)
+{
+    return name.size() >= 4 && CompareNoCase(std::wstring_view(name).substr(name.size() - 4), L".sog") == 0;
+}
+}  // namespace
+
+bool CMainFrame::NewDataFile(const std::wstring& name)
+{
+    if (name.size() < 4)
+        return false;
+    const std::wstring base = name.substr(0, name.size() - 4);
+    const std::wstring sog = m_project.strDataFolder + L"\\" + base + L".sog";
+    const std::wstring vrn = m_project.strDataFolder + L"\\" + base + L".vrn";
+    // A new data file never takes over the records of an existing one.
+    if (Exists(sog)) {
+        MessageBoxW(GetSafeHwnd(),
+                    FormatW(L"%s%s%s!", LoadStringW(IDS_CREATE_DATA_FILE).c_str(), sog.c_str(), LoadStringW(IDS_FAILED).c_str()) +
+                        L"\r\n" + base + L".sog: " + L"File already exists",
+                    LoadStringW(IDS_ERROR), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    bool vrnCreated = false, sogCreated = false;
+    if (!EnsureFile(vrn, vrnCreated)) {
+        ShowFileError(GetSafeHwnd(), IDS_CREATE_DATA_FILE, vrn);
+        return false;
+    }
+    if (!EnsureFile(sog, sogCreated)) {
+        ShowFileError(GetSafeHwnd(), IDS_CREATE_DATA_FILE, sog);
+        if (vrnCreated)
+            DeleteFileW(vrn);
+        return false;
+    }
+    m_dataFile.RemoveAllFeatures();
+    m_dataFile.EndCurrentFeature();
+    m_staticFile.Open(vrn);
+    m_dataFile.SetFilePath(sog);
+    m_dataFile.SetBackupPath(m_project.strBackupFolder + L"\\" + base + L".bak");
+    m_project.info.strDataFileName = base + L".sog";
+    m_project.SaveInfo(m_project.info.strFullPathName);
+    SaveParameters();
+    return true;
+}
+
+bool CMainFrame::OpenDataFile(const std::wstring& name)
+{
+    if (name.size() <= 3)
+        return false;
+    const std::wstring base = EndsWithSog(name) ? name.substr(0, name.size() - 4) : name;
+    const std::wstring sog = m_project.strDataFolder + L"\\" + base + L".sog";
+    const std::wstring vrn = m_project.strDataFolder + L"\\" + base + L".vrn";
+    bool vrnCreated = false;
+    if (!EnsureFile(vrn, vrnCreated)) {
+        ShowFileError(GetSafeHwnd(), IDS_CREATE_DATA_FILE, vrn);
+        return false;
+    }
+    // The store reads the whole file before it lets go of the open records, so
+    // a file that cannot be read leaves the previous data file in place.
+    if (!m_dataFile.Load(sog, nullptr))
+        return false;
+    m_staticFile.Open(vrn);
+    m_dataFile.SetFilePath(sog);
+    m_dataFile.SetBackupPath(m_project.strBackupFolder + L"\\" + base + L".bak");
+    RecomputeRecordCoords();
+    m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
+    return true;
+}
+
+void CMainFrame::WgsToLocal(double latDeg, double lonDeg, double h, double& north, double& east, double& up)
+{
+    m_geodesy.Wgs84ToLocalGrid(latDeg, lonDeg, h, north, east, up);
+    const CGeodesy::VerticalBlock vertical = CGeodesy::VerticalOf(m_coordSys);
+    if (vertical.used)
+        up = CGeodesy::ApplyVerticalAdjust(vertical, north, east, up, 0);
+    if (m_coordSys.UseNum) {
+        north += m_coordSys.szdCorrectX;
+        east += m_coordSys.szdCorrectY;
+        up += m_coordSys.szdCorrectH;
+    }
+    if (m_coordSys.nNiheMode != 0)
+        up -= m_geodesy.FitHeightAnomaly(north, east);
+}
+
+void CMainFrame::RecomputeRecordCoords()
+{
+    for (int i = 0; i < m_dataFile.GetFeatureCount(); ++i) {
+        CFeature* feature = m_dataFile.GetFeature(i);
+        if (!feature)
+            continue;
+        const double antenna = feature->attributes.antennaHeight;
+        for (SolutionRecord& epoch : feature->vertices) {
+            double north = 0, east = 0, up = 0;
+            WgsToLocal(epoch.latitude, epoch.longitude, epoch.height, north, east, up);
+            epoch.north = north;
+            epoch.east = east;
+            epoch.up = up - antenna;
+        }
+    }
+}

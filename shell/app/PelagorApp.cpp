@@ -1,0 +1,153 @@
+#include "shell/app/PelagorApp.h"
+
+#include "platform/base/DeviceFs.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
+#include "platform/core/AsyncSocket.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/MessageBoxWindow.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UiThread.h"
+#include "receiver/SerialPortMap.h"
+#include "shell/app/AppIds.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/StartMenuShortcut.h"
+#include "sim/ReceiverSim.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+CPelagorApp::CPelagorApp(CommandLineOptions options) : m_options(std::move(options)) {}
+
+CPelagorApp::~CPelagorApp()
+{
+    ExitInstance();
+    if (m_sim)
+        m_sim->Stop();
+}
+
+bool CPelagorApp::InitInstance()
+{
+    if (!AfxSocketInit()) {
+        AfxMessageBox(IDS_SOCKET_INIT_FAILED);
+        return false;
+    }
+    m_registryKey = L"Pelagor";
+    if (!CreateMainFrame())
+        return false;
+
+    m_mainFrame->ShowWindow(SW_SHOW);
+    m_mainFrame->UpdateWindow();
+    m_mainFrame->SetWindowPos(nullptr, 0, 50, 480, 538, SWP_NOZORDER);
+
+    EnsureStartMenuShortcut(ModulePath());
+    SwitchLanguageWhenInstalled();
+
+    std::string error;
+    if (!MapPorts(&error))
+        std::fprintf(stderr, "Pelagor: %s\n", error.c_str());
+    if (m_options.view != 0 && !m_mainFrame->SwitchToView(m_options.view))
+        std::fprintf(stderr, "Pelagor: view %d is not part of this program\n", m_options.view);
+    return true;
+}
+
+bool CPelagorApp::CreateMainFrame()
+{
+    m_mainFrame = std::make_unique<CMainFrame>();
+    CCreateContext context;
+    context.m_pCurrentDoc = &m_document;
+    if (!m_mainFrame->Create(nullptr, L"Pelagor", WS_VISIBLE, RECT{0, 0, 480, 538}, nullptr, &context)) {
+        m_mainFrame.reset();
+        return false;
+    }
+    AfxSetMainWnd(m_mainFrame.get());
+    m_mainFrame->InitialUpdateFrame();
+    return true;
+}
+
+void CPelagorApp::SwitchLanguageWhenInstalled()
+{
+    // The platform picks the English resources from the next start on.
+    if (GetFileAttributesW(ModulePath() + L".0409.mui") == INVALID_FILE_ATTRIBUTES)
+        return;
+    SetUserDefaultLCID(LANG_ID_ENGLISH);
+    SetSystemDefaultLCID(LANG_ID_ENGLISH);
+    SetUserDefaultUILanguage(LANG_ID_ENGLISH);
+    PostMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, 1);
+    m_switchedToEnglish = true;
+}
+
+bool CPelagorApp::MapPorts(std::string* error)
+{
+    int simPort = 0;
+    for (const auto& [port, path] : m_options.comPorts) {
+        if (path == "sim")
+            simPort = port;
+        else
+            SerialPortMap::Set(port, path);
+    }
+    if (simPort == 0)
+        return true;
+    sim::SimOptions options;
+    m_sim = std::make_unique<sim::ReceiverSim>(options);
+    if (!m_sim->Start(error)) {
+        m_sim.reset();
+        return false;
+    }
+    SerialPortMap::Set(simPort, m_sim->MainPortPath());
+    const int modulePort = m_mainFrame->m_params.m_PublicPar.GPRSCOM.nCOM;
+    if (modulePort > 0 && modulePort != simPort && !m_options.comPorts.contains(modulePort))
+        SerialPortMap::Set(modulePort, m_sim->SecondPortPath());
+    return true;
+}
+
+int CPelagorApp::Run()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    InputRouter router;
+    bool exitAsked = false;
+    int exitCode = 0;
+    for (;;) {
+        MSG msg{};
+        bool quit = false;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                exitCode = static_cast<int>(msg.wParam);
+                break;
+            }
+            if (!PreTranslateChain(msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        if (quit)
+            break;
+        ScreenDisplay().PumpInput(router);
+        if (!exitAsked && m_options.runForSeconds && m_mainFrame &&
+            std::chrono::duration<double>(Clock::now() - start).count() >= *m_options.runForSeconds) {
+            exitAsked = true;
+            m_mainFrame->OrderlyExit();
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!m_options.screenshot.empty() && !ScreenshotScreen(m_options.screenshot))
+        std::fprintf(stderr, "Pelagor: cannot write the screenshot %s\n", m_options.screenshot.c_str());
+    ExitInstance();
+    return exitCode;
+}
+
+void CPelagorApp::ExitInstance()
+{
+    if (!m_mainFrame)
+        return;
+    if (m_mainFrame->GetSafeHwnd())
+        m_mainFrame->DestroyWindow();
+    AfxSetMainWnd(nullptr);
+    m_mainFrame.reset();
+}

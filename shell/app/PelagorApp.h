@@ -1,0 +1,49 @@
+// The application object: start-up in the handheld program's order (socket
+// layer, registry key, document, main frame, window placement, Start-menu
+// shortcut, language switch), then the message loop until the orderly exit.
+#pragma once
+
+#include "shell/app/CommandLine.h"
+
+#include <memory>
+#include <string>
+
+namespace sim {
+class ReceiverSim;
+}
+class CMainFrame;
+
+// The document of the program's single-document frame: it holds no data.
+struct CPelagorDoc {};
+
+class CPelagorApp {
+public:
+    explicit CPelagorApp(CommandLineOptions options = {});
+    ~CPelagorApp();
+    CPelagorApp(const CPelagorApp&) = delete;
+    CPelagorApp& operator=(const CPelagorApp&) = delete;
+
+    // True to run, false to end the program (nothing is shown then).
+    bool InitInstance();
+    // Runs the message loop; returns the quit message's exit code.
+    int Run();
+    // Destroys the main window; called by Run, and by the destructor when Run was not.
+    void ExitInstance();
+
+    CMainFrame* MainFrame() const { return m_mainFrame.get(); }
+    const std::wstring& RegistryKey() const { return m_registryKey; }
+    // True when the last start found the English resource library and switched the language.
+    bool SwitchedToEnglish() const { return m_switchedToEnglish; }
+
+private:
+    bool CreateMainFrame();
+    void SwitchLanguageWhenInstalled();
+    bool MapPorts(std::string* error);
+
+    CommandLineOptions m_options;
+    std::wstring m_registryKey;
+    CPelagorDoc m_document;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<sim::ReceiverSim> m_sim;
+    bool m_switchedToEnglish = false;
+};

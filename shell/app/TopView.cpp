@@ -1,0 +1,244 @@
+#include "shell/app/TopView.h"
+
+#include "platform/base/Format.h"
+#include "platform/base/Resources.h"
+#include "platform/gdi/GdiObjects.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Menu.h"
+#include "shell/app/AppIds.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/StatusLineText.h"
+#include "shell/app/ViewTable.h"
+
+#include <cmath>
+
+namespace {
+constexpr COLORREF kLabelText = RGB(136, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+HFONT LabelFont(int height)
+{
+    return CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, L"");
+}
+}  // namespace
+
+CTopView::~CTopView()
+{
+    for (HGDIOBJ o : {static_cast<HGDIOBJ>(m_labelFont), static_cast<HGDIOBJ>(m_statusFont),
+                      static_cast<HGDIOBJ>(m_white)})
+        if (o)
+            DeleteObject(o);
+    for (CStatic* icon : {&m_stateIcon, &m_icon1, &m_icon2})
+        if (HBITMAP b = icon->GetBitmap())
+            DeleteObject(b);
+}
+
+int CTopView::OnCreate(CREATESTRUCTW* cs)
+{
+    if (CView::OnCreate(cs) != 0)
+        return -1;
+    const DWORD label = WS_CHILD | WS_VISIBLE | SS_LEFT;
+    const DWORD picture = WS_CHILD | WS_VISIBLE | SS_BITMAP;
+    bool ok = m_menuButton.Create(L"Status", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{1, 2, 93, 42}, this,
+                                  IDC_TOP_MENU) &&
+              m_stateIcon.Create(L"", picture, RECT{96, 10, 120, 34}, this, IDC_TOP_STATE_ICON) &&
+              m_status.Create(L"", label, RECT{122, 10, 196, 36}, this, IDC_TOP_STATUS) &&
+              m_residual.Create(L"999", label, RECT{198, 12, 246, 34}, this, IDC_TOP_RESIDUAL) &&
+              m_icon1.Create(L"", picture, RECT{248, 12, 264, 32}, this, IDC_TOP_ICON1) &&
+              m_sats.Create(L"0", label, RECT{266, 12, 292, 34}, this, IDC_TOP_SATS) &&
+              m_elapsed.Create(L"", label, RECT{294, 12, 344, 34}, this, IDC_TOP_ELAPSED) &&
+              m_count.Create(L"", label, RECT{346, 12, 378, 34}, this, IDC_TOP_COUNT) &&
+              m_icon2.Create(L"", picture, RECT{380, 12, 396, 32}, this, IDC_TOP_ICON2) &&
+              m_link.Create(L"", label, RECT{398, 12, 462, 34}, this, IDC_TOP_LINK);
+    return ok ? 0 : -1;
+}
+
+void CTopView::OnInitialUpdate()
+{
+    m_white = CreateSolidBrush(kWhite);
+    m_labelFont = LabelFont(20);
+    m_statusFont = LabelFont(22);
+    for (CStatic* l : {&m_residual, &m_sats, &m_elapsed, &m_count, &m_link})
+        l->SetFont(m_labelFont);
+    m_status.SetFont(m_statusFont);
+    m_status.SetWindowText(LoadStringW(IDS_NONE));
+    m_menuBitmap = SectionOf(3).bitmap;
+    m_menuButton.SetWindowText(LoadStringW(SectionOf(3).titleString));
+    SetStateBitmap(IDB_STATE_NONE);
+    m_icon1.SetBitmap(LoadResourceBitmap(IDB_DECOR1));
+    m_icon2.SetBitmap(LoadResourceBitmap(IDB_DECOR2));
+
+    if (CMainFrame* main = CMainFrame::Get()) {
+        main->SetTopViewWnd(GetSafeHwnd());
+        switch (main->m_params.m_RealtimePar.nRealtimeType) {
+        case 1: m_link.SetWindowText(LoadStringW(IDS_DISCONNECT)); break;
+        case 0: m_link.SetWindowText(L"SBAS"); break;
+        case 2: m_link.SetWindowText(L"NONE"); break;
+        default: break;
+        }
+    }
+}
+
+void CTopView::SetStateBitmap(UINT id)
+{
+    m_stateBitmap = id;
+    if (HBITMAP old = m_stateIcon.SetBitmap(LoadResourceBitmap(id)))
+        DeleteObject(old);
+}
+
+RECT CTopView::BatteryRect() const
+{
+    RECT r{};
+    GetClientRect(&r);
+    return RECT{r.right - 16, r.top + 2, r.right - 4, r.bottom - 4};
+}
+
+void CTopView::DrawBattery(DC& dc)
+{
+    CMainFrame* main = CMainFrame::Get();
+    const int level = main ? main->m_batteryLevel : 100;
+    const COLORREF c = level < 11 ? RGB(255, 0, 0) : RGB(0, 0, 255);
+    const RECT b = BatteryRect();
+    const int x0 = b.left, x1 = b.right, y0 = b.top, y1 = b.bottom;
+
+    dc.FillSolidRect(&b, kWhite);
+    HPEN pen = CreatePen(PS_SOLID, 1, c);
+    HGDIOBJ oldPen = dc.SelectObject(pen);
+    const POINT outline[] = {{x0 + 2, y0}, {x0 + 2, y0 + 2}, {x0, y0 + 2}, {x0, y1},        {x1, y1},
+                             {x1, y0 + 2}, {x1 - 2, y0 + 2}, {x1 - 2, y0}, {x0 + 2, y0}};
+    dc.Polyline(outline, static_cast<int>(std::size(outline)));
+    dc.SelectObject(oldPen);
+    DeleteObject(pen);
+
+    const int height = static_cast<int>(std::trunc((y1 - 1 - (y0 + 4)) * level * 0.01 + 0.5));
+    if (height > 0) {
+        const RECT fill{x0 + 2, y1 - 1 - height, x1 - 1, y1 - 1};
+        dc.FillSolidRect(&fill, c);
+    }
+}
+
+void CTopView::OnDraw(DC* dc) { DrawBattery(*dc); }
+
+BOOL CTopView::OnEraseBkgnd(DC* dc)
+{
+    RECT r{};
+    GetClientRect(&r);
+    dc->FillSolidRect(&r, kWhite);
+    return TRUE;
+}
+
+HBRUSH CTopView::OnCtlColor(DC* dc, CWnd* wnd, UINT ctlColorMsg)
+{
+    if (ctlColorMsg == WM_CTLCOLORSTATIC && wnd && m_white) {
+        dc->SetTextColor(kLabelText);
+        dc->SetBkColor(kWhite);
+        return m_white;
+    }
+    return CView::OnCtlColor(dc, wnd, ctlColorMsg);
+}
+
+void CTopView::OpenMainMenu()
+{
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_MAIN_MENU))
+        return;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup)
+        return;
+    RECT r{};
+    m_menuButton.GetWindowRect(&r);
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN, r.left, r.bottom - 1, this);
+}
+
+void CTopView::OnSection(int section)
+{
+    if (CMainFrame* main = CMainFrame::Get())
+        main->SendSubMenu(kSubMenuSection, section);
+    m_menuBitmap = SectionOf(section).bitmap;
+    m_menuButton.SetWindowText(LoadStringW(SectionOf(section).titleString));
+}
+
+BOOL CTopView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (id == IDC_TOP_MENU && HIWORD(wParam) == BN_CLICKED) {
+        OpenMainMenu();
+        return TRUE;
+    }
+    if (const int section = SectionOfCommand(id); section >= 0) {
+        OnSection(section);
+        return TRUE;
+    }
+    if (id == ID_MAIN_EXIT) {
+        if (CMainFrame* main = CMainFrame::Get())
+            main->ConfirmExit();
+        return TRUE;
+    }
+    return CView::OnCommand(wParam, lParam);
+}
+
+void CTopView::OnSolution()
+{
+    CMainFrame* main = CMainFrame::Get();
+    if (!main)
+        return;
+    const SolutionRecord& s = main->m_solution;
+    const std::wstring sats = SatellitesText(s.satsUsed);
+    m_residual.SetWindowText(ResidualText(s.residualSigma));
+    if (s.valid == 0 || s.statusText.empty())
+        return;
+    m_status.SetWindowText(s.statusText);
+    if (s.solutionType >= 0 && s.solutionType <= 2) {
+        SetStateBitmap(IDB_STATE_NONE);
+        m_blink = 0;
+    } else if (s.solutionType >= 3 && s.solutionType <= 6) {
+        SetStateBitmap(m_blink == 1 ? IDB_STATE_DIFF : IDB_STATE_NONE);
+        m_blink = m_blink == 1 ? 0 : 1;
+    }
+    m_sats.SetWindowText(sats);
+}
+
+void CTopView::OnLinkState()
+{
+    CMainFrame* main = CMainFrame::Get();
+    if (!main)
+        return;
+    switch (main->m_params.m_RealtimePar.nRealtimeType) {
+    case 1:
+        m_link.SetWindowText(main->m_linkOpen ? main->m_linkShortMessage : LoadStringW(IDS_PORT_CLOSED));
+        break;
+    case 0: m_link.SetWindowText(L"SBAS"); break;
+    case 2: m_link.SetWindowText(L"NONE"); break;
+    default: break;
+    }
+}
+
+bool CTopView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (msg) {
+    case UM_SOLUTION: OnSolution(); break;
+    case UM_LINKSTATE: OnLinkState(); break;
+    case UM_RECORDCOUNT:
+        m_count.SetWindowText(lParam == -1 ? std::wstring() : FormatW(L"%d", static_cast<int>(lParam)));
+        break;
+    case UM_ELAPSED:
+        if (lParam == 2) {
+            m_elapsed.SetWindowText(L"");
+        } else if (lParam == 1) {
+            CMainFrame* main = CMainFrame::Get();
+            const std::wstring text =
+                ElapsedText(main ? main->m_staticStartSeconds : 0.0, static_cast<unsigned>(wParam));
+            if (!text.empty())
+                m_elapsed.SetWindowText(text);
+        }
+        break;
+    case UM_LEVEL: {
+        CClientDC dc(this);
+        DrawBattery(*dc);
+        break;
+    }
+    default: return CView::OnMessage(msg, wParam, lParam, result);
+    }
+    result = 0;
+    return true;
+}

@@ -1,0 +1,45 @@
+// The status line: the first fixed row. Shows the fix state, residual,
+// satellites, static recording time, epoch count, correction-link state and
+// battery, and holds the main menu that switches sections and exits.
+#pragma once
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Static.h"
+#include "platform/ui/View.h"
+
+class CTopView : public CView {
+public:
+    CTopView() = default;
+    ~CTopView() override;
+
+    void OnInitialUpdate() override;
+    // The section button's bitmap and the state icon's bitmap (resource ids).
+    UINT MenuButtonBitmap() const { return m_menuBitmap; }
+    UINT StateBitmap() const { return m_stateBitmap; }
+    // Where the battery gauge goes in client coordinates (its outline box).
+    RECT BatteryRect() const;
+
+protected:
+    int OnCreate(CREATESTRUCTW* cs) override;
+    void OnDraw(DC* dc) override;
+    BOOL OnEraseBkgnd(DC* dc) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    HBRUSH OnCtlColor(DC* dc, CWnd* wnd, UINT ctlColorMsg) override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    void OpenMainMenu();
+    void OnSection(int section);
+    void OnSolution();
+    void OnLinkState();
+    void DrawBattery(DC& dc);
+    void SetStateBitmap(UINT id);
+
+    CButton m_menuButton;
+    CStatic m_stateIcon, m_status, m_residual, m_sats, m_elapsed, m_count, m_link, m_icon1, m_icon2;
+    HFONT m_labelFont = 0, m_statusFont = 0;
+    HBRUSH m_white = 0;
+    UINT m_menuBitmap = 141;
+    UINT m_stateBitmap = 184;
+    int m_blink = 0;
+};
