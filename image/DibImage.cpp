@@ -7,6 +7,14 @@
 
 using dib::RgbQuad;
 
+namespace {
+// Pels per metre of a resolution, within the header field's range.
+int32_t PelsPerMeter(int32_t dpi) {
+    const double ppm = std::floor(dpi * 10000.0 / 254.0 + 0.5);
+    return ppm > 2147483647.0 ? INT32_MAX : static_cast<int32_t>(ppm);
+}
+}  // namespace
+
 float CPoint2::Distance(const CPoint2& p) const {
     double dx = double(x) - p.x;
     double dy = double(y) - p.y;
@@ -90,8 +98,8 @@ void* CDibImage::Create(int32_t width, int32_t height, uint32_t bpp, uint32_t ty
     m_head.biCompression = 0;
     m_head.biClrUsed = colors;
     m_head.biSizeImage = static_cast<uint32_t>(imageSize);
-    m_head.biXPelsPerMeter = static_cast<int32_t>(std::floor(m_info.xDPI * 10000.0 / 254.0 + 0.5));
-    m_head.biYPelsPerMeter = static_cast<int32_t>(std::floor(m_info.yDPI * 10000.0 / 254.0 + 0.5));
+    m_head.biXPelsPerMeter = PelsPerMeter(m_info.xDPI);
+    m_head.biYPelsPerMeter = PelsPerMeter(m_info.yDPI);
     m_info.dwEffWidth = static_cast<uint32_t>(stride);
     m_info.dwType = type < kDibTypeCount ? type : 0;
     m_info.lastColorValid = false;
@@ -289,14 +297,14 @@ RgbQuad CDibImage::GetTransColor() const {
 void CDibImage::SetXDPI(int32_t dpi) {
     if (dpi <= 0) dpi = 96;
     m_info.xDPI = dpi;
-    m_head.biXPelsPerMeter = static_cast<int32_t>(std::floor(dpi * 10000.0 / 254.0 + 0.5));
+    m_head.biXPelsPerMeter = PelsPerMeter(dpi);
     if (m_pDib) reinterpret_cast<dib::BitmapInfoHeader*>(m_pDib)->biXPelsPerMeter = m_head.biXPelsPerMeter;
 }
 
 void CDibImage::SetYDPI(int32_t dpi) {
     if (dpi <= 0) dpi = 96;
     m_info.yDPI = dpi;
-    m_head.biYPelsPerMeter = static_cast<int32_t>(std::floor(dpi * 10000.0 / 254.0 + 0.5));
+    m_head.biYPelsPerMeter = PelsPerMeter(dpi);
     if (m_pDib) reinterpret_cast<dib::BitmapInfoHeader*>(m_pDib)->biYPelsPerMeter = m_head.biYPelsPerMeter;
 }
 

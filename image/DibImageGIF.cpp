@@ -57,10 +57,11 @@ bool CDibImageGIF::ReadExtension(CDibFile* f, GraphicControl& gce) {
     return ReadSubBlocks(f, nullptr);
 }
 
-int32_t CDibImageGIF::CountFrames(CDibFile* f) {
+int32_t CDibImageGIF::CountFrames(CDibFile* f, bool& restoresPrevious) {
     const int64_t pos = f->Tell();
     int32_t frames = 0;
     GraphicControl scratch;
+    restoresPrevious = false;
     for (bool done = false; !done;) {
         const long b = f->GetC();
         switch (b) {
@@ -68,6 +69,7 @@ int32_t CDibImageGIF::CountFrames(CDibFile* f) {
             case 0x3B: done = true; break;
             case 0x21:
                 if (!ReadExtension(f, scratch)) done = true;
+                if (scratch.seen && ((scratch.flags & 0x1C) >> 2) == 3) restoresPrevious = true;
                 break;
             case 0x2C: {
                 uint8_t d[9];
@@ -136,7 +138,8 @@ bool CDibImageGIF::Decode(CDibFile* f) {
             }
             composition = 0;
         }
-        const int32_t frameCount = CountFrames(f);
+        bool restoresPrevious = false;
+        const int32_t frameCount = CountFrames(f, restoresPrevious);
         m_info.nNumFrames = frameCount;
         if (m_info.nFrame < 0 || m_info.nFrame >= frameCount) {
             SetLastError("Error: frame not present in GIF file");
@@ -215,7 +218,7 @@ bool CDibImageGIF::Decode(CDibFile* f) {
                                 DIB_TYPE_GIF))
                         return false;
                     Clear(static_cast<uint8_t>(gce.seen ? gce.transIndex : 0));
-                    previous = std::make_unique<CDibImage>(*this);
+                    if (restoresPrevious) previous = std::make_unique<CDibImage>(*this);
                     haveCanvas = true;
                 } else if (lastDisposal == 2) {
                     // Only the area the frame before covered goes back to the background.
@@ -301,7 +304,8 @@ bool CDibImageGIF::Decode(CDibFile* f) {
                         m_ppFrames[frameIndex]->SetRetreiveAllFrames(false);
                     }
                 }
-                if (lastDisposal <= 1) previous = std::make_unique<CDibImage>(*this);
+                // Copies of the canvas are kept only for files that will restore one.
+                if (lastDisposal <= 1 && restoresPrevious) previous = std::make_unique<CDibImage>(*this);
                 if (frameIndex == wanted) done = true;
             }
             ++frameIndex;

@@ -29,7 +29,8 @@ private:
     };
 
     bool ReadExtension(CDibFile* f, GraphicControl& gce);
-    int32_t CountFrames(CDibFile* f);
+    // Counts the image descriptors; notes whether any frame restores the canvas before it.
+    int32_t CountFrames(CDibFile* f, bool& restoresPrevious);
     bool ReadSubBlocks(CDibFile* f, std::vector<uint8_t>* out);
     bool DecodeFrameInto(CDibImage& frame, const std::vector<uint8_t>& lzw, bool interlaced);
 

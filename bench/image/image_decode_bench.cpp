@@ -37,10 +37,10 @@ std::string Picture(const std::string& name, const std::string& makeArgs) {
         std::filesystem::create_directories(dir);
         const std::string source = dir + "/source_4096.ppm";
         if (!std::filesystem::exists(source)) {
-            const std::string make = "/usr/bin/convert -size 4096x4096 -seed 7 plasma:fractal -blur 0x1 " + source;
+            const std::string make = "/usr/bin/convert -size 4096x4096 -seed 7 plasma:fractal -blur 0x1 -depth 8 " + source;
             if (std::system(make.c_str()) != 0) return "";
         }
-        const std::string cmd = "/usr/bin/convert " + source + " " + makeArgs + " " + path;
+        const std::string cmd = "/usr/bin/convert " + source + " -depth 8 " + makeArgs + " " + path;
         if (std::system(cmd.c_str()) != 0) return "";
     }
     return path;
