@@ -80,9 +80,10 @@ namespace core_detail {
 
 bool IsClockDriver(const ThreadState& t) { return PlatformClock::IsManual() && g_driver == t.id; }
 
-void DriverWaitStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored)
+void DriverSettle(ThreadState& me, SelfWork work, std::set<DWORD>& ignored) { Settle(me, ignored, work, g_graceMs); }
+
+void DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored)
 {
-    Settle(me, ignored, work, g_graceMs);
     if (PlatformClock::NowMs() < deadline)
         Step(me, deadline, ignored, work);
 }

@@ -122,9 +122,11 @@ uint64_t NextTimerDue(const ThreadState& t);
 // the clock, so its wait moves the clock step by step instead of blocking.
 enum class SelfWork { All, SentOnly, None };
 bool IsClockDriver(const ThreadState& t);
-// One step of such a wait: settle the others, then move to the next deadline of
-// any thread (at most 'deadline'). Called without the lock.
-void DriverWaitStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored);
+// Such a wait first lets the others settle and checks its condition again; only
+// then does it step: move to the next deadline of any thread (at most 'deadline')
+// and let everyone settle. Both are called without the lock.
+void DriverSettle(ThreadState& me, SelfWork work, std::set<DWORD>& ignored);
+void DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored);
 
 // Defined by the socket layer: runs a socket notification taken from the queue.
 LRESULT DispatchSocketNotice(WPARAM socketId, LPARAM event);

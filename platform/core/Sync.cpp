@@ -184,6 +184,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     std::vector<std::shared_ptr<KernelObject>> objs(count);
     bool registered = false;
     std::set<DWORD> driverIgnored;
+    bool driverSettled = false;
     DWORD result = WAIT_FAILED;
     for (;;) {
         bool bad = false;
@@ -226,7 +227,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             continue;
         if (deadline != kNoDeadline && IsClockDriver(me)) {
             lock.unlock();
-            DriverWaitStep(me, deadline, SelfWork::SentOnly, driverIgnored);
+            if (driverSettled)
+                DriverStep(me, deadline, SelfWork::SentOnly, driverIgnored);
+            else
+                DriverSettle(me, SelfWork::SentOnly, driverIgnored);
+            driverSettled = true;
             lock.lock();
             continue;
         }
@@ -256,8 +261,9 @@ void Sleep(DWORD ms)
     uint64_t deadline = ms == INFINITE ? kNoDeadline : PlatformClock::NowMs() + ms;
     if (deadline != kNoDeadline && IsClockDriver(me)) {
         std::set<DWORD> ignored;
+        DriverSettle(me, SelfWork::None, ignored);
         while (PlatformClock::NowMs() < deadline)
-            DriverWaitStep(me, deadline, SelfWork::None, ignored);
+            DriverStep(me, deadline, SelfWork::None, ignored);
         return;
     }
     CoreLock lock(CoreMutex());

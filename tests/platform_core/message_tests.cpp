@@ -154,6 +154,35 @@ TEST_F(CoreMessageTest, CancellableSendIsReleasedByItsStopEventWithoutDelivery)
         CloseHandle(x);
 }
 
+// The port-close case: a reader floods the UI thread with sends; the UI thread
+// signals the stop and joins. The reader is released at once, whether its last
+// send is handled inside the join or given up, and no platform time passes.
+TEST_F(CoreMessageTest, StoppingAFloodingReaderAndJoiningItReturnsAtOnce)
+{
+    ProbeWindow w;
+    HWND h = w.Create();
+    int chunks = 0;
+    w.onMessage = [&](UINT msg, WPARAM, LPARAM) -> LRESULT { return msg == UM_PROBE ? ++chunks : 0; };
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> sends{0};
+    std::function<DWORD()> reader = [&] {
+        while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) {
+            SendMessageCancellable(h, UM_PROBE, 0, 0, stop);
+            sends++;
+        }
+        return 0;
+    };
+    HANDLE t = StartThread(&reader);
+    RunModalLoop([&] { return chunks >= 20; });
+    DWORD before = GetTickCount();
+    SetEvent(stop);
+    EXPECT_EQ(WaitForSingleObject(t, 3000), WAIT_OBJECT_0);
+    EXPECT_EQ(GetTickCount(), before);
+    EXPECT_GE(sends.load(), 20);
+    CloseHandle(t);
+    CloseHandle(stop);
+}
+
 TEST_F(CoreMessageTest, CancellableSendWhoseHandlerStartedCompletesWithItsResult)
 {
     ProbeWindow w;
