@@ -209,3 +209,30 @@ TEST_F(FixtureReadTest, OwnExportReadsBackNorthEast) {
     pt = dynamic_cast<CGeoPoint*>(stere->GetFeature(1)->GetGeometry());
     EXPECT_EQ(pt->GetX(), 500123.5);
 }
+
+TEST_F(FixtureReadTest, OpeningALayerProjectsGeographicDataWithLatitudeAsX) {
+    Open("points");  // copies the set into \bg
+    CGisMap map;
+    map.SetDisplayProjectionParams(117 * 0.01745329251994278, 0, 0, 500000, 1, 0);
+    std::vector<int> progress;
+    map.OpenShapefileLayer(L"\\bg\\points.shp", [&](int w, int) { progress.push_back(w); });
+    ASSERT_EQ(map.GetLayerList()->GetCount(), 1);
+    EXPECT_EQ(progress.back(), 100);
+    CMapLayer* layer = map.GetLayerList()->GetCurrent();
+    std::wstring shown;
+    layer->GetName(shown);
+    EXPECT_EQ(shown, L"\\bg\\points.shp");
+    CFeatureClass* ds = layer->GetLayerInfo()->GetFeatureClass();
+    auto* p = dynamic_cast<CGeoPoint*>(ds->GetFeature(1)->GetGeometry());
+    const ProjectedXY expected = map.GetDisplayCoordSys().Project(31.5, 117.25);
+    EXPECT_EQ(p->GetX(), expected.first);  // a northing near 3.48e6 m
+    EXPECT_EQ(p->GetY(), expected.second);
+    EXPECT_NEAR(p->GetX(), 3486000, 2000);
+
+    // A failed import adds no layer and keeps the selection and the view.
+    map.SetView(0, 0, 1, RECT{0, 0, 100, 100});
+    boxes_.Answer(IDOK);
+    map.OpenShapefileLayer(L"\\bg\\missing.shp", nullptr);
+    EXPECT_EQ(map.GetLayerList()->GetCount(), 1);
+    EXPECT_EQ(map.GetScale(), 1.0);
+}
