@@ -169,3 +169,44 @@ TEST(MapDrawing, GoldenPictureOfASmallMap) {
     ASSERT_TRUE(ReadPng(golden, expected)) << golden;
     EXPECT_TRUE(expected == *c.surface) << "set PELAGOR_UPDATE_GOLDEN=1 to rewrite after checking the picture";
 }
+
+TEST(MapDrawing, LabelPriorityOverlapSwitchAndNumberTexts) {
+    // The same place in two layers: the later layer is labelled first and wins.
+    CGisMap map;
+    map.SetView(0, 0, 1, RECT{0, 0, 200, 150});
+    for (int i = 0; i < 2; ++i) {
+        CFeatureClass* ds = AddLayer(map, kShapePoint, kPointFill, kLine);
+        ds->GetFieldTable()->AddField("H", "H", kFieldFloat, 20);
+        map.AddPointFeatures(CGeoPoint(100, 50), {i == 0 ? L"3.000" : L"12.500"});
+    }
+    Canvas c;
+    map.DrawLayers(c.dc);
+    CLabelRectRegistry& placed = map.GetLabelRenderer()->GetRegistry();
+    ASSERT_EQ(placed.GetCount(), 1);
+    EXPECT_EQ(placed.Find(0).right - placed.Find(0).left, 12 * 4);  // "12.5": trailing zeros trimmed
+
+    // With overlaps allowed, both are drawn and nothing is reserved.
+    for (int i = 0; i < 2; ++i) map.GetLayerList()->GetAt(i)->GetLayerInfo()->allowLabelOverlap = 1;
+    Canvas d;
+    map.DrawLayers(d.dc);
+    EXPECT_EQ(placed.GetCount(), 0);
+    // Both texts start at the point; without the lower layer's labels the picture differs.
+    map.GetLayerList()->GetAt(0)->GetLayerInfo()->showLabels = 0;
+    Canvas upperOnly;
+    map.DrawLayers(upperOnly.dc);
+    EXPECT_FALSE(*d.surface == *upperOnly.surface);  // the lower layer's "3" was drawn too
+}
+
+TEST(MapDrawing, DatasetsWithoutFieldsOrAreaGetNoLabels) {
+    CGisMap map;
+    map.SetView(0, 0, 1, RECT{0, 0, 200, 150});
+    AddLayer(map, kShapePoint, kPointFill, kLine);  // no fields
+    map.AddPointFeatures(CGeoPoint(100, 50), {});
+    CFeatureClass* flat = AddLayer(map, kShapePolygon, kFill, kLine);
+    flat->GetFieldTable()->AddField("Name", "Name", kFieldString, 10);
+    map.AddPolygonFeatures({{10, 10}, {10, 50}, {10, 90}}, {L"flat"});  // a ring of no area
+    Canvas c;
+    map.DrawLayers(c.dc);
+    EXPECT_EQ(map.GetLayerList()->GetAt(0)->GetLayerInfo()->labelFieldIndex, -1);
+    EXPECT_EQ(map.GetLabelRenderer()->GetRegistry().GetCount(), 0);
+}

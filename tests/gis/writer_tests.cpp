@@ -183,6 +183,21 @@ TEST_F(ShapefileWriterTest, GdalAndShapelibReadTheExportedSets) {
     utm.linearUnit = {L"Meter", 1};
     polys->SetProjectedCS(utm);
     ASSERT_TRUE(map.AddPolygonFeatures({{500000, 3500000}, {501000, 3500000}, {501000, 3501000}}, {L"tri"}));
+    {  // A square with a hole, both rings given the wrong way round.
+        auto f = std::make_unique<CGeoFeature>(2, kShapePolygon, polys->GetFieldTable());
+        auto g = std::make_unique<CGeoPolygon>();
+        g->SetPartCount(2);
+        g->GetPart(0)->Points() = {{502000, 3500000}, {503000, 3500000}, {503000, 3501000}, {502000, 3501000},
+                                   {502000, 3500000}};
+        g->GetPart(1)->Points() = {{502200, 3500200}, {502200, 3500800}, {502800, 3500800}, {502800, 3500200},
+                                   {502200, 3500200}};
+        g->RecountPoints();
+        f->SetGeometry(std::move(g));
+        f->ComputeBox();
+        f->GetValue(0)->SetText("holed");
+        polys->AddFeature(std::move(f));
+        polys->RecomputeExtent();
+    }
 
     ScriptedMessageBoxes boxes;
     ASSERT_EQ(map.ExportLayerToShapefile(pointPath, 0), 1);
@@ -213,6 +228,11 @@ TEST_F(ShapefileWriterTest, GdalAndShapelibReadTheExportedSets) {
     const std::string poly = RunPeer("ogrinfo -ro -al '" + polyHost + "'");
     // Given counter-clockwise, written clockwise as the format wants an outer ring.
     EXPECT_NE(poly.find("POLYGON ((500000 3500000,501000 3501000,501000 3500000,500000 3500000))"), std::string::npos)
+        << poly;
+    // One polygon with its hole, not two overlapping polygons.
+    EXPECT_NE(poly.find("POLYGON ((502000 3500000,502000 3501000,503000 3501000,503000 3500000,502000 3500000),"
+                        "(502200 3500200,502800 3500200,502800 3500800,502200 3500800,502200 3500200))"),
+              std::string::npos)
         << poly;
     const std::string dbf = RunPeer("dbfdump '" + pointHost.substr(0, pointHost.size() - 3) + "dbf'", &code);
     EXPECT_EQ(code, 0);
