@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "DeviceRoot.h"
@@ -282,5 +284,58 @@ TEST_F(ShapefileWriterTest, FailuresLeaveNoPartialSetBehind) {
         EXPECT_EQ(map.ExportLayerToShapefile(L"\\missing\\b.shp", 0), 0);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text, L"\u51E0\u4F55\u6587\u4EF6\u521B\u5EFA\u5931\u8D25!");
+    }
+}
+
+TEST_F(ShapefileWriterTest, GdalTransformsOurPointsBackToWhereWeProjectedThem) {
+    constexpr double kDeg = 0.01745329251994278;
+    struct Case {
+        const wchar_t* projection;
+        int type;
+        double lat0, lon0, k0, falseEasting, falseNorthing;
+    } cases[] = {
+        {L"Transverse_Mercator", 1, 0, 117, 0.9996, 500000, 0},
+        {L"Stereographic", 3, 22.5, 114, 0.9999, 80000, 120000},
+        {L"Double_Stereographic", 4, 52.15616055555555, 5.38763888888889, 0.9999079, 155000, 463000},
+    };
+    const double places[][2] = {{0.3, 0.2}, {-0.4, 0.9}, {0.8, -1.1}};  // offsets from each origin, degrees
+    CreateDirectoryW(L"\\t");
+    for (const auto& c : cases) {
+        CMapCoordSys cs;
+        cs.SetType(c.type);
+        // First result: northing for type 1; the east-like value for 3 and 4.
+        const bool eastFirst = c.type >= 3;
+        cs.SetParams(c.lon0 * kDeg, c.lat0 * kDeg, eastFirst ? c.falseEasting : c.falseNorthing,
+                     eastFirst ? c.falseNorthing : c.falseEasting, c.k0, 0);
+        CGisMap map;
+        const std::wstring path = L"\\t\\p.shp";
+        CFeatureClass* ds = NewLayer(map, path, kShapePoint);
+        ds->GetFieldTable()->AddField("ID", "ID", kFieldInt, 20);
+        ProjectedCSDef p;
+        p.name = L"Local";
+        p.geographic = Wgs84();
+        p.projectionName = c.projection;
+        p.parameters = {{L"False_Easting", c.falseEasting}, {L"False_Northing", c.falseNorthing},
+                        {L"Central_Meridian", c.lon0}, {L"Scale_Factor", c.k0}, {L"Latitude_Of_Origin", c.lat0}};
+        p.linearUnit = {L"Meter", 1};
+        ds->SetProjectedCS(p);
+        for (const auto& d : places) {
+            const ProjectedXY r = cs.Project(c.lat0 + 5 * (c.type == 1) + d[0], c.lon0 + d[1]);
+            const double east = eastFirst ? r.first : r.second, north = eastFirst ? r.second : r.first;
+            map.AddPointFeatures(CGeoPoint(east, north), {L"1"});  // the file's X is east
+        }
+        ASSERT_EQ(map.ExportLayerToShapefile(path, 0), 1);
+        int code = 0;
+        const auto rows = Lines(RunPeer("ogr2ogr -f CSV /vsistdout/ '" + Host(path) +
+                                            "' -t_srs EPSG:4326 -lco GEOMETRY=AS_XY -lco SEPARATOR=SEMICOLON",
+                                        &code));
+        ASSERT_EQ(code, 0);
+        ASSERT_GE(rows.size(), 4u);
+        for (int i = 0; i < 3; ++i) {
+            double lon = NAN, lat = NAN;
+            ASSERT_EQ(std::sscanf(rows[i + 1].c_str(), "%lf;%lf", &lon, &lat), 2) << rows[i + 1];
+            EXPECT_NEAR(lat, c.lat0 + 5 * (c.type == 1) + places[i][0], 1e-8) << WideToUtf8(c.projection);
+            EXPECT_NEAR(lon, c.lon0 + places[i][1], 1e-8) << WideToUtf8(c.projection);
+        }
     }
 }
