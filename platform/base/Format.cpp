@@ -285,7 +285,7 @@ std::wstring FormatWV(const wchar_t* fmt, va_list argsIn)
     return out;
 }
 
-std::wstring FormatW(const wchar_t* fmt, ...)
+std::wstring FormatWArgs(const wchar_t* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);

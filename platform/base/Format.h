@@ -13,9 +13,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
-std::wstring FormatW(const wchar_t* fmt, ...);
 std::wstring FormatWV(const wchar_t* fmt, va_list args);
+std::wstring FormatWArgs(const wchar_t* fmt, ...);
+
+// Only numbers, characters, enums and pointers travel through "..."; passing a
+// std::wstring (instead of its c_str()) is caught here at compile time.
+template <typename... Args>
+std::wstring FormatW(const wchar_t* fmt, Args... args)
+{
+    static_assert(((std::is_arithmetic_v<Args> || std::is_enum_v<Args> || std::is_pointer_v<Args>
+                    || std::is_null_pointer_v<Args>) && ...),
+                  "FormatW takes numbers, characters and C strings: pass text.c_str()");
+    return FormatWArgs(fmt, args...);
+}
 
 // CRT number helpers, all independent of the host locale.
 // _wtoi/_wtof: leading blanks, then as much of a number as there is; 0 if none.
