@@ -62,6 +62,9 @@ bool MsFromSystemTime(const SYSTEMTIME& st, int64_t* msSinceEpoch);
 
 // Real time a thread may stay busy before AdvanceClock stops waiting for it.
 void SetSettleGraceMs(int ms);
+// Real time the driver's timed wait on an object gives threads blocked outside
+// the platform (ExternalWaitScope) before it moves the clock (default 50 ms).
+void SetExternalGraceMs(int ms);
 
 } // namespace PlatformClock
 

@@ -17,6 +17,7 @@ using namespace core_detail;
 namespace {
 
 std::atomic<int> g_graceMs{2000};
+std::atomic<int> g_externalGraceMs{50};
 std::atomic<DWORD> g_driver{0};
 
 // Runs the caller's own work ('work') and waits until every other thread is
@@ -82,10 +83,24 @@ bool IsClockDriver(const ThreadState& t) { return PlatformClock::IsManual() && g
 
 void DriverSettle(ThreadState& me, SelfWork work, std::set<DWORD>& ignored) { Settle(me, ignored, work, g_graceMs); }
 
-void DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored)
+bool DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored, bool externalGrace)
 {
+    if (externalGrace) {
+        // A thread blocked in a host call may be about to act on something this
+        // thread just did (a stop it signalled): give it a moment of real time.
+        CoreLock lock(CoreMutex());
+        bool external = std::any_of(AllThreads().begin(), AllThreads().end(),
+                                    [&](auto& t) { return t.get() != &me && t->alive && t->externalWait; });
+        if (external) {
+            g_settlers.push_back(&me);
+            Block(lock, me, kNoDeadline, g_externalGraceMs);
+            g_settlers.erase(std::find(g_settlers.begin(), g_settlers.end(), &me));
+            return false;
+        }
+    }
     if (PlatformClock::NowMs() < deadline)
         Step(me, deadline, ignored, work);
+    return true;
 }
 
 } // namespace core_detail
@@ -105,6 +120,7 @@ void AdvanceClock(uint64_t ms)
 
 namespace PlatformClock {
 void SetSettleGraceMs(int ms) { g_graceMs = ms; }
+void SetExternalGraceMs(int ms) { g_externalGraceMs = ms; }
 }
 
 bool WaitUntilOtherThreadsBlocked(DWORD realTimeoutMs)
@@ -130,4 +146,5 @@ ExternalWaitScope::~ExternalWaitScope()
     ThreadState& me = Current();
     CoreLock lock(CoreMutex());
     me.externalWait = false;
+    WakeSettlers(me);
 }

@@ -126,7 +126,9 @@ bool IsClockDriver(const ThreadState& t);
 // then does it step: move to the next deadline of any thread (at most 'deadline')
 // and let everyone settle. Both are called without the lock.
 void DriverSettle(ThreadState& me, SelfWork work, std::set<DWORD>& ignored);
-void DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored);
+// With 'externalGrace', while another thread waits outside the platform, the
+// step instead waits a moment of real time for it and returns false (no step).
+bool DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored, bool externalGrace);
 
 // Defined by the socket layer: runs a socket notification taken from the queue.
 LRESULT DispatchSocketNotice(WPARAM socketId, LPARAM event);

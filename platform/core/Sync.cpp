@@ -185,6 +185,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     bool registered = false;
     std::set<DWORD> driverIgnored;
     bool driverSettled = false;
+    bool externalGraceUsed = false;
     DWORD result = WAIT_FAILED;
     for (;;) {
         bool bad = false;
@@ -227,11 +228,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             continue;
         if (deadline != kNoDeadline && IsClockDriver(me)) {
             lock.unlock();
-            if (driverSettled)
-                DriverStep(me, deadline, SelfWork::SentOnly, driverIgnored);
-            else
+            if (driverSettled) {
+                driverSettled = DriverStep(me, deadline, SelfWork::SentOnly, driverIgnored, !externalGraceUsed);
+                externalGraceUsed = true;
+            } else {
                 DriverSettle(me, SelfWork::SentOnly, driverIgnored);
-            driverSettled = true;
+                driverSettled = true;
+            }
             lock.lock();
             continue;
         }
@@ -263,7 +266,7 @@ void Sleep(DWORD ms)
         std::set<DWORD> ignored;
         DriverSettle(me, SelfWork::None, ignored);
         while (PlatformClock::NowMs() < deadline)
-            DriverStep(me, deadline, SelfWork::None, ignored);
+            DriverStep(me, deadline, SelfWork::None, ignored, false);
         return;
     }
     CoreLock lock(CoreMutex());

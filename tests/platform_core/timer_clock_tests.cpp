@@ -2,6 +2,8 @@
 #include "CoreTestSupport.h"
 
 #include <condition_variable>
+#include <poll.h>
+#include <unistd.h>
 #include <mutex>
 
 namespace {
@@ -149,6 +151,29 @@ TEST_F(CoreTimerClockTest, AThreadBlockedOutsideThePlatformDoesNotHoldTheClock)
     CloseHandle(t);
     CloseHandle(back);
     PlatformClock::SetSettleGraceMs(2000);
+}
+
+// The serial close: the driving thread wakes a reader blocked in a host call and
+// joins it with a time-out. The reader gets real time to react before the
+// manual clock would move the join to its time-out.
+TEST_F(CoreTimerClockTest, TimedJoinOfTheDriverWaitsForAThreadWokenOutsideThePlatform)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    std::function<DWORD()> reader = [&] {
+        ExternalWaitScope outside;
+        pollfd p{pipeFds[0], POLLIN, 0};
+        return static_cast<DWORD>(poll(&p, 1, -1));
+    };
+    HANDLE t = StartThread(&reader);
+    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+    DWORD before = GetTickCount();
+    ASSERT_EQ(write(pipeFds[1], "x", 1), 1);  // the port's stop
+    EXPECT_EQ(WaitForSingleObject(t, 3000), WAIT_OBJECT_0);
+    EXPECT_EQ(GetTickCount(), before);
+    CloseHandle(t);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
 }
 
 TEST_F(CoreTimerClockTest, LocalTimeFollowsTheZoneAndSetLocalTimeMovesOnlyThePlatformOffset)
