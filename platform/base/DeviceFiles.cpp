@@ -170,7 +170,7 @@ BOOL CreateDirectoryW(std::wstring_view devicePath, const void*)
         return FALSE;
     if (access(host->c_str(), F_OK) == 0)
         return Fail(ERROR_ALREADY_EXISTS);
-    if (mkdir(host->c_str(), 0777) != 0)
+    if (io::MakeFolder(host->c_str()) != 0)
         return FailErrno(errno, true);
     return TRUE;
 }
@@ -182,7 +182,7 @@ BOOL DeleteFileW(std::wstring_view devicePath)
         return FALSE;
     if (IsDirectory(*host))
         return Fail(ERROR_ACCESS_DENIED);
-    if (unlink(host->c_str()) != 0)
+    if (io::Unlink(host->c_str()) != 0)
         return FailErrno(errno, false);
     ForgetCreationTime(*host);
     return TRUE;
@@ -220,7 +220,7 @@ BOOL RemoveDirectoryW(std::wstring_view devicePath)
         return FALSE;
     if (NormalizeDevicePath(devicePath) == L"\\")
         return Fail(ERROR_ACCESS_DENIED);
-    if (rmdir(host->c_str()) != 0)
+    if (io::RemoveFolder(host->c_str()) != 0)
         return FailErrno(errno, false);
     return TRUE;
 }

@@ -1,6 +1,7 @@
 #include "platform/base/IoFaults.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,29 @@ std::string FdPath(int fd)
 bool Applies(const FaultState& s, const std::string& path)
 {
     return s.pathFilter.empty() || path.find(s.pathFilter) != std::string::npos;
+}
+
+bool ReadOnly(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder's entries change (create, delete, rename in it).
+bool FolderReadOnly(const char* path) { return ReadOnly(FolderOf(path)); }
+
+int Denied()
+{
+    errno = EACCES;
+    return -1;
 }
 
 } // namespace
@@ -113,7 +137,30 @@ int Rename(const char* from, const char* to)
             return -1;
         }
     }
+    if (FolderReadOnly(from) || FolderReadOnly(to))
+        return Denied();
     return ::rename(from, to);
+}
+
+int Unlink(const char* path)
+{
+    if (FolderReadOnly(path))
+        return Denied();
+    return ::unlink(path);
+}
+
+int MakeFolder(const char* path)
+{
+    if (FolderReadOnly(path))
+        return Denied();
+    return ::mkdir(path, 0777);
+}
+
+int RemoveFolder(const char* path)
+{
+    if (FolderReadOnly(path))
+        return Denied();
+    return ::rmdir(path);
 }
 
 int OpenForWrite(const char* path, int flags, mode_t mode)
@@ -126,6 +173,11 @@ int OpenForWrite(const char* path, int flags, mode_t mode)
             return -1;
         }
     }
+    struct stat st {};
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC);
+    if (stat(path, &st) == 0 ? writes && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+                             : (flags & O_CREAT) && FolderReadOnly(path))
+        return Denied();
     return ::open(path, flags | O_CLOEXEC, mode);
 }
 

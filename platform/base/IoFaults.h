@@ -11,11 +11,17 @@
 #include <cstdint>
 #include <string>
 
+// The changing calls also honour the read-only attribute (no write permission
+// bits) of the file or its folder for every user, root included, as the device
+// does: they fail with EACCES.
 namespace io {
 ssize_t Write(int fd, const void* data, size_t size);
 int Fsync(int fd);
 int Rename(const char* from, const char* to);
 int OpenForWrite(const char* path, int flags, mode_t mode);
+int Unlink(const char* path);
+int MakeFolder(const char* path);
+int RemoveFolder(const char* path);
 }  // namespace io
 
 // Armed while alive; one at a time. Counting starts when it is constructed.

@@ -80,6 +80,8 @@ FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes)
     const bool hadFile = stat(host->c_str(), &old) == 0;
     if (hadFile && S_ISDIR(old.st_mode))
         return Failure(devicePath, ERROR_ACCESS_DENIED, "is a folder");
+    if (hadFile && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return Failure(devicePath, ERROR_ACCESS_DENIED, "the file is read-only");
 
     const std::string temp = TemporaryName(*host);
     const int fd = io::OpenForWrite(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, hadFile ? (old.st_mode & 0777) : 0666);

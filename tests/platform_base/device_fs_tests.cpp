@@ -1,6 +1,7 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/DeviceStdio.h"
 #include "platform/base/IoFaults.h"
+#include "platform/base/SafeWrite.h"
 
 #include "TempDeviceRoot.h"
 
@@ -409,6 +410,46 @@ TEST(DeviceRootDeathTest, DefaultRootIsBelowTheUsersDataFolder)
         },
         testing::ExitedWithCode(0), "");
     std::filesystem::remove_all(xdg);
+}
+
+} // namespace
+
+namespace {
+
+// The read-only attribute holds for every user, root included, as on the device.
+TEST(DeviceFiles, ReadOnlyFilesAndFoldersRefuseChanges)
+{
+    TempDeviceRoot root;
+    ASSERT_TRUE(CreateDirectoryW(L"\\Locked"));
+    ASSERT_TRUE(WriteDevice(L"\\Locked\\old.txt", "old"));
+    ASSERT_TRUE(WriteDevice(L"\\ro.txt", "keep"));
+
+    ASSERT_TRUE(SetFileAttributesW(L"\\ro.txt", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributesW(L"\\ro.txt"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+    CFile f;
+    DWORD error = 0;
+    EXPECT_FALSE(f.Open(L"\\ro.txt", CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(f.Open(L"\\ro.txt", CFile::modeWrite, &error));
+    EXPECT_FALSE(SafeWriteFile(L"\\ro.txt", "new"));
+    EXPECT_FALSE(AppendRecord(L"\\ro.txt", "more\r\n"));
+    EXPECT_EQ(_wfopen(L"\\ro.txt", L"a"), nullptr);
+    EXPECT_EQ(ReadDevice(L"\\ro.txt"), "keep");  // reading is fine
+
+    ASSERT_TRUE(SetFileAttributesW(L"\\Locked", FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(f.Open(L"\\Locked\\new.txt", CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+    const FileResult result = SafeWriteFile(L"\\Locked\\old.txt", "new");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(DeleteFileW(L"\\Locked\\old.txt"));
+    EXPECT_FALSE(MoveFileW(L"\\Locked\\old.txt", L"\\moved.txt"));
+    EXPECT_FALSE(CreateDirectoryW(L"\\Locked\\Sub"));
+    EXPECT_EQ(ReadDevice(L"\\Locked\\old.txt"), "old");
+
+    ASSERT_TRUE(SetFileAttributesW(L"\\Locked", 0));
+    EXPECT_TRUE(SafeWriteFile(L"\\Locked\\old.txt", "new"));
+    EXPECT_TRUE(DeleteFileW(L"\\Locked\\old.txt"));
 }
 
 } // namespace
