@@ -264,7 +264,7 @@ std::vector<FileEntry> FindFiles(std::wstring_view deviceFolder, std::wstring_vi
     std::wstring wide;
     while (dirent* e = readdir(dir)) {
         const std::string_view name(e->d_name);
-        if (name == "." || name == "..")
+        if (name == "." || name == ".." || name.find(kTemporaryMarker) != std::string_view::npos)
             continue;
         if (!Utf8ToWideStrict(name, wide) || !MatchesWildcard(wide, pattern))
             continue;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace devicefs {
 
@@ -27,6 +28,10 @@ FILETIME ToFileTime(int64_t unixSeconds);
 
 void ForgetCreationTime(const std::string& hostPath);
 void MoveCreationTime(const std::string& from, const std::string& to);
+
+// Marks the temporary files of safe rewrites; a crash can leave one behind, and
+// listings never show them.
+inline constexpr std::string_view kTemporaryMarker = ".pelagor-tmp-";
 
 // ResolveHostPath with the last error set on failure.
 std::optional<std::string> Resolve(std::wstring_view devicePath);

@@ -1,6 +1,7 @@
 #include "platform/base/SafeWrite.h"
 
 #include "platform/base/DeviceFs.h"
+#include "platform/base/DeviceFsInternal.h"
 #include "platform/base/IoFaults.h"
 #include "platform/base/Text.h"
 
@@ -52,8 +53,8 @@ std::string TemporaryName(const std::string& host)
 {
     static std::atomic<uint32_t> counter{0};
     const size_t slash = host.rfind('/');
-    return host.substr(0, slash + 1) + "." + host.substr(slash + 1) + ".tmp-" + std::to_string(getpid()) + "-"
-           + std::to_string(counter.fetch_add(1));
+    return host.substr(0, slash + 1) + "." + host.substr(slash + 1) + std::string(devicefs::kTemporaryMarker)
+           + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
 int SyncFolder(const std::string& host)

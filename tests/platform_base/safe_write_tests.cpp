@@ -79,6 +79,15 @@ TEST(SafeWriteFile, EveryOtherFailingStepLeavesTheOldFileOrNoFile)
     }
 }
 
+TEST(SafeWriteFile, TemporaryFilesLeftByACrashAreNotListed)
+{
+    TempDeviceRoot root;
+    ASSERT_TRUE(SafeWriteFile(kPath, kOld));
+    // What a power cut between writing and renaming leaves behind.
+    root.WriteHost("Application Data/.PelagorSystem.pelagor-tmp-99-0", kNew);
+    EXPECT_EQ(FolderNames(), std::vector<std::wstring>{L"PelagorSystem"});
+}
+
 TEST(SafeWriteFile, MissingFolderIsReported)
 {
     TempDeviceRoot root;
