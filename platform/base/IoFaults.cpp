@@ -144,7 +144,7 @@ int Rename(const char* from, const char* to)
 
 int Unlink(const char* path)
 {
-    if (FolderReadOnly(path))
+    if (FolderReadOnly(path) || ReadOnly(path))
         return Denied();
     return ::unlink(path);
 }

@@ -434,6 +434,8 @@ TEST(DeviceFiles, ReadOnlyFilesAndFoldersRefuseChanges)
     EXPECT_FALSE(SafeWriteFile(L"\\ro.txt", "new"));
     EXPECT_FALSE(AppendRecord(L"\\ro.txt", "more\r\n"));
     EXPECT_EQ(_wfopen(L"\\ro.txt", L"a"), nullptr);
+    EXPECT_FALSE(DeleteFileW(L"\\ro.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(ReadDevice(L"\\ro.txt"), "keep");  // reading is fine
 
     ASSERT_TRUE(SetFileAttributesW(L"\\Locked", FILE_ATTRIBUTE_READONLY));
