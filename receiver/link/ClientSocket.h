@@ -1,0 +1,58 @@
+// The TCP transport of the correction link when the handheld itself reaches
+// the caster: connects, sends the NTRIP request, and hands every received
+// chunk to the main frame (UM_CORRDATA) and a registered page (UM_LINKDATA).
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/core/AsyncSocket.h"
+#include "shell/settings/RealtimePar.h"
+
+class CClientSocket : public CAsyncSocket {
+public:
+    static constexpr int kReceiveChunk = 4000;
+
+    // settings: the main frame's record, read at every request.
+    explicit CClientSocket(const RealtimePar* settings = nullptr) : settings_(settings) {}
+    ~CClientSocket() override;
+
+    // Connects by name or address, handling messages while it waits. Returns bConnected.
+    int Connect(const std::wstring& host, UINT port);
+    int IsConnected() const { return bConnected; }
+    // Sends the whole code page 936 form of the text; returns the bytes sent.
+    // A failed send closes the connection.
+    int SendText(const std::wstring& text);
+    int SendBytes(const void* bytes, int count);
+    void Close() override;
+    void SetNotify(HWND window, UINT message);
+    void SetSecondNotify(HWND window, UINT message);
+    void ClearSecondNotify() { secondSet_ = false; }
+    // The mount-point request, or the source table's; the five header lines
+    // go out in one send (casters read the request from the first segment).
+    int SendNtripRequest(bool sourceTable);
+    static std::wstring BuildNtripRequest(bool sourceTable, const RealtimePar& settings);
+
+    int bConnected = 0;
+    int bStreamAccepted = 1;
+
+    // Tells the owner (the position server) that the peer has gone.
+    std::function<void(CClientSocket*)> onClosed;
+
+protected:
+    void OnConnect(int errorCode) override;
+    void OnReceive(int errorCode) override;
+    void OnSend(int errorCode) override;
+    void OnClose(int errorCode) override;
+
+private:
+    const RealtimePar* settings_;
+    HWND target_ = 0;
+    UINT targetMessage_ = 0;
+    bool secondSet_ = false;
+    HWND second_ = 0;
+    UINT secondMessage_ = 0;
+    bool connectDone_ = false;
+    int connectError_ = 0;
+    bool writable_ = false;
+    char buffer_[kReceiveChunk];
+};

@@ -1,0 +1,222 @@
+#include "receiver/link/DataLink.h"
+
+#include "platform/base/Format.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
+#include "platform/core/Clock.h"
+#include "receiver/PeripheralPower.h"
+#include "receiver/link/LinkStatusTable.h"
+
+namespace {
+constexpr int kModeCaster = 0;
+constexpr int kModeSerial = 1;
+constexpr int kModeModule = 2;
+constexpr uint32_t kModuleLine = 7;
+constexpr uint32_t kModuleSerialLine = 11;
+
+std::wstring Text(UINT id, const wchar_t* fallback) {
+    std::wstring text;
+    if (LoadStringW(id, text) && !text.empty()) return text;
+    return fallback;
+}
+}  // namespace
+
+CDataLink::CDataLink(const ParameterSet* settings, CSerialPort* receiverPort,
+                     std::function<void(int, const std::wstring&)> linkState)
+    : settings_(settings), receiverPort_(receiverPort), linkState_(std::move(linkState)), socket_(&settings->m_RealtimePar) {}
+
+CDataLink::~CDataLink() {
+    socket_.Close();
+    externalPort_.Close();
+    modulePort_.Close();
+}
+
+void CDataLink::ApplyTarget() {
+    switch (Mode()) {
+        case kModeCaster: socket_.SetNotify(target_, targetMessage_); break;
+        case kModeSerial: externalPort_.SetNotify(target_, targetMessage_); break;
+        case kModeModule: modulePort_.SetNotify(target_, targetMessage_); break;
+        default: break;
+    }
+}
+
+void CDataLink::SetNotify(HWND window, UINT message) {
+    target_ = window;
+    targetMessage_ = message;
+    ApplyTarget();
+}
+
+void CDataLink::SetSecondNotify(HWND window, UINT message) {
+    secondSet_ = true;
+    second_ = window;
+    secondMessage_ = message;
+    switch (Mode()) {
+        case kModeCaster: socket_.SetSecondNotify(window, message); break;
+        case kModeSerial: externalPort_.SetSecondNotify(window, message); break;
+        case kModeModule: modulePort_.SetSecondNotify(window, message); break;
+        default: break;
+    }
+}
+
+void CDataLink::ClearSecondNotify() {
+    secondSet_ = false;
+    socket_.ClearSecondNotify();
+    externalPort_.ClearSecondNotify();
+    modulePort_.ClearSecondNotify();
+}
+
+bool CDataLink::IsOpen() const {
+    if (!modulePort_.IsOpen()) return false;
+    switch (Mode()) {
+        case kModeSerial: return externalPort_.IsOpen();
+        case kModeCaster: return socket_.IsConnected() != 0;
+        case kModeModule: return true;
+        default: return false;
+    }
+}
+
+bool CDataLink::SetModuleBaud(DWORD rate) { return modulePort_.IsOpen() && modulePort_.SetBaud(rate); }
+
+bool CDataLink::ForwardToReceiver(const uint8_t* bytes, size_t length) {
+    return modulePort_.IsOpen() && modulePort_.WriteRaw(bytes, length);
+}
+
+bool CDataLink::SendString(const std::wstring& text) {
+    switch (Mode()) {
+        case kModeSerial: return externalPort_.IsOpen() && externalPort_.Write(text);
+        case kModeCaster: return socket_.IsConnected() && socket_.SendText(text) > 0;
+        case kModeModule: return modulePort_.IsOpen() && modulePort_.Write(text);
+        default: return false;
+    }
+}
+
+std::wstring CDataLink::DescribeTarget() const {
+    const RealtimePar& rt = settings_->m_RealtimePar;
+    switch (Mode()) {
+        case kModeModule:
+            return FormatW(L"COM%d:%d", settings_->m_PublicPar.GPRSCOM.nCOM, settings_->m_PublicPar.GPRSCOM.nBaud);
+        case kModeSerial: return FormatW(L"COM%d:%d", rt.nCOMPort, rt.nCOMBaud);
+        default: return FormatW(L"%s:%d", rt.strNetIP.c_str(), rt.nNetPort);
+    }
+}
+
+void CDataLink::PulseLines(uint32_t option7, uint32_t option11) {
+    SetPeripheralPower(kModuleLine, true);
+    SetPeripheralLineOption(kModuleLine, option7);
+    SetPeripheralPower(kModuleLine, false);
+    SetPeripheralPower(kModuleSerialLine, true);
+    SetPeripheralLineOption(kModuleSerialLine, option11);
+    SetPeripheralPower(kModuleSerialLine, false);
+}
+
+bool CDataLink::OpenModulePort() {
+    if (modulePort_.IsOpen()) return true;
+    const SerialPortPar& port = settings_->m_PublicPar.GPRSCOM;
+    if (!modulePort_.Open(port.nCOM, static_cast<DWORD>(port.nBaud), 0, 8, 0)) {
+        MessageBoxW(0, Text(194, L"OPen GPRS Port Failed, Please Check it!"), L"Warning", MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (receiverPort_ && receiverPort_->IsOpen()) {
+        SetPcoPower(true);
+        receiverPort_->EscapeFunction(CLRDTR);
+        Sleep(100);
+        receiverPort_->EscapeFunction(SETDTR);
+        receiverPort_->EscapeFunction(CLRRTS);
+    }
+    if (Mode() == kModeModule) {
+        modulePort_.EscapeFunction(CLRRTS);
+        if (settings_->m_RealtimePar.bAutoConnect) modulePort_.Write(L"VARNO,OPEN,ON,ON\r\n");
+    } else {
+        modulePort_.EscapeFunction(SETRTS);
+    }
+    return true;
+}
+
+bool CDataLink::ConnectAndRequest() {
+    const RealtimePar& rt = settings_->m_RealtimePar;
+    if (!socket_.IsConnected()) {
+        if (!socket_.Connect(rt.strNetIP, static_cast<UINT>(rt.nNetPort))) return false;
+        socket_.SetNotify(target_, targetMessage_);
+        if (secondSet_) socket_.SetSecondNotify(second_, secondMessage_);
+        socket_.SendNtripRequest(false);
+        return true;
+    }
+    if (!socket_.bStreamAccepted) socket_.SendNtripRequest(false);
+    return true;
+}
+
+bool CDataLink::Open() {
+    if (!OpenModulePort()) return false;
+    const int mode = Mode();
+    if (mode == kModeModule) {
+        modulePort_.SetNotify(target_, targetMessage_);
+        if (secondSet_) modulePort_.SetSecondNotify(second_, secondMessage_);
+        PulseLines(1, 1);
+        if (modulePort_.IsOpen()) modulePort_.Write(L"VARNO,OPEN,ON,ON\r\n");
+        return true;
+    }
+    modulePort_.SetNotify(0, 0);
+    if (mode == kModeSerial) {
+        const RealtimePar& rt = settings_->m_RealtimePar;
+        if (!externalPort_.IsOpen()) {
+            if (!externalPort_.Open(rt.nCOMPort, static_cast<DWORD>(rt.nCOMBaud), 0, 8, 0)) {
+                MessageBoxW(0, Text(195, L"OPen Extern COM Failed, Please Check it!"), L"Warning", MB_OK | MB_ICONWARNING);
+                return false;
+            }
+        }
+        externalPort_.SetNotify(target_, targetMessage_);
+        if (secondSet_) externalPort_.SetSecondNotify(second_, secondMessage_);
+    } else if (!ConnectAndRequest()) {
+        return false;
+    }
+    PulseLines(0, 0);
+    return true;
+}
+
+void CDataLink::ReportDisconnected() {
+    if (linkState_) linkState_(kLinkDisconnected, Text(kStrDisconnected, L"Disconnected"));
+}
+
+void CDataLink::Close(bool switchLinesOff) {
+    switch (Mode()) {
+        case kModeSerial: externalPort_.Close(); break;
+        case kModeModule:
+            if (modulePort_.IsOpen()) modulePort_.Write(L"VARNO,CLOSE,\r\n");
+            break;
+        case kModeCaster: socket_.Close(); break;
+        default: break;
+    }
+    SetPcoPower(false);
+    if (receiverPort_ && receiverPort_->IsOpen()) {
+        if (modulePort_.IsOpen()) modulePort_.Write(L"VARNO,CLOSE,\r\n");
+        receiverPort_->EscapeFunction(CLRDTR);
+    }
+    modulePort_.Close();
+    if (switchLinesOff) {
+        SetPeripheralPower(kModuleLine, true);
+        SetPeripheralLineOption(kModuleLine, 0);
+        SetPeripheralPower(kModuleLine, false);
+        SetPeripheralPower(kModuleSerialLine, true);
+        SetPeripheralLineOption(kModuleSerialLine, 1);
+        SetPeripheralPower(kModuleSerialLine, false);
+    }
+    ReportDisconnected();
+}
+
+void CDataLink::Reset(int kind) {
+    const int mode = Mode();
+    if (mode == kModeModule && modulePort_.IsOpen()) modulePort_.Write(L"VARNO,CLOSE,\r\n");
+    if (mode == kModeCaster) socket_.Close();
+    ReportDisconnected();
+    Sleep(200);
+    if (mode == kModeModule) {
+        modulePort_.SetNotify(target_, targetMessage_);
+        if (modulePort_.IsOpen()) {
+            if (kind == 1 || kind == 3) modulePort_.Write(L"VARNO,OPEN,ON,ON\r\n");
+            else if (kind == 2) modulePort_.Write(L"VARNO,RESET,ON\r\n");
+        }
+    } else if (mode == kModeCaster) {
+        modulePort_.SetNotify(0, 0);
+        ConnectAndRequest();
+    }
+}

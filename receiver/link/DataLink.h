@@ -1,0 +1,61 @@
+// The one object through which the program opens, uses, resets and closes its
+// source of real-time corrections: a caster over TCP (mode 0), a serial device
+// on a handheld port (mode 1) or the receiver's own network module (mode 2).
+// In every mode it also holds the receiver's second port (the module port),
+// through which corrections reach the receiver.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "receiver/SerialPort.h"
+#include "receiver/link/ClientSocket.h"
+#include "shell/settings/ParameterSet.h"
+
+inline constexpr UINT UM_LINKDATA = 0x77A;
+
+class CDataLink {
+public:
+    // settings: the main frame's parameter set, read at every call (a change
+    // of mode takes effect at the next Open). receiverPort: the receiver's main
+    // port, whose modem lines the link drives. linkState: the main frame's
+    // link state (code and short text) and its status-line update.
+    CDataLink(const ParameterSet* settings, CSerialPort* receiverPort,
+              std::function<void(int code, const std::wstring& text)> linkState = {});
+    ~CDataLink();
+
+    void SetNotify(HWND window, UINT message);
+    void SetSecondNotify(HWND window, UINT message);
+    void ClearSecondNotify();
+    bool IsOpen() const;
+    bool SetModuleBaud(DWORD rate);
+    bool ForwardToReceiver(const uint8_t* bytes, size_t length);
+    bool SendString(const std::wstring& text);
+    std::wstring DescribeTarget() const;
+    bool Open();
+    void Close(bool switchLinesOff);
+    void Reset(int kind);
+
+    CSerialPort& ModulePort() { return modulePort_; }
+    CSerialPort& ExternalPort() { return externalPort_; }
+    CClientSocket& Socket() { return socket_; }
+
+private:
+    int Mode() const { return settings_->m_RealtimePar.nExtSourceConnectMode; }
+    bool OpenModulePort();
+    bool ConnectAndRequest();
+    void ApplyTarget();
+    void PulseLines(uint32_t option7, uint32_t option11);
+    void ReportDisconnected();
+
+    const ParameterSet* settings_;
+    CSerialPort* receiverPort_;
+    std::function<void(int, const std::wstring&)> linkState_;
+    CSerialPort modulePort_;
+    CSerialPort externalPort_;
+    CClientSocket socket_;
+    HWND target_ = 0;
+    UINT targetMessage_ = 0;
+    bool secondSet_ = false;
+    HWND second_ = 0;
+    UINT secondMessage_ = 0;
+};

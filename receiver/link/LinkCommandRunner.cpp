@@ -1,0 +1,227 @@
+#include "receiver/link/LinkCommandRunner.h"
+
+#include "platform/base/Format.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/StringUtil.h"
+#include "platform/base/Text.h"
+#include "receiver/link/MountPointFile.h"
+
+namespace {
+constexpr int kMaxLinesPerDelivery = 1000;
+constexpr int kModeCaster = 0;
+constexpr size_t kModuleMountPointPiece = 18;
+
+LinkCommandStep Step(std::wstring command, std::wstring reply, int seconds, std::wstring progress, std::wstring success,
+                     std::wstring timeout) {
+    LinkCommandStep s;
+    s.strCommand = std::move(command);
+    s.strReply = std::move(reply);
+    s.nSeconds = seconds;
+    s.strProgressText = std::move(progress);
+    s.strSuccessText = std::move(success);
+    s.strTimeoutText = std::move(timeout);
+    return s;
+}
+
+void QueueDnsSteps(CLinkCommandRunner& runner, const RealtimePar& s) {
+    if (s.bDNS) {
+        runner.Queue(Step(L"VARNO,USEDNS,ON,\r\n", L"VARNO,USEDNS,ON,OK", 10, L"Using DNS Mode...",
+                          L"Using DNS Mode Successful!", L"Using DNS Mode Timeout!"));
+        runner.Queue(Step(FormatW(L"VARNO,DNS,%s,\r\n", s.strNetDNS.c_str()), L"VARNO,DNS,OK", 10, L"Set DNS...",
+                          L"Set DNS Successful!", L"Set DNS Timeout!"));
+    } else {
+        runner.Queue(Step(L"VARNO,USEDNS,OFF,\r\n", L"VARNO,USEDNS,OFF,OK", 10, L"Cancel DNS Mode...",
+                          L"Cancel DNS Mode Successful!", L"Cancel DNS Mode Timeout!"));
+    }
+}
+
+LinkCommandStep IpSetStep(const RealtimePar& s, const std::wstring& mountPoint, bool trailingComma) {
+    return Step(FormatW(trailingComma ? L"VARNO,IPSET,%s,%d,%s,\r\n" : L"VARNO,IPSET,%s,%d,%s\r\n", s.strNetIP.c_str(),
+                        s.nNetPort, mountPoint.c_str()),
+                L"VARNO,IPSET,OK", 10, L"Set IP, Port and Mount Point...", L"Set IP, Port and Mount Point Successful!",
+                L"Set IP, Port and Mount Point Timeout!");
+}
+}  // namespace
+
+CLinkCommandRunner::CLinkCommandRunner(LinkCommandTransport& link, RealtimePar initial)
+    : settings(std::move(initial)), link_(link) {}
+
+bool CLinkCommandRunner::Start() {
+    bReadOK = false;
+    bSourceTableDone = false;
+    if (!link_.IsOpen() && !link_.Open()) {
+        MessageBoxW(0, L"Open GPRS Port Failed, Please Check it!", L"Warning", MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    progressRange_ = 0;
+    for (const auto& s : queue_) progressRange_ += s.nSeconds;
+    Next();
+    return true;
+}
+
+void CLinkCommandRunner::Next() {
+    current_.reset();
+    if (queue_.empty()) {
+        lines_.push_back(finalMessage_);
+        return;
+    }
+    current_ = queue_.front();
+    queue_.pop_front();
+    Send();
+}
+
+void CLinkCommandRunner::Send() {
+    const LinkCommandStep& step = *current_;
+    if (!step.strCommand.empty()) {
+        if (link_.IsOpen()) {
+            link_.SendString(step.strCommand);
+            lines_.push_back(step.strProgressText);
+        }
+        if (link_.ConnectMode() == kModeCaster && step.strCommand.find(L"LOGIN") != std::wstring::npos) {
+            if (!link_.IsOpen()) link_.Open();
+            if (link_.IsOpen()) link_.RequestSourceTable();
+        }
+    }
+}
+
+void CLinkCommandRunner::OnTimer() {
+    if (!current_ || current_->strCommand.empty()) return;
+    current_->nSeconds -= kTimerSeconds;
+    if (current_->nSeconds < 0) {
+        lines_.push_back(current_->strTimeoutText);
+        Next();
+        return;
+    }
+    progress_ += 2;
+    Send();
+}
+
+void CLinkCommandRunner::OnLinkData(const char* bytes, size_t count) {
+    pending_.append(bytes, count);
+    // Lines are cut on the raw bytes, so a reply split across deliveries (or
+    // a character split across them) is only read once it is whole.
+    for (int n = 0; n < kMaxLinesPerDelivery; ++n) {
+        size_t end = pending_.find('\n');
+        if (end == std::string::npos) end = pending_.find('\r');
+        if (end == std::string::npos) break;
+        std::wstring line = MbToWide(std::string_view(pending_).substr(0, end));
+        pending_.erase(0, end + 1);
+        if (bSourceTableActive) {
+            // Several records in one line are handled one by one.
+            size_t at = line.find(L"STR;", 4);
+            while (at != std::wstring::npos) {
+                HandleLine(line.substr(0, at));
+                line.erase(0, at);
+                at = line.find(L"STR;", 4);
+            }
+        }
+        HandleLine(line);
+    }
+}
+
+void CLinkCommandRunner::HandleLine(const std::wstring& line) {
+    if (bSourceTableActive) {
+        if (line.find(L"SOURCETABLE 200 OK") != std::wstring::npos) {
+            bInTable = true;
+            bFirstEntry = true;
+            lines_.push_back(L"Start Get Source Table...");
+            mountPoints.clear();
+        } else if (bInTable && line.find(L"ENDSOURCETABLE") != std::wstring::npos) {
+            bSourceTableDone = true;
+            bInTable = bFirstEntry = bSourceTableActive = false;
+            lines_.push_back(L"Finish Getting Source Table!");
+        } else if (bInTable) {
+            size_t str = line.find(L"STR;");
+            if (str != std::wstring::npos) {
+                std::wstring entry = MountPointEntry(std::wstring_view(line).substr(str + 4));
+                mountPoints.push_back(entry);
+                lines_.push_back(L"MountPoint:" + entry);
+                WriteMountPointEntry(entry, bFirstEntry);
+                bFirstEntry = false;
+            }
+        }
+    }
+    if (!current_ || current_->strReply.empty() || line.find(current_->strReply) == std::wstring::npos) return;
+    if (current_->strReply.find(L"VARNO,ALL") != std::wstring::npos) {
+        if (!ParseModuleConfig(line, settings)) return;
+        bReadOK = true;
+    }
+    if (current_->nSeconds > 0) progress_ += current_->nSeconds;
+    lines_.push_back(current_->strSuccessText);
+    Next();
+}
+
+bool CLinkCommandRunner::ParseModuleConfig(const std::wstring& line, RealtimePar& out) {
+    size_t all = line.find(L"ALL,");
+    if (all == std::wstring::npos) return false;
+    std::wstring rest = line.substr(all + 4);
+    auto field = [&rest](int i) {
+        std::wstring f;
+        ExtractSubString(f, rest, i, L',');
+        return f;
+    };
+    out.strNetIP = field(6);
+    out.nNetPort = _wtoi(field(7).c_str());
+    out.strNetMountpoint = field(8);
+    // The password may hold ':'; the user name never does.
+    std::wstring credentials = field(9);
+    size_t colon = credentials.find(L':');
+    out.strNetUser = credentials.substr(0, colon);
+    out.strNetPassword = colon == std::wstring::npos ? L"" : credentials.substr(colon + 1);
+    out.APNPar.strAPNServ = field(12);
+    out.APNPar.strUser = field(13);
+    out.APNPar.strPassword = field(14);
+    return true;
+}
+
+std::wstring ModuleMountPoint(const std::wstring& mountPoint) {
+    std::wstring m = mountPoint.substr(0, mountPoint.find(L'/'));
+    if (m.size() > kModuleMountPointPiece) m.insert(kModuleMountPointPiece, L",");
+    return m;
+}
+
+void QueueGetMountPointJob(CLinkCommandRunner& runner, const RealtimePar& s) {
+    runner.SetSourceTableActive(true);
+    runner.SetFinalMessage(L"Finished Sending Read Mount Point Command!");
+    if (s.nExtSourceConnectMode == kModeCaster) {
+        runner.Queue(Step(L"LOGIN\r\n", L"ENDSOURCETABLE", 15, L"Connect to Server...", L"Connect to Server Successful!", L""));
+        return;
+    }
+    runner.Queue(Step(L"VARNO,CLOSE\r\n", L"OK", 5, L"Disconnect...", L"Disconnect Successful!", L"Disconnect Timeout!"));
+    runner.Queue(IpSetStep(s, L"", true));
+    QueueDnsSteps(runner, s);
+    runner.Queue(Step(L"VARNO,OPEN\r\n", L"CONNECT", 3, L"Connect to Server...", L"Connect to Server Successful!", L""));
+    runner.Queue(Step(L"", L"ENDSOURCETABLE", 30, L"", L"", L""));
+    runner.Queue(IpSetStep(s, ModuleMountPoint(s.strNetMountpoint), true));
+}
+
+void QueueReadModuleJob(CLinkCommandRunner& runner) {
+    runner.SetFinalMessage(L"Finished Reading All Parameter!");
+    runner.Queue(Step(L"VARNO,READALL\r\n", L"VARNO,ALL", 10, L"Read All Paramter...", L"Read All Paramter Successful!",
+                      L"Read All Paramter Timeout!"));
+}
+
+void QueueSetModuleJob(CLinkCommandRunner& runner, const RealtimePar& s) {
+    runner.SetFinalMessage(L"Finished Setting All Parameter!");
+    runner.Queue(Step(L"VARNO,CLOSE,\r\n", L"OK", 5, L"Disconnect...", L"Disconnect Successful!", L"Disconnect Timeout!"));
+    runner.Queue(Step(L"VARNO,MODENTRIP\r\n", L"VARNO,MODENTRIP,OK", 10, L"Set VRSNTRIP Mode...",
+                      L"Set VRSNTRIP Mode Successful!", L"Set VRSNTRIP Mode Timeout!"));
+    runner.Queue(Step(L"VARNO,MODEGPRS\r\n", L"VARNO,MODEGPRS,OK", 10, L"Set GPRS Mode...", L"Set GPRS Mode Successful!",
+                      L"Set GPRS Mode Timeout!"));
+    runner.Queue(IpSetStep(s, ModuleMountPoint(s.strNetMountpoint), false));
+    QueueDnsSteps(runner, s);
+    runner.Queue(Step(FormatW(L"VARNO,USER,%s:%s\r\n", s.strNetUser.c_str(), s.strNetPassword.c_str()), L"VARNO,USER,OK",
+                      10, L"Set User and Password...", L"Set User and Password Successful!",
+                      L"Set User and Password Timeout!"));
+    if (!Trimmed(s.APNPar.strAPNServ).empty()) {
+        runner.Queue(Step(L"VARNO,DEBUG,ON\r\n", L"VARNO,DEBUG,ON", 10, L"Open Debug Mode...",
+                          L"Open Debug Mode Successful!", L"Open Debug Mode Timeout!"));
+        runner.Queue(Step(FormatW(L"VARNO,APN,%s,%s,%s,\r\n", s.APNPar.strAPNServ.c_str(), s.APNPar.strUser.c_str(),
+                                  s.APNPar.strPassword.c_str()),
+                          L"VARNO,APN,", 10, L"Set APN...", L"Set APN Successful!", L"Set APN Timeout!"));
+        runner.Queue(Step(L"VARNO,DEBUG,OFF\r\n", L"VARNO,DEBUG,OFF", 10, L"Close Debug Mode...",
+                          L"Close Debug Mode Successful!", L"Close Debug Mode Timeout!"));
+    }
+    runner.Queue(Step(L"VARNO,SAVECONFIG,\r\n", L"VARNO,SAVECONFIG", 6, L"Save Config...", L"Save Config Successful!",
+                      L"Save Config Timeout!"));
+}

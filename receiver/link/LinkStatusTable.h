@@ -1,0 +1,35 @@
+// Text replies of the receiver's network module, its modem and the caster,
+// turned into link states: a code, a long message for the status pages and a
+// short one for the status line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct LinkStatusEntry {
+    std::wstring keyword;
+    std::wstring longMessage;
+    std::wstring shortMessage;
+    int32_t code = 0;
+};
+
+// Link state codes the program acts on.
+inline constexpr int32_t kLinkLogging = 106;       // "ICY 200 OK": the caster streams
+inline constexpr int32_t kLinkUnauthorized = 107;  // wrong user or password
+inline constexpr int32_t kLinkDisconnected = 113;
+inline constexpr int32_t kLinkConnected = 114;     // the modem's "CONNECT"
+inline constexpr uint32_t kStrDisconnected = 192;
+
+class CLinkStatusTable {
+public:
+    CLinkStatusTable();
+    const std::vector<LinkStatusEntry>& Entries() const { return entries_; }
+
+private:
+    std::vector<LinkStatusEntry> entries_;
+};
+
+// The row whose keyword occurs in the line; of several, the longest keyword
+// (the earlier row among equals). Lines holding "&&" match nothing.
+bool LookupLinkStatus(const CLinkStatusTable& table, std::wstring_view line, LinkStatusEntry& out);

@@ -1,0 +1,48 @@
+#include "receiver/link/MountPointFile.h"
+
+#include "platform/base/DeviceFs.h"
+#include "platform/base/SafeWrite.h"
+#include "platform/base/Text.h"
+
+std::wstring MountPointFilePath() { return L"\\Application Data\\MPConfig"; }
+
+std::wstring MountPointEntry(std::wstring_view record) {
+    std::wstring fields[3];
+    size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        size_t semicolon = record.find(L';', start);
+        fields[i] = std::wstring(record.substr(start, semicolon == std::wstring_view::npos ? std::wstring_view::npos
+                                                                                             : semicolon - start));
+        if (semicolon == std::wstring_view::npos) break;
+        start = semicolon + 1;
+    }
+    std::wstring entry = fields[0];
+    if (!fields[1].empty()) entry += L"/" + fields[1];
+    if (!fields[2].empty()) entry += L"/" + fields[2];
+    return entry;
+}
+
+bool WriteMountPointEntry(const std::wstring& entry, bool first) {
+    std::string line = WideToMb(entry + L"\r\n");
+    if (first) return static_cast<bool>(SafeWriteFile(MountPointFilePath(), line));
+    return static_cast<bool>(AppendRecord(MountPointFilePath(), line));
+}
+
+std::vector<std::wstring> ReadMountPointFile() {
+    std::vector<std::wstring> entries;
+    std::string bytes;
+    if (!ReadWholeFile(MountPointFilePath(), bytes)) return entries;
+    std::wstring text = MbToWide(bytes);
+    size_t start = 0;
+    while (entries.size() <= 200) {
+        size_t lf = text.find(L'\n', start);
+        if (lf == std::wstring::npos) break;
+        std::wstring line = text.substr(start, lf - start);
+        start = lf + 1;
+        size_t cr = line.find(L'\r');
+        if (cr != std::wstring::npos) line.erase(cr);
+        if (line.empty()) break;
+        entries.push_back(line);
+    }
+    return entries;
+}

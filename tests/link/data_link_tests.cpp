@@ -1,0 +1,115 @@
+// The data link over ptys standing in for the receiver's ports.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "receiver/SerialPortMap.h"
+#include "receiver/link/DataLink.h"
+#include "platform/base/MessageBox.h"
+#include "tests/link/LinkTestSupport.h"
+
+namespace {
+// One pty: the program opens the slave path as its COM port; the test reads
+// and writes the master side as the device would.
+struct Pty {
+    Pty() {
+        char name[128];
+        termios raw{};
+        cfmakeraw(&raw);
+        EXPECT_EQ(openpty(&master, &slave, name, &raw, nullptr), 0);
+        path = name;
+        fcntl(master, F_SETFL, O_NONBLOCK);
+    }
+    ~Pty() {
+        close(master);
+        close(slave);
+    }
+    std::string Drain() {
+        std::string out;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(master, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+        return out;
+    }
+    int master = -1, slave = -1;
+    std::string path;
+};
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+}  // namespace
+
+TEST(DataLink, ModuleModeOpenCloseAndReset) {
+    Pty receiver, module;
+    SerialPortMap::Set(1, receiver.path);
+    SerialPortMap::Set(3, module.path);
+    ParameterSet settings;
+    settings.m_PublicPar.GPRSCOM.nCOM = 3;
+    settings.m_PublicPar.GPRSCOM.nBaud = 115200;
+    settings.m_RealtimePar.nExtSourceConnectMode = 2;
+    settings.m_RealtimePar.bAutoConnect = 1;
+    CSerialPort receiverPort;
+    ASSERT_TRUE(receiverPort.Open(1, 115200));
+    std::vector<int> states;
+    CDataLink link(&settings, &receiverPort, [&](int code, const std::wstring&) { states.push_back(code); });
+    CollectorWindow frame;
+    link.SetNotify(frame.GetSafeHwnd(), 0x779);
+
+    ASSERT_TRUE(link.Open());
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(link.DescribeTarget(), L"COM3:115200");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Count(module.Drain(), "VARNO,OPEN,ON,ON\r\n"), 2);  // auto-connect, then the open itself
+
+    // Bytes from the module reach the main frame.
+    ASSERT_EQ(write(module.master, "ICY 200 OK\r\n", 12), 12);
+    ASSERT_TRUE(PumpUntil([&] { return frame.bytes == "ICY 200 OK\r\n"; }));
+    // Corrections forwarded to the receiver go out on the module port.
+    const uint8_t rtcm[] = {0x59, 0x66, 0x40};
+    EXPECT_TRUE(link.ForwardToReceiver(rtcm, sizeof rtcm));
+
+    link.Reset(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string afterReset = module.Drain();
+    EXPECT_NE(afterReset.find("VARNO,CLOSE,\r\n"), std::string::npos);
+    EXPECT_NE(afterReset.find("VARNO,RESET,ON\r\n"), std::string::npos);
+
+    link.Close(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Count(module.Drain(), "VARNO,CLOSE,\r\n"), 2);  // with the receiver port open: twice
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(states, (std::vector<int>{113, 113}));
+    receiverPort.Close();
+    SerialPortMap::ClearAll();
+}
+
+TEST(DataLink, MissingPortsAreReportedNotHidden) {
+    SerialPortMap::ClearAll();
+    ParameterSet settings;
+    settings.m_PublicPar.GPRSCOM.nCOM = 9;  // not mapped: cannot open
+    settings.m_PublicPar.GPRSCOM.nBaud = 115200;
+    settings.m_RealtimePar.nExtSourceConnectMode = 1;
+    CDataLink link(&settings, nullptr);
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(link.Open());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, L"OPen GPRS Port Failed, Please Check it!");
+    EXPECT_FALSE(link.SendString(L"x"));  // writes on a closed transport fail quietly
+
+    Pty module;
+    SerialPortMap::Set(9, module.path);
+    settings.m_RealtimePar.nCOMPort = 5;  // the external port is missing
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(link.Open());
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text, L"OPen Extern COM Failed, Please Check it!");
+    EXPECT_FALSE(link.IsOpen());  // the module port is open, the external one is not
+    SerialPortMap::ClearAll();
+}

@@ -1,0 +1,233 @@
+// The NTRIP client against a real caster (RTKLIB's str2str) and a scripted one,
+// and the position server against loopback clients.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "receiver/link/ClientSocket.h"
+#include "receiver/link/ServerSocket.h"
+#include "tests/link/LinkTestSupport.h"
+
+namespace {
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+int ConnectTo(int port, int receiveBuffer = 0) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+        close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+// A caster that runs a script: what to answer once the request has arrived.
+class ScriptedCaster {
+public:
+    explicit ScriptedCaster(std::function<void(int client, const std::string& request)> script) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 1);
+        socklen_t len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this, script] {
+            int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            std::string request;
+            char buf[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = recv(client, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                request.append(buf, static_cast<size_t>(n));
+                ++segments;
+            }
+            script(client, request);
+            close(client);
+        });
+    }
+    ~ScriptedCaster() {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        if (thread_.joinable()) thread_.join();
+    }
+    int port = 0;
+    std::atomic<int> segments{0};
+
+private:
+    int listener_;
+    std::thread thread_;
+};
+
+void Send(int fd, const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+}  // namespace
+
+TEST(NtripClient, RealCasterStreamsSourceTableAndRefusals) {
+    const int feedPort = FreePort(), casterPort = FreePort();
+    const std::string command = "str2str -in tcpsvr://:" + std::to_string(feedPort) + " -out ntripc://user:pwd@:" +
+                                std::to_string(casterPort) + "/MNT";
+    pid_t caster = fork();
+    ASSERT_GE(caster, 0);
+    if (caster == 0) {
+        execl("/bin/sh", "sh", "-c", ("exec " + command + " > /dev/null 2>&1").c_str(), nullptr);
+        _exit(127);
+    }
+    int feed = ConnectTo(feedPort);
+    ASSERT_GE(feed, 0) << "str2str did not start";
+
+    RealtimePar settings;
+    settings.strNetMountpoint = L"MNT";
+    settings.strNetUser = L"user";
+    settings.strNetPassword = L"pwd";
+    CollectorWindow frame;
+    {
+        CClientSocket client(&settings);
+        client.SetNotify(frame.GetSafeHwnd(), 0x779);
+        // str2str opens its caster port a moment after its feed port.
+        int connected = 0;
+        for (int attempt = 0; attempt < 100 && !connected; ++attempt) {
+            connected = client.Connect(L"127.0.0.1", static_cast<UINT>(casterPort));
+            if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(connected, 1);
+        EXPECT_EQ(client.bStreamAccepted, 0);
+        ASSERT_EQ(client.SendNtripRequest(false), 1);
+        ASSERT_TRUE(PumpUntil([&] { return frame.bytes.find("ICY 200 OK") != std::string::npos; })) << frame.bytes;
+        std::string corrections(5000, '\x55');
+        std::thread([&] {
+            for (int i = 0; i < 20 && frame.bytes.size() < 5000; ++i) {
+                Send(feed, corrections);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        }).detach();
+        ASSERT_TRUE(PumpUntil([&] { return frame.bytes.find(std::string(4000, '\x55')) != std::string::npos; }));
+        EXPECT_LE(frame.largest, static_cast<size_t>(CClientSocket::kReceiveChunk));
+    }
+    {
+        CollectorWindow table;
+        CClientSocket client(&settings);
+        client.SetNotify(table.GetSafeHwnd(), 0x779);
+        ASSERT_EQ(client.Connect(L"localhost", static_cast<UINT>(casterPort)), 1);
+        client.SendNtripRequest(true);
+        ASSERT_TRUE(PumpUntil([&] { return table.bytes.find("ENDSOURCETABLE") != std::string::npos; })) << table.bytes;
+        EXPECT_NE(table.bytes.find("SOURCETABLE 200 OK"), std::string::npos);
+        EXPECT_NE(table.bytes.find("STR;MNT;"), std::string::npos);
+    }
+    {
+        settings.strNetPassword = L"wrong";
+        CollectorWindow refused;
+        CClientSocket client(&settings);
+        client.SetNotify(refused.GetSafeHwnd(), 0x779);
+        ASSERT_EQ(client.Connect(L"127.0.0.1", static_cast<UINT>(casterPort)), 1);
+        client.SendNtripRequest(false);
+        ASSERT_TRUE(PumpUntil([&] { return refused.bytes.find("401 Unauthorized") != std::string::npos; }))
+            << refused.bytes;
+    }
+    close(feed);
+    kill(caster, SIGINT);
+    waitpid(caster, nullptr, 0);
+}
+
+TEST(NtripClient, ScriptedCasterEdgeCases) {
+    RealtimePar settings;
+    settings.strNetMountpoint = L"M";
+    // Data in the same segment as the reply header is delivered, not lost.
+    {
+        ScriptedCaster caster([](int c, const std::string&) { Send(c, "ICY 200 OK\r\n\r\n\x44\x45\x46"); });
+        CollectorWindow frame;
+        CClientSocket client(&settings);
+        client.SetNotify(frame.GetSafeHwnd(), 0x779);
+        ASSERT_EQ(client.Connect(L"127.0.0.1", static_cast<UINT>(caster.port)), 1);
+        client.SendNtripRequest(false);
+        ASSERT_TRUE(PumpUntil([&] { return frame.bytes.size() >= 17; }));
+        EXPECT_EQ(frame.bytes, "ICY 200 OK\r\n\r\nDEF");
+        EXPECT_EQ(caster.segments.load(), 1);  // the whole request in one segment
+        // The caster hangs up mid-stream: the client notices and is closed.
+        ASSERT_TRUE(PumpUntil([&] { return client.IsConnected() == 0; }));
+        EXPECT_EQ(client.SendText(L"$GPGGA"), 0);
+    }
+    // A refused connection reports failure and leaves the client closed.
+    const int nobody = FreePort();
+    CClientSocket client(&settings);
+    EXPECT_EQ(client.Connect(L"127.0.0.1", static_cast<UINT>(nobody)), 0);
+    EXPECT_EQ(client.IsConnected(), 0);
+    EXPECT_EQ(client.SendNtripRequest(false), 0);
+}
+
+TEST(PositionServer, BroadcastsAndDropsAClientThatStopsReading) {
+    const int port = FreePort();
+    CServerSocket server;
+    EXPECT_EQ(server.SendTextToAll(L"$NAV,x*00\r\n"), 0);  // not listening
+    ASSERT_EQ(server.Listen(static_cast<UINT>(port)), 1);
+    EXPECT_EQ(server.SendTextToAll(L"$NAV,x*00\r\n"), 0);  // nobody connected
+
+    std::vector<int> clients;
+    for (size_t i = 0; i < 50; ++i) {  // the backlog is 5: let the server accept as they come
+        clients.push_back(ConnectTo(port, i == 7 ? 2048 : 0));  // client 7 will stop reading
+        ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == i + 1; }));
+    }
+    const int stalled = clients[7];
+    Send(clients[3], "bytes from a client are read and dropped\r\n");
+
+    const std::wstring sentence = L"$NAV,2026-12-12,08:05:07,22.5000000000,-113.2500000000,12.500,Dif 3D,*5C\r\n";
+    std::vector<std::string> received(50);
+    for (int round = 0; round < 40000; ++round) {
+        ASSERT_EQ(server.SendTextToAll(sentence), 1);
+        if (round % 64 != 0 && server.ClientCount() == 50) continue;
+        PumpUntilIdle();
+        for (int i = 0; i < 50; ++i) {
+            if (clients[static_cast<size_t>(i)] == stalled) continue;
+            char buf[65536];
+            ssize_t n;
+            while ((n = recv(clients[static_cast<size_t>(i)], buf, sizeof buf, MSG_DONTWAIT)) > 0)
+                received[static_cast<size_t>(i)].append(buf, static_cast<size_t>(n));
+        }
+        if (server.ClientCount() == 49) break;
+    }
+    EXPECT_EQ(server.ClientCount(), 49u);  // the stalled client was dropped, the UI never blocked
+    const std::string bytes(sentence.begin(), sentence.end());
+    for (int i = 0; i < 50; ++i) {
+        if (clients[static_cast<size_t>(i)] == stalled) continue;
+        const std::string& r = received[static_cast<size_t>(i)];
+        ASSERT_FALSE(r.empty());
+        EXPECT_EQ(r.size() % bytes.size(), 0u) << i;  // only whole sentences
+        EXPECT_EQ(r.substr(0, bytes.size()), bytes);
+    }
+
+    close(clients[12]);  // a client leaves: the others go on
+    ASSERT_TRUE(PumpUntil([&] {
+        server.SendTextToAll(sentence);
+        return server.ClientCount() == 48;
+    }));
+    server.CloseAll();
+    EXPECT_EQ(server.bListening, 0);
+    EXPECT_EQ(server.SendTextToAll(sentence), 0);
+    ASSERT_EQ(server.Listen(static_cast<UINT>(port)), 1);  // a restart gets the port back
+    for (int fd : clients) close(fd);
+}

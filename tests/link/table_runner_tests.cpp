@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/base/DeviceFs.h"
+#include "receiver/link/Base64.h"
+#include "receiver/link/ClientSocket.h"
+#include "receiver/link/LinkCommandRunner.h"
+#include "receiver/link/LinkStatusTable.h"
+#include "receiver/link/MountPointFile.h"
+
+TEST(LinkStatusTable, LongestKeywordWins) {
+    CLinkStatusTable table;
+    struct Case {
+        const wchar_t* line;
+        int code;
+    } cases[] = {
+        {L"+CME ERROR: 10", 102},      {L"ERROR: 11", 11},
+        {L"DISCONNECT", 113},          {L"RECONNECT", 112},
+        {L"ICY 200 OK\r\n", 106},      {L"VARNO,CSQ,23", 117},
+        {L"HTTP/1.1 401 Unauthorized", 107}, {L"HTTP/1.0 401 Unauthorized", 107},
+        {L"CONNECT", 114},
+    };
+    for (const auto& c : cases) {
+        LinkStatusEntry e;
+        ASSERT_TRUE(LookupLinkStatus(table, c.line, e)) << c.line;
+        EXPECT_EQ(e.code, c.code) << c.line;
+    }
+    LinkStatusEntry e;
+    e.code = -5;
+    EXPECT_FALSE(LookupLinkStatus(table, L"CONNECT&&", e));
+    EXPECT_FALSE(LookupLinkStatus(table, L"", e));
+    EXPECT_EQ(e.code, -5);
+    ASSERT_TRUE(LookupLinkStatus(table, L"RECONNECT", e));
+    EXPECT_EQ(e.longMessage, L"ReConnect to Server...");
+}
+
+TEST(NtripRequest, OneRequestWithCredentials) {
+    for (auto [in, out] : {std::pair{"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {":", "Og=="}})
+        EXPECT_EQ(Base64Encode(reinterpret_cast<const uint8_t*>(in), strlen(in)), out);
+    RealtimePar s;
+    s.strNetMountpoint = L"RTCM 2\r\nX-Evil: 1";  // never reaches the request line as typed
+    std::wstring request = CClientSocket::BuildNtripRequest(false, s);
+    EXPECT_EQ(request, L"GET /RTCM2X-Evil:1 HTTP/1.0\r\nUser-Agent: NTRIP GNSS Tessavel/1.4.11\r\nAccept: */*\r\n"
+                       L"Connection: close\r\nAuthorization: Basic Og==\r\n\r\n");
+    s.strNetUser = L"user";
+    s.strNetPassword = L"pwd";
+    EXPECT_EQ(CClientSocket::BuildNtripRequest(true, s).substr(0, 16), L"GET / HTTP/1.0\r\n");
+    EXPECT_NE(CClientSocket::BuildNtripRequest(true, s).find(L"Basic dXNlcjpwd2Q=\r\n\r\n"), std::wstring::npos);
+}
+
+namespace {
+class FakeLink : public LinkCommandTransport {
+public:
+    bool IsOpen() override { return open; }
+    bool Open() override { return open = canOpen; }
+    bool SendString(const std::wstring& text) override { return sent.push_back(text), true; }
+    void RequestSourceTable() override { sent.push_back(L"<source table request>"); }
+    int ConnectMode() override { return mode; }
+    bool open = true, canOpen = true;
+    int mode = 2;
+    std::vector<std::wstring> sent;
+};
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pelagor-runner-XXXXXX";
+        host_ = mkdtemp(pattern);
+        ASSERT_TRUE(SetDeviceRoot(host_));
+    }
+    void TearDown() override { std::filesystem::remove_all(host_); }
+    std::string host_;
+};
+}  // namespace
+
+TEST_F(Runner, ReadJobResendsThenTimesOut) {
+    FakeLink link;
+    CLinkCommandRunner runner(link, RealtimePar{});
+    QueueReadModuleJob(runner);
+    ASSERT_TRUE(runner.Start());
+    for (int tick = 0; tick < 4; ++tick) runner.OnTimer();
+    // Sent at start and on the first three ticks; the fourth times out.
+    EXPECT_EQ(link.sent, std::vector<std::wstring>(4, L"VARNO,READALL\r\n"));
+    EXPECT_EQ(runner.StatusLines().back(), L"Finished Reading All Parameter!");
+    EXPECT_EQ(runner.StatusLines()[runner.StatusLines().size() - 2], L"Read All Paramter Timeout!");
+    EXPECT_FALSE(runner.bReadOK);
+}
+
+TEST_F(Runner, SplitReplyFillsTheSettings) {
+    FakeLink link;
+    CLinkCommandRunner runner(link, RealtimePar{});
+    QueueReadModuleJob(runner);
+    ASSERT_TRUE(runner.Start());
+    const std::string reply = "VARNO,ALL,a,b,c,d,e,f,10.0.0.9,2101,MNT,user:pa:ss,x,y,cmnet,u,p\r\n";
+    runner.OnLinkData(reply.data(), 30);
+    EXPECT_FALSE(runner.bReadOK);
+    runner.OnLinkData(reply.data() + 30, reply.size() - 30);
+    ASSERT_TRUE(runner.bReadOK);
+    EXPECT_EQ(runner.settings.strNetIP, L"10.0.0.9");
+    EXPECT_EQ(runner.settings.nNetPort, 2101);
+    EXPECT_EQ(runner.settings.strNetUser, L"user");
+    EXPECT_EQ(runner.settings.strNetPassword, L"pa:ss");  // split at the first ':'
+    EXPECT_EQ(runner.settings.APNPar.strAPNServ, L"cmnet");
+}
+
+TEST_F(Runner, SourceTableEntriesAndTheListFile) {
+    FakeLink link;
+    link.mode = 0;
+    CLinkCommandRunner runner(link, RealtimePar{});
+    QueueGetMountPointJob(runner, runner.settings);
+    ASSERT_TRUE(runner.Start());
+    EXPECT_EQ(link.sent, (std::vector<std::wstring>{L"LOGIN\r\n", L"<source table request>"}));
+    const std::string table =
+        "SOURCETABLE 200 OK\r\nContent-Type: text/plain\r\nSTR;RTCM23;Shanghai;RTCM 2.3;1(1)STR;RTCM32;;RTCM 3.2;\r\n"
+        "STR;BARE;;;\r\nENDSOURCETABLE\r\n";
+    runner.OnLinkData(table.data(), table.size());
+    EXPECT_EQ(runner.mountPoints, (std::vector<std::wstring>{L"RTCM23/Shanghai/RTCM 2.3", L"RTCM32/RTCM 3.2", L"BARE"}));
+    EXPECT_TRUE(runner.bSourceTableDone);
+    EXPECT_EQ(ReadMountPointFile(), runner.mountPoints);
+    EXPECT_EQ(runner.StatusLines().back(), L"Finished Sending Read Mount Point Command!");
+}
+
+TEST(ModuleCommands, SetJobAndMountPointSplit) {
+    EXPECT_EQ(ModuleMountPoint(L"ABCDEFGHIJKLMNOPQRSTUV/RTCM"), L"ABCDEFGHIJKLMNOPQR,STUV");
+    FakeLink link;
+    RealtimePar s;
+    s.strNetIP = L"1.2.3.4";
+    s.nNetPort = 2101;
+    s.strNetMountpoint = L"MNT";
+    s.strNetUser = L"u";
+    s.strNetPassword = L"p";
+    CLinkCommandRunner runner(link, s);
+    QueueSetModuleJob(runner, s);  // no access point: no debug or APN steps
+    ASSERT_TRUE(runner.Start());
+    const char* replies[] = {"OK\r\n", "VARNO,MODENTRIP,OK\r\n", "VARNO,MODEGPRS,OK\r\n", "VARNO,IPSET,OK\r\n",
+                             "VARNO,USEDNS,OFF,OK\r\n", "VARNO,USER,OK\r\n", "VARNO,SAVECONFIG\r\n"};
+    for (const char* r : replies) runner.OnLinkData(r, strlen(r));
+    EXPECT_EQ(link.sent, (std::vector<std::wstring>{L"VARNO,CLOSE,\r\n", L"VARNO,MODENTRIP\r\n", L"VARNO,MODEGPRS\r\n",
+                                                     L"VARNO,IPSET,1.2.3.4,2101,MNT\r\n", L"VARNO,USEDNS,OFF,\r\n",
+                                                     L"VARNO,USER,u:p\r\n", L"VARNO,SAVECONFIG,\r\n"}));
+    EXPECT_EQ(runner.Progress(), runner.ProgressRange());
+    EXPECT_FALSE(runner.Running());
+}
