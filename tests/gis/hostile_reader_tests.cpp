@@ -197,3 +197,16 @@ TEST(HostileShapefiles, ProgressRisesToOneHundred) {
     EXPECT_EQ(seen.back(), (std::pair{100, 0}));
     for (size_t i = 2; i + 1 < seen.size(); ++i) EXPECT_GT(seen[i].first, seen[i - 1].first);
 }
+
+TEST(HostileShapefiles, AnUnreadablePrjIsReportedAndTheDataStillRead) {
+    ShapefileSetBytes b = ValidSet();
+    const std::wstring prj = L" GEOGCS[\"GCS_WGS_1984\"]";  // a leading blank is not accepted
+    CFeatureClassRegistry reg;
+    ShapefileInput in{b.shp.data(), b.shp.size(), b.dbf.data(), b.dbf.size(), &prj};
+    std::vector<std::wstring> notices;
+    CFeatureClass* ds = ReadShapefileSet(in, reg, "x", [&](const std::wstring& t) { notices.push_back(t); }, nullptr);
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(ds->GetFeatureCount(), 3);
+    EXPECT_FALSE(ds->HasGeographicCS() || ds->HasProjectedCS());
+    EXPECT_EQ(notices, std::vector<std::wstring>{L"\u4E0D\u53EF\u8BC6\u522B\u5730\u56FE\u6295\u5F71\uFF01"});
+}
