@@ -58,7 +58,7 @@ bool BuildTemplateControls(CWnd& host, const DialogTemplateData& data, int top, 
             return false;
         if (bitmap) {
             if (auto* s = dynamic_cast<CStatic*>(control))
-                s->SetBitmap(LoadResourceBitmap(static_cast<UINT>(std::wcstoul(item.text, nullptr, 10))));
+                s->AdoptBitmap(LoadResourceBitmap(static_cast<UINT>(std::wcstoul(item.text, nullptr, 10))));
         }
         for (UINT k = 0; k < item.initItemCount; ++k) {
             if (auto* combo = dynamic_cast<CComboBox*>(control))

@@ -12,8 +12,23 @@ HBITMAP CStatic::SetBitmap(HBITMAP bitmap)
 {
     HBITMAP old = m_bitmap;
     m_bitmap = bitmap;
+    m_ownsBitmap = false;  // a bitmap handed back is the caller's to delete
     Invalidate();
     return old;
+}
+
+void CStatic::AdoptBitmap(HBITMAP bitmap)
+{
+    SetBitmap(bitmap);
+    m_ownsBitmap = true;
+}
+
+void CStatic::OnDestroy()
+{
+    if (m_ownsBitmap && m_bitmap)
+        DeleteObject(m_bitmap);
+    m_bitmap = 0;
+    m_ownsBitmap = false;
 }
 
 void CStatic::OnPaint()

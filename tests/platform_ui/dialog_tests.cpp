@@ -160,6 +160,31 @@ TEST_F(DialogTest, PasswordBoxShowsStarsAndTheOwnerDrawnButtonDrawsItsPressedSta
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
+TEST_F(DialogTest, ADialogLeavesNoDrawingObjectsBehind)
+{
+    UiTestDriver ui;
+    {
+        TestDialog warmUp;  // the first run makes the shared objects that live until exit
+        ui.OnNextDialog(IDD_TEST, [&](CDialog&) { ui.Key(VK_ESCAPE); });
+        warmUp.DoModal();
+    }
+    const GdiObjectCounts before = GetGdiObjectCounts();
+    TestDialog dialog;
+    ui.OnNextDialog(IDD_TEST, [&](CDialog&) {
+        ui.SelectCombo(IDC_DATUM, 1);
+        ui.SelectListRow(IDC_LIST, 2);
+        ui.Key(VK_ESCAPE);
+    });
+    dialog.DoModal();
+    ui.Pump();
+    const GdiObjectCounts after = GetGdiObjectCounts();
+    EXPECT_EQ(after.bitmaps, before.bitmaps);
+    EXPECT_EQ(after.brushes, before.brushes);
+    EXPECT_EQ(after.pens, before.pens);
+    EXPECT_EQ(after.fonts, before.fonts);
+    EXPECT_EQ(after.dcs, before.dcs);
+}
+
 TEST_F(DialogTest, EnterPressesTheDefaultButtonUnlessAPushButtonHasTheFocusAndADisabledOneDoesNothing)
 {
     UiTestDriver ui;

@@ -4,7 +4,9 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/ui/DisplayInput.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TestDriver.h"
 
 namespace {
@@ -121,6 +123,42 @@ TEST_F(InputTest, KeysPassTheHooksWithScanCodesThenReachTheFocus)
     ASSERT_EQ(KeybdEventLog().size(), 1u);
     EXPECT_EQ(KeybdEventLog()[0].flags, KEYEVENTF_KEYUP);
     ClearKeybdEventLog();
+}
+
+// A back end whose person taps once and types a letter.
+class ScriptedDisplay : public Display {
+public:
+    void Present(const RECT*) override { ++presents; }
+    void PumpInput(InputSink& sink) override
+    {
+        if (fed)
+            return;
+        fed = true;
+        sink.OnStylusDown(130, 170);
+        sink.OnStylusUp(130, 170);
+        sink.OnChar(L'q');
+    }
+    bool fed = false;
+    int presents = 0;
+};
+
+TEST_F(InputTest, TheDisplayBackEndsInputIsReadOnTheUiThreadsTimer)
+{
+    auto display = std::make_unique<ScriptedDisplay>();
+    ScriptedDisplay* shown = display.get();
+    SetScreenDisplay(std::move(display));
+    child.SetFocus();
+    StartDisplayInput(15);
+    PumpUntilIdle();
+    EXPECT_TRUE(child.seen.empty());  // nothing before the timer runs
+    AdvanceClock(20);
+    PumpUntilIdle();
+    StopDisplayInput();
+    EXPECT_EQ(child.seen, (std::vector<std::string>{"down 30,20", "up 30,20", "char " + std::to_string(L'q')}));
+    child.Invalidate();
+    PumpUntilIdle();
+    EXPECT_GT(shown->presents, 0);  // paints reach the back end
+    SetScreenDisplay(std::make_unique<HeadlessDisplay>());
 }
 
 } // namespace
