@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -144,6 +146,34 @@ TEST(AppendRecord, FailureAtEveryByteIsReportedAndTheNextAppendStartsCleanly)
         const std::string expected = old + torn + repair + "P3\r\n";
         ASSERT_EQ(root.ReadHost("points.txt"), expected) << "byte " << byte;
     }
+}
+
+TEST(AppendRecord, ConcurrentWritersNeverInterleaveTheirLines)
+{
+    TempDeviceRoot root;
+    constexpr int kThreads = 6, kRecords = 60;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < kRecords; ++i) {
+                const std::string line = "T" + std::to_string(t) + "," + std::to_string(i) + "," + std::string(200, 'x')
+                                         + "\r\n";
+                ASSERT_TRUE(AppendRecord(L"\\shared.log", line));
+            }
+        });
+    for (auto& w : writers)
+        w.join();
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(L"\\shared.log", text));
+    std::set<std::string> seen;
+    size_t pos = 0;
+    for (size_t end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
+        const std::string line = text.substr(pos, end - pos);
+        ASSERT_EQ(line.size() - line.rfind(',') - 1, 200u) << line;
+        seen.insert(line.substr(0, line.rfind(',')));
+    }
+    EXPECT_EQ(pos, text.size());
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kRecords));
 }
 
 TEST(AppendRecord, FsyncFailureIsReported)
