@@ -1,11 +1,17 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Resources.h"
+#include "platform/ui/ResourceData.h"
+#include "platform/ui/UiDefs.h"
 #include "resources/BuiltInResources.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <vector>
 #include <set>
 #include <utility>
 
@@ -82,6 +88,32 @@ TEST_F(ResourceSetTest, BothLanguagesHoldTheSameIds)
     EXPECT_EQ(en->language, LANG_ID_ENGLISH);
     EXPECT_GT(zh->stringCount, 0u);
     EXPECT_EQ(ids(*zh), ids(*en));
+
+    // Menus run the same commands in the same places in both languages.
+    auto commands = [](const PelagorResourceTableData& t) {
+        std::map<UINT, std::vector<std::pair<UINT, UINT>>> out;
+        std::function<void(UINT, const MenuItemData*, UINT)> walk = [&](UINT menu, const MenuItemData* items, UINT n) {
+            for (UINT i = 0; i < n; ++i) {
+                out[menu].push_back({items[i].flags, items[i].id});
+                walk(menu, items[i].children, items[i].childCount);
+            }
+        };
+        for (size_t i = 0; i < t.itemCount; ++i)
+            if (t.items[i].kind == RESOURCE_KIND_MENU) {
+                const auto* m = static_cast<const MenuData*>(t.items[i].data);
+                walk(t.items[i].id, m->items, m->itemCount);
+            }
+        return out;
+    };
+    const auto zhMenus = commands(*zh), enMenus = commands(*en);
+    EXPECT_EQ(zhMenus, enMenus);
+    // "Data Save" and "Lookover" carry the ids the frame's handlers are keyed to.
+    auto has = [&](UINT menu, UINT id) {
+        const auto& items = zhMenus.at(menu);
+        return std::find_if(items.begin(), items.end(), [&](auto& p) { return p.second == id; }) != items.end();
+    };
+    EXPECT_TRUE(has(133, 33055));
+    EXPECT_TRUE(has(192, 33057));
     dlclose(library);
 }
 
