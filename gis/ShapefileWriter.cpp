@@ -325,13 +325,30 @@ int WriteShapefileSet(const std::wstring& shpPath, const ShapefileSetBytes& byte
             return 0;
         }
     }
+    // The old set steps aside first, so a failed rename can put it back whole.
+    std::vector<size_t> movedAside, renamedIn;
+    auto restore = [&] {
+        for (size_t i : renamedIn) CFile::Remove(files[i].finalPath);
+        for (size_t i : movedAside) CFile::Rename(files[i].finalPath + L".old~", files[i].finalPath);
+        removeTemps(files.size());
+    };
     for (size_t i = 0; i < files.size(); ++i) {
-        if (GetFileAttributesW(files[i].finalPath) != INVALID_FILE_ATTRIBUTES) CFile::Remove(files[i].finalPath);
-        if (!CFile::Rename(files[i].tempPath, files[i].finalPath)) {
-            removeTemps(files.size());
+        if (GetFileAttributesW(files[i].finalPath) == INVALID_FILE_ATTRIBUTES) continue;
+        CFile::Remove(files[i].finalPath + L".old~");
+        if (!CFile::Rename(files[i].finalPath, files[i].finalPath + L".old~")) {
+            restore();
             return 0;
         }
+        movedAside.push_back(i);
     }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!CFile::Rename(files[i].tempPath, files[i].finalPath)) {
+            restore();
+            return 0;
+        }
+        renamedIn.push_back(i);
+    }
+    for (size_t i : movedAside) CFile::Remove(files[i].finalPath + L".old~");
     // A .prj left from an earlier set would describe data it no longer holds.
     const std::wstring prjPath = ShapefileSibling(shpPath, L"prj");
     if (!bytes.hasPrj && GetFileAttributesW(prjPath) != INVALID_FILE_ATTRIBUTES) CFile::Remove(prjPath);

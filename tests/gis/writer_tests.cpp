@@ -274,6 +274,15 @@ TEST_F(ShapefileWriterTest, FailuresLeaveNoPartialSetBehind) {
         faults.FailWriteCall(1);
         EXPECT_EQ(map.ExportLayerToShapefile(L"\\out\\a.shp", 0), 0);
     }
+    {  // A rename that fails half way puts the old set back.
+        ScriptedMessageBoxes boxes;
+        IoFaultInjector faults;
+        faults.OnlyPathsContaining("a.shx.tmp~");
+        faults.FailRename();
+        EXPECT_EQ(map.ExportLayerToShapefile(L"\\out\\a.shp", 0), 0);
+    }
+    ASSERT_TRUE(ReadWholeFile(L"\\out\\a.dbf", after));
+    EXPECT_EQ(after, before);
     std::vector<std::string> names;
     for (const auto& e : FindFiles(L"\\out")) names.push_back(WideToUtf8(e.name));
     EXPECT_EQ(names, (std::vector<std::string>{"a.dbf", "a.prj", "a.shp", "a.shx"}));
