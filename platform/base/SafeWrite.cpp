@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -125,6 +126,11 @@ FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes)
             return Failure(devicePath, ERROR_PATH_NOT_FOUND, "the folder does not exist");
         return ErrnoFailure(devicePath, err, "cannot open");
     }
+    // Appenders of this process take turns between looking at the last byte and
+    // writing: a reader can see another append half-way (the size grows page by
+    // page) and would take it for a torn line.
+    static std::mutex appendMutex;
+    std::unique_lock turn(appendMutex);
     struct stat st {};
     std::string record;
     if (fstat(fd, &st) == 0 && st.st_size > 0) {
@@ -136,15 +142,15 @@ FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes)
     record.append(bytes);
 
     const char* step = nullptr;
+    int err = 0;
     const ssize_t n = io::Write(fd, record.data(), record.size());
-    if (n < 0)
-        step = "write failed";
-    else if (static_cast<size_t>(n) < record.size()
-             && !WriteAll(fd, record.data() + n, record.size() - static_cast<size_t>(n)))
-        step = "write failed";
-    else if (io::Fsync(fd) != 0)
-        step = "sync failed";
-    const int err = errno;
+    if (n < 0
+        || (static_cast<size_t>(n) < record.size()
+            && !WriteAll(fd, record.data() + n, record.size() - static_cast<size_t>(n))))
+        step = "write failed", err = errno;
+    turn.unlock();
+    if (step == nullptr && io::Fsync(fd) != 0)
+        step = "sync failed", err = errno;
     ::close(fd);
     if (step != nullptr)
         return ErrnoFailure(devicePath, err, step);

@@ -22,5 +22,6 @@ FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes);
 // from an earlier crash) it first ends that line ("\r\n", or "\n" after a lone
 // '\r'); then the whole
 // record goes out in ONE write on an O_APPEND descriptor, then fsync. Creates
-// the file when missing.
+// the file when missing. Appenders of one process take turns, so one never
+// mistakes another's unfinished record for a torn line.
 FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes);
