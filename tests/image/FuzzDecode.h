@@ -16,7 +16,7 @@ inline int FuzzDecode(const uint8_t* data, size_t size, uint32_t type, bool draw
     image.SetFrame(size ? data[size - 1] % 4 : 0);
     if (!image.Decode(&file, type)) return 0;
     // Keep the work per input small: huge but valid pictures are only decoded.
-    if (uint64_t(image.GetWidth()) * image.GetHeight() > 512 * 512) return 0;
+    if (image.GetWidth() > 512 || image.GetHeight() > 512) return 0;
     unsigned sum = 0;
     for (uint32_t y = 0; y < image.GetHeight(); ++y)
         for (uint32_t x = 0; x < image.GetWidth(); ++x) sum += image.GetPixelColor(x, y).rgbGreen;

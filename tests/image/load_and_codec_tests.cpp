@@ -222,3 +222,71 @@ TEST(CodecDetails, JpegGreyOptionAndScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// GIF image data for the given indices, minimum code size 2: a clear code
+// before every pair of literals keeps every code 3 bits wide.
+Bytes GifData(const std::vector<uint8_t>& indices) {
+    std::vector<int> codes;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (i % 2 == 0) codes.push_back(4);
+        codes.push_back(indices[i]);
+    }
+    codes.push_back(5);
+    Bytes packed;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (int c : codes) {
+        acc |= uint32_t(c) << bits;
+        bits += 3;
+        while (bits >= 8) {
+            packed.push_back(uint8_t(acc));
+            acc >>= 8;
+            bits -= 8;
+        }
+    }
+    if (bits) packed.push_back(uint8_t(acc));
+    Bytes data = {2, uint8_t(packed.size())};
+    data.insert(data.end(), packed.begin(), packed.end());
+    data.push_back(0);
+    return data;
+}
+
+Bytes GifGraphicControl(uint8_t disposal, int transparent) {
+    return {0x21, 0xF9, 4, uint8_t((disposal << 2) | (transparent >= 0 ? 1 : 0)), 5, 0,
+            uint8_t(transparent >= 0 ? transparent : 0), 0};
+}
+
+Bytes GifImage(uint16_t left, uint16_t width, const std::vector<uint8_t>& indices) {
+    Bytes b = {0x2C, uint8_t(left), uint8_t(left >> 8), 0, 0, uint8_t(width), uint8_t(width >> 8), 1, 0, 0};
+    const Bytes data = GifData(indices);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+TEST(GifFrames, RestoreToBackgroundClearsOnlyTheFramesArea) {
+    // Screen 4 x 1, four colours; transparent index 3 on the first frame.
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 1, 0, 0x81, 0, 0,
+                 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    auto add = [&](const Bytes& part) { gif.insert(gif.end(), part.begin(), part.end()); };
+    add(GifGraphicControl(1, 3));
+    add(GifImage(0, 4, {1, 1, 1, 1}));
+    add(GifGraphicControl(2, -1));
+    add(GifImage(0, 2, {2, 2}));
+    add(GifImage(3, 1, {0}));
+    gif.push_back(0x3B);
+
+    const std::vector<std::vector<uint8_t>> want = {{1, 1, 1, 1}, {2, 2, 1, 1}, {3, 3, 1, 0}};
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        CDibImage image;
+        ASSERT_TRUE(DecodeBytes(image, gif, DIB_TYPE_GIF, frame)) << image.GetLastError();
+        EXPECT_EQ(image.GetNumFrames(), 3);
+        EXPECT_EQ(image.GetTransIndex(), 3);  // the canvas keeps the first frame's key
+        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(image.GetPixelIndex(x, 0), want[frame][x]) << frame << "," << x;
+        // Graphic control applies to the next image only: the last frame has none.
+        EXPECT_EQ(image.GetFrameDelay(), frame < 2 ? 5u : 0u);
+    }
+}
+
+}  // namespace
