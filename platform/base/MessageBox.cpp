@@ -11,6 +11,16 @@ std::mutex g_mutex;
 ScriptedMessageBoxes* g_script = nullptr;
 MessageBoxPresenter g_presenter;
 std::wstring g_title = L"Pelagor";
+std::deque<MessageBoxRecord> g_recent;
+constexpr size_t kRecentBoxes = 100;
+
+void Remember(const MessageBoxRecord& box)
+{
+    std::lock_guard lock(g_mutex);
+    if (g_recent.size() == kRecentBoxes)
+        g_recent.pop_front();
+    g_recent.push_back(box);
+}
 
 std::string Describe(const MessageBoxRecord& box)
 {
@@ -48,12 +58,20 @@ int MessageBoxW(HWND owner, const std::wstring& text, const std::wstring& captio
         script = g_script;
         presenter = g_presenter;
     }
-    if (script)
-        return script->Take(box);
-    if (presenter)
-        return presenter(owner, text, caption, type);
-    box.answer = DefaultMessageBoxAnswer(type);
-    std::fprintf(stderr, "%s -> %d\n", Describe(box).c_str(), box.answer);
+    if (script) {
+        try {
+            box.answer = script->Take(box);
+        } catch (const UnexpectedMessageBox&) {
+            Remember(box);
+            throw;
+        }
+    } else if (presenter) {
+        box.answer = presenter(owner, text, caption, type);
+    } else {
+        box.answer = DefaultMessageBoxAnswer(type);
+        std::fprintf(stderr, "%s -> %d\n", Describe(box).c_str(), box.answer);
+    }
+    Remember(box);
     return box.answer;
 }
 
@@ -68,6 +86,12 @@ int AfxMessageBox(const std::wstring& text, UINT type)
 }
 
 int AfxMessageBox(UINT stringId, UINT type) { return AfxMessageBox(LoadStringW(stringId), type); }
+
+std::vector<MessageBoxRecord> RecentMessageBoxes()
+{
+    std::lock_guard lock(g_mutex);
+    return {g_recent.begin(), g_recent.end()};
+}
 
 void SetMessageBoxTitle(const std::wstring& title)
 {

@@ -70,6 +70,10 @@ struct MessageBoxRecord {
     int answer = 0;
 };
 
+// The last boxes raised in this process (at most 100, oldest first), however they
+// were answered: a headless run's boxes can be read back.
+std::vector<MessageBoxRecord> RecentMessageBoxes();
+
 class UnexpectedMessageBox : public std::logic_error {
 public:
     explicit UnexpectedMessageBox(const std::string& what) : std::logic_error(what) {}

@@ -95,6 +95,19 @@ TEST(MessageBoxes, HeadlessBoxesTakeTheDefaultButton)
     for (const auto& c : cases)
         EXPECT_EQ(MessageBoxW(0, L"headless", L"test", c.type), c.answer) << c.type;
     SetMessageBoxPresenter(previous);
+
+    // A headless run's boxes can be read back afterwards.
+    const auto recent = RecentMessageBoxes();
+    ASSERT_GE(recent.size(), std::size(cases));
+    const MessageBoxRecord& last = recent.back();
+    EXPECT_EQ(last.text, L"headless");
+    EXPECT_EQ(last.type, MB_RETRYCANCEL);
+    EXPECT_EQ(last.answer, IDRETRY);
+    const auto quiet = SetMessageBoxPresenter([](HWND, const std::wstring&, const std::wstring&, UINT) { return IDOK; });
+    for (int i = 0; i < 150; ++i)
+        MessageBoxW(0, L"many", L"test", MB_OK);
+    SetMessageBoxPresenter(quiet);
+    EXPECT_EQ(RecentMessageBoxes().size(), 100u);
 }
 
 TEST(MessageBoxes, StringIdBoxUsesTheActiveStringTable)
