@@ -184,6 +184,15 @@ BOOL TestDialog::OnNotify(WPARAM, LPARAM lParam, LRESULT*)
     return FALSE;
 }
 
+void TestDialog::OnHScroll(UINT code, UINT pos, CWnd* scrollBar)
+{
+    log.push_back("WM_HSCROLL " + std::to_string(scrollBar ? scrollBar->GetDlgCtrlID() : 0) + " code " +
+                  std::to_string(code) + " pos " + std::to_string(pos));
+    // The owner moves the bar, as on the device.
+    if (auto* bar = dynamic_cast<CScrollBar*>(scrollBar); bar && code == SB_LINEDOWN)
+        bar->SetScrollPos(bar->GetScrollPos() + 1);
+}
+
 void TestDialog::OnActivate(UINT state, CWnd*, BOOL)
 {
     activations.push_back(state == WA_INACTIVE ? "inactive" : "active");

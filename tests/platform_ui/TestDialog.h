@@ -54,6 +54,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
+    void OnHScroll(UINT code, UINT pos, CWnd* scrollBar) override;
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ProgressCtrl.h"
+#include "platform/ui/ScrollBar.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Static.h"
 #include "platform/ui/TestDriver.h"
@@ -158,6 +159,75 @@ TEST_F(DialogTest, PasswordBoxShowsStarsAndTheOwnerDrawnButtonDrawsItsPressedSta
         ui.Click(IDCANCEL);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+TEST_F(DialogTest, ScrollBarTapsAskTheOwnerWhoMovesIt)
+{
+    UiTestDriver ui;
+    TestDialog dialog;
+    std::vector<std::string> heard;
+    ui.OnNextDialog(IDD_TEST, [&](CDialog&) {
+        auto* bar = ui.Get<CScrollBar>(IDC_SCROLL);
+        RECT r{};
+        bar->GetClientRect(&r);
+        dialog.log.clear();
+        ui.TapClient(bar, POINT{r.right - 3, r.bottom / 2});  // the right arrow
+        ui.TapClient(bar, POINT{3, r.bottom / 2});            // the left arrow: the owner ignores it
+        EXPECT_EQ(bar->GetScrollPos(), 4);
+        heard = dialog.log;
+        ui.Key(VK_ESCAPE);
+    });
+    dialog.DoModal();
+    const std::string id = std::to_string(IDC_SCROLL);
+    EXPECT_EQ(heard, (std::vector<std::string>{"WM_HSCROLL " + id + " code 1 pos 3", "WM_HSCROLL " + id + " code 8 pos 4",
+                                                    "WM_HSCROLL " + id + " code 0 pos 4", "WM_HSCROLL " + id + " code 8 pos 4"}));
+}
+
+TEST_F(DialogTest, ProgressStaysInItsRangeAndSteppingPastTheEndWraps)
+{
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, L"Host", L"", WS_POPUP | WS_VISIBLE, RECT{0, 50, 480, 588}, nullptr, 0));
+    CProgressCtrl progress;
+    ASSERT_TRUE(progress.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 20}, &host, 1));
+    progress.SetRange32(0, 100);
+    struct Step {
+        int set;
+        int expected;
+    };
+    for (const Step& s : {Step{-5, 0}, Step{50, 50}, Step{150, 100}})
+        EXPECT_EQ((progress.SetPos(s.set), progress.GetPos()), s.expected) << s.set;
+    progress.SetPos(95);
+    progress.SetStep(10);
+    EXPECT_EQ(progress.StepIt(), 95);
+    EXPECT_EQ(progress.GetPos(), 5);
+    PumpUntilIdle();
+    RECT w{};
+    progress.GetWindowRect(&w);
+    // 5 % of the inner 96 pixels: the bar covers four of them.
+    EXPECT_EQ(ScreenPixel(w.left + 2 + 3, w.top + 5), PixelFromColor(GetSysColor(COLOR_HIGHLIGHT)));
+    EXPECT_NE(ScreenPixel(w.left + 2 + 5, w.top + 5), PixelFromColor(GetSysColor(COLOR_HIGHLIGHT)));
+}
+
+TEST_F(DialogTest, ModelessDialogShowsBesideItsOwnerAndHidesOnCancel)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, L"Owner", L"", WS_POPUP | WS_VISIBLE, RECT{0, 50, 480, 588}, nullptr, 0));
+    InnerDialog modeless(&owner);
+    ASSERT_TRUE(modeless.Create(IDD_INNER, &owner));
+    EXPECT_FALSE(modeless.IsWindowVisible());  // the caller shows it
+    modeless.ShowWindow(SW_SHOW);
+    UiTestDriver ui;
+    ui.Pump();
+    EXPECT_FALSE(modeless.IsModal());
+    EXPECT_TRUE(owner.IsWindowEnabled());  // a modeless dialog leaves its owner alone
+    ui.SetEditText(IDC_INNER_NOTE, L"x1", &modeless);
+    EXPECT_EQ(ui.Text(IDC_INNER_NOTE, &modeless), L"x1");
+    ui.Key(VK_ESCAPE);
+    EXPECT_TRUE(modeless.HasEnded());
+    EXPECT_FALSE(modeless.IsWindowVisible());
+    EXPECT_TRUE(::IsWindow(modeless.GetSafeHwnd()));  // hidden, not destroyed
+    modeless.DestroyWindow();
+    EXPECT_TRUE(ui.UnexpectedDialogs().empty());
 }
 
 TEST_F(DialogTest, ADialogLeavesNoDrawingObjectsBehind)
