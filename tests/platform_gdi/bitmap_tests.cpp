@@ -21,9 +21,10 @@ std::vector<uint8_t> ReadFile(const std::string& path)
 // A DIB file made by ImageMagick and the RGB pixels ImageMagick itself reads from it.
 struct PeerDib {
     std::vector<uint8_t> file;
+    std::vector<uint32_t> info; // header and palette, copied out of the file to an aligned place
     std::vector<uint8_t> rgb;
     int width = 0, height = 0, bits = 0;
-    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(file.data() + 14); }
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
     const void* Bits() const
     {
         uint32_t offset;
@@ -45,6 +46,8 @@ PeerDib MakeDib(const std::string& options, const std::string& name)
     dib.file = ReadFile(path);
     dib.rgb = RunCommand("/usr/bin/convert " + path + " -depth 8 rgb:- 2>/dev/null");
     if (dib.file.size() > 54) {
+        dib.info.resize((dib.file.size() - 14 + 3) / 4);
+        std::memcpy(dib.info.data(), dib.file.data() + 14, dib.file.size() - 14);
         dib.width = dib.Info()->bmiHeader.biWidth;
         dib.height = dib.Info()->bmiHeader.biHeight;
         dib.bits = dib.Info()->bmiHeader.biBitCount;

@@ -112,7 +112,7 @@ TEST(Png, BrokenFilesAreRefusedAndUnwritablePathsReported)
 
 class SdlTest : public testing::Test {
 protected:
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
 };
 
 TEST_F(SdlTest, TheWindowShowsTheSamePixelsAsTheScreenAtAnyScale)
