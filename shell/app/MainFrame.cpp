@@ -180,6 +180,9 @@ void CMainFrame::SendSubMenu(WPARAM wParam, LPARAM lParam)
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
+    // The status line is the frame's active view: its main menu's commands go to it first.
+    if (m_pTopView && m_pTopView->OnMainMenuCommand(id))
+        return TRUE;
     if (const int view = ViewOfCommand(id)) {
         SwitchToView(view);
         return TRUE;

@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+namespace {
+constexpr double kWeekSeconds = 604800.0;
+constexpr double kHalfWeek = kWeekSeconds / 2;
+}  // namespace
+
 std::wstring ResidualText(float residual)
 {
     if (residual > 1000.0f)
@@ -25,8 +30,10 @@ std::wstring ElapsedText(double startSeconds, unsigned nowSeconds)
     if (!(startSeconds > 0))
         return {};
     double diff = static_cast<double>(nowSeconds) - startSeconds;
-    if (diff < 0)
-        diff += 604800.0;  // the GPS week turned over while recording
+    // The GPS week turned over while recording. A fraction of a second below the
+    // start is the same second (the time comes in whole seconds), not a new week.
+    if (diff < -kHalfWeek)
+        diff += kWeekSeconds;
     const long long e = static_cast<long long>(std::trunc(diff + 1));
     if (e <= 0)
         return {};

@@ -1,8 +1,6 @@
 #include "shell/app/SubMenuView.h"
 
-#include "platform/base/Format.h"
 #include "platform/base/Resources.h"
-#include "platform/gdi/GdiObjects.h"
 #include "platform/ui/Menu.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
@@ -16,65 +14,76 @@ constexpr COLORREF kTargetText = RGB(255, 139, 0);
 constexpr int kSectionButton[kSectionCount] = {IDC_SUB_MAP, IDC_SUB_PROJECT, IDC_SUB_NAV,
                                                IDC_SUB_STATUS, IDC_SUB_SETUP, IDC_SUB_TOOL};
 
-RECT ButtonRect(int id)
-{
-    switch (id) {
-    case IDC_SUB_MAP_OPTION:
-    case IDC_SUB_COLLECT: return RECT{164, 2, 244, 42};
-    case IDC_SUB_LAYER:
-    case IDC_SUB_UPDATE: return RECT{248, 2, 328, 42};
-    default: return RECT{1, 2, 160, 42};
-    }
-}
-}  // namespace
+// Image buttons and the pop-up menus their click handlers open.
+struct ImageMenu {
+    int button;
+    UINT menu;
+};
+constexpr ImageMenu kImageMenus[] = {{IDC_SUB_MAP, IDR_MENU_MAP},        {IDC_SUB_COLLECT, 166},
+                                     {IDC_SUB_UPDATE, 167},              {IDC_SUB_MAP_OPTION, IDR_MENU_MAP_OPTION},
+                                     {IDC_SUB_LAYER, IDR_MENU_LAYER}};
 
-CSubMenuView::~CSubMenuView()
-{
-    if (m_targetFont)
-        DeleteObject(m_targetFont);
-    if (m_white)
-        DeleteObject(m_white);
-}
+constexpr RECT kSectionRect{1, 2, 160, 42};
+constexpr RECT kFirstExtraRect{164, 2, 244, 42};
+constexpr RECT kSecondExtraRect{248, 2, 328, 42};
+}  // namespace
 
 int CSubMenuView::OnCreate(CREATESTRUCTW* cs)
 {
     if (CView::OnCreate(cs) != 0)
         return -1;
-    for (BarButton& b : m_buttons)
-        if (!b.button.Create(L"", WS_CHILD | BS_PUSHBUTTON, ButtonRect(b.id), this, static_cast<UINT>(b.id)))
-            return -1;
-    if (!m_target.Create(L"", WS_CHILD | SS_LEFT, RECT{164, 10, 478, 36}, this, IDC_SUB_TARGET))
-        return -1;
-    return 0;
+    const DWORD style = WS_CHILD | BS_PUSHBUTTON;
+    const bool ok = m_status.Create(L"", style, kSectionRect, this, IDC_SUB_STATUS) &&
+                    m_setup.Create(L"", style, kSectionRect, this, IDC_SUB_SETUP) &&
+                    m_project.Create(L"", style, kSectionRect, this, IDC_SUB_PROJECT) &&
+                    m_map.Create(L"", style, kSectionRect, this, IDC_SUB_MAP) &&
+                    m_nav.Create(L"", style, kSectionRect, this, IDC_SUB_NAV) &&
+                    m_collect.Create(L"", style, kFirstExtraRect, this, IDC_SUB_COLLECT) &&
+                    m_update.Create(L"", style, kSecondExtraRect, this, IDC_SUB_UPDATE) &&
+                    m_mapOption.Create(L"", style, kFirstExtraRect, this, IDC_SUB_MAP_OPTION) &&
+                    m_layer.Create(L"", style, kSecondExtraRect, this, IDC_SUB_LAYER) &&
+                    m_tool.Create(L"", style, kSectionRect, this, IDC_SUB_TOOL) &&
+                    m_target.Create(L"", WS_CHILD | SS_LEFT, RECT{164, 10, 478, 36}, this, IDC_SUB_TARGET);
+    return ok ? 0 : -1;
 }
 
 CButton* CSubMenuView::ButtonOf(int id)
 {
-    for (BarButton& b : m_buttons)
-        if (b.id == id)
-            return &b.button;
+    for (CButton* b : std::initializer_list<CButton*>{&m_status, &m_setup, &m_project, &m_map, &m_nav, &m_collect,
+                                                      &m_update, &m_mapOption, &m_layer, &m_tool})
+        if (b->GetDlgCtrlID() == id)
+            return b;
     return nullptr;
 }
 
 void CSubMenuView::OnInitialUpdate()
 {
-    m_white = CreateSolidBrush(kWhite);
-    m_targetFont = CreateFont(24, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, L"");
-    m_target.SetFont(m_targetFont);
-    m_target.SetWindowText(L"");
+    m_status.SetMenu(IDR_MENU_STATUS);
+    m_project.SetMenu(IDR_MENU_DATA);
+    m_nav.SetMenu(IDR_MENU_NAV);
+    m_setup.SetMenu(IDR_MENU_OPTION);
+    m_tool.SetMenu(IDR_MENU_TOOL);
+    m_map.m_nNormalId = m_map.m_nPressedId = m_map.m_nDisabledId = 200;
+    for (CImageButtonEx* b : {&m_collect, &m_update, &m_mapOption, &m_layer})
+        b->m_nNormalId = b->m_nPressedId = b->m_nDisabledId = 166;
     HideAll(false);
-    ButtonOf(IDC_SUB_STATUS)->SetWindowText(LoadStringW(353));
-    ButtonOf(IDC_SUB_STATUS)->ShowWindow(SW_SHOW);
+    m_status.SetWindowText(LoadStringW(353));
+    m_status.ShowWindow(SW_SHOW);
     if (CMainFrame* main = CMainFrame::Get())
         main->SetSubMenuWnd(GetSafeHwnd());
+    m_target.SetBkColor(kWhite);
+    m_target.SetBold(FALSE);
+    m_target.SetFontHeight(24);
+    m_target.SetTextColor(kTargetText);
+    m_target.SetWindowText(L"");
 }
 
-void CSubMenuView::HideAll(bool withTool)
+void CSubMenuView::HideAll(bool everything)
 {
-    // Showing a section leaves the tool and option buttons as they are; a view change hides all.
     for (int id : {IDC_SUB_MAP, IDC_SUB_PROJECT, IDC_SUB_NAV, IDC_SUB_STATUS, IDC_SUB_SETUP})
         ButtonOf(id)->ShowWindow(SW_HIDE);
-    if (withTool)
+    // Showing a section leaves the tool and option buttons to the view switch that follows.
+    if (everything)
         for (int id : {IDC_SUB_COLLECT, IDC_SUB_UPDATE, IDC_SUB_MAP_OPTION, IDC_SUB_LAYER, IDC_SUB_TOOL})
             ButtonOf(id)->ShowWindow(SW_HIDE);
     m_target.ShowWindow(SW_HIDE);
@@ -83,13 +92,12 @@ void CSubMenuView::HideAll(bool withTool)
 void CSubMenuView::ShowSection(int section)
 {
     HideAll(false);
-    if (section >= 0 && section < kSectionCount) {
-        ButtonOf(kSectionButton[section])->ShowWindow(SW_SHOW);
-        if (section == 2)
-            m_target.ShowWindow(SW_SHOW);
-    }
-    CMainFrame* main = CMainFrame::Get();
-    if (main && section >= 0 && section < kSectionCount)
+    if (section < 0 || section >= kSectionCount)
+        return;
+    ButtonOf(kSectionButton[section])->ShowWindow(SW_SHOW);
+    if (section == 2)
+        m_target.ShowWindow(SW_SHOW);
+    if (CMainFrame* main = CMainFrame::Get())
         main->SwitchToView(main->LastView(section + 1));
 }
 
@@ -103,8 +111,8 @@ void CSubMenuView::SetMenuType(int viewId)
     sectionButton->SetWindowText(LoadStringW(v->titleString));
     sectionButton->ShowWindow(SW_SHOW);
     if (viewId == kViewMap) {
-        ButtonOf(IDC_SUB_MAP_OPTION)->ShowWindow(SW_SHOW);
-        ButtonOf(IDC_SUB_LAYER)->ShowWindow(SW_SHOW);
+        m_mapOption.ShowWindow(SW_SHOW);
+        m_layer.ShowWindow(SW_SHOW);
     }
     if (viewId == kViewNavigation)
         m_target.ShowWindow(SW_SHOW);
@@ -112,25 +120,25 @@ void CSubMenuView::SetMenuType(int viewId)
         main->SetLastView(v->section + 1, viewId);
 }
 
-void CSubMenuView::TrackMenuOf(const BarButton& b)
+void CSubMenuView::TrackMenuOf(CButton& button, UINT menuId)
 {
     CMenu menu;
-    if (!menu.LoadMenu(b.menu))
+    if (!menu.LoadMenu(menuId))
         return;
     CMenu* popup = menu.GetSubMenu(0);
     if (!popup)
         return;
     RECT r{};
-    b.button.GetWindowRect(&r);
+    button.GetWindowRect(&r);
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN, r.left, r.bottom - 1, CMainFrame::Get());
 }
 
 BOOL CSubMenuView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (HIWORD(wParam) == BN_CLICKED)
-        for (const BarButton& b : m_buttons)
-            if (b.id == LOWORD(wParam)) {
-                TrackMenuOf(b);
+        for (const ImageMenu& m : kImageMenus)
+            if (m.button == LOWORD(wParam)) {
+                TrackMenuOf(*ButtonOf(m.button), m.menu);
                 return TRUE;
             }
     return CView::OnCommand(wParam, lParam);
@@ -144,23 +152,13 @@ BOOL CSubMenuView::OnEraseBkgnd(DC* dc)
     return TRUE;
 }
 
-HBRUSH CSubMenuView::OnCtlColor(DC* dc, CWnd* wnd, UINT ctlColorMsg)
-{
-    if (ctlColorMsg == WM_CTLCOLORSTATIC && wnd == &m_target && m_white) {
-        dc->SetTextColor(kTargetText);
-        dc->SetBkColor(kWhite);
-        return m_white;
-    }
-    return CView::OnCtlColor(dc, wnd, ctlColorMsg);
-}
-
 bool CSubMenuView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     if (msg == UM_SUBMENU) {
         if (wParam == kSubMenuSection)
             ShowSection(static_cast<int>(lParam));
         else if (wParam == kSubMenuTarget && lParam == 9)
-            m_target.SetWindowText(L"");  // no navigation target before the navigation engine joins
+            m_target.SetWindowText(L"");  // the navigation engine, and so a target, joins with the navigation view
         result = 0;
         return true;
     }

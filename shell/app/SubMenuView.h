@@ -3,16 +3,14 @@
 // commands to the main frame; remembers each section's last view.
 #pragma once
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Static.h"
 #include "platform/ui/View.h"
-
-#include <array>
+#include "shell/controls/ColorLabel.h"
+#include "shell/controls/ImageButton.h"
+#include "shell/controls/MenuButton.h"
 
 class CSubMenuView : public CView {
 public:
     CSubMenuView() = default;
-    ~CSubMenuView() override;
 
     void OnInitialUpdate() override;
     // Sets the bar up for the view that was just shown.
@@ -22,31 +20,16 @@ protected:
     int OnCreate(CREATESTRUCTW* cs) override;
     BOOL OnEraseBkgnd(DC* dc) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    HBRUSH OnCtlColor(DC* dc, CWnd* wnd, UINT ctlColorMsg) override;
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
-    struct BarButton {
-        int id;
-        UINT menu;
-        CButton button;
-    };
     CButton* ButtonOf(int id);
     void ShowSection(int section);
-    void HideAll(bool withTool);
-    void TrackMenuOf(const BarButton& b);
+    void HideAll(bool everything);
+    void TrackMenuOf(CButton& button, UINT menuId);
 
-    std::array<BarButton, 10> m_buttons{{{1011, 130, {}},
-                                         {1015, 135, {}},
-                                         {1013, 133, {}},
-                                         {1021, 132, {}},
-                                         {1029, 134, {}},
-                                         {1031, 166, {}},
-                                         {1033, 167, {}},
-                                         {1035, 190, {}},
-                                         {1036, 191, {}},
-                                         {1041, 192, {}}}};
-    CStatic m_target;
-    HFONT m_targetFont = 0;
-    HBRUSH m_white = 0;
+    CMenuButton m_status, m_setup, m_project, m_nav, m_tool;
+    CImageButton m_map;
+    CImageButtonEx m_collect, m_update, m_mapOption, m_layer;
+    CColorLabel m_target;
 };

@@ -4,7 +4,6 @@
 #include "platform/base/Resources.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/DialogTemplate.h"
-#include "platform/ui/Menu.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/StatusLineText.h"
@@ -16,18 +15,17 @@ namespace {
 constexpr COLORREF kLabelText = RGB(136, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-HFONT LabelFont(int height)
+void SetUpLabel(CColorLabel& label, int fontHeight)
 {
-    return CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, L"");
+    label.SetBkColor(kWhite);
+    label.SetBold(FALSE);
+    label.SetFontHeight(fontHeight);
+    label.SetTextColor(kLabelText);
 }
 }  // namespace
 
 CTopView::~CTopView()
 {
-    for (HGDIOBJ o : {static_cast<HGDIOBJ>(m_labelFont), static_cast<HGDIOBJ>(m_statusFont),
-                      static_cast<HGDIOBJ>(m_white)})
-        if (o)
-            DeleteObject(o);
     for (CStatic* icon : {&m_stateIcon, &m_icon1, &m_icon2})
         if (HBITMAP b = icon->GetBitmap())
             DeleteObject(b);
@@ -55,14 +53,13 @@ int CTopView::OnCreate(CREATESTRUCTW* cs)
 
 void CTopView::OnInitialUpdate()
 {
-    m_white = CreateSolidBrush(kWhite);
-    m_labelFont = LabelFont(20);
-    m_statusFont = LabelFont(22);
-    for (CStatic* l : {&m_residual, &m_sats, &m_elapsed, &m_count, &m_link})
-        l->SetFont(m_labelFont);
-    m_status.SetFont(m_statusFont);
+    for (CColorLabel* l : {&m_residual, &m_sats, &m_elapsed, &m_count, &m_link})
+        SetUpLabel(*l, 20);
+    SetUpLabel(m_status, 22);
     m_status.SetWindowText(LoadStringW(IDS_NONE));
+    m_menuButton.SetMenu(IDR_MAIN_MENU);
     m_menuBitmap = SectionOf(3).bitmap;
+    m_menuButton.SetBitmap(m_menuBitmap);
     m_menuButton.SetWindowText(LoadStringW(SectionOf(3).titleString));
     SetStateBitmap(IDB_STATE_NONE);
     m_icon1.SetBitmap(LoadResourceBitmap(IDB_DECOR1));
@@ -127,54 +124,27 @@ BOOL CTopView::OnEraseBkgnd(DC* dc)
     return TRUE;
 }
 
-HBRUSH CTopView::OnCtlColor(DC* dc, CWnd* wnd, UINT ctlColorMsg)
-{
-    if (ctlColorMsg == WM_CTLCOLORSTATIC && wnd && m_white) {
-        dc->SetTextColor(kLabelText);
-        dc->SetBkColor(kWhite);
-        return m_white;
-    }
-    return CView::OnCtlColor(dc, wnd, ctlColorMsg);
-}
-
-void CTopView::OpenMainMenu()
-{
-    CMenu menu;
-    if (!menu.LoadMenu(IDR_MAIN_MENU))
-        return;
-    CMenu* popup = menu.GetSubMenu(0);
-    if (!popup)
-        return;
-    RECT r{};
-    m_menuButton.GetWindowRect(&r);
-    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN, r.left, r.bottom - 1, this);
-}
-
 void CTopView::OnSection(int section)
 {
     if (CMainFrame* main = CMainFrame::Get())
         main->SendSubMenu(kSubMenuSection, section);
     m_menuBitmap = SectionOf(section).bitmap;
+    m_menuButton.SetBitmap(m_menuBitmap);
     m_menuButton.SetWindowText(LoadStringW(SectionOf(section).titleString));
 }
 
-BOOL CTopView::OnCommand(WPARAM wParam, LPARAM lParam)
+bool CTopView::OnMainMenuCommand(UINT id)
 {
-    const UINT id = LOWORD(wParam);
-    if (id == IDC_TOP_MENU && HIWORD(wParam) == BN_CLICKED) {
-        OpenMainMenu();
-        return TRUE;
-    }
     if (const int section = SectionOfCommand(id); section >= 0) {
         OnSection(section);
-        return TRUE;
+        return true;
     }
     if (id == ID_MAIN_EXIT) {
         if (CMainFrame* main = CMainFrame::Get())
             main->ConfirmExit();
-        return TRUE;
+        return true;
     }
-    return CView::OnCommand(wParam, lParam);
+    return false;
 }
 
 void CTopView::OnSolution()

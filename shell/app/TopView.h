@@ -3,9 +3,10 @@
 // battery, and holds the main menu that switches sections and exits.
 #pragma once
 
-#include "platform/ui/Button.h"
 #include "platform/ui/Static.h"
 #include "platform/ui/View.h"
+#include "shell/controls/ColorLabel.h"
+#include "shell/controls/MenuButton.h"
 
 class CTopView : public CView {
 public:
@@ -13,6 +14,8 @@ public:
     ~CTopView() override;
 
     void OnInitialUpdate() override;
+    // The main menu's commands, which reach the frame from the menu button: true when handled.
+    bool OnMainMenuCommand(UINT id);
     // The section button's bitmap and the state icon's bitmap (resource ids).
     UINT MenuButtonBitmap() const { return m_menuBitmap; }
     UINT StateBitmap() const { return m_stateBitmap; }
@@ -23,22 +26,18 @@ protected:
     int OnCreate(CREATESTRUCTW* cs) override;
     void OnDraw(DC* dc) override;
     BOOL OnEraseBkgnd(DC* dc) override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    HBRUSH OnCtlColor(DC* dc, CWnd* wnd, UINT ctlColorMsg) override;
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
-    void OpenMainMenu();
     void OnSection(int section);
     void OnSolution();
     void OnLinkState();
     void DrawBattery(DC& dc);
     void SetStateBitmap(UINT id);
 
-    CButton m_menuButton;
-    CStatic m_stateIcon, m_status, m_residual, m_sats, m_elapsed, m_count, m_link, m_icon1, m_icon2;
-    HFONT m_labelFont = 0, m_statusFont = 0;
-    HBRUSH m_white = 0;
+    CMenuButton m_menuButton;
+    CStatic m_stateIcon, m_icon1, m_icon2;
+    CColorLabel m_status, m_residual, m_sats, m_elapsed, m_count, m_link;
     UINT m_menuBitmap = 141;
     UINT m_stateBitmap = 184;
     int m_blink = 0;

@@ -1,0 +1,129 @@
+#include "AppTestEnv.h"
+
+#include "platform/base/DeviceFs.h"
+#include "platform/base/Registry.h"
+#include "platform/core/Clock.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/core/Window.h"
+#include "platform/gdi/Png.h"
+#include "platform/ui/Screen.h"
+#include "receiver/SerialPortMap.h"
+#include "resources/BuiltInResources.h"
+#include "shell/app/MainFrame.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+void AppTest::SetUp()
+{
+    char pattern[] = "/tmp/pelagor_app_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    ASSERT_TRUE(SetDeviceRoot(root_));
+    RegistryReloadForTest();
+    PlatformClock::UseManualClock(1765500000000);  // 2025-12-12
+    PlatformClock::UseFixedTimeZone(480);
+    RegisterBuiltInResources();
+    UseLanguage(LANG_ID_CHINESE);
+    ScreenSurface()->Fill(0);
+    boxes_ = std::make_unique<ScriptedMessageBoxes>();
+}
+
+void AppTest::TearDown()
+{
+    Stop();
+    PumpUntilIdle();
+    for (HWND h : TopLevelWindows())
+        ::DestroyWindow(h);
+    PumpUntilIdle();
+    boxes_.reset();
+    SerialPortMap::ClearAll();
+    PlatformClock::UseRealClock();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+void AppTest::UseLanguage(LANGID lang)
+{
+    const auto mui = ResolveHostPath(ModulePath() + L".0409.mui");
+    ASSERT_TRUE(mui.has_value());
+    std::error_code ec;
+    if (lang == LANG_ID_ENGLISH) {
+        // Put in place by rename: a library already loaded from the path stays intact.
+        const std::string staged = *mui + ".new";
+        std::filesystem::copy_file(PELAGOR_ENGLISH_MUI, staged, std::filesystem::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        std::filesystem::rename(staged, *mui, ec);
+    } else {
+        std::filesystem::remove(*mui, ec);
+    }
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(SetUserDefaultUILanguage(lang));
+    RestartResourcesForTest();
+    ASSERT_EQ(ActiveResourceLanguage(), lang);
+}
+
+void AppTest::Start(CommandLineOptions options)
+{
+    app_ = std::make_unique<CPelagorApp>(std::move(options));
+    ASSERT_TRUE(app_->InitInstance());
+    PumpUntilIdle();
+}
+
+void AppTest::Stop()
+{
+    if (app_)
+        app_->ExitInstance();
+    app_.reset();
+    PumpUntilIdle();
+}
+
+CMainFrame& AppTest::Frame() const { return *app_->MainFrame(); }
+
+std::string AppTest::Host(const std::wstring& devicePath) const
+{
+    const auto host = ResolveHostPath(devicePath);
+    return host ? *host : std::string();
+}
+
+std::string AppTest::ReadDeviceFile(const std::wstring& devicePath) const
+{
+    std::ifstream in(Host(devicePath), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void AppTest::WriteDeviceFile(const std::wstring& devicePath, const std::string& bytes) const
+{
+    const std::string host = Host(devicePath);
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    std::ofstream(host, std::ios::binary) << bytes;
+}
+
+::testing::AssertionResult MatchesGolden(const std::string& name, const RECT& area)
+{
+    const std::string path = std::string(PELAGOR_TEST_DATA) + "/app/" + name;
+    const char* update = std::getenv("PELAGOR_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        if (!WritePng(*ScreenSurface(), path, &area))
+            return ::testing::AssertionFailure() << "cannot write " << path;
+        return ::testing::AssertionSuccess() << "written";
+    }
+    Surface golden;
+    if (!ReadPng(path, golden))
+        return ::testing::AssertionFailure() << "missing golden picture " << path;
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (golden.Width() != w || golden.Height() != h)
+        return ::testing::AssertionFailure() << "golden size " << golden.Width() << "x" << golden.Height();
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (golden.At(x, y) != ScreenSurface()->At(area.left + x, area.top + y))
+                ++differing;
+    if (differing)
+        return ::testing::AssertionFailure() << differing << " pixels differ from " << path;
+    return ::testing::AssertionSuccess();
+}

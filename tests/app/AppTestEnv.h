@@ -1,0 +1,39 @@
+// A fresh device root per test, the manual platform clock, the program's own
+// resources in the chosen language, scripted message boxes, and the
+// application started in-process.
+#pragma once
+
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
+#include "shell/app/PelagorApp.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Installs (English) or removes (Chinese) the English resource library beside
+    // the program and restarts the resource lookup in that language.
+    void UseLanguage(LANGID lang);
+    // Starts the program as main() does after the single-instance check.
+    void Start(CommandLineOptions options = {});
+    void Stop();
+    CMainFrame& Frame() const;
+    // Host path of a device path in the test's root.
+    std::string Host(const std::wstring& devicePath) const;
+    // Whole text of a device file (bytes as stored).
+    std::string ReadDeviceFile(const std::wstring& devicePath) const;
+    void WriteDeviceFile(const std::wstring& devicePath, const std::string& bytes) const;
+
+    std::string root_;
+    std::unique_ptr<ScriptedMessageBoxes> boxes_;
+    std::unique_ptr<CPelagorApp> app_;
+};
+
+// Compares the screen area with tests/data/app/<name>; PELAGOR_UPDATE_GOLDEN=1 writes it.
+::testing::AssertionResult MatchesGolden(const std::string& name, const RECT& area);

@@ -1,0 +1,118 @@
+// The status line's Exit: the question, then the orderly steps in their order,
+// the quit message with exit code 18; Cancel leaves everything running.
+#include "AppTestEnv.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/MessageQueue.h"
+#include "receiver/SerialPortMap.h"
+#include "shell/app/AppIds.h"
+#include "shell/app/MainFrame.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+class RecordingFrame : public CMainFrame {
+public:
+    std::vector<std::string> steps;
+    void CloseGpsPort() override
+    {
+        steps.push_back("gps port");
+        CMainFrame::CloseGpsPort();
+    }
+    void CloseLink() override
+    {
+        steps.push_back("link");
+        CMainFrame::CloseLink();
+    }
+    void CloseNmeaPort() override
+    {
+        steps.push_back("nmea port");
+        CMainFrame::CloseNmeaPort();
+    }
+    void RemoveKeyboardHook() override
+    {
+        steps.push_back("keyboard hook");
+        CMainFrame::RemoveKeyboardHook();
+    }
+};
+
+LRESULT PassKeys(int code, WPARAM wParam, LPARAM lParam) { return CallNextHookEx(0, code, wParam, lParam); }
+
+class ExitTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        boxes_->Answer(IDOK);  // the expansion port's restart note
+        frame_ = std::make_unique<RecordingFrame>();
+        ASSERT_TRUE(frame_->Create(nullptr, L"Pelagor", WS_VISIBLE, RECT{0, 50, 480, 588}, nullptr, nullptr));
+        frame_->InitialUpdateFrame();
+        // Both ports on ptys, and a keyboard hook, as the running program has them.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(openpty(&master_[i], &slave_[i], name_[i], nullptr, nullptr), 0);
+            SerialPortMap::Set(7 + i, name_[i]);
+        }
+        ASSERT_TRUE(frame_->m_gpsPort.Open(7, 57600));
+        ASSERT_TRUE(frame_->m_nmeaPort.Open(8, 9600));
+        frame_->m_keyboardHook = SetWindowsHookExW(WH_KEYBOARD_LL, PassKeys, 0, 0);
+        ASSERT_NE(frame_->m_keyboardHook, HHOOK{0});
+        PumpUntilIdle();
+    }
+    void TearDown() override
+    {
+        if (frame_ && frame_->GetSafeHwnd())
+            frame_->DestroyWindow();
+        frame_.reset();
+        for (int i = 0; i < 2; ++i) {
+            close(master_[i]);
+            close(slave_[i]);
+        }
+        AppTest::TearDown();
+    }
+    // Exit from the status line's main menu.
+    void ChooseExit() { frame_->SendMessage(WM_COMMAND, ID_MAIN_EXIT, 0); }
+    std::optional<int> QuitCode()
+    {
+        MSG msg{};
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+            if (msg.message == WM_QUIT)
+                return static_cast<int>(msg.wParam);
+        return std::nullopt;
+    }
+
+    std::unique_ptr<RecordingFrame> frame_;
+    int master_[2] = {-1, -1}, slave_[2] = {-1, -1};
+    char name_[2][128]{};
+};
+}  // namespace
+
+TEST_F(ExitTest, OkClosesEverythingInOrderThenQuitsWith18)
+{
+    boxes_->Answer(IDOK);
+    const DWORD before = GetTickCount();
+    ChooseExit();
+    const MessageBoxRecord box = boxes_->Boxes().back();
+    EXPECT_EQ(box.text, L"确定要退出吗？");
+    EXPECT_EQ(box.caption, L"提示");
+    EXPECT_EQ(box.type & MB_TYPEMASK, MB_OKCANCEL);
+    EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONQUESTION);
+    EXPECT_EQ(frame_->steps, (std::vector<std::string>{"gps port", "link", "nmea port", "keyboard hook"}));
+    EXPECT_FALSE(frame_->m_gpsPort.IsOpen());
+    EXPECT_FALSE(frame_->m_nmeaPort.IsOpen());
+    EXPECT_EQ(frame_->m_keyboardHook, HHOOK{0});
+    EXPECT_GE(GetTickCount() - before, 100u) << "the pause before the quit message";
+    EXPECT_EQ(QuitCode(), std::optional<int>(18));
+}
+
+TEST_F(ExitTest, CancelLeavesEveryPortOpen)
+{
+    boxes_->Answer(IDCANCEL);
+    ChooseExit();
+    EXPECT_TRUE(frame_->steps.empty());
+    EXPECT_TRUE(frame_->m_gpsPort.IsOpen());
+    EXPECT_TRUE(frame_->m_nmeaPort.IsOpen());
+    EXPECT_NE(frame_->m_keyboardHook, HHOOK{0});
+    EXPECT_EQ(QuitCode(), std::nullopt);
+}

@@ -1,0 +1,287 @@
+// The main frame's rows, the content frame's view switching, the status line
+// and the sub-menu bar, with stand-in content views registered under the
+// class names of the views that later parts of the program bring.
+#include "AppTestEnv.h"
+
+#include "platform/core/MessageQueue.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/RuntimeClass.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TestDriver.h"
+#include "shell/app/AppIds.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/MasterFrame.h"
+#include "shell/app/SubMenuView.h"
+#include "shell/app/TopView.h"
+#include "shell/app/ViewTable.h"
+
+#include <map>
+
+namespace {
+class StandInView : public CView {};
+
+// Views 26 and 62 to 66 stay unregistered: their screens are not part of the program here.
+const int kStandIns[] = {11, 21, 31, 41, 42, 43, 44, 45, 46, 47, 48, 51, 61};
+
+void RegisterStandIns()
+{
+    static std::map<int, CRuntimeClass> classes;
+    for (int id : kStandIns)
+        if (!classes.contains(id)) {
+            classes[id] = MakeRuntimeClass<StandInView>(FindViewEntry(id)->className);
+            RegisterRuntimeClass(classes[id]);
+        }
+}
+
+class FrameTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        RegisterStandIns();
+        boxes_->Answer(IDOK);  // the expansion port's restart note
+        Start();
+    }
+    CMasterFrame& Master() { return *Frame().MasterFrame(); }
+    CWnd* Sub(int id) { return Frame().SubMenuView()->GetDlgItem(id); }
+    CWnd* Top(int id) { return Frame().TopView()->GetDlgItem(id); }
+    std::vector<int> VisibleSubButtons()
+    {
+        std::vector<int> shown;
+        for (int id : {IDC_SUB_STATUS, IDC_SUB_SETUP, IDC_SUB_PROJECT, IDC_SUB_MAP, IDC_SUB_NAV, IDC_SUB_COLLECT,
+                       IDC_SUB_UPDATE, IDC_SUB_MAP_OPTION, IDC_SUB_LAYER, IDC_SUB_TOOL, IDC_SUB_TARGET})
+            if (Sub(id)->IsWindowVisible())
+                shown.push_back(id);
+        return shown;
+    }
+    RECT ScreenRectOf(CWnd* w)
+    {
+        RECT r{};
+        w->GetWindowRect(&r);
+        return r;
+    }
+};
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+}  // namespace
+
+TEST_F(FrameTest, ThreeFixedRowsThatTheStylusCannotMove)
+{
+    const RECT top = ScreenRectOf(Frame().TopView());
+    const RECT sub = ScreenRectOf(Frame().SubMenuView());
+    const RECT content = ScreenRectOf(&Master());
+    EXPECT_TRUE(SameRect(top, RECT{0, 50, 480, 94}));
+    EXPECT_TRUE(SameRect(sub, RECT{0, 95, 480, 139}));
+    EXPECT_TRUE(SameRect(content, RECT{0, 140, 480, 588}));
+
+    // A drag over the gaps between the rows.
+    for (int y : {94, 139}) {
+        InjectStylusDown(200, y);
+        InjectStylusMove(200, y + 60);
+        InjectStylusUp(200, y + 60);
+        PumpUntilIdle();
+    }
+    EXPECT_TRUE(SameRect(ScreenRectOf(Frame().TopView()), top));
+    EXPECT_TRUE(SameRect(ScreenRectOf(Frame().SubMenuView()), sub));
+    EXPECT_TRUE(SameRect(ScreenRectOf(&Master()), content));
+}
+
+TEST_F(FrameTest, ViewsAreMadeOnceKeptAndShownOneAtATime)
+{
+    // The sky plot comes with the content frame.
+    EXPECT_EQ(Master().CurrentViewId(), 41);
+    EXPECT_FALSE(Master().SwitchView(41));
+    CView* sky = Master().FindView(41);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_TRUE(sky->IsWindowVisible());
+
+    ASSERT_TRUE(Frame().SwitchToView(45));
+    CView* position = Master().FindView(45);
+    ASSERT_NE(position, nullptr);
+    ASSERT_TRUE(Frame().SwitchToView(46));
+    ASSERT_TRUE(Frame().SwitchToView(45));
+    EXPECT_EQ(Master().FindView(45), position) << "the same object comes back";
+    EXPECT_EQ(Master().ViewCount(), 3u);
+    EXPECT_TRUE(position->IsWindowVisible());
+    EXPECT_FALSE(sky->IsWindowVisible());
+    EXPECT_FALSE(Master().FindView(46)->IsWindowVisible());
+    EXPECT_EQ(position->GetDlgCtrlID(), static_cast<int>(AFX_IDW_PANE_FIRST));
+    EXPECT_EQ(Master().FindView(46)->GetDlgCtrlID(), 46);
+    // Shown again, the page gets the solution feed.
+    EXPECT_EQ(Frame().SolutionTarget(), position->GetSafeHwnd());
+
+    // The shown view fills the content frame.
+    RECT r{};
+    position->GetWindowRect(&r);
+    EXPECT_TRUE(SameRect(r, RECT{0, 140, 480, 588}));
+}
+
+TEST_F(FrameTest, ViewsThatAreNotPartOfTheProgramChangeNothing)
+{
+    ASSERT_TRUE(Frame().SwitchToView(61));
+    const auto shown = VisibleSubButtons();
+    for (int id : {26, 62, 66, 12, 0, 99, 0x10000 + 45}) {
+        EXPECT_FALSE(Frame().SwitchToView(id)) << id;
+        EXPECT_EQ(Master().CurrentViewId(), 61) << id;
+        EXPECT_EQ(VisibleSubButtons(), shown) << id;
+    }
+    // Their menu commands are greyed.
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, ID_TOOL_CONVERT, L"a");
+    menu.AppendMenu(MF_STRING, ID_TOOL_OFFSET_POINT, L"b");
+    Frame().SendMessage(WM_INITMENUPOPUP, static_cast<WPARAM>(menu.GetSafeHmenu()), 0);
+    EXPECT_EQ(menu.GetMenuState(ID_TOOL_CONVERT, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(menu.GetMenuState(ID_TOOL_OFFSET_POINT, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    Frame().SendMessage(WM_COMMAND, ID_TOOL_OFFSET_POINT, 0);
+    EXPECT_EQ(Master().CurrentViewId(), 61);
+}
+
+TEST_F(FrameTest, EveryMainMenuSectionReturnsToItsLastView)
+{
+    const struct {
+        UINT command;
+        int firstView;
+        std::vector<int> buttons;
+        int titled;
+        UINT title;
+    } sections[] = {
+        {ID_MAIN_MAP, 11, {IDC_SUB_MAP, IDC_SUB_MAP_OPTION, IDC_SUB_LAYER}, IDC_SUB_MAP, 345},
+        {ID_MAIN_PROJECT, 21, {IDC_SUB_PROJECT}, IDC_SUB_PROJECT, 527},
+        {ID_MAIN_NAVIGATION, 31, {IDC_SUB_NAV, IDC_SUB_TARGET}, IDC_SUB_NAV, 352},
+        {ID_MAIN_STATUS, 41, {IDC_SUB_STATUS}, IDC_SUB_STATUS, 353},
+        {ID_MAIN_SETUP, 51, {IDC_SUB_SETUP}, IDC_SUB_SETUP, 361},
+        {ID_MAIN_TOOL, 61, {IDC_SUB_TOOL}, IDC_SUB_TOOL, 378},
+    };
+    ASSERT_TRUE(Frame().SwitchToView(45));  // away from the sky plot first
+    for (const auto& s : sections) {
+        Frame().SendMessage(WM_COMMAND, s.command, 0);
+        const int expected = s.command == ID_MAIN_STATUS ? 45 : s.firstView;
+        EXPECT_EQ(Master().CurrentViewId(), expected) << s.command;
+        std::vector<int> buttons = s.buttons;
+        std::sort(buttons.begin(), buttons.end());
+        auto shown = VisibleSubButtons();
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, buttons) << s.command;
+        if (s.command != ID_MAIN_STATUS) {
+            EXPECT_EQ(Sub(s.titled)->GetWindowText(), LoadStringW(s.title)) << s.command;
+        }
+        EXPECT_EQ(Frame().TopView()->MenuButtonBitmap(), SectionOf(SectionOfCommand(s.command)).bitmap);
+        EXPECT_EQ(Top(IDC_TOP_MENU)->GetWindowText(), LoadStringW(SectionOf(SectionOfCommand(s.command)).titleString));
+    }
+    // View 44 becomes the status section's last view.
+    ASSERT_TRUE(Frame().SwitchToView(44));
+    EXPECT_EQ(Sub(IDC_SUB_STATUS)->GetWindowText(), LoadStringW(356));
+    Frame().SendMessage(WM_COMMAND, ID_MAIN_TOOL, 0);
+    Frame().SendMessage(WM_COMMAND, ID_MAIN_STATUS, 0);
+    EXPECT_EQ(Master().CurrentViewId(), 44);
+}
+
+TEST_F(FrameTest, MapSectionOverTheShownMapOnlyShowsTheMapButton)
+{
+    ASSERT_TRUE(Frame().SwitchToView(11));
+    Frame().SubMenuView()->SetMenuType(12);  // hides everything
+    EXPECT_TRUE(VisibleSubButtons().empty());
+    Frame().SendMessage(WM_COMMAND, ID_MAIN_MAP, 0);
+    EXPECT_EQ(VisibleSubButtons(), std::vector<int>{IDC_SUB_MAP});
+}
+
+TEST_F(FrameTest, TargetLabelEmptiesWithoutANavigationTarget)
+{
+    Frame().SendMessage(WM_COMMAND, ID_MAIN_NAVIGATION, 0);
+    Sub(IDC_SUB_TARGET)->SetWindowText(L"old target");
+    Frame().SendSubMenu(kSubMenuTarget, 9);
+    EXPECT_EQ(Sub(IDC_SUB_TARGET)->GetWindowText(), L"");
+}
+
+TEST_F(FrameTest, CommandEnableStates)
+{
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    for (UINT id : {ID_STATUS_SKYPLOT, ID_STATUS_EXTERNAL, ID_DATA_FILE, ID_DATA_MANAGE})
+        menu.AppendMenu(MF_STRING, id, L"item");
+    auto enabled = [&](UINT id) {
+        Frame().SendMessage(WM_INITMENUPOPUP, static_cast<WPARAM>(menu.GetSafeHmenu()), 0);
+        return (menu.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) == 0;
+    };
+    const struct {
+        int realtimeType;
+        const wchar_t* dataFile;
+        bool external, dataFileItem;
+    } cases[] = {{1, L"PLProject.sog", true, true}, {0, L"PLProject.sog", false, true}, {2, L"", false, false}};
+    for (const auto& c : cases) {
+        Frame().m_params.m_RealtimePar.nRealtimeType = c.realtimeType;
+        Frame().m_project.info.strDataFileName = c.dataFile;
+        EXPECT_TRUE(enabled(ID_STATUS_SKYPLOT));
+        EXPECT_EQ(enabled(ID_STATUS_EXTERNAL), c.external) << c.realtimeType;
+        EXPECT_EQ(enabled(ID_DATA_FILE), c.dataFileItem) << c.dataFile;
+        EXPECT_FALSE(enabled(ID_DATA_MANAGE));
+    }
+}
+
+TEST_F(FrameTest, StatusLineFollowsTheFramesMessages)
+{
+    CMainFrame& f = Frame();
+    HWND top = f.TopView()->GetSafeHwnd();
+    SolutionRecord& s = f.m_solution;
+
+    s = SolutionRecord{};
+    s.residualSigma = 12.34f;
+    s.satsUsed = 9;
+    ::SendMessageW(top, UM_SOLUTION, 0, 4);
+    EXPECT_EQ(Top(IDC_TOP_RESIDUAL)->GetWindowText(), L"12.3");
+    EXPECT_EQ(Top(IDC_TOP_SATS)->GetWindowText(), L"0") << "an invalid record updates only the residual";
+
+    s.valid = 1;
+    s.statusText = L"Dif 3D";
+    s.solutionType = 4;
+    std::vector<UINT> icons;
+    for (int i = 0; i < 4; ++i) {
+        ::SendMessageW(top, UM_SOLUTION, 0, 4);
+        icons.push_back(f.TopView()->StateBitmap());
+    }
+    EXPECT_EQ(icons, (std::vector<UINT>{184, 183, 184, 183}));
+    EXPECT_EQ(Top(IDC_TOP_STATUS)->GetWindowText(), L"Dif 3D");
+    EXPECT_EQ(Top(IDC_TOP_SATS)->GetWindowText(), L"9");
+    s.solutionType = 2;
+    s.statusText = L"3D";
+    ::SendMessageW(top, UM_SOLUTION, 0, 4);
+    ::SendMessageW(top, UM_SOLUTION, 0, 4);
+    EXPECT_EQ(f.TopView()->StateBitmap(), 184u);
+
+    ::SendMessageW(top, UM_RECORDCOUNT, 0, 17);
+    EXPECT_EQ(Top(IDC_TOP_COUNT)->GetWindowText(), L"17");
+    ::SendMessageW(top, UM_RECORDCOUNT, 0, -1);
+    EXPECT_EQ(Top(IDC_TOP_COUNT)->GetWindowText(), L"");
+
+    f.m_staticStartSeconds = 100000.0;
+    ::SendMessageW(top, UM_ELAPSED, 100000 + 124, 1);
+    EXPECT_EQ(Top(IDC_TOP_ELAPSED)->GetWindowText(), L"2:05");
+    ::SendMessageW(top, UM_ELAPSED, 0, 2);
+    EXPECT_EQ(Top(IDC_TOP_ELAPSED)->GetWindowText(), L"");
+}
+
+TEST_F(FrameTest, BatteryGaugeColourAndFill)
+{
+    CTopView* top = Frame().TopView();
+    RECT b = top->BatteryRect();
+    POINT origin{0, 0};
+    top->ClientToScreen(&origin);
+    auto pixel = [&](int x, int y) { return ScreenSurface()->At(origin.x + x, origin.y + y) & 0xFFFFFF; };
+    const struct {
+        int level;
+        uint32_t colour;  // 0x00RRGGBB
+        bool filled;
+    } cases[] = {{10, 0xFF0000, true}, {11, 0x0000FF, true}, {100, 0x0000FF, true}, {0, 0xFF0000, false}};
+    for (const auto& c : cases) {
+        Frame().m_batteryLevel = c.level;
+        ::SendMessageW(top->GetSafeHwnd(), UM_LEVEL, 0, 0);
+        EXPECT_EQ(pixel(b.left, b.bottom), c.colour) << c.level << " outline";
+        EXPECT_EQ(pixel(b.left + 4, b.bottom - 2) == c.colour, c.filled) << c.level << " fill";
+        EXPECT_EQ(pixel(b.left + 4, b.top + 4), c.level == 100 ? c.colour : 0xFFFFFFu) << c.level << " top";
+    }
+}

@@ -1,0 +1,181 @@
+// Start-up in a fresh device root: the default project, the last-project file,
+// the expansion-port setting, the shortcut, the window and the language switch.
+#include "AppTestEnv.h"
+
+#include "platform/base/DeviceFs.h"
+#include "platform/base/Registry.h"
+#include "platform/core/AsyncSocket.h"
+#include "platform/ui/Frame.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/StartMenuShortcut.h"
+
+#include <filesystem>
+
+namespace {
+const std::wstring kDefaultFolder = L"\\Application Data\\PLProject";
+const std::wstring kSitePath = L"\\Work\\Site1\\Site1.plp";
+
+bool DeviceExists(const std::wstring& path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+DWORD ExpansionUartValue()
+{
+    HKEY key = 0;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Drivers\\OrvelVantrik\\Expansion Slot", 0, 0, &key) != ERROR_SUCCESS)
+        return 0;
+    DWORD value = 0, type = 0, size = sizeof value;
+    RegQueryValueExW(key, L"FFUART", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return value;
+}
+}  // namespace
+
+TEST_F(AppTest, FirstStartMakesTheDefaultProject)
+{
+    boxes_->Answer(IDOK);  // the expansion port needs a restart
+    Start();
+
+    for (const wchar_t* folder : {L"", L"\\Data", L"\\Backup", L"\\Config"})
+        EXPECT_EQ(GetFileAttributesW(kDefaultFolder + folder) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY)
+            << folder;
+    for (const wchar_t* file : {L"\\PLProject.par", L"\\PLProject.log", L"\\Config\\PublicPar",
+                                L"\\Data\\PLProject.sog", L"\\Data\\PLProject.vrn"})
+        EXPECT_TRUE(DeviceExists(kDefaultFolder + file)) << file;
+
+    const std::string plp = ReadDeviceFile(kDefaultFolder + L"\\PLProject.plp");
+    EXPECT_EQ(plp.rfind("[ProjectInfo.strFullPathName]Application Data\\PLProject\\PLProject.plp\r\n", 0), 0u) << plp;
+    EXPECT_NE(plp.find("[ProjectInfo.strCreateDateTime]2025-12-12 8:"), std::string::npos) << plp;
+    EXPECT_NE(plp.find("[ProjectInfo.strDataFileName]PLProject.sog\r\n"), std::string::npos) << plp;
+    EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\PelagorSystem"),
+              "[PelagorLastProjectFullName]Application Data\\PLProject\\PLProject.plp\r\n");
+    // The parameter set went out whole with its defaults.
+    const std::string par = ReadDeviceFile(kDefaultFolder + L"\\Config\\PublicPar");
+    EXPECT_NE(par.find("[PublicPar.GPRSCOM.nCOM]3\r\n"), std::string::npos) << par;
+    EXPECT_NE(par.find("[StorePar.strPathSog]"), std::string::npos) << par;
+
+    // The open store and static file belong to the new data file.
+    EXPECT_EQ(Frame().m_dataFile.FilePath(), L"Application Data\\PLProject\\Data\\PLProject.sog");
+    EXPECT_EQ(Frame().m_dataFile.BackupPath(), L"Application Data\\PLProject\\Backup\\PLProject.bak");
+
+    // Expansion port switched on, with the restart note shown once.
+    EXPECT_EQ(ExpansionUartValue(), 1u);
+    ASSERT_EQ(boxes_->Boxes().size(), 1u);
+    EXPECT_EQ(boxes_->Boxes()[0].text, L"未能打开GPS端口，请重新启动仪器！");
+
+    // The window sits below the platform's bar.
+    RECT r{};
+    Frame().GetWindowRect(&r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 50);
+    EXPECT_EQ(r.right, 480);
+    EXPECT_EQ(r.bottom, 588);
+    EXPECT_EQ(AfxGetMainWnd(), &Frame());
+
+    // The Start-menu shortcut points at the program.
+    EXPECT_EQ(ReadDeviceFile(StartMenuShortcutPath()), "36#\"\\Program Files\\Pelagor\\Pelagor.exe\"");
+}
+
+TEST_F(AppTest, LaterStartsKeepWhatExistsAndAskNothing)
+{
+    boxes_->Answer(IDOK);
+    Start();
+    Stop();
+    // A shortcut the user changed is left alone; a deleted one comes back.
+    WriteDeviceFile(StartMenuShortcutPath(), "user's own");
+    const std::string logBefore = ReadDeviceFile(kDefaultFolder + L"\\PLProject.log");
+    Start();
+    EXPECT_EQ(boxes_->Boxes().size(), 1u) << "no second restart note";
+    EXPECT_EQ(ReadDeviceFile(StartMenuShortcutPath()), "user's own");
+    // The default project was opened, not made again.
+    const std::string log = ReadDeviceFile(kDefaultFolder + L"\\PLProject.log");
+    EXPECT_EQ(log.rfind(logBefore, 0), 0u);
+    EXPECT_NE(log.find("Open Project", logBefore.size()), std::string::npos) << log;
+    Stop();
+    DeleteFileW(StartMenuShortcutPath());
+    Start();
+    EXPECT_TRUE(DeviceExists(StartMenuShortcutPath()));
+}
+
+class LastProjectTest : public AppTest {
+protected:
+    // A second project, left as the last one.
+    void MakeSiteProject()
+    {
+        boxes_->Answer(IDOK);
+        Start();
+        if (!DeviceExists(L"\\Work")) {
+            ASSERT_TRUE(CreateDirectoryW(L"\\Work"));
+        }
+        ProjectInfo info;
+        info.strFullPathName = kSitePath;
+        ASSERT_TRUE(Frame().m_project.Create(info));
+        EXPECT_EQ(Frame().LastProjectPath(), kSitePath);
+        Stop();
+    }
+};
+
+TEST_F(LastProjectTest, LineEndsAroundThePathAreDropped)
+{
+    MakeSiteProject();
+    for (const char* end : {"\r\n", "\n", "\r\r\n", "\n\r\n"}) {
+        WriteDeviceFile(L"\\Application Data\\PelagorSystem",
+                        std::string("[PelagorLastProjectFullName]\\Work\\Site1\\Site1.plp") + end);
+        Start();
+        EXPECT_EQ(Frame().m_project.info.strFullPathName, kSitePath) << "line end " << end[0] << end[1];
+        EXPECT_EQ(Frame().m_dataFile.FilePath(), L"\\Work\\Site1\\Data\\Site1.sog");
+        Stop();
+    }
+}
+
+TEST_F(LastProjectTest, MissingProjectFallsBackToTheDefault)
+{
+    const struct {
+        bool deleteDefault;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        MakeSiteProject();
+        std::filesystem::remove_all(Host(L"\\Work\\Site1"));
+        if (c.deleteDefault)
+            std::filesystem::remove_all(Host(kDefaultFolder));
+        Start();
+        EXPECT_EQ(Frame().m_project.info.strFullPathName, L"Application Data\\PLProject\\PLProject.plp");
+        EXPECT_TRUE(DeviceExists(kDefaultFolder + L"\\Data\\PLProject.sog"));
+        EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\PelagorSystem"),
+                  "[PelagorLastProjectFullName]Application Data\\PLProject\\PLProject.plp\r\n");
+        Stop();
+    }
+}
+
+TEST_F(AppTest, EnglishLibraryBesideTheProgramSwitchesTheLanguage)
+{
+    boxes_->Answer(IDOK);
+    Start();
+    EXPECT_FALSE(app_->SwitchedToEnglish());
+    EXPECT_EQ(GetUserDefaultUILanguage(), LANG_ID_CHINESE);
+    const LCID userBefore = GetUserDefaultLCID(), systemBefore = GetSystemDefaultLCID();
+    Stop();
+    EXPECT_EQ(GetUserDefaultLCID(), userBefore);
+    EXPECT_EQ(GetSystemDefaultLCID(), systemBefore);
+
+    // Installed: every start sets the three settings, even when something changed them back.
+    UseLanguage(LANG_ID_ENGLISH);
+    SetUserDefaultLCID(2052);
+    SetSystemDefaultLCID(2052);
+    Start();
+    EXPECT_TRUE(app_->SwitchedToEnglish());
+    EXPECT_EQ(GetUserDefaultLCID(), LCID{1033});
+    EXPECT_EQ(GetSystemDefaultLCID(), LCID{1033});
+    EXPECT_EQ(GetUserDefaultUILanguage(), LANG_ID_ENGLISH);
+}
+
+TEST_F(AppTest, SocketLayerFailureEndsTheStartBeforeAnyWindow)
+{
+    SocketTestHooks::ForceSocketInitFailure(true);
+    boxes_->Answer(IDOK);
+    CPelagorApp app;
+    EXPECT_FALSE(app.InitInstance());
+    SocketTestHooks::ForceSocketInitFailure(false);
+    EXPECT_EQ(app.MainFrame(), nullptr);
+    ASSERT_EQ(boxes_->Boxes().size(), 1u);
+    EXPECT_EQ(boxes_->Boxes()[0].text, L"Windows 套接字初始化失败！");
+    EXPECT_FALSE(DeviceExists(kDefaultFolder));
+}
