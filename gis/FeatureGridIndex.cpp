@@ -81,13 +81,19 @@ void CFeatureGridIndex::Build(const std::vector<CGeoFeature*>& features) {
 void CFeatureGridIndex::Query(const GeoBox& box, std::vector<CGeoFeature*>& out) const {
     out.clear();
     if (features_.empty()) return;
+    const double dataRight = x0_ + cellW_ * cols_, dataTop = y0_ + cellH_ * rows_;
+    if (!Finite(box) || (box.x <= x0_ && box.y <= y0_ && box.x + box.width >= dataRight &&
+                         box.y + box.height >= dataTop)) {
+        out = features_;  // everything is a candidate, already in id order
+        return;
+    }
     if (++query_ == 0) {  // the stamp wrapped: start over
         std::fill(stamp_.begin(), stamp_.end(), 0);
         query_ = 1;
     }
     std::vector<uint32_t> hits(wide_);
     for (uint32_t i : wide_) stamp_[i] = query_;
-    if (Finite(box)) {
+    {
         int c0, c1, r0, r1;
         const double xlo = box.x - kSlack, xhi = box.x + box.width + kSlack;
         const double ylo = box.y - kSlack, yhi = box.y + box.height + kSlack;
@@ -104,9 +110,6 @@ void CFeatureGridIndex::Query(const GeoBox& box, std::vector<CGeoFeature*>& out)
                     }
                 }
             }
-    } else {
-        for (uint32_t i = 0; i < features_.size(); ++i)
-            if (stamp_[i] != query_) hits.push_back(i);
     }
     std::sort(hits.begin(), hits.end());  // ordinals follow the ids
     out.reserve(hits.size());
