@@ -48,7 +48,9 @@ inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 
 // INVALID_FILE_ATTRIBUTES (0xFFFFFFFF) when the path does not exist.
 DWORD GetFileAttributesW(std::wstring_view devicePath);
-// Only FILE_ATTRIBUTE_READONLY is acted upon (it clears the write permission bits).
+// Only FILE_ATTRIBUTE_READONLY is acted upon: it clears the write permission bits,
+// and this layer then refuses to change the file (or the folder's entries) for
+// every user, root included.
 BOOL SetFileAttributesW(std::wstring_view devicePath, DWORD attributes);
 
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
