@@ -7,6 +7,7 @@ struct SdlDisplay::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     bool stylusDown = false;
+    int scale = 1;
 };
 
 namespace {
@@ -67,8 +68,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(int scale, const std::string& title
     if (!m.renderer)
         return fail();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // nearest pixel: scaled pictures stay exact
-    // Mouse positions arrive in screen pixels whatever the scale.
-    SDL_RenderSetLogicalSize(m.renderer, kScreenWidth, kScreenHeight);
+    m.scale = scale;
     m.texture = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
                                   kScreenHeight);
     if (!m.texture)
@@ -115,20 +115,21 @@ void SdlDisplay::PumpInput(InputSink& sink)
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: sink.OnQuit(); break;
+        // Window pixels to screen pixels.
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) {
                 impl_->stylusDown = true;
-                sink.OnStylusDown(e.button.x, e.button.y);
+                sink.OnStylusDown(e.button.x / impl_->scale, e.button.y / impl_->scale);
             }
             break;
         case SDL_MOUSEMOTION:
             if (impl_->stylusDown)
-                sink.OnStylusMove(e.motion.x, e.motion.y);
+                sink.OnStylusMove(e.motion.x / impl_->scale, e.motion.y / impl_->scale);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT && impl_->stylusDown) {
                 impl_->stylusDown = false;
-                sink.OnStylusUp(e.button.x, e.button.y);
+                sink.OnStylusUp(e.button.x / impl_->scale, e.button.y / impl_->scale);
             }
             break;
         case SDL_KEYDOWN:

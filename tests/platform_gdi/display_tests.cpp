@@ -4,8 +4,11 @@
 #include "platform/gdi/Png.h"
 #include "tests/platform_gdi/GdiTestUtil.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -147,6 +150,48 @@ struct RecordingSink : InputSink {
     void OnChar(wchar_t c) override { events.push_back("char " + std::to_string(int(c))); }
     void OnQuit() override { events.push_back("quit"); }
 };
+
+TEST_F(SdlTest, MouseIsTheStylusInScreenPixelsAndKeysArriveAsVirtualKeys)
+{
+    auto display = SdlDisplay::Open(2, "Pelagor");
+    ASSERT_TRUE(display);
+    auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    auto mouse = [&](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        push(e);
+    };
+    mouse(SDL_MOUSEMOTION, 10, 10); // no stylus yet: ignored
+    mouse(SDL_MOUSEBUTTONDOWN, 200, 300);
+    mouse(SDL_MOUSEMOTION, 220, 340);
+    mouse(SDL_MOUSEBUTTONUP, 240, 360);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RETURN;
+    push(key);
+    key.type = SDL_KEYUP;
+    push(key);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "a\xe4\xb8\xad");
+    push(text);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    RecordingSink sink;
+    display->PumpInput(sink);
+    const std::vector<std::string> expected = {"down 100,150", "move 110,170", "up 120,180", "key 13 down",
+                                               "key 13 up",    "char 97",      "char 20013", "quit"};
+    EXPECT_EQ(sink.events, expected);
+}
 
 TEST(SdlKeys, KeyboardKeysMapToTheDevicesVirtualKeys)
 {
