@@ -13,6 +13,11 @@ HBITMAP CStatic::SetBitmap(HBITMAP bitmap)
     HBITMAP old = m_bitmap;
     m_bitmap = bitmap;
     m_ownsBitmap = false;  // a bitmap handed back is the caller's to delete
+    // A picture static takes its picture's size, unless it centres the picture in itself.
+    const DWORD style = m_hWnd ? GetStyle() : 0;
+    if ((style & SS_TYPEMASK) == SS_BITMAP && !(style & SS_CENTERIMAGE))
+        if (auto surface = BitmapSurface(bitmap))
+            SetWindowPos(nullptr, 0, 0, surface->Width(), surface->Height(), SWP_NOMOVE | SWP_NOZORDER);
     Invalidate();
     return old;
 }
