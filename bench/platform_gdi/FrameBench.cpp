@@ -5,9 +5,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
+
+// Every allocation of the program is counted, so a frame can report how many it made.
+// (GCC sees malloc inside the replaced operator new and free inside delete and warns.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<long> gAllocations{0};
+}
+void* operator new(std::size_t size)
+{
+    ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -62,7 +81,9 @@ void BM_MapFrame(benchmark::State& state)
     dc.SelectObject(font);
     dc.SetBkMode(TRANSPARENT);
     const RECT all{0, 0, kScreenWidth, kScreenHeight};
+    long allocations = 0;
     for (auto _ : state) {
+        const long before = gAllocations.load();
         dc.FillSolidRect(&all, RGB(255, 255, 255));
         dc.SelectObject(pen);
         for (size_t i = 0; i < scene.lineEnds.size(); i += 2) {
@@ -78,7 +99,10 @@ void BM_MapFrame(benchmark::State& state)
             dc.TextOut(scene.labelAt[i].x, scene.labelAt[i].y, scene.labels[i].c_str(),
                        static_cast<int>(scene.labels[i].size()));
         benchmark::DoNotOptimize(screen->Data());
+        allocations = gAllocations.load() - before;
     }
+    // Allocations of the last frame: the first one grows scratch buffers and glyph caches, later ones none.
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations);
     dc.SelectObject(GetStockObject(BLACK_PEN));
     dc.SelectObject(GetStockObject(WHITE_BRUSH));
     dc.SelectObject(GetStockObject(SYSTEM_FONT));
