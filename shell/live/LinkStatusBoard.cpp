@@ -1,0 +1,25 @@
+#include "shell/live/LinkStatusBoard.h"
+
+#include "shell/live/LiveText.h"
+
+CLinkStatusBoard::CLinkStatusBoard(std::function<void()> changed) : changed_(std::move(changed))
+{
+    const std::wstring disconnected = LiveString(kStrDisconnected, L"Disconnected");
+    current_ = LinkStatusEntry{L"", disconnected, disconnected, kLinkDisconnected};
+}
+
+bool CLinkStatusBoard::Show(std::wstring_view text)
+{
+    LinkStatusEntry matched;
+    return Show(text, matched);
+}
+
+bool CLinkStatusBoard::Show(std::wstring_view text, LinkStatusEntry& matched)
+{
+    if (!LookupLinkStatus(table_, text, matched))
+        return false;
+    current_ = matched;
+    if (changed_)
+        changed_();
+    return true;
+}

@@ -1,0 +1,144 @@
+#include "shell/live/MainTimer.h"
+
+CMainTimer::CMainTimer(IMainTimerHost& host, const ParameterSet& settings, CLinkStatusBoard& linkStatus,
+                       CNmeaOutput& nmea)
+    : host_(host), settings_(settings), linkStatus_(linkStatus), nmea_(nmea)
+{
+}
+
+void CMainTimer::Tick()
+{
+    KeepAwake();
+    if (!firstTickDone_) {
+        firstTickDone_ = true;
+        host_.StartGpsPort();
+        host_.InstallKeyboardHook();
+    }
+    StartUp();
+    DiffSource();
+    PollBattery();
+    host_.RunReceiverSequencers();
+    UploadGga();
+    CheckLinkWatchdog();
+    OutputNmeaSentences();
+}
+
+void CMainTimer::KeepAwake()
+{
+    if (keepAwake_ >= 180) {
+        host_.SendKeepAwakeKey();
+        keepAwake_ = 0;
+    } else {
+        ++keepAwake_;
+    }
+}
+
+void CMainTimer::StartUp()
+{
+    if (startUp_ < 0)
+        return;
+    ++startUp_;
+    const RealtimePar& rt = settings_.m_RealtimePar;
+    if (startUp_ == 3 && rt.nRealtimeType == 1 && rt.bAutoConnect)
+        host_.OpenCorrectionLink();
+    if (startUp_ == 4) {
+        host_.InitReceiver();
+        startUp_ = -1;
+    }
+}
+
+void CMainTimer::DiffSource()
+{
+    if (diffSource_ < 30) {
+        ++diffSource_;
+    } else if (diffSource_ == 30) {
+        host_.ApplyDiffSource();
+        ++diffSource_;
+    }
+}
+
+void CMainTimer::PollBattery()
+{
+    if (batteryPoll_ < 120) {
+        ++batteryPoll_;
+        return;
+    }
+    int percent = 0;
+    if (host_.QueryBatteryPercent(percent)) {
+        batteryLevel_ = percent;
+        host_.BatteryLevelChanged();
+    } else {
+        batteryLevel_ = 0;
+    }
+    batteryPoll_ = 0;
+}
+
+void CMainTimer::UploadGga()
+{
+    const RealtimePar& rt = settings_.m_RealtimePar;
+    if (rt.nRealtimeType != 1 || rt.nSendGGAInterval <= 0)
+        return;
+    // At or past the interval: a lowered interval must not stop the uploads.
+    if (++ggaCounter_ >= rt.nSendGGAInterval) {
+        host_.UploadGGA();
+        ggaCounter_ = 0;
+    }
+}
+
+void CMainTimer::CheckLinkWatchdog()
+{
+    ++linkSilence_;
+    int level = 0;
+    switch (linkSilence_) {
+        case 6:
+            host_.ForgetReferenceStation();
+            linkStatus_.Show(L"NO DATA");
+            return;
+        case 60:
+        case 120:
+        case 480: level = 1; break;
+        case 180:
+        case 360: level = 2; break;
+        default:
+            if (linkSilence_ <= 600)
+                return;
+            level = 3;
+            linkSilence_ = 6;
+            break;
+    }
+    host_.ForgetReferenceStation();
+    host_.ReconnectLink(level);
+    linkStatus_.Show(L"RECONNECT");
+}
+
+void CMainTimer::OutputNmeaSentences()
+{
+    const NmeaOutputPar& out = settings_.m_UnitPar.NMEAOutputPar;
+    const bool open = host_.NmeaPortIsOpen();
+    if (!out.bOutput) {
+        if (open)
+            host_.CloseNmeaPort();
+        return;
+    }
+    if (!open) {
+        if (++nmeaReopen_ > 30) {
+            nmeaReopen_ = 0;
+            host_.OpenNmeaPort(out.COMPar.nCOM, out.COMPar.nBaud);
+        }
+        return;
+    }
+    nmea_.SetSolution(host_.CurrentSolution());
+    if (out.bZDA)
+        host_.WriteNmea(nmea_.BuildZDA());
+    if (out.bGLL)
+        host_.WriteNmea(nmea_.BuildGLL());
+    if (out.bRMC)
+        host_.WriteNmea(nmea_.BuildRMC());
+    if (out.bGSA)
+        host_.WriteNmea(nmea_.BuildGSA());
+    if (++gsvDivider_ >= 3) {
+        gsvDivider_ = 0;
+        if (out.bGSV)
+            host_.WriteNmea(nmea_.BuildGSV());
+    }
+}

@@ -1,0 +1,86 @@
+// The main frame's one-second schedule: bring-up in the first seconds, then
+// keep-awake, battery, receiver sequencers, GGA upload, the correction-link
+// watchdog and NMEA output on every tick. The frame calls Tick() from its
+// timer and carries out the actions through IMainTimerHost.
+#pragma once
+
+#include "receiver/SolutionRecord.h"
+#include "receiver/link/NmeaOutput.h"
+#include "shell/live/LinkStatusBoard.h"
+#include "shell/settings/ParameterSet.h"
+
+#include <string>
+
+class IMainTimerHost {
+public:
+    virtual ~IMainTimerHost() = default;
+    // Synthetic key-up of virtual key 1 that keeps the handheld from suspending.
+    virtual void SendKeepAwakeKey() = 0;
+    // Receiver port start-up (port, modem lines, power line, position server).
+    virtual bool StartGpsPort() = 0;
+    virtual void InstallKeyboardHook() = 0;
+    // Registers the frame for UM_CORRDATA with the data link and opens it.
+    virtual void OpenCorrectionLink() = 0;
+    virtual void InitReceiver() = 0;
+    virtual void ApplyDiffSource() = 0;
+    // Battery life in percent; false when the platform cannot tell.
+    virtual bool QueryBatteryPercent(int& percent) = 0;
+    // UM_LEVEL to the status line.
+    virtual void BatteryLevelChanged() = 0;
+    // The receiver's baud and block-request sequencers, in that order.
+    virtual void RunReceiverSequencers() = 0;
+    // One GGA sentence to the caster (nothing when the link is down).
+    virtual void UploadGGA() = 0;
+    virtual void ReconnectLink(int level) = 0;
+    // The RTCM decoder's "reference station known" flag.
+    virtual void ForgetReferenceStation() = 0;
+    virtual bool NmeaPortIsOpen() = 0;
+    virtual bool OpenNmeaPort(int com, int baud) = 0;
+    virtual void CloseNmeaPort() = 0;
+    // The sentence as built, checksum and CR LF included.
+    virtual void WriteNmea(const std::wstring& sentence) = 0;
+    virtual const SolutionRecord& CurrentSolution() = 0;
+};
+
+class CMainTimer {
+public:
+    static constexpr unsigned kTimerId = 999;
+    static constexpr unsigned kPeriodMs = 1000;
+
+    // settings: the frame's parameter set, read on every tick. nmea: the
+    // frame's NMEA builder, shared with the fix road.
+    CMainTimer(IMainTimerHost& host, const ParameterSet& settings, CLinkStatusBoard& linkStatus, CNmeaOutput& nmea);
+
+    void Tick();
+    // A complete correction message arrived.
+    void ResetLinkSilence() { linkSilence_ = 0; }
+
+    int BatteryLevel() const { return batteryLevel_; }
+    int LinkSilence() const { return linkSilence_; }
+    int GgaCounter() const { return ggaCounter_; }
+
+private:
+    void KeepAwake();
+    void StartUp();
+    void DiffSource();
+    void PollBattery();
+    void UploadGga();
+    void CheckLinkWatchdog();
+    void OutputNmeaSentences();
+
+    IMainTimerHost& host_;
+    const ParameterSet& settings_;
+    CLinkStatusBoard& linkStatus_;
+    CNmeaOutput& nmea_;
+
+    int keepAwake_ = 0;
+    bool firstTickDone_ = false;
+    int startUp_ = 0;
+    int diffSource_ = 0;
+    int batteryPoll_ = 115;
+    int batteryLevel_ = 100;
+    int ggaCounter_ = 0;
+    int linkSilence_ = 0;
+    int gsvDivider_ = 0;
+    int nmeaReopen_ = 0;
+};
