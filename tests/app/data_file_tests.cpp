@@ -1,0 +1,155 @@
+// The main frame's data-file services on the default project: new and open
+// data files, refusals that leave the open data file in place, and the grid
+// coordinates computed for the loaded records.
+#include "AppTestEnv.h"
+
+#include "platform/base/DeviceFs.h"
+#include "shell/app/MainFrame.h"
+
+#include <filesystem>
+
+namespace {
+const std::wstring kData = L"Application Data\\PLProject\\Data\\";
+
+SolutionRecord Fix(double lat, double lon, double h)
+{
+    SolutionRecord r;
+    r.valid = 1;
+    r.latitude = lat;
+    r.longitude = lon;
+    r.height = h;
+    r.satsUsed = 9;
+    r.statusText = L"3D";
+    r.solutionType = 2;
+    r.pdop = 1.8;
+    r.localYear = 2025;
+    r.localMonth = 12;
+    r.localDay = 12;
+    r.localHour = 9;
+    r.gpsWeek = 2396;
+    r.gpsSeconds = 345600;
+    return r;
+}
+
+class DataFileTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        boxes_->Answer(IDOK);  // the expansion port's restart note
+        Start();
+        ASSERT_EQ(boxes_->Boxes().size(), 1u);
+    }
+    // Records one point into the open data file.
+    void RecordPoint(const std::wstring& name, const SolutionRecord& fix, double antenna)
+    {
+        CDataFileStore& store = Frame().m_dataFile;
+        FeatureAttributes a;
+        a.name = name;
+        a.antennaHeight = antenna;
+        ASSERT_TRUE(store.CreateFeature(a, nullptr));
+        store.epochBuffer.Clear();
+        ASSERT_TRUE(store.epochBuffer.AddEpoch(fix, false));
+        ASSERT_TRUE(store.AppendCurrentFeature(true));
+        store.EndCurrentFeature();
+    }
+    size_t NewBoxes() const { return boxes_->Boxes().size() - 1; }
+};
+}  // namespace
+
+TEST_F(DataFileTest, NewDataFileMakesItsFilesAndBecomesTheOpenOne)
+{
+    RecordPoint(L"P1", Fix(30.5, 114.3, 25.0), 1.5);
+    ASSERT_TRUE(Frame().NewDataFile(L"Road.sog"));
+    EXPECT_TRUE(std::filesystem::exists(Host(kData + L"Road.sog")));
+    EXPECT_TRUE(std::filesystem::exists(Host(kData + L"Road.vrn")));
+    EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 0);
+    EXPECT_EQ(Frame().m_dataFile.FilePath(), kData + L"Road.sog");
+    EXPECT_EQ(Frame().m_dataFile.BackupPath(), L"Application Data\\PLProject\\Backup\\Road.bak");
+    EXPECT_EQ(Frame().m_staticFile.Path(), kData + L"Road.vrn");
+    EXPECT_EQ(Frame().m_project.info.strDataFileName, L"Road.sog");
+    EXPECT_NE(ReadDeviceFile(L"\\Application Data\\PLProject\\PLProject.plp").find("[ProjectInfo.strDataFileName]Road.sog\r\n"),
+              std::string::npos);
+    // Names too short to carry ".sog" are refused silently.
+    EXPECT_FALSE(Frame().NewDataFile(L"a.s"));
+    EXPECT_EQ(NewBoxes(), 0u);
+}
+
+TEST_F(DataFileTest, NewDataFileNeverTakesOverAnExistingFile)
+{
+    RecordPoint(L"P1", Fix(30.5, 114.3, 25.0), 1.5);
+    const std::string before = ReadDeviceFile(L"\\" + kData + L"PLProject.sog");
+    ASSERT_FALSE(before.empty());
+    boxes_->Answer(IDOK);
+    EXPECT_FALSE(Frame().NewDataFile(L"PLProject.sog"));
+    ASSERT_EQ(NewBoxes(), 1u);
+    EXPECT_EQ(boxes_->Boxes().back().caption, L"错误");
+    EXPECT_EQ(ReadDeviceFile(L"\\" + kData + L"PLProject.sog"), before);
+    EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 1) << "the open records stay";
+    EXPECT_EQ(Frame().m_dataFile.FilePath(), kData + L"PLProject.sog");
+}
+
+TEST_F(DataFileTest, FailedCreationRemovesWhatItMadeAndKeepsTheOpenFile)
+{
+    RecordPoint(L"P1", Fix(30.5, 114.3, 25.0), 1.5);
+    // The .sog cannot be made: its name is a link into a folder that does not exist.
+    std::filesystem::create_symlink("/nonexistent/pelagor/x.sog", Host(kData + L"Broken.sog"));
+    boxes_->Answer(IDOK);
+    EXPECT_FALSE(Frame().NewDataFile(L"Broken.sog"));
+    ASSERT_EQ(NewBoxes(), 1u);
+    EXPECT_NE(boxes_->Boxes().back().text.find(L"创建数据文件"), std::wstring::npos);
+    EXPECT_NE(boxes_->Boxes().back().text.find(L"Broken.sog"), std::wstring::npos);
+    EXPECT_FALSE(std::filesystem::exists(Host(kData + L"Broken.vrn"))) << "the .vrn this call made is gone";
+    EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 1);
+    EXPECT_EQ(Frame().m_dataFile.FilePath(), kData + L"PLProject.sog");
+    EXPECT_EQ(Frame().m_project.info.strDataFileName, L"PLProject.sog");
+}
+
+TEST_F(DataFileTest, OpenDataFileLoadsAndComputesGridCoordinates)
+{
+    const SolutionRecord fix = Fix(30.5, 114.3, 25.0);
+    RecordPoint(L"P1", fix, 1.5);
+    ASSERT_TRUE(Frame().NewDataFile(L"Road.sog"));
+    ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 0);
+
+    ASSERT_TRUE(Frame().OpenDataFile(L"PLPROJECT.SOG"));
+    ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 1);
+    const SolutionRecord& v = Frame().m_dataFile.GetFeature(0)->vertices.at(0);
+    double north = 0, east = 0, up = 0;
+    Frame().WgsToLocal(fix.latitude, fix.longitude, fix.height, north, east, up);
+    EXPECT_NEAR(v.north, north, 1e-6);
+    EXPECT_NEAR(v.east, east, 1e-6);
+    EXPECT_NEAR(v.up, up - 1.5, 1e-6) << "local height below the antenna";
+    EXPECT_GT(std::abs(north), 1000.0) << "a projected coordinate, not the latitude";
+    EXPECT_EQ(Frame().m_dataFile.FilePath(), kData + L"PLPROJECT.sog");
+    EXPECT_EQ(Frame().m_staticFile.Path(), kData + L"PLPROJECT.vrn");
+    EXPECT_EQ(Frame().m_project.info.strDataFileName, L"Road.sog") << "opening does not change the project's file";
+
+    // A file that cannot be read leaves the open one as it was.
+    EXPECT_FALSE(Frame().OpenDataFile(L"Missing.sog"));
+    EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 1);
+    EXPECT_EQ(Frame().m_dataFile.FilePath(), kData + L"PLPROJECT.sog");
+    EXPECT_EQ(Frame().m_staticFile.Path(), kData + L"PLPROJECT.vrn");
+    EXPECT_FALSE(Frame().OpenDataFile(L"abc"));
+}
+
+TEST_F(DataFileTest, GridConversionAppliesCorrectionAndHeightFitting)
+{
+    CoordSysParams cs = Frame().m_coordSys;
+    Frame().InstallCoordSys(cs);
+    double n0 = 0, e0 = 0, h0 = 0;
+    Frame().WgsToLocal(30.5, 114.3, 25.0, n0, e0, h0);
+
+    cs.UseNum = 1;
+    cs.szdCorrectX = 1.25;
+    cs.szdCorrectY = -2.5;
+    cs.szdCorrectH = 0.75;
+    cs.nNiheMode = 1;
+    cs.szdNiheA0 = 4.0;  // a constant height anomaly
+    Frame().InstallCoordSys(cs);
+    double n = 0, e = 0, h = 0;
+    Frame().WgsToLocal(30.5, 114.3, 25.0, n, e, h);
+    EXPECT_NEAR(n, n0 + 1.25, 1e-9);
+    EXPECT_NEAR(e, e0 - 2.5, 1e-9);
+    EXPECT_NEAR(h, h0 + 0.75 - 4.0, 1e-9);
+}
