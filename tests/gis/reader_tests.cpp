@@ -78,6 +78,7 @@ TEST_F(FixtureReadTest, PointsLandWithLatitudeAsXAndKeepTheirAttributes) {
     EXPECT_EQ(a->GetValue(2)->GetDouble(), 12.5);
     EXPECT_EQ(a->GetValue(3)->GetInt(), 3);
     CGeoFeature* b = ds->GetFeature(2);
+    EXPECT_EQ(Text(b, 1), "\xB1\xB1\xBE\xA9");  // GBK text as GDAL wrote it
     EXPECT_EQ(b->GetValue(2)->GetDouble(), -0.25);
     EXPECT_EQ(b->GetValue(3)->GetValueType(), CFieldValue::kInt);  // a real zero
     CGeoFeature* c = ds->GetFeature(3);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Reader fixtures made by GDAL's ogr2ogr from CSV files with WKT geometry.
 # Run from anywhere: bash tests/data/gis/make_fixtures.sh
+# Text fields are written in code page 936, as the device writes them.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 out="$here/fixtures"
@@ -20,7 +21,7 @@ make_set() {  # name geometry-type srs csv-body
 
 make_set points POINT EPSG:4326 'id,wkt,NAME,height,count
 1,"POINT (117.25 31.5)",alpha,12.5,3
-2,"POINT (-73.125 40.75)",beta,-0.25,0
+2,"POINT (-73.125 40.75)",北京,-0.25,0
 3,"POINT (0 0)",,,'
 
 make_set pointsz POINTZ EPSG:4326 'id,wkt,NAME
