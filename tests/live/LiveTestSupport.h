@@ -121,6 +121,7 @@ public:
             bytes.append(buffer, static_cast<size_t>(n));
         return bytes;
     }
+    void Send(const std::string& data) { ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL); }
     bool connected = false;
     std::string bytes;
 
