@@ -63,13 +63,16 @@ bool MsFromSystemTime(const SYSTEMTIME& st, int64_t* msSinceEpoch);
 // Real time a thread may stay busy before AdvanceClock stops waiting for it.
 void SetSettleGraceMs(int ms);
 // Real time the driver's timed wait on an object gives threads blocked outside
-// the platform (ExternalWaitScope) before it moves the clock (default 50 ms).
+// the platform (ExternalWaitScope) before it moves the clock (default 250 ms).
 void SetExternalGraceMs(int ms);
 
 } // namespace PlatformClock
 
 // Marks the calling thread as waiting outside the platform (a blocking read on a
 // device, a join on a foreign thread) so that AdvanceClock does not wait for it.
+// Whatever wakes it comes from outside, in real time: the manual clock does not
+// wait for that, except that the driver's timed waits on objects give such
+// threads a moment first (see SetExternalGraceMs).
 class ExternalWaitScope {
 public:
     ExternalWaitScope();

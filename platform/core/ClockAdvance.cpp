@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 
 using namespace core_detail;
@@ -17,21 +18,25 @@ using namespace core_detail;
 namespace {
 
 std::atomic<int> g_graceMs{2000};
-std::atomic<int> g_externalGraceMs{50};
+std::atomic<int> g_externalGraceMs{250};
 std::atomic<DWORD> g_driver{0};
 
 // Runs the caller's own work ('work') and waits until every other thread is
 // blocked in a platform wait. A thread busy for longer than 'graceMs' is left
 // alone for the rest of the call that owns 'ignored'. True when all others block.
-bool Settle(ThreadState& me, std::set<DWORD>& ignored, SelfWork work, int graceMs)
+// '*activity' is set when anything ran or had to be waited for.
+bool Settle(ThreadState& me, std::set<DWORD>& ignored, SelfWork work, int graceMs, bool* activity = nullptr)
 {
     auto start = std::chrono::steady_clock::now();
     for (;;) {
-        if (work == SelfWork::All)
-            PumpUntilIdle();
+        if (work == SelfWork::All && PumpUntilIdle() > 0 && activity)
+            *activity = true;
         CoreLock lock(CoreMutex());
-        if (work == SelfWork::SentOnly && ServiceOneSent(lock, me))
+        if (work == SelfWork::SentOnly && ServiceOneSent(lock, me)) {
+            if (activity)
+                *activity = true;
             continue;
+        }
         // A pending quit is left for the caller's loop; with it, the pump stops early.
         if (work == SelfWork::All && (!me.sent.empty() || (!me.quitPosted && HasWork(me, PlatformClock::NowMs()))))
             continue;
@@ -41,6 +46,8 @@ bool Settle(ThreadState& me, std::set<DWORD>& ignored, SelfWork work, int graceM
                 busy.push_back(t->id);
         if (busy.empty())
             return true;
+        if (activity)
+            *activity = true;
         auto spent = std::chrono::steady_clock::now() - start;
         if (spent > std::chrono::milliseconds(graceMs)) {
             ignored.insert(busy.begin(), busy.end());
@@ -52,25 +59,31 @@ bool Settle(ThreadState& me, std::set<DWORD>& ignored, SelfWork work, int graceM
     }
 }
 
-// Moves the clock to the next deadline or timer of any thread (at most 'target'),
-// wakes whoever that concerns and lets everyone settle again.
+// Under the lock: moves the clock to the next deadline or timer of any thread (at
+// most 'target') and wakes whoever that concerns.
+void MoveLocked(uint64_t target)
+{
+    uint64_t now = PlatformClock::NowMs();
+    uint64_t next = target;
+    for (auto& t : AllThreads()) {
+        for (auto& tm : t->timers)
+            if (tm.due > now)
+                next = std::min(next, tm.due);
+        if (t->inWait && t->waitDeadline > now)
+            next = std::min(next, t->waitDeadline);
+    }
+    PlatformClock::AdvanceManualNowTo(next);
+    for (auto& t : AllThreads())
+        if (t->inWait && (t->waitDeadline <= next || PlatformClock::NowMs() >= NextTimerDue(*t)))
+            Wake(*t);
+}
+
+// One step: move, then let everyone settle again.
 void Step(ThreadState& me, uint64_t target, std::set<DWORD>& ignored, SelfWork work)
 {
     {
         CoreLock lock(CoreMutex());
-        uint64_t now = PlatformClock::NowMs();
-        uint64_t next = target;
-        for (auto& t : AllThreads()) {
-            for (auto& tm : t->timers)
-                if (tm.due > now)
-                    next = std::min(next, tm.due);
-            if (t->inWait && t->waitDeadline > now)
-                next = std::min(next, t->waitDeadline);
-        }
-        PlatformClock::AdvanceManualNowTo(next);
-        for (auto& t : AllThreads())
-            if (t->inWait && (t->waitDeadline <= next || PlatformClock::NowMs() >= NextTimerDue(*t)))
-                Wake(*t);
+        MoveLocked(target);
     }
     Settle(me, ignored, work, g_graceMs);
 }
@@ -79,27 +92,53 @@ void Step(ThreadState& me, uint64_t target, std::set<DWORD>& ignored, SelfWork w
 
 namespace core_detail {
 
+int ExternalGraceMs() { return g_externalGraceMs; }
+
 bool IsClockDriver(const ThreadState& t) { return PlatformClock::IsManual() && g_driver == t.id; }
 
-void DriverSettle(ThreadState& me, SelfWork work, std::set<DWORD>& ignored) { Settle(me, ignored, work, g_graceMs); }
-
-bool DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored, bool externalGrace)
+bool DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored, int& externalGraceMs,
+                const std::function<bool()>& ready)
 {
-    if (externalGrace) {
-        // A thread blocked in a host call may be about to act on something this
-        // thread just did (a stop it signalled): give it a moment of real time.
+    // Time moves only from a settled state the caller has looked at: if anything
+    // ran since, the caller looks again first.
+    bool activity = false;
+    Settle(me, ignored, work, g_graceMs, &activity);
+    if (activity)
+        return false;
+    {
         CoreLock lock(CoreMutex());
-        bool external = std::any_of(AllThreads().begin(), AllThreads().end(),
-                                    [&](auto& t) { return t.get() != &me && t->alive && t->externalWait; });
-        if (external) {
+        auto outside = [&] {
+            std::set<DWORD> ids;
+            for (auto& t : AllThreads())
+                if (t.get() != &me && t->alive && t->externalWait)
+                    ids.insert(t->id);
+            return ids;
+        };
+        // A thread blocked in a host call may be about to act on something this
+        // thread just did (a stop it signalled): give it some real time, and look
+        // again as soon as one of them comes back.
+        std::set<DWORD> waiting = externalGraceMs > 0 ? outside() : std::set<DWORD>{};
+        auto start = std::chrono::steady_clock::now();
+        while (!waiting.empty() && externalGraceMs > 0) {
             g_settlers.push_back(&me);
-            Block(lock, me, kNoDeadline, g_externalGraceMs);
+            Block(lock, me, kNoDeadline, externalGraceMs);
             g_settlers.erase(std::find(g_settlers.begin(), g_settlers.end(), &me));
-            return false;
+            auto now = std::chrono::steady_clock::now();
+            externalGraceMs -= static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
+            start = now;
+            std::set<DWORD> still = outside();
+            if (!std::includes(still.begin(), still.end(), waiting.begin(), waiting.end()))
+                return false;  // one came back: let the caller settle and look again
         }
+        // Checked under the same lock as the move, so nothing slips in between.
+        if (PlatformClock::NowMs() >= deadline || ready())
+            return false;
+        for (auto& t : AllThreads())
+            if (t.get() != &me && t->alive && !t->idle && !t->externalWait && !ignored.count(t->id))
+                return false;
+        MoveLocked(deadline);
     }
-    if (PlatformClock::NowMs() < deadline)
-        Step(me, deadline, ignored, work);
+    Settle(me, ignored, work, g_graceMs);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -122,13 +123,17 @@ uint64_t NextTimerDue(const ThreadState& t);
 // the clock, so its wait moves the clock step by step instead of blocking.
 enum class SelfWork { All, SentOnly, None };
 bool IsClockDriver(const ThreadState& t);
-// Such a wait first lets the others settle and checks its condition again; only
-// then does it step: move to the next deadline of any thread (at most 'deadline')
-// and let everyone settle. Both are called without the lock.
-void DriverSettle(ThreadState& me, SelfWork work, std::set<DWORD>& ignored);
-// With 'externalGrace', while another thread waits outside the platform, the
-// step instead waits a moment of real time for it and returns false (no step).
-bool DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored, bool externalGrace);
+// Such a wait calls DriverStep (without the lock) each time its condition is
+// still unmet: the step lets the others settle, and only when nothing ran since
+// the caller looked does it move to the next deadline of any thread (at most
+// 'deadline') and let everyone settle again. False when it did not move the clock.
+// While other threads wait outside the platform and 'externalGraceMs' (real time,
+// spent as it goes) is left, the step first waits for one of them to come back;
+// if one does, it returns false without moving the clock.
+// 'ready' is the caller's condition, checked under the lock just before the move.
+bool DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored, int& externalGraceMs,
+                const std::function<bool()>& ready);
+int ExternalGraceMs();
 
 // Defined by the socket layer: runs a socket notification taken from the queue.
 LRESULT DispatchSocketNotice(WPARAM socketId, LPARAM event);

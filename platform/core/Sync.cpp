@@ -184,8 +184,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     std::vector<std::shared_ptr<KernelObject>> objs(count);
     bool registered = false;
     std::set<DWORD> driverIgnored;
-    bool driverSettled = false;
-    bool externalGraceUsed = false;
+    int externalGraceMs = ExternalGraceMs();
     DWORD result = WAIT_FAILED;
     for (;;) {
         bool bad = false;
@@ -228,13 +227,19 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             continue;
         if (deadline != kNoDeadline && IsClockDriver(me)) {
             lock.unlock();
-            if (driverSettled) {
-                driverSettled = DriverStep(me, deadline, SelfWork::SentOnly, driverIgnored, !externalGraceUsed);
-                externalGraceUsed = true;
-            } else {
-                DriverSettle(me, SelfWork::SentOnly, driverIgnored);
-                driverSettled = true;
-            }
+            DriverStep(me, deadline, SelfWork::SentOnly, driverIgnored, externalGraceMs, [&] {
+                // Over as soon as a handle went bad or the objects are signalled.
+                bool all = true, any = false;
+                for (DWORD i = 0; i < count; i++) {
+                    auto o = LookupObjectLocked(handles[i]);
+                    if (!o || !o->IsWaitable())
+                        return true;
+                    bool s = o->IsSignalledFor(me.id);
+                    all &= s;
+                    any |= s;
+                }
+                return waitAll ? all : any;
+            });
             lock.lock();
             continue;
         }
@@ -264,9 +269,9 @@ void Sleep(DWORD ms)
     uint64_t deadline = ms == INFINITE ? kNoDeadline : PlatformClock::NowMs() + ms;
     if (deadline != kNoDeadline && IsClockDriver(me)) {
         std::set<DWORD> ignored;
-        DriverSettle(me, SelfWork::None, ignored);
+        int noGrace = 0;  // a sleep waits for nobody
         while (PlatformClock::NowMs() < deadline)
-            DriverStep(me, deadline, SelfWork::None, ignored, false);
+            DriverStep(me, deadline, SelfWork::None, ignored, noGrace, [] { return false; });
         return;
     }
     CoreLock lock(CoreMutex());
