@@ -290,3 +290,91 @@ TEST(GifFrames, RestoreToBackgroundClearsOnlyTheFramesArea) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes PeerBytes(const std::string& name) { return ReadBytes(ImageDataPath("peer/" + name)); }
+
+bool SameColours(const CDibImage& a, const CDibImage& b) {
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+    for (uint32_t y = 0; y < a.GetHeight(); ++y)
+        for (uint32_t x = 0; x < a.GetWidth(); ++x)
+        {
+            const dib::RgbQuad p = a.GetPixelColor(x, y, false), q = b.GetPixelColor(x, y, false);
+            if (p.rgbRed != q.rgbRed || p.rgbGreen != q.rgbGreen || p.rgbBlue != q.rgbBlue) return false;
+        }
+    return true;
+}
+
+TEST(BmpLayouts, BareDibTopDownAndUnusedAlphaByte) {
+    CDibImage reference;
+    ASSERT_TRUE(DecodeBytes(reference, PeerBytes("bmp_24.bmp"), DIB_TYPE_BMP));
+
+    // Without the 14-byte file header the pixels follow the info header.
+    Bytes bare = PeerBytes("bmp_24.bmp");
+    bare.erase(bare.begin(), bare.begin() + 14);
+    CDibImage fromBare;
+    ASSERT_TRUE(DecodeBytes(fromBare, bare, DIB_TYPE_BMP)) << fromBare.GetLastError();
+    EXPECT_TRUE(SameColours(fromBare, reference));
+
+    // The same rows stored top-down, marked by a negative height.
+    Bytes topDown = PeerBytes("bmp_24.bmp");
+    const uint32_t offset = topDown[10] | (topDown[11] << 8);
+    const size_t stride = (19 * 3 + 3) & ~size_t(3);
+    for (size_t y = 0; y < 13 / 2; ++y)
+        std::swap_ranges(topDown.begin() + offset + y * stride, topDown.begin() + offset + (y + 1) * stride,
+                         topDown.begin() + offset + (12 - y) * stride);
+    const int32_t negative = -13;
+    std::memcpy(&topDown[22], &negative, 4);
+    CDibImage fromTopDown;
+    ASSERT_TRUE(DecodeBytes(fromTopDown, topDown, DIB_TYPE_BMP));
+    EXPECT_TRUE(SameColours(fromTopDown, reference));
+
+    // 32 bits whose fourth bytes are all zero: an opaque picture.
+    Bytes zeroAlpha = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
+                       1, 0, 32, 0};
+    zeroAlpha.resize(54, 0);
+    zeroAlpha.insert(zeroAlpha.end(), {10, 20, 30, 0, 40, 50, 60, 0});
+    CDibImage opaque;
+    ASSERT_TRUE(DecodeBytes(opaque, zeroAlpha, DIB_TYPE_BMP));
+    ASSERT_TRUE(opaque.AlphaIsValid());
+    EXPECT_EQ(opaque.AlphaGet(0, 0), 255);
+    EXPECT_EQ(opaque.AlphaGet(1, 0), 255);
+    EXPECT_EQ(opaque.GetPixelColor(1, 0).rgbRed, 60);
+}
+
+TEST(CodecDetails, StatedEdgeCasesOfTheOtherDecoders) {
+    // A PNG cut inside its image data.
+    Bytes png = PeerBytes("png_rgb8.png");
+    png.resize(png.size() - 40);
+    CDibImage truncated;
+    EXPECT_FALSE(DecodeBytes(truncated, png, DIB_TYPE_PNG));
+    EXPECT_STREQ(truncated.GetLastError(), "Read Error");
+
+    CDibImage alphaPalette;
+    ASSERT_TRUE(DecodeBytes(alphaPalette, PeerBytes("png_p8_alpha.png"), DIB_TYPE_PNG));
+    EXPECT_TRUE(alphaPalette.AlphaPaletteIsEnabled());
+    EXPECT_EQ(alphaPalette.GetTransIndex(), -1);
+
+    CDibImage perCentimetre;
+    ASSERT_TRUE(DecodeBytes(perCentimetre, PeerBytes("tif_dpi_cm.tif"), DIB_TYPE_TIF));
+    EXPECT_EQ(perCentimetre.GetXDPI(), 300);
+    EXPECT_EQ(perCentimetre.GetYDPI(), 300);
+
+    Bytes pcx = PeerBytes("pcx_8.pcx");
+    pcx[pcx.size() - 769] = 11;
+    CDibImage badMap;
+    EXPECT_FALSE(DecodeBytes(badMap, pcx, DIB_TYPE_PCX));
+    EXPECT_STREQ(badMap.GetLastError(), "bad color map signature");
+
+    // A 16-bit TGA pixel 0x7FFF: each 5-bit channel times 8.
+    const Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 16, 0, 0xFF, 0x7F};
+    CDibImage fiveBits;
+    ASSERT_TRUE(DecodeBytes(fiveBits, tga, DIB_TYPE_TGA));
+    const dib::RgbQuad c = fiveBits.GetPixelColor(0, 0);
+    EXPECT_EQ(c.rgbRed, 248);
+    EXPECT_EQ(c.rgbGreen, 248);
+    EXPECT_EQ(c.rgbBlue, 248);
+}
+
+}  // namespace

@@ -99,6 +99,10 @@ for f in png_g1 png_g2 png_g4 png_g8 png_p1 png_p2 png_p4 png_p8 png_rgb8 png_ga
     ref "${f}_adam7.png" $mode
 done
 pnmtopng -transparent '#000000' "$tmp/mono.pbm" > png_g1_trns.png 2>/dev/null; ref png_g1_trns.png key
+# Palette entries with their own alpha values (no reference: the alpha lives in the palette).
+$IM "$tmp/rgba.png" -alpha off -colors 40 "$tmp/c40.ppm"
+$IM "$tmp/rgba.png" -alpha extract "$tmp/a.pgm"
+pnmtopng -alpha="$tmp/a.pgm" "$tmp/c40.ppm" > png_p8_alpha.png 2>/dev/null
 pnmtopng -force -transparent "$($IM "$tmp/rgb.png" -format '%[hex:p{0,0}]' info: | sed 's/^/#/;s/\(#......\).*/\1/')" \
     "$tmp/rgb.ppm" > png_rgb_trns.png 2>/dev/null
 ref png_rgb_trns.png key
@@ -135,6 +139,7 @@ $IM "$tmp/pal16.png" -type Palette tif_palette.tif;                             
 $IM "$tmp/rgba.png" -type TrueColorAlpha -compress LZW -define tiff:alpha=unassociated tif_rgba.tif;                                               ref tif_rgba.tif exact
 $IM "$tmp/rgba.png" -colorspace Gray tif_ga.tif 2>/dev/null;                    ref tif_ga.tif exact
 $IM "$tmp/rgb.png" -type TrueColor -define tiff:tile-geometry=16x16 tif_rgb_tiled.tif;          ref tif_rgb_tiled.tif exact
+$IM "$tmp/pal16.png" -type Palette -units PixelsPerCentimeter -density 118 tif_dpi_cm.tif; ref tif_dpi_cm.tif exact
 pnmtotiff -lzw "$tmp/rgb.ppm" > tif_netpbm.tif 2>/dev/null;                    ref tif_netpbm.tif exact
 $IM "$tmp/rgb.png" "$tmp/pal16.png" "$tmp/gray.png" tif_pages.tif
 for i in 0 1 2; do ref tif_pages.tif exact $i; done
