@@ -78,14 +78,14 @@ void MoveLocked(uint64_t target)
             Wake(*t);
 }
 
-// One step: move, then let everyone settle again.
-void Step(ThreadState& me, uint64_t target, std::set<DWORD>& ignored, SelfWork work)
+// Under the lock: whether another thread is running (not blocked in a platform
+// wait, not waiting outside, not given up on).
+bool AnyBusyLocked(const ThreadState& me, const std::set<DWORD>& ignored)
 {
-    {
-        CoreLock lock(CoreMutex());
-        MoveLocked(target);
-    }
-    Settle(me, ignored, work, g_graceMs);
+    for (auto& t : AllThreads())
+        if (t.get() != &me && t->alive && !t->idle && !t->externalWait && !ignored.count(t->id))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -133,9 +133,8 @@ bool DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWOR
         // Checked under the same lock as the move, so nothing slips in between.
         if (PlatformClock::NowMs() >= deadline || ready())
             return false;
-        for (auto& t : AllThreads())
-            if (t.get() != &me && t->alive && !t->idle && !t->externalWait && !ignored.count(t->id))
-                return false;
+        if (AnyBusyLocked(me, ignored))
+            return false;
         MoveLocked(deadline);
     }
     Settle(me, ignored, work, g_graceMs);
@@ -152,9 +151,15 @@ void AdvanceClock(uint64_t ms)
     g_driver = me.id;
     std::set<DWORD> ignored;
     uint64_t target = PlatformClock::NowMs() + ms;
-    Settle(me, ignored, SelfWork::All, g_graceMs);
-    while (PlatformClock::NowMs() < target)
-        Step(me, target, ignored, SelfWork::All);
+    for (;;) {
+        Settle(me, ignored, SelfWork::All, g_graceMs);
+        CoreLock lock(CoreMutex());
+        if (PlatformClock::NowMs() >= target)
+            return;
+        // A thread that came back from outside since the settling gets its turn first.
+        if (!AnyBusyLocked(me, ignored))
+            MoveLocked(target);
+    }
 }
 
 namespace PlatformClock {
