@@ -1,6 +1,7 @@
 #include "shell/app/SubMenuView.h"
 
 #include "platform/base/Resources.h"
+#include "platform/ui/DataExchange.h"
 #include "platform/ui/Menu.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
@@ -23,28 +24,21 @@ constexpr ImageMenu kImageMenus[] = {{IDC_SUB_MAP, IDR_MENU_MAP},        {IDC_SU
                                      {IDC_SUB_UPDATE, 167},              {IDC_SUB_MAP_OPTION, IDR_MENU_MAP_OPTION},
                                      {IDC_SUB_LAYER, IDR_MENU_LAYER}};
 
-constexpr RECT kSectionRect{1, 2, 160, 42};
-constexpr RECT kFirstExtraRect{164, 2, 244, 42};
-constexpr RECT kSecondExtraRect{248, 2, 328, 42};
 }  // namespace
 
-int CSubMenuView::OnCreate(CREATESTRUCTW* cs)
+void CSubMenuView::DoDataExchange(CDataExchange* dx)
 {
-    if (CView::OnCreate(cs) != 0)
-        return -1;
-    const DWORD style = WS_CHILD | BS_PUSHBUTTON;
-    const bool ok = m_status.Create(L"", style, kSectionRect, this, IDC_SUB_STATUS) &&
-                    m_setup.Create(L"", style, kSectionRect, this, IDC_SUB_SETUP) &&
-                    m_project.Create(L"", style, kSectionRect, this, IDC_SUB_PROJECT) &&
-                    m_map.Create(L"", style, kSectionRect, this, IDC_SUB_MAP) &&
-                    m_nav.Create(L"", style, kSectionRect, this, IDC_SUB_NAV) &&
-                    m_collect.Create(L"", style, kFirstExtraRect, this, IDC_SUB_COLLECT) &&
-                    m_update.Create(L"", style, kSecondExtraRect, this, IDC_SUB_UPDATE) &&
-                    m_mapOption.Create(L"", style, kFirstExtraRect, this, IDC_SUB_MAP_OPTION) &&
-                    m_layer.Create(L"", style, kSecondExtraRect, this, IDC_SUB_LAYER) &&
-                    m_tool.Create(L"", style, kSectionRect, this, IDC_SUB_TOOL) &&
-                    m_target.Create(L"", WS_CHILD | SS_LEFT, RECT{164, 10, 478, 36}, this, IDC_SUB_TARGET);
-    return ok ? 0 : -1;
+    DDX_Control(dx, IDC_SUB_STATUS, m_status);
+    DDX_Control(dx, IDC_SUB_SETUP, m_setup);
+    DDX_Control(dx, IDC_SUB_PROJECT, m_project);
+    DDX_Control(dx, IDC_SUB_MAP, m_map);
+    DDX_Control(dx, IDC_SUB_NAV, m_nav);
+    DDX_Control(dx, IDC_SUB_COLLECT, m_collect);
+    DDX_Control(dx, IDC_SUB_UPDATE, m_update);
+    DDX_Control(dx, IDC_SUB_MAP_OPTION, m_mapOption);
+    DDX_Control(dx, IDC_SUB_LAYER, m_layer);
+    DDX_Control(dx, IDC_SUB_TOOL, m_tool);
+    DDX_Control(dx, IDC_SUB_TARGET, m_target);
 }
 
 CButton* CSubMenuView::ButtonOf(int id)
@@ -58,6 +52,7 @@ CButton* CSubMenuView::ButtonOf(int id)
 
 void CSubMenuView::OnInitialUpdate()
 {
+    CFormView::OnInitialUpdate();
     m_status.SetMenu(IDR_MENU_STATUS);
     m_project.SetMenu(IDR_MENU_DATA);
     m_nav.SetMenu(IDR_MENU_NAV);
@@ -66,8 +61,8 @@ void CSubMenuView::OnInitialUpdate()
     m_map.m_nNormalId = m_map.m_nPressedId = m_map.m_nDisabledId = 200;
     for (CImageButtonEx* b : {&m_collect, &m_update, &m_mapOption, &m_layer})
         b->m_nNormalId = b->m_nPressedId = b->m_nDisabledId = 166;
-    HideAll(false);
-    m_status.SetWindowText(LoadStringW(353));
+    // Only the status button shows until a view sets the bar up.
+    HideAll(true);
     m_status.ShowWindow(SW_SHOW);
     if (CMainFrame* main = CMainFrame::Get())
         main->SetSubMenuWnd(GetSafeHwnd());
@@ -141,7 +136,7 @@ BOOL CSubMenuView::OnCommand(WPARAM wParam, LPARAM lParam)
                 TrackMenuOf(*ButtonOf(m.button), m.menu);
                 return TRUE;
             }
-    return CView::OnCommand(wParam, lParam);
+    return CFormView::OnCommand(wParam, lParam);
 }
 
 BOOL CSubMenuView::OnEraseBkgnd(DC* dc)
@@ -166,5 +161,5 @@ bool CSubMenuView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
         result = 0;
         return true;
     }
-    return CView::OnMessage(msg, wParam, lParam, result);
+    return CFormView::OnMessage(msg, wParam, lParam, result);
 }

@@ -8,16 +8,16 @@
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/MenuButton.h"
 
-class CSubMenuView : public CView {
+class CSubMenuView : public CFormView {
 public:
-    CSubMenuView() = default;
+    CSubMenuView() : CFormView(105) {}
 
     void OnInitialUpdate() override;
     // Sets the bar up for the view that was just shown.
     void SetMenuType(int viewId);
 
 protected:
-    int OnCreate(CREATESTRUCTW* cs) override;
+    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnEraseBkgnd(DC* dc) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

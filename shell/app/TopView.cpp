@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Resources.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogTemplate.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
@@ -24,35 +25,21 @@ void SetUpLabel(CColorLabel& label, int fontHeight)
 }
 }  // namespace
 
-CTopView::~CTopView()
+void CTopView::DoDataExchange(CDataExchange* dx)
 {
-    for (CStatic* icon : {&m_stateIcon, &m_icon1, &m_icon2})
-        if (HBITMAP b = icon->GetBitmap())
-            DeleteObject(b);
-}
-
-int CTopView::OnCreate(CREATESTRUCTW* cs)
-{
-    if (CView::OnCreate(cs) != 0)
-        return -1;
-    const DWORD label = WS_CHILD | WS_VISIBLE | SS_LEFT;
-    const DWORD picture = WS_CHILD | WS_VISIBLE | SS_BITMAP;
-    bool ok = m_menuButton.Create(L"Status", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{1, 2, 93, 42}, this,
-                                  IDC_TOP_MENU) &&
-              m_stateIcon.Create(L"", picture, RECT{96, 10, 120, 34}, this, IDC_TOP_STATE_ICON) &&
-              m_status.Create(L"", label, RECT{122, 10, 196, 36}, this, IDC_TOP_STATUS) &&
-              m_residual.Create(L"999", label, RECT{198, 12, 246, 34}, this, IDC_TOP_RESIDUAL) &&
-              m_icon1.Create(L"", picture, RECT{248, 12, 264, 32}, this, IDC_TOP_ICON1) &&
-              m_sats.Create(L"0", label, RECT{266, 12, 292, 34}, this, IDC_TOP_SATS) &&
-              m_elapsed.Create(L"", label, RECT{294, 12, 344, 34}, this, IDC_TOP_ELAPSED) &&
-              m_count.Create(L"", label, RECT{346, 12, 378, 34}, this, IDC_TOP_COUNT) &&
-              m_icon2.Create(L"", picture, RECT{380, 12, 396, 32}, this, IDC_TOP_ICON2) &&
-              m_link.Create(L"", label, RECT{398, 12, 462, 34}, this, IDC_TOP_LINK);
-    return ok ? 0 : -1;
+    DDX_Control(dx, IDC_TOP_MENU, m_menuButton);
+    DDX_Control(dx, IDC_TOP_STATE_ICON, m_stateIcon);
+    DDX_Control(dx, IDC_TOP_STATUS, m_status);
+    DDX_Control(dx, IDC_TOP_RESIDUAL, m_residual);
+    DDX_Control(dx, IDC_TOP_SATS, m_sats);
+    DDX_Control(dx, IDC_TOP_ELAPSED, m_elapsed);
+    DDX_Control(dx, IDC_TOP_COUNT, m_count);
+    DDX_Control(dx, IDC_TOP_LINK, m_link);
 }
 
 void CTopView::OnInitialUpdate()
 {
+    CFormView::OnInitialUpdate();
     for (CColorLabel* l : {&m_residual, &m_sats, &m_elapsed, &m_count, &m_link})
         SetUpLabel(*l, 20);
     SetUpLabel(m_status, 22);
@@ -62,8 +49,6 @@ void CTopView::OnInitialUpdate()
     m_menuButton.SetBitmap(m_menuBitmap);
     m_menuButton.SetWindowText(LoadStringW(SectionOf(3).titleString));
     SetStateBitmap(IDB_STATE_NONE);
-    m_icon1.SetBitmap(LoadResourceBitmap(IDB_DECOR1));
-    m_icon2.SetBitmap(LoadResourceBitmap(IDB_DECOR2));
 
     if (CMainFrame* main = CMainFrame::Get()) {
         main->SetTopViewWnd(GetSafeHwnd());
@@ -79,8 +64,11 @@ void CTopView::OnInitialUpdate()
 void CTopView::SetStateBitmap(UINT id)
 {
     m_stateBitmap = id;
-    if (HBITMAP old = m_stateIcon.SetBitmap(LoadResourceBitmap(id)))
+    HBITMAP fresh = LoadResourceBitmap(id);
+    HBITMAP old = m_stateIcon.SetBitmap(fresh);
+    if (old && old != fresh)
         DeleteObject(old);
+    m_stateIcon.AdoptBitmap(fresh);  // goes with the icon's window
 }
 
 RECT CTopView::BatteryRect() const
@@ -207,7 +195,7 @@ bool CTopView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result
         DrawBattery(*dc);
         break;
     }
-    default: return CView::OnMessage(msg, wParam, lParam, result);
+    default: return CFormView::OnMessage(msg, wParam, lParam, result);
     }
     result = 0;
     return true;

@@ -8,10 +8,9 @@
 #include "shell/controls/ColorLabel.h"
 #include "shell/controls/MenuButton.h"
 
-class CTopView : public CView {
+class CTopView : public CFormView {
 public:
-    CTopView() = default;
-    ~CTopView() override;
+    CTopView() : CFormView(103) {}
 
     void OnInitialUpdate() override;
     // The main menu's commands, which reach the frame from the menu button: true when handled.
@@ -23,7 +22,7 @@ public:
     RECT BatteryRect() const;
 
 protected:
-    int OnCreate(CREATESTRUCTW* cs) override;
+    void DoDataExchange(CDataExchange* dx) override;
     void OnDraw(DC* dc) override;
     BOOL OnEraseBkgnd(DC* dc) override;
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -36,7 +35,7 @@ private:
     void SetStateBitmap(UINT id);
 
     CMenuButton m_menuButton;
-    CStatic m_stateIcon, m_icon1, m_icon2;
+    CStatic m_stateIcon;
     CColorLabel m_status, m_residual, m_sats, m_elapsed, m_count, m_link;
     UINT m_menuBitmap = 141;
     UINT m_stateBitmap = 184;
