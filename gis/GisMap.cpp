@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "gis/FeatureRenderer.h"
 #include "gis/LabelRenderer.h"
@@ -10,6 +9,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Text.h"
+#include "platform/core/Clock.h"
 #include "platform/gdi/DC.h"
 
 namespace pelagor::gis {
@@ -18,11 +18,11 @@ namespace {
 
 double DegToRad(double deg) { return deg * 3.14159265358 / 180.0; }
 
+// The device's local date, which may differ from the host's.
 DbfDate Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return {st.wYear, st.wMonth, st.wDay};
 }
 
 void ProjectPoints(std::vector<GeoXY>& pts, const CMapCoordSys& cs) {

@@ -11,6 +11,7 @@
 #include "gis/ShapefileWriter.h"
 #include "platform/base/IoFaults.h"
 #include "platform/base/MessageBox.h"
+#include "platform/core/Clock.h"
 
 using namespace pelagor::gis;
 using gis_test::RunPeer;
@@ -248,12 +249,24 @@ TEST_F(ShapefileWriterTest, FailuresLeaveNoPartialSetBehind) {
     ds->GetFieldTable()->AddField("ID", "ID", kFieldInt, 20);
     ds->SetGeographicCS(Wgs84());
     map.AddPointFeatures(CGeoPoint(1, 2), {L"5"});
-    {
+    {  // Written on the device's date, whatever the host's.
         ScriptedMessageBoxes boxes;
-        ASSERT_EQ(map.ExportLayerToShapefile(L"\\out\\a.shp", 0), 1);
+        const int64_t hostOffset = PlatformClock::LocalTimeOffsetMs();
+        SYSTEMTIME day{};
+        day.wYear = 2010;
+        day.wMonth = 6;
+        day.wDay = 30;
+        day.wHour = 12;
+        ASSERT_TRUE(SetLocalTime(&day));
+        const int written = map.ExportLayerToShapefile(L"\\out\\a.shp", 0);
+        PlatformClock::SetLocalTimeOffsetMs(hostOffset);
+        ASSERT_EQ(written, 1);
     }
     std::string before;
     ASSERT_TRUE(ReadWholeFile(L"\\out\\a.dbf", before));
+    EXPECT_EQ(static_cast<uint8_t>(before[1]), 110);
+    EXPECT_EQ(static_cast<uint8_t>(before[2]), 6);
+    EXPECT_EQ(static_cast<uint8_t>(before[3]), 30);
     map.AddPointFeatures(CGeoPoint(3, 4), {L"6"});
 
     {  // The disk fills while the .dbf is written: the old set stays whole.
