@@ -24,7 +24,10 @@ HBITMAP CStatic::SetBitmap(HBITMAP bitmap)
 
 void CStatic::AdoptBitmap(HBITMAP bitmap)
 {
-    SetBitmap(bitmap);
+    const bool ownedOld = m_ownsBitmap;
+    HBITMAP old = SetBitmap(bitmap);
+    if (ownedOld && old && old != bitmap)
+        DeleteObject(old);
     m_ownsBitmap = true;
 }
 

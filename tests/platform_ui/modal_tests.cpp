@@ -6,6 +6,7 @@
 
 #include "platform/base/MessageBox.h"
 #include "platform/core/Threads.h"
+#include "platform/ui/ColorDialog.h"
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/TestDriver.h"
 
@@ -72,8 +73,9 @@ TEST_F(ModalTest, DialogsNestFourDeepAndEachReturnsItsOwnResult)
             ui.Click(depth % 2 ? IDOK : IDCANCEL);
         });
         results.push_back(static_cast<int>(d.DoModal()));
-        if (results.back() == IDOK)
+        if (results.back() == IDOK) {
             EXPECT_EQ(d.note, std::to_wstring(depth));
+        }
     };
     open(nullptr, 1);
     EXPECT_EQ(results, (std::vector<int>{IDCANCEL, IDOK, IDCANCEL, IDOK}));
@@ -146,6 +148,46 @@ TEST_F(ModalTest, EscapeOnAYesNoBoxDoesNothingAndOnAnOkBoxAnswersOk)
     ui.OnNextDialog(0, [&](CDialog&) { ui.Key(VK_RETURN); });
     EXPECT_EQ(MessageBoxW(0, L"?", L"Question", MB_YESNO | MB_DEFBUTTON2), IDNO);
     SetMessageBoxPresenter(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class ColorDialogTest : public UiTest {};
+
+TEST_F(ColorDialogTest, StartsFromTheGivenColourAndReturnsTheTypedOneOnOk)
+{
+    UiTestDriver ui;
+    CColorDialog dialog(RGB(10, 20, 30), CC_FULLOPEN | CC_RGBINIT);
+    ui.OnNextDialog(0, [&](CDialog&) {
+        EXPECT_EQ(ui.Text(CColorDialog::kRedId), L"10");
+        EXPECT_EQ(ui.Text(CColorDialog::kBlueId), L"30");
+        ui.SetEditText(CColorDialog::kGreenId, L"200");
+        RECT r{};
+        ui.Find(CColorDialog::kSampleId)->GetWindowRect(&r);
+        EXPECT_EQ(ScreenPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2), PixelFromColor(RGB(10, 200, 30)));
+        ui.Click(IDOK);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetColor(), RGB(10, 200, 30));
+}
+
+TEST_F(ColorDialogTest, AValueOutOfRangeKeepsItOpenAndCancelLeavesTheColour)
+{
+    UiTestDriver ui;
+    ui.Boxes().Answer(IDOK);
+    CColorDialog dialog(RGB(1, 2, 3), CC_RGBINIT);
+    ui.OnNextDialog(0, [&](CDialog& d) {
+        ui.SetEditText(CColorDialog::kRedId, L"300");
+        ui.Click(IDOK);
+        EXPECT_FALSE(d.HasEnded());
+        EXPECT_TRUE(ui.HasFocus(CColorDialog::kRedId));
+        ui.Click(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.GetColor(), RGB(1, 2, 3));
+    ASSERT_EQ(ui.Boxes().Boxes().size(), 1u);
 }
 
 } // namespace
