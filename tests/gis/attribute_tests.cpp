@@ -4,7 +4,7 @@
 
 using namespace pelagor::gis;
 
-TEST(FieldTable, NamesAreCutToTenBytesOnCharacterBoundaries) {
+TEST(GisFieldTable, NamesAreCutToTenBytesOnCharacterBoundaries) {
     CFieldTable t;
     // 12 ASCII bytes keep their first 10.
     EXPECT_EQ(t.AddField("ABCDEFGHIJKL", "x", kFieldInt, 5)->GetName(), "ABCDEFGHIJ");
@@ -16,14 +16,14 @@ TEST(FieldTable, NamesAreCutToTenBytesOnCharacterBoundaries) {
     EXPECT_EQ(t.AddField(five, "", kFieldString, 5)->GetName(), five);
 }
 
-TEST(FieldTable, AliasKeepsElevenBytesAndCutsLongerToTen) {
+TEST(GisFieldTable, AliasKeepsElevenBytesAndCutsLongerToTen) {
     CFieldDef def("N", "ABCDEFGHIJK", kFieldInt, 3);
     EXPECT_EQ(def.GetAlias(), "ABCDEFGHIJK");
     def.SetAlias("ABCDEFGHIJKL");
     EXPECT_EQ(def.GetAlias(), "ABCDEFGHIJ");
 }
 
-TEST(FieldTable, LookupIsCaseSensitiveAndRangeChecked) {
+TEST(GisFieldTable, LookupIsCaseSensitiveAndRangeChecked) {
     CFieldTable t;
     t.AddField("Name", "Name", kFieldString, 10);
     EXPECT_EQ(t.IndexOf("NAME"), -1);
@@ -34,7 +34,7 @@ TEST(FieldTable, LookupIsCaseSensitiveAndRangeChecked) {
     EXPECT_EQ(t.GetAt(-1), nullptr);
 }
 
-TEST(FieldValue, TextForms) {
+TEST(GisFieldValue, TextForms) {
     CFieldValue v;
     EXPECT_EQ(v.GetInt(), 0);
     EXPECT_EQ(v.GetDouble(), 0.0);
@@ -54,7 +54,7 @@ TEST(FieldValue, TextForms) {
     EXPECT_EQ(v.GetValueType(), CFieldValue::kText);
 }
 
-TEST(FeatureRecord, SlotsAreFixedWhenTheRecordIsMade) {
+TEST(GisFeatureRecord, SlotsAreFixedWhenTheRecordIsMade) {
     CFieldTable t;
     t.AddField("A", "A", kFieldInt, 5);
     CFeatureRecord early(1, &t);

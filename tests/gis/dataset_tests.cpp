@@ -19,7 +19,7 @@ std::unique_ptr<CGeoFeature> PointFeature(int id, double x, double y, const CFie
 }
 }  // namespace
 
-TEST(FeatureClass, ExtentDefaultsAndRecompute) {
+TEST(GisFeatureClass, ExtentDefaultsAndRecompute) {
     CFeatureClassRegistry reg;
     CFeatureClass* ds = reg.Create(reg.NextId(), kGeoPoint, "pts");
     double x, y, w, h;
@@ -43,7 +43,7 @@ TEST(FeatureClass, ExtentDefaultsAndRecompute) {
     EXPECT_EQ(h, 3);
 }
 
-TEST(FeatureClass, DuplicateIdKeepsTheFirstAndWalksInIdOrder) {
+TEST(GisFeatureClass, DuplicateIdKeepsTheFirstAndWalksInIdOrder) {
     CFeatureClassRegistry reg;
     CFeatureClass* ds = reg.Create(1, kGeoPoint, "pts");
     EXPECT_EQ(ds->LastFeature(), nullptr);
@@ -60,7 +60,7 @@ TEST(FeatureClass, DuplicateIdKeepsTheFirstAndWalksInIdOrder) {
     EXPECT_EQ(ds->GetFeatureCount(), 1);
 }
 
-TEST(FeatureClass, CoordinateSystemFlagsAndLongNames) {
+TEST(GisFeatureClass, CoordinateSystemFlagsAndLongNames) {
     CFeatureClassRegistry reg;
     CFeatureClass* ds = reg.Create(1, kGeoPolygon, std::string(300, 'n'));
     EXPECT_EQ(ds->GetName().size(), 250u);
@@ -76,7 +76,7 @@ TEST(FeatureClass, CoordinateSystemFlagsAndLongNames) {
     EXPECT_EQ(ds->GetGeographicCS().name, L"GCS_WGS_1984");  // still stored
 }
 
-TEST(FeatureClassRegistry, IdsRunFromOneAndAreNeverReplaced) {
+TEST(GisFeatureClassRegistry, IdsRunFromOneAndAreNeverReplaced) {
     CFeatureClassRegistry reg;
     EXPECT_EQ(reg.NextId(), 1);
     CFeatureClass* a = reg.Create(reg.NextId(), kGeoPoint, "a");
@@ -86,7 +86,7 @@ TEST(FeatureClassRegistry, IdsRunFromOneAndAreNeverReplaced) {
     EXPECT_EQ(reg.Find(2), nullptr);
 }
 
-TEST(Layers, DefaultsNamesAndRandomColours) {
+TEST(GisLayers, DefaultsNamesAndRandomColours) {
     std::srand(1234);
     CLayerInfo a(1, "a"), b(2, "b");
     for (const CLayerInfo* info : {&a, &b}) {
@@ -108,7 +108,7 @@ TEST(Layers, DefaultsNamesAndRandomColours) {
     EXPECT_EQ(a.GetNamePtr().size(), 250u);
 }
 
-TEST(Layers, ListOrderAndCurrent) {
+TEST(GisLayers, ListOrderAndCurrent) {
     CLayerList list;
     for (int id = 1; id <= 3; ++id) {
         list.Add(std::make_unique<CMapLayer>(std::make_unique<CLayerInfo>(id, "L" + std::to_string(id))));
@@ -133,7 +133,7 @@ TEST(Layers, ListOrderAndCurrent) {
     EXPECT_EQ(list.FindById(2), nullptr);
 }
 
-TEST(FeatureClass, ExtendingTheExtentMatchesAFullRecompute) {
+TEST(GisFeatureClass, ExtendingTheExtentMatchesAFullRecompute) {
     CFeatureClassRegistry reg;
     CFeatureClass* grown = reg.Create(1, kGeoPoint, "a");
     CFeatureClass* full = reg.Create(2, kGeoPoint, "b");
@@ -157,7 +157,7 @@ TEST(FeatureClass, ExtendingTheExtentMatchesAFullRecompute) {
     EXPECT_EQ(w, 4);
 }
 
-TEST(FeatureClass, IndexFindsEveryFeatureMeetingABoxInIdOrder) {
+TEST(GisFeatureClass, IndexFindsEveryFeatureMeetingABoxInIdOrder) {
     CFeatureClassRegistry reg;
     CFeatureClass* ds = reg.Create(1, kGeoPolyline, "l");
     std::srand(7);

@@ -73,7 +73,7 @@ bool AnyPixel(const Canvas& c, RECT r, COLORREF color) {
 
 }  // namespace
 
-TEST(MapDrawing, PolygonsKeepTheirHolesOpenAndLayersStackInOrder) {
+TEST(GisMapDrawing, PolygonsKeepTheirHolesOpenAndLayersStackInOrder) {
     CGisMap map;
     BuildSmallMap(map);
     Canvas c;
@@ -91,7 +91,7 @@ TEST(MapDrawing, PolygonsKeepTheirHolesOpenAndLayersStackInOrder) {
     EXPECT_NE(c.At(162, 10), kPointFill);
 }
 
-TEST(MapDrawing, LabelsPickTheNameFieldAndDropOverlaps) {
+TEST(GisMapDrawing, LabelsPickTheNameFieldAndDropOverlaps) {
     CGisMap map;
     BuildSmallMap(map);
     Canvas c;
@@ -112,7 +112,7 @@ TEST(MapDrawing, LabelsPickTheNameFieldAndDropOverlaps) {
     EXPECT_TRUE(AnyPixel(c, lot, RGB(0, 0, 0)));
 }
 
-TEST(MapDrawing, ScaleRangesAndVisibilityDecideWhatIsDrawn) {
+TEST(GisMapDrawing, ScaleRangesAndVisibilityDecideWhatIsDrawn) {
     CGisMap map;
     BuildSmallMap(map);
     Canvas c;
@@ -134,7 +134,7 @@ TEST(MapDrawing, ScaleRangesAndVisibilityDecideWhatIsDrawn) {
     EXPECT_NE(d.At(159, 9), kPointFill);
 }
 
-TEST(MapDrawing, SelectionIsOutlinedRedAndFilledGreen) {
+TEST(GisMapDrawing, SelectionIsOutlinedRedAndFilledGreen) {
     CGisMap map;
     BuildSmallMap(map);
     Canvas c;
@@ -153,7 +153,7 @@ TEST(MapDrawing, SelectionIsOutlinedRedAndFilledGreen) {
     EXPECT_EQ(c.At(75, 80), kWhite);  // the hole stays open
 }
 
-TEST(MapDrawing, GoldenPictureOfASmallMap) {
+TEST(GisMapDrawing, GoldenPictureOfASmallMap) {
     CGisMap map;
     BuildSmallMap(map);
     Canvas c;
@@ -170,7 +170,7 @@ TEST(MapDrawing, GoldenPictureOfASmallMap) {
     EXPECT_TRUE(expected == *c.surface) << "set PELAGOR_UPDATE_GOLDEN=1 to rewrite after checking the picture";
 }
 
-TEST(MapDrawing, LabelPriorityOverlapSwitchAndNumberTexts) {
+TEST(GisMapDrawing, LabelPriorityOverlapSwitchAndNumberTexts) {
     // The same place in two layers: the later layer is labelled first and wins.
     CGisMap map;
     map.SetView(0, 0, 1, RECT{0, 0, 200, 150});
@@ -197,7 +197,7 @@ TEST(MapDrawing, LabelPriorityOverlapSwitchAndNumberTexts) {
     EXPECT_FALSE(*d.surface == *upperOnly.surface);  // the lower layer's "3" was drawn too
 }
 
-TEST(MapDrawing, DatasetsWithoutFieldsOrAreaGetNoLabels) {
+TEST(GisMapDrawing, DatasetsWithoutFieldsOrAreaGetNoLabels) {
     CGisMap map;
     map.SetView(0, 0, 1, RECT{0, 0, 200, 150});
     AddLayer(map, kShapePoint, kPointFill, kLine);  // no fields

@@ -27,7 +27,7 @@ std::unique_ptr<CGeoFeature> Line(std::vector<std::vector<GeoXY>> parts) {
 
 }  // namespace
 
-TEST(GeoGeometry, PointListAccessorsRefuseOutOfRange) {
+TEST(GisGeoGeometry, PointListAccessorsRefuseOutOfRange) {
     CGeoPointList list;
     EXPECT_EQ(list.AddPointXY(1, 2), 0);
     EXPECT_EQ(list.AddPointXY(3, 4), 1);
@@ -44,7 +44,7 @@ TEST(GeoGeometry, PointListAccessorsRefuseOutOfRange) {
     EXPECT_EQ(p.GetY(), 4);
 }
 
-TEST(GeoGeometry, PartsAndStoredTotal) {
+TEST(GisGeoGeometry, PartsAndStoredTotal) {
     CGeoPolyline line;
     line.SetPartCount(5);
     EXPECT_EQ(line.GetPart(5), nullptr);
@@ -60,7 +60,7 @@ TEST(GeoGeometry, PartsAndStoredTotal) {
     EXPECT_EQ(line.GetPartCount(), 4);
 }
 
-TEST(GeoFeature, BoxSkipsShortPartsAndRingClosure) {
+TEST(GisGeoFeature, BoxSkipsShortPartsAndRingClosure) {
     auto line = Line({{{0, 0}, {2, 5}}, {{100, 100}}});  // a one-point part counts for nothing
     EXPECT_EQ(line->Box().x, 0);
     EXPECT_EQ(line->Box().width, 2);
@@ -77,7 +77,7 @@ TEST(GeoFeature, BoxSkipsShortPartsAndRingClosure) {
     EXPECT_EQ(untouched->Box().x, 7);
 }
 
-TEST(GeoFeature, SetGeometryOwnsAndReplaces) {
+TEST(GisGeoFeature, SetGeometryOwnsAndReplaces) {
     CGeoFeature f(1, kShapePoint, nullptr);
     f.SetGeometry(std::make_unique<CGeoPoint>(1, 2));
     CGeoGeometry* first = f.GetGeometry();
@@ -87,7 +87,7 @@ TEST(GeoFeature, SetGeometryOwnsAndReplaces) {
     EXPECT_EQ(static_cast<CGeoPoint*>(f.GetGeometry())->GetX(), 3);
 }
 
-TEST(GeoFeature, RectangleHitTests) {
+TEST(GisGeoFeature, RectangleHitTests) {
     CGeoFeature point(1, kShapePoint, nullptr);
     point.SetGeometry(std::make_unique<CGeoPoint>(10, 10));
     point.ComputeBox();
@@ -124,7 +124,7 @@ TEST(GeoFeature, RectangleHitTests) {
     for (const auto& c : cases) EXPECT_EQ(c.f->IntersectsRect(c.x, c.y, c.w, c.h), c.hit) << c.what;
 }
 
-TEST(GeoFeature, ClippingTestTable) {
+TEST(GisGeoFeature, ClippingTestTable) {
     struct Case {
         double x1, y1, x2, y2;
         bool crosses;

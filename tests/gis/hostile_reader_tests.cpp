@@ -84,7 +84,7 @@ Outcome Read(const ShapefileSetBytes& b) {
 
 }  // namespace
 
-TEST(HostileShapefiles, MainFileDamageIsContained) {
+TEST(GisHostileShapefiles, MainFileDamageIsContained) {
     struct Case {
         const char* what;
         std::function<void(ShapefileSetBytes&)> damage;
@@ -127,7 +127,7 @@ TEST(HostileShapefiles, MainFileDamageIsContained) {
     }
 }
 
-TEST(HostileShapefiles, PolygonFileWithAForeignRecordStopsWithTheMessage) {
+TEST(GisHostileShapefiles, PolygonFileWithAForeignRecordStopsWithTheMessage) {
     ShapefileSetBytes b = ValidSet(kGeoPolygon);
     EXPECT_EQ(Read(b).ids, (std::vector<int>{1, 2, 3}));
     const size_t polygonRecordBytes = 8 + 44 + 4 + 16 * 4;
@@ -137,7 +137,7 @@ TEST(HostileShapefiles, PolygonFileWithAForeignRecordStopsWithTheMessage) {
     EXPECT_EQ(o.notices, std::vector<std::wstring>{kBadPolygon});
 }
 
-TEST(HostileShapefiles, DbaseDamage) {
+TEST(GisHostileShapefiles, DbaseDamage) {
     struct Case {
         const char* what;
         std::function<void(ShapefileSetBytes&)> damage;
@@ -176,7 +176,7 @@ TEST(HostileShapefiles, DbaseDamage) {
     }
 }
 
-TEST(HostileShapefiles, FieldNamesWithoutTerminatorKeepTenBytes) {
+TEST(GisHostileShapefiles, FieldNamesWithoutTerminatorKeepTenBytes) {
     ShapefileSetBytes b = ValidSet();
     for (int i = 0; i < 11; ++i) b.dbf[32 + i] = 'A' + i;
     CFeatureClassRegistry reg;
@@ -186,7 +186,7 @@ TEST(HostileShapefiles, FieldNamesWithoutTerminatorKeepTenBytes) {
     EXPECT_EQ(ds->GetFieldTable()->GetAt(0)->GetName(), "ABCDEFGHIJ");
 }
 
-TEST(HostileShapefiles, ProgressRisesToOneHundred) {
+TEST(GisHostileShapefiles, ProgressRisesToOneHundred) {
     ShapefileSetBytes b = ValidSet();
     CFeatureClassRegistry reg;
     ShapefileInput in{b.shp.data(), b.shp.size(), b.dbf.data(), b.dbf.size(), nullptr};
@@ -198,7 +198,7 @@ TEST(HostileShapefiles, ProgressRisesToOneHundred) {
     for (size_t i = 2; i + 1 < seen.size(); ++i) EXPECT_GT(seen[i].first, seen[i - 1].first);
 }
 
-TEST(HostileShapefiles, AnUnreadablePrjIsReportedAndTheDataStillRead) {
+TEST(GisHostileShapefiles, AnUnreadablePrjIsReportedAndTheDataStillRead) {
     ShapefileSetBytes b = ValidSet();
     const std::wstring prj = L" GEOGCS[\"GCS_WGS_1984\"]";  // a leading blank is not accepted
     CFeatureClassRegistry reg;

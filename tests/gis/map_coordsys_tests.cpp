@@ -26,7 +26,7 @@ std::pair<double, double> Proj(const std::string& def, double lat, double lon) {
 
 }  // namespace
 
-TEST(MapCoordSys, DefaultsProjectTheOriginToZero) {
+TEST(GisMapCoordSys, DefaultsProjectTheOriginToZero) {
     CMapCoordSys cs;
     const ProjectedXY r = cs.Project(0, 0);
     EXPECT_EQ(r.first, 0);
@@ -34,7 +34,7 @@ TEST(MapCoordSys, DefaultsProjectTheOriginToZero) {
     EXPECT_EQ(r.third, 0);
 }
 
-TEST(MapCoordSys, TransverseMercatorAgreesWithProj) {
+TEST(GisMapCoordSys, TransverseMercatorAgreesWithProj) {
     struct Case {
         const char* ellps;
         double a, invF, lon0, lat0, fn, fe, k0, lat, lon, tol;
@@ -65,7 +65,7 @@ TEST(MapCoordSys, TransverseMercatorAgreesWithProj) {
     }
 }
 
-TEST(MapCoordSys, ProjectionSurfaceHeightEnlargesTheResult) {
+TEST(GisMapCoordSys, ProjectionSurfaceHeightEnlargesTheResult) {
     CMapCoordSys cs;
     cs.SetParams(117 * kDeg, 0, 0, 0, 1, 0);
     const ProjectedXY flat = cs.Project(30, 117.5);
@@ -80,7 +80,7 @@ TEST(MapCoordSys, ProjectionSurfaceHeightEnlargesTheResult) {
     EXPECT_NEAR(lifted.first / flat.first, factor, 1e-9);
 }
 
-TEST(MapCoordSys, EllipsoidalStereographicAgreesWithProjInEveryAspect) {
+TEST(GisMapCoordSys, EllipsoidalStereographicAgreesWithProjInEveryAspect) {
     struct Case {
         double lat0, lon0, k0, lat, lon;
     } cases[] = {
@@ -105,7 +105,7 @@ TEST(MapCoordSys, EllipsoidalStereographicAgreesWithProjInEveryAspect) {
     }
 }
 
-TEST(MapCoordSys, DoubleStereographicAgreesWithProj) {
+TEST(GisMapCoordSys, DoubleStereographicAgreesWithProj) {
     CMapCoordSys cs;
     cs.SetType(4);
     cs.SetEllipsoid(L"Bessel", 6377397.155, 299.1528128);
@@ -121,7 +121,7 @@ TEST(MapCoordSys, DoubleStereographicAgreesWithProj) {
     }
 }
 
-TEST(MapCoordSys, ZeroInverseFlatteningIsASphere) {
+TEST(GisMapCoordSys, ZeroInverseFlatteningIsASphere) {
     CMapCoordSys cs;
     cs.SetEllipsoid(L"sphere", 6371000, 0);
     cs.SetParams(0, 0, 0, 0, 1, 0);

@@ -225,7 +225,7 @@ TEST(GisMap, ResetKeepsTheDisplayCoordinateSystem) {
     EXPECT_FALSE(map.SelectInRect(1, 1));
 }
 
-TEST(LabelRectRegistry, TouchingCountsAsOverlap) {
+TEST(GisLabelRectRegistry, TouchingCountsAsOverlap) {
     CLabelRectRegistry reg;
     EXPECT_TRUE(reg.Add(0, RECT{0, 0, 36, 13}));
     EXPECT_FALSE(reg.Add(1, RECT{5, 0, 41, 13}));   // 5 px apart, 3 characters each

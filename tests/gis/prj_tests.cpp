@@ -19,14 +19,14 @@ GeographicCSDef Wgs84() {
 
 }  // namespace
 
-TEST(EsriPrj, NumbersLoseTrailingZeros) {
+TEST(GisEsriPrj, NumbersLoseTrailingZeros) {
     EXPECT_EQ(FormatPrjNumber(6378137.0), L"6378137");
     EXPECT_EQ(FormatPrjNumber(0.0), L"0");
     EXPECT_EQ(FormatPrjNumber(0.9996), L"0.999600000000000044");
     EXPECT_EQ(FormatPrjNumber(-500000.5), L"-500000.5");
 }
 
-TEST(EsriPrj, GeographicTextAndRoundTrip) {
+TEST(GisEsriPrj, GeographicTextAndRoundTrip) {
     CFeatureClassRegistry reg;
     CFeatureClass* ds = reg.Create(1, kGeoPoint, "p");
     ds->SetGeographicCS(Wgs84());
@@ -51,7 +51,7 @@ TEST(EsriPrj, GeographicTextAndRoundTrip) {
     EXPECT_DOUBLE_EQ(g.angularUnit.value, 0.0174532925199433);
 }
 
-TEST(EsriPrj, ProjectedRoundTripWithAndWithoutParameters) {
+TEST(GisEsriPrj, ProjectedRoundTripWithAndWithoutParameters) {
     CFeatureClassRegistry reg;
     CFeatureClass* ds = reg.Create(1, kGeoPoint, "p");
     ProjectedCSDef p;
@@ -90,7 +90,7 @@ TEST(EsriPrj, ProjectedRoundTripWithAndWithoutParameters) {
     EXPECT_EQ(back->GetProjectedCS().linearUnit.value, 1);
 }
 
-TEST(EsriPrj, ParserAcceptsGdalTextOlderFormsAndRefusesOthers) {
+TEST(GisEsriPrj, ParserAcceptsGdalTextOlderFormsAndRefusesOthers) {
     CFeatureClassRegistry reg;
     CFeatureClass* ds = reg.Create(1, kGeoPoint, "p");
     // As GDAL writes it (decimal points on whole numbers).

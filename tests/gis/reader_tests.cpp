@@ -23,7 +23,7 @@ std::vector<uint8_t> Slurp(const std::string& path) {
 std::string Fixture(const std::string& name) { return std::string(PELAGOR_TEST_DATA) + "/gis/fixtures/" + name; }
 
 // Reads a fixture set through the file layer, as the map opens a layer.
-class FixtureReadTest : public gis_test::DeviceRootTest {
+class GisFixtureReadTest : public gis_test::DeviceRootTest {
 protected:
     CFeatureClass* Open(const std::string& name) {
         CreateDirectoryW(L"\\bg");
@@ -54,7 +54,7 @@ void ExpectPart(const CGeoMultiPart& g, int part, std::vector<GeoXY> expected) {
 
 }  // namespace
 
-TEST_F(FixtureReadTest, PointsLandWithLatitudeAsXAndKeepTheirAttributes) {
+TEST_F(GisFixtureReadTest, PointsLandWithLatitudeAsXAndKeepTheirAttributes) {
     CFeatureClass* ds = Open("points");
     ASSERT_NE(ds, nullptr);
     EXPECT_EQ(ds->GetName(), "points");
@@ -94,7 +94,7 @@ TEST_F(FixtureReadTest, PointsLandWithLatitudeAsXAndKeepTheirAttributes) {
     EXPECT_EQ(h, 117.25 + 73.125);
 }
 
-TEST_F(FixtureReadTest, ZAndMeasuredKindsReadRecordByRecord) {
+TEST_F(GisFixtureReadTest, ZAndMeasuredKindsReadRecordByRecord) {
     for (const char* name : {"pointsz", "pointszm"}) {
         CFeatureClass* ds = Open(name);
         ASSERT_NE(ds, nullptr) << name;
@@ -121,7 +121,7 @@ TEST_F(FixtureReadTest, ZAndMeasuredKindsReadRecordByRecord) {
     EXPECT_EQ(ring->GetPart(0)->GetCount(), 4);
 }
 
-TEST_F(FixtureReadTest, LinesPolygonsAndMultipoints) {
+TEST_F(GisFixtureReadTest, LinesPolygonsAndMultipoints) {
     CFeatureClass* lines = Open("lines");
     ASSERT_NE(lines, nullptr);
     auto* river = dynamic_cast<CGeoPolyline*>(lines->GetFeature(2)->GetGeometry());
@@ -153,7 +153,7 @@ TEST_F(FixtureReadTest, LinesPolygonsAndMultipoints) {
     EXPECT_EQ(list->Points()[2].y, 118);
 }
 
-TEST_F(FixtureReadTest, NullShapesConsumeTheirRow) {
+TEST_F(GisFixtureReadTest, NullShapesConsumeTheirRow) {
     CFeatureClass* ds = Open("nullgeom");
     ASSERT_NE(ds, nullptr);
     ASSERT_EQ(ds->GetFeatureCount(), 2);
@@ -162,7 +162,7 @@ TEST_F(FixtureReadTest, NullShapesConsumeTheirRow) {
     EXPECT_EQ(Text(ds->GetFeature(3), 1), "third");
 }
 
-TEST_F(FixtureReadTest, MissingPrjIsRefusedWithTheExplanationAsText) {
+TEST_F(GisFixtureReadTest, MissingPrjIsRefusedWithTheExplanationAsText) {
     CreateDirectoryW(L"\\bg");
     for (const char* ext : {".shp", ".dbf"}) {
         const auto bytes = Slurp(Fixture(std::string("points") + ext));
@@ -178,7 +178,7 @@ TEST_F(FixtureReadTest, MissingPrjIsRefusedWithTheExplanationAsText) {
     EXPECT_EQ(registry_.GetCount(), 0);
 }
 
-TEST_F(FixtureReadTest, OwnExportReadsBackNorthEast) {
+TEST_F(GisFixtureReadTest, OwnExportReadsBackNorthEast) {
     CGisMap map;
     CreateDirectoryW(L"\\out");
     CFeatureClass* ds = map.CreateLayer(L"\\out\\e.shp", kShapePoint);
@@ -211,7 +211,7 @@ TEST_F(FixtureReadTest, OwnExportReadsBackNorthEast) {
     EXPECT_EQ(pt->GetX(), 500123.5);
 }
 
-TEST_F(FixtureReadTest, OpeningALayerProjectsGeographicDataWithLatitudeAsX) {
+TEST_F(GisFixtureReadTest, OpeningALayerProjectsGeographicDataWithLatitudeAsX) {
     Open("points");  // copies the set into \bg
     CGisMap map;
     map.SetDisplayProjectionParams(117 * 0.01745329251994278, 0, 0, 500000, 1, 0);

@@ -50,11 +50,11 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-class ShapefileWriterTest : public gis_test::DeviceRootTest {};
+class GisShapefileWriterTest : public gis_test::DeviceRootTest {};
 
 }  // namespace
 
-TEST(ShapefileWriterBytes, EmptyDatasetAndNoFields) {
+TEST(GisShapefileWriterBytes, EmptyDatasetAndNoFields) {
     CFeatureClassRegistry reg;
     CFeatureClass* ds = reg.Create(1, kGeoPoint, "p");
     ShapefileSetBytes b;
@@ -80,7 +80,7 @@ TEST(ShapefileWriterBytes, EmptyDatasetAndNoFields) {
     EXPECT_EQ(b.dbf[33], ' ');
 }
 
-TEST(ShapefileWriterBytes, RecordNumbersAreIdsAndLengthsMatchTheIndex) {
+TEST(GisShapefileWriterBytes, RecordNumbersAreIdsAndLengthsMatchTheIndex) {
     CFeatureClassRegistry reg;
     CFeatureClass* ds = reg.Create(1, kGeoPolyline, "l");
     for (int id : {12, 3, 7}) {
@@ -111,7 +111,7 @@ TEST(ShapefileWriterBytes, RecordNumbersAreIdsAndLengthsMatchTheIndex) {
     EXPECT_EQ(LoadBEInt(&b.shx[24]), 50 + 4 * 3);
 }
 
-TEST(ShapefileWriterBytes, DbaseFieldTexts) {
+TEST(GisShapefileWriterBytes, DbaseFieldTexts) {
     CFieldValue i7, i0, f125, f0, big, text, gbk, empty;
     i7.SetInt(7);
     i0.SetInt(0);
@@ -139,7 +139,7 @@ TEST(ShapefileWriterBytes, DbaseFieldTexts) {
     for (const auto& c : cases) EXPECT_EQ(DbfFieldText(c.type, c.width, c.v), c.text) << c.text;
 }
 
-TEST(ShapefileWriterBytes, RingsAreWrittenOuterClockwiseHolesCounterClockwise) {
+TEST(GisShapefileWriterBytes, RingsAreWrittenOuterClockwiseHolesCounterClockwise) {
     CFeatureClassRegistry reg;
     CFeatureClass* ds = reg.Create(1, kGeoPolygon, "a");
     auto f = std::make_unique<CGeoFeature>(1, kShapePolygon, ds->GetFieldTable());
@@ -161,7 +161,7 @@ TEST(ShapefileWriterBytes, RingsAreWrittenOuterClockwiseHolesCounterClockwise) {
     EXPECT_EQ(pt(6), (std::pair{8.0, 2.0}));   // hole reversed
 }
 
-TEST_F(ShapefileWriterTest, GdalAndShapelibReadTheExportedSets) {
+TEST_F(GisShapefileWriterTest, GdalAndShapelibReadTheExportedSets) {
     CreateDirectoryW(L"\\out");
     CGisMap map;
     const std::wstring pointPath = L"\\out\\Job_Point.shp";
@@ -242,7 +242,7 @@ TEST_F(ShapefileWriterTest, GdalAndShapelibReadTheExportedSets) {
     EXPECT_NE(dbf.find("zero"), std::string::npos) << dbf;
 }
 
-TEST_F(ShapefileWriterTest, FailuresLeaveNoPartialSetBehind) {
+TEST_F(GisShapefileWriterTest, FailuresLeaveNoPartialSetBehind) {
     CreateDirectoryW(L"\\out");
     CGisMap map;
     CFeatureClass* ds = NewLayer(map, L"\\out\\a.shp", kShapePoint);
@@ -309,7 +309,7 @@ TEST_F(ShapefileWriterTest, FailuresLeaveNoPartialSetBehind) {
     }
 }
 
-TEST_F(ShapefileWriterTest, GdalTransformsOurPointsBackToWhereWeProjectedThem) {
+TEST_F(GisShapefileWriterTest, GdalTransformsOurPointsBackToWhereWeProjectedThem) {
     constexpr double kDeg = 0.01745329251994278;
     struct Case {
         const wchar_t* projection;
