@@ -216,6 +216,11 @@ void CDibImageTIF::ReadIndexedPage(uint32_t width, uint32_t height, uint32_t row
     auto placeRow = [&](const uint8_t* src, uint32_t pictureRow, uint32_t x0, uint32_t count) {
         const uint32_t y = height - 1 - pictureRow;
         uint8_t* alpha = m_pAlpha ? m_pAlpha + size_t(y) * width : nullptr;
+        // Packed samples of the image's own depth copy as bytes.
+        if (samples == 1 && bits == GetBpp() && (uint64_t(x0) * bits) % 8 == 0) {
+            std::memcpy(GetBits(y) + uint64_t(x0) * bits / 8, src, (uint64_t(count) * bits + 7) / 8);
+            return;
+        }
         for (uint32_t i = 0; i < count; ++i) {
             if (samples == 2) {
                 BlindSetPixelIndex(x0 + i, y, src[size_t(i) * 2]);
