@@ -118,6 +118,14 @@ void CMainFrame::SetSolutionTarget(HWND hwnd, bool active)
     m_solutionTargetActive = active;
 }
 
+int CMainFrame::OnCreate(CREATESTRUCTW* cs)
+{
+    // The rows' menu buttons take the main window as the owner of their menus
+    // when they are made, so it must be known before the client is created.
+    AfxSetMainWnd(this);
+    return CFrameWnd::OnCreate(cs);
+}
+
 BOOL CMainFrame::OnCreateClient(CREATESTRUCTW*, CCreateContext* context)
 {
     m_pSplitter = new CSplitterWndEx;
@@ -196,11 +204,7 @@ void CMainFrame::OnUpdateCommandUI(CCmdUI* cmdUI)
     case ID_STATUS_EXTERNAL: cmdUI->Enable(m_params.m_RealtimePar.nRealtimeType == 1); break;
     case ID_DATA_FILE: cmdUI->Enable(!m_project.info.strDataFileName.empty()); break;
     case ID_DATA_MANAGE: cmdUI->Enable(FALSE); break;
-    default:
-        // Commands of screens that are not part of the program yet stay greyed.
-        cmdUI->Enable(ViewOfCommand(cmdUI->m_nID) != 0 &&
-                      CRuntimeClass::FromName(FindViewEntry(ViewOfCommand(cmdUI->m_nID))->className) != nullptr);
-        break;
+    default: break;
     }
 }
 

@@ -108,6 +108,7 @@ public:
     HHOOK m_keyboardHook = 0;
 
 protected:
+    int OnCreate(CREATESTRUCTW* cs) override;
     BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnUpdateCommandUI(CCmdUI* cmdUI) override;

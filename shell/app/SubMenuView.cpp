@@ -130,6 +130,12 @@ void CSubMenuView::TrackMenuOf(CButton& button, UINT menuId)
 
 BOOL CSubMenuView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    // The pop-ups' commands are the main frame's.
+    if (lParam == 0) {
+        if (CMainFrame* main = CMainFrame::Get())
+            main->SendMessage(WM_COMMAND, wParam, 0);
+        return TRUE;
+    }
     if (HIWORD(wParam) == BN_CLICKED)
         for (const ImageMenu& m : kImageMenus)
             if (m.button == LOWORD(wParam)) {

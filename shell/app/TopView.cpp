@@ -135,6 +135,20 @@ bool CTopView::OnMainMenuCommand(UINT id)
     return false;
 }
 
+BOOL CTopView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    // Menu commands (no control behind them) that the menu button delivered here.
+    if (lParam == 0) {
+        if (OnMainMenuCommand(LOWORD(wParam)))
+            return TRUE;
+        if (CMainFrame* main = CMainFrame::Get()) {
+            main->SendMessage(WM_COMMAND, wParam, 0);
+            return TRUE;
+        }
+    }
+    return CFormView::OnCommand(wParam, lParam);
+}
+
 void CTopView::OnSolution()
 {
     CMainFrame* main = CMainFrame::Get();

@@ -6,14 +6,18 @@
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Window.h"
 #include "platform/gdi/Png.h"
+#include "platform/ui/RuntimeClass.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
 #include "receiver/SerialPortMap.h"
 #include "resources/BuiltInResources.h"
 #include "shell/app/MainFrame.h"
+#include "shell/app/ViewTable.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 void AppTest::SetUp()
@@ -126,4 +130,18 @@ void AppTest::WriteDeviceFile(const std::wstring& devicePath, const std::string&
     if (differing)
         return ::testing::AssertionFailure() << differing << " pixels differ from " << path;
     return ::testing::AssertionSuccess();
+}
+
+namespace {
+class StandInView : public CView {};
+}  // namespace
+
+void RegisterStandInViews()
+{
+    static std::map<int, CRuntimeClass> classes;
+    for (int id : {11, 21, 31, 41, 42, 43, 44, 45, 46, 47, 48, 51, 61})
+        if (!classes.contains(id)) {
+            classes[id] = MakeRuntimeClass<StandInView>(FindViewEntry(id)->className);
+            RegisterRuntimeClass(classes[id]);
+        }
 }

@@ -6,7 +6,6 @@
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
-#include "platform/ui/RuntimeClass.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/app/AppIds.h"
@@ -16,30 +15,15 @@
 #include "shell/app/TopView.h"
 #include "shell/app/ViewTable.h"
 
-#include <map>
+#include <algorithm>
 
 namespace {
-class StandInView : public CView {};
-
-// Views 26 and 62 to 66 stay unregistered: their screens are not part of the program here.
-const int kStandIns[] = {11, 21, 31, 41, 42, 43, 44, 45, 46, 47, 48, 51, 61};
-
-void RegisterStandIns()
-{
-    static std::map<int, CRuntimeClass> classes;
-    for (int id : kStandIns)
-        if (!classes.contains(id)) {
-            classes[id] = MakeRuntimeClass<StandInView>(FindViewEntry(id)->className);
-            RegisterRuntimeClass(classes[id]);
-        }
-}
-
 class FrameTest : public AppTest {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        RegisterStandIns();
+        RegisterStandInViews();
         boxes_->Answer(IDOK);  // the expansion port's restart note
         Start();
     }
@@ -129,16 +113,10 @@ TEST_F(FrameTest, ViewsThatAreNotPartOfTheProgramChangeNothing)
         EXPECT_EQ(Master().CurrentViewId(), 61) << id;
         EXPECT_EQ(VisibleSubButtons(), shown) << id;
     }
-    // Their menu commands are greyed.
-    CMenu menu;
-    ASSERT_TRUE(menu.CreatePopupMenu());
-    menu.AppendMenu(MF_STRING, ID_TOOL_CONVERT, L"a");
-    menu.AppendMenu(MF_STRING, ID_TOOL_OFFSET_POINT, L"b");
-    Frame().SendMessage(WM_INITMENUPOPUP, static_cast<WPARAM>(menu.GetSafeHmenu()), 0);
-    EXPECT_EQ(menu.GetMenuState(ID_TOOL_CONVERT, MF_BYCOMMAND) & MF_GRAYED, 0u);
-    EXPECT_NE(menu.GetMenuState(ID_TOOL_OFFSET_POINT, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    // Their commands stay offered, as the menus list them, and change nothing.
     Frame().SendMessage(WM_COMMAND, ID_TOOL_OFFSET_POINT, 0);
     EXPECT_EQ(Master().CurrentViewId(), 61);
+    EXPECT_EQ(VisibleSubButtons(), shown);
 }
 
 TEST_F(FrameTest, EveryMainMenuSectionReturnsToItsLastView)
