@@ -263,6 +263,9 @@ BOOL SetLocalTime(const SYSTEMTIME* st)
     int64_t localNow = PlatformClock::UtcToLocalMs(utcNow);
     wantedLocal += ((localNow % 1000) + 1000) % 1000 - st->wMilliseconds;
     int64_t wantedUtc = PlatformClock::LocalToUtcMs(wantedLocal);
-    PlatformClock::SetLocalTimeOffsetMs(PlatformClock::LocalTimeOffsetMs() + (wantedUtc - utcNow));
+    int64_t offset = PlatformClock::LocalTimeOffsetMs() + (wantedUtc - utcNow);
+    if (PlatformClock::KeepsLocalTimeOffsetOnDevice() && !PlatformClock::StoreLocalTimeOffset(offset))
+        return FALSE;  // the clock keeps its old time rather than one a restart would lose
+    PlatformClock::SetLocalTimeOffsetMs(offset);
     return TRUE;
 }

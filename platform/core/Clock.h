@@ -49,6 +49,14 @@ int64_t UtcNowMs();
 int64_t LocalTimeOffsetMs();
 void SetLocalTimeOffsetMs(int64_t offset);
 
+// Opt-in for the program (tests leave it off and write nothing): restores the
+// offset kept in the device's registry, and from now on SetLocalTime stores every
+// new offset there first, failing without any change when it cannot. False when
+// nothing (or nothing readable) was stored yet. With false, stops storing.
+bool KeepLocalTimeOffsetOnDevice(bool keep = true);
+bool KeepsLocalTimeOffsetOnDevice();
+bool StoreLocalTimeOffset(int64_t offset);
+
 // The platform's one time zone: the host's (default) or a fixed bias east of UTC.
 void UseHostTimeZone();
 void UseFixedTimeZone(int minutesEastOfUtc);

@@ -1,6 +1,10 @@
 // Timers, the manual clock, tick counts and the platform's local time.
 #include "CoreTestSupport.h"
 
+#include "platform/base/DeviceFs.h"
+#include "platform/base/IoFaults.h"
+#include "platform/base/Registry.h"
+
 #include <condition_variable>
 #include <poll.h>
 #include <unistd.h>
@@ -204,6 +208,49 @@ TEST_F(CoreTimerClockTest, LocalTimeFollowsTheZoneAndSetLocalTimeMovesOnlyThePla
     // The host clock did not move with it.
     auto hostDrift = std::chrono::system_clock::now() - hostBefore;
     EXPECT_LT(std::chrono::duration_cast<std::chrono::hours>(hostDrift).count(), 1);
+}
+
+// A time set on the device survives a restart when the program keeps the offset
+// on the device; a store that fails leaves the clock as it was.
+TEST_F(CoreTimerClockTest, KeptLocalTimeOffsetSurvivesARestartAndAFailedStoreChangesNothing)
+{
+    char dir[] = "/tmp/pelagor-clock-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_TRUE(SetDeviceRoot(dir));
+    EXPECT_FALSE(PlatformClock::KeepLocalTimeOffsetOnDevice());  // nothing stored yet
+    SYSTEMTIME set{};
+    set.wYear = 2025;
+    set.wMonth = 6;
+    set.wDay = 1;
+    set.wHour = 8;
+    ASSERT_TRUE(SetLocalTime(&set));
+    int64_t offset = PlatformClock::LocalTimeOffsetMs();
+
+    // A restart: the in-memory state is gone, the device keeps what was stored.
+    RegistryReloadForTest();
+    PlatformClock::SetLocalTimeOffsetMs(0);
+    EXPECT_TRUE(PlatformClock::KeepLocalTimeOffsetOnDevice());
+    EXPECT_EQ(PlatformClock::LocalTimeOffsetMs(), offset);
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    EXPECT_EQ((std::vector<int>{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute}),
+              (std::vector<int>{2025, 6, 1, 8, 0}));
+
+    {
+        IoFaultInjector faults;
+        faults.FailWriteCall(1);
+        set.wHour = 20;
+        EXPECT_FALSE(SetLocalTime(&set));
+    }
+    EXPECT_EQ(PlatformClock::LocalTimeOffsetMs(), offset);
+    RegistryReloadForTest();
+    PlatformClock::SetLocalTimeOffsetMs(0);
+    EXPECT_TRUE(PlatformClock::KeepLocalTimeOffsetOnDevice());
+    EXPECT_EQ(PlatformClock::LocalTimeOffsetMs(), offset);
+
+    PlatformClock::KeepLocalTimeOffsetOnDevice(false);
+    std::string cleanup = std::string("rm -rf ") + dir;
+    EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
 
 TEST_F(CoreTimerClockTest, SetLocalTimeRefusesImpossibleDates)
