@@ -217,6 +217,7 @@ TEST_F(CoreTimerClockTest, KeptLocalTimeOffsetSurvivesARestartAndAFailedStoreCha
     char dir[] = "/tmp/pelagor-clock-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     ASSERT_TRUE(SetDeviceRoot(dir));
+    RegistryReloadForTest();  // a fresh device
     EXPECT_FALSE(PlatformClock::KeepLocalTimeOffsetOnDevice());  // nothing stored yet
     SYSTEMTIME set{};
     set.wYear = 2025;
