@@ -27,7 +27,7 @@ private:
 
 enum class Size { Default, Char, Short, Long, LongLong, SizeT, LongDouble, Wide };
 
-struct Spec {
+struct Directive {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -42,29 +42,29 @@ void AppendAscii(std::wstring& out, const char* text, size_t length)
         out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(text[i])));
 }
 
-void AppendPadded(std::wstring& out, std::wstring_view text, const Spec& spec)
+void AppendPadded(std::wstring& out, std::wstring_view text, const Directive& directive)
 {
-    if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision))
-        text = text.substr(0, static_cast<size_t>(spec.precision));
-    const size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > text.size()
-                           ? static_cast<size_t>(spec.width) - text.size()
+    if (directive.precision >= 0 && text.size() > static_cast<size_t>(directive.precision))
+        text = text.substr(0, static_cast<size_t>(directive.precision));
+    const size_t pad = directive.width > 0 && static_cast<size_t>(directive.width) > text.size()
+                           ? static_cast<size_t>(directive.width) - text.size()
                            : 0;
-    if (!spec.leftAlign())
+    if (!directive.leftAlign())
         out.append(pad, L' ');
     out.append(text);
-    if (spec.leftAlign())
+    if (directive.leftAlign())
         out.append(pad, L' ');
 }
 
-std::string NarrowSpec(const Spec& spec, const char* length, char conversion)
+std::string NarrowDirective(const Directive& directive, const char* length, char conversion)
 {
     std::string f(1, '%');
-    f.append(spec.flags);
-    if (spec.width >= 0)
-        f.append(std::to_string(spec.width));
-    if (spec.precision >= 0) {
+    f.append(directive.flags);
+    if (directive.width >= 0)
+        f.append(std::to_string(directive.width));
+    if (directive.precision >= 0) {
         f.push_back('.');
-        f.append(std::to_string(spec.precision));
+        f.append(std::to_string(directive.precision));
     }
     f += length;
     f += conversion;
@@ -72,9 +72,9 @@ std::string NarrowSpec(const Spec& spec, const char* length, char conversion)
 }
 
 template <typename T>
-void AppendNumber(std::wstring& out, const Spec& spec, const char* length, char conversion, T value)
+void AppendNumber(std::wstring& out, const Directive& directive, const char* length, char conversion, T value)
 {
-    const std::string f = NarrowSpec(spec, length, conversion);
+    const std::string f = NarrowDirective(directive, length, conversion);
     char small[128];
     const int n = std::snprintf(small, sizeof small, f.c_str(), value);
     if (n < 0)
@@ -111,62 +111,62 @@ unsigned long long UnsignedArg(Size size, va_list& args)
 }
 
 // Reads flags, width, precision and size after '%'; p is left on the conversion.
-void ParseSpec(const wchar_t*& p, Spec& spec, va_list& args)
+void ParseDirective(const wchar_t*& p, Directive& directive, va_list& args)
 {
     while (*p == L'-' || *p == L'+' || *p == L' ' || *p == L'#' || *p == L'0')
-        spec.flags.push_back(static_cast<char>(*p++));
+        directive.flags.push_back(static_cast<char>(*p++));
     if (*p == L'*') {
         ++p;
         int w = va_arg(args, int);
         if (w < 0) {
-            spec.flags.push_back('-');
+            directive.flags.push_back('-');
             w = -w;
         }
-        spec.width = w;
+        directive.width = w;
     } else {
         while (*p >= L'0' && *p <= L'9') {
-            spec.width = (spec.width < 0 ? 0 : spec.width) * 10 + (*p++ - L'0');
-            if (spec.width > 100000)
-                spec.width = 100000;
+            directive.width = (directive.width < 0 ? 0 : directive.width) * 10 + (*p++ - L'0');
+            if (directive.width > 100000)
+                directive.width = 100000;
         }
     }
     if (*p == L'.') {
         ++p;
-        spec.precision = 0;
+        directive.precision = 0;
         if (*p == L'*') {
             ++p;
             const int prec = va_arg(args, int);
-            spec.precision = prec < 0 ? -1 : prec;
+            directive.precision = prec < 0 ? -1 : prec;
         } else {
             while (*p >= L'0' && *p <= L'9') {
-                spec.precision = spec.precision * 10 + (*p++ - L'0');
-                if (spec.precision > 100000)
-                    spec.precision = 100000;
+                directive.precision = directive.precision * 10 + (*p++ - L'0');
+                if (directive.precision > 100000)
+                    directive.precision = 100000;
             }
         }
     }
     if (p[0] == L'I' && p[1] == L'6' && p[2] == L'4') {
-        spec.size = Size::LongLong, p += 3;
+        directive.size = Size::LongLong, p += 3;
     } else if (p[0] == L'I' && p[1] == L'3' && p[2] == L'2') {
-        spec.size = Size::Default, p += 3;
+        directive.size = Size::Default, p += 3;
     } else if (p[0] == L'h' && p[1] == L'h') {
-        spec.size = Size::Char, p += 2;
+        directive.size = Size::Char, p += 2;
     } else if (p[0] == L'l' && p[1] == L'l') {
-        spec.size = Size::LongLong, p += 2;
+        directive.size = Size::LongLong, p += 2;
     } else if (*p == L'h') {
-        spec.size = Size::Short, ++p;
+        directive.size = Size::Short, ++p;
     } else if (*p == L'l') {
-        spec.size = Size::Long, ++p;
+        directive.size = Size::Long, ++p;
     } else if (*p == L'w') {
-        spec.size = Size::Wide, ++p;
+        directive.size = Size::Wide, ++p;
     } else if (*p == L'L') {
-        spec.size = Size::LongDouble, ++p;
+        directive.size = Size::LongDouble, ++p;
     } else if (*p == L'z' || *p == L't' || *p == L'I') {
-        spec.size = Size::SizeT, ++p;
+        directive.size = Size::SizeT, ++p;
     } else if (*p == L'j') {
-        spec.size = Size::LongLong, ++p;
+        directive.size = Size::LongLong, ++p;
     }
-    spec.conversion = *p;
+    directive.conversion = *p;
 }
 
 } // namespace
@@ -193,19 +193,19 @@ std::wstring FormatWV(const wchar_t* fmt, va_list argsIn)
             ++p;
             continue;
         }
-        Spec spec;
-        ParseSpec(p, spec, args);
-        const wchar_t c = spec.conversion;
+        Directive directive;
+        ParseDirective(p, directive, args);
+        const wchar_t c = directive.conversion;
         switch (c) {
         case L'd':
         case L'i':
-            AppendNumber(out, spec, "ll", 'd', SignedArg(spec.size, args));
+            AppendNumber(out, directive, "ll", 'd', SignedArg(directive.size, args));
             break;
         case L'u':
         case L'x':
         case L'X':
         case L'o':
-            AppendNumber(out, spec, "ll", static_cast<char>(c), UnsignedArg(spec.size, args));
+            AppendNumber(out, directive, "ll", static_cast<char>(c), UnsignedArg(directive.size, args));
             break;
         case L'f':
         case L'F':
@@ -215,13 +215,13 @@ std::wstring FormatWV(const wchar_t* fmt, va_list argsIn)
         case L'G':
         case L'a':
         case L'A':
-            if (spec.size == Size::LongDouble)
-                AppendNumber(out, spec, "L", static_cast<char>(c), va_arg(args, long double));
+            if (directive.size == Size::LongDouble)
+                AppendNumber(out, directive, "L", static_cast<char>(c), va_arg(args, long double));
             else
-                AppendNumber(out, spec, "", static_cast<char>(c), va_arg(args, double));
+                AppendNumber(out, directive, "", static_cast<char>(c), va_arg(args, double));
             break;
         case L'p': {
-            Spec hex = spec;
+            Directive hex = directive;
             hex.flags += "0";
             hex.width = static_cast<int>(2 * sizeof(void*));
             AppendNumber(out, hex, "ll", 'X',
@@ -231,8 +231,8 @@ std::wstring FormatWV(const wchar_t* fmt, va_list argsIn)
         case L'c':
         case L'C': {
             const int value = va_arg(args, int);
-            const bool narrow = (c == L'C' && spec.size != Size::Long && spec.size != Size::Wide)
-                                || (c == L'c' && spec.size == Size::Short);
+            const bool narrow = (c == L'C' && directive.size != Size::Long && directive.size != Size::Wide)
+                                || (c == L'c' && directive.size == Size::Short);
             wchar_t ch;
             if (narrow) {
                 const char byte = static_cast<char>(value);
@@ -241,31 +241,31 @@ std::wstring FormatWV(const wchar_t* fmt, va_list argsIn)
             } else {
                 ch = static_cast<wchar_t>(value);
             }
-            Spec noPrecision = spec;
+            Directive noPrecision = directive;
             noPrecision.precision = -1;
             AppendPadded(out, std::wstring_view(&ch, 1), noPrecision);
             break;
         }
         case L's':
         case L'S': {
-            const bool narrow = (c == L'S' && spec.size != Size::Long && spec.size != Size::Wide)
-                                || (c == L's' && spec.size == Size::Short);
+            const bool narrow = (c == L'S' && directive.size != Size::Long && directive.size != Size::Wide)
+                                || (c == L's' && directive.size == Size::Short);
             if (narrow) {
                 const char* s = va_arg(args, const char*);
                 if (s == nullptr) {
-                    AppendPadded(out, L"(null)", spec);
+                    AppendPadded(out, L"(null)", directive);
                 } else {
                     // Precision counts bytes of the narrow text, as for the C library.
                     size_t n = 0;
-                    while (s[n] && (spec.precision < 0 || n < static_cast<size_t>(spec.precision)))
+                    while (s[n] && (directive.precision < 0 || n < static_cast<size_t>(directive.precision)))
                         ++n;
-                    Spec noPrecision = spec;
+                    Directive noPrecision = directive;
                     noPrecision.precision = -1;
                     AppendPadded(out, MbToWide(std::string_view(s, n)), noPrecision);
                 }
             } else {
                 const wchar_t* s = va_arg(args, const wchar_t*);
-                AppendPadded(out, s ? std::wstring_view(s) : std::wstring_view(L"(null)"), spec);
+                AppendPadded(out, s ? std::wstring_view(s) : std::wstring_view(L"(null)"), directive);
             }
             break;
         }
