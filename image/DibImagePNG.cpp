@@ -147,8 +147,12 @@ PngResult DecodeWithLibpng(CDibImagePNG* image, CDibFile* file) {
         if (!rows) png_error(png, "can't allocate memory");
         for (uint32_t y = 0; y < height; ++y) {
             if (image->GetEscape()) png_error(png, "Cancelled");
-            png_read_row(png, rows, nullptr);
-            image->StoreRow(y, rows);
+            if (uint8_t* direct = image->DirectRow(y, rowBytes)) {
+                png_read_row(png, direct, nullptr);
+            } else {
+                png_read_row(png, rows, nullptr);
+                image->StoreRow(y, rows);
+            }
         }
     }
     png_read_end(png, nullptr);
@@ -186,6 +190,12 @@ bool CDibImagePNG::SetupFromHeader(uint32_t width, uint32_t height, int bitDepth
     }
     SetCodecOption(passes > 1 ? 1 : 0, DIB_TYPE_PNG);
     return true;
+}
+
+uint8_t* CDibImagePNG::DirectRow(uint32_t pictureRow, size_t rowBytes) {
+    const bool sameLayout = m_channels == 3 || (m_channels == 1 && m_bitDepth != 2);
+    if (!sameLayout || rowBytes > GetEffWidth()) return nullptr;
+    return GetBits(GetHeight() - 1 - pictureRow);
 }
 
 void CDibImagePNG::StoreRow(uint32_t pictureRow, const uint8_t* row) {

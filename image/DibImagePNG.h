@@ -10,6 +10,8 @@ public:
     // Called by the libpng layer while it decodes (plain C callbacks).
     bool SetupFromHeader(uint32_t width, uint32_t height, int bitDepth, int colorType, int interlacePasses);
     void StoreRow(uint32_t pictureRow, const uint8_t* row);
+    // The image row libpng may write straight into, or null when the row needs converting.
+    uint8_t* DirectRow(uint32_t pictureRow, size_t rowBytes);
     void StoreError(const char* text) { SetLastError(text); }
     void SetInfoOnly(uint32_t width, uint32_t height);
 
