@@ -71,9 +71,10 @@ protected:
         RECT r{};
         GetClientRect(&r);
         const int index = owner_.m_dropTop + (pt.y - 1) / owner_.ItemHeight();
-        if (PtInRect(r, pt) && index == pressedItem_ && index < owner_.GetCount())
-            owner_.ChooseFromList(index);
+        const bool chosen = PtInRect(r, pt) && index == pressedItem_ && index < owner_.GetCount();
         pressedItem_ = -1;
+        if (chosen)
+            owner_.ChooseFromList(index);  // closes this list: nothing of it is used after
     }
 
 private:
@@ -229,6 +230,7 @@ void CComboBox::ShowDropDown(BOOL show)
     if (m_drop || GetCount() == 0)
         return;
     NotifyParentCommand(CBN_DROPDOWN);
+    m_closedDrop.reset();
     RECT wr{};
     GetWindowRect(&wr);
     const int h = VisibleItems() * ItemHeight() + 2;
@@ -249,7 +251,7 @@ void CComboBox::CloseDrop(bool notify)
     if (::GetCapture() == m_drop->GetSafeHwnd())
         ::ReleaseCapture();
     m_drop->DestroyWindow();
-    m_drop.reset();
+    m_closedDrop = std::move(m_drop);
     Invalidate();
     if (notify)
         NotifyParentCommand(CBN_CLOSEUP);

@@ -68,4 +68,6 @@ private:
     int m_sel = -1;
     int m_dropTop = 0;
     std::unique_ptr<ComboDropList> m_drop;
+    // A closed list whose window is gone; kept because the close may run inside its own handler.
+    std::unique_ptr<ComboDropList> m_closedDrop;
 };
