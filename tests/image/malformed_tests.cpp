@@ -271,6 +271,24 @@ TEST(MalformedIco, FailingPngEntryFailsAndSizesComeFromTheHeader) {
     EXPECT_EQ(second.GetPixelIndex(0, 0), 255);
 }
 
+TEST(IcoMask, MaskOverOneColourBecomesTheColourKey) {
+    // 24-bit 2 x 1 icon: black then white; the AND mask marks only the black pixel.
+    Bytes ico = {0, 0, 1, 0, 1, 0, 2, 1, 0, 0, 1, 0, 24, 0};
+    Put32(ico, 40 + 8 + 4);
+    Put32(ico, 22);
+    Bytes header = Bmp(2, 2, 24, 0, 0, 0, 0, {});
+    ico.insert(ico.end(), header.begin() + 14, header.end());
+    ico.insert(ico.end(), {0, 0, 0, 255, 255, 255, 0, 0});  // XOR row, padded to 8 bytes
+    ico.insert(ico.end(), {0x80, 0, 0, 0});                  // AND row
+    CDibImage image;
+    ASSERT_TRUE(DecodeBytes(image, ico, DIB_TYPE_ICO)) << image.GetLastError();
+    EXPECT_EQ(image.GetType(), DIB_TYPE_ICO);
+    EXPECT_FALSE(image.AlphaIsValid());
+    EXPECT_EQ(image.GetTransIndex(), 0);
+    const dib::RgbQuad key = image.GetTransColor();
+    EXPECT_EQ(key.rgbRed + key.rgbGreen + key.rgbBlue, 0);
+}
+
 TEST(MalformedGif, TransparentIndexBeyondShortTable) {
     Bytes gce = {0x21, 0xF9, 4, 0x01, 0, 0, 200, 0};
     Bytes body = gce;
