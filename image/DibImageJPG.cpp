@@ -133,6 +133,15 @@ JpegResult DecodeWithLibjpeg(CDibImageJPG* image, CDibFile* file, bool exifFound
         std::free(source);
         return JPEG_INFO_ONLY;
     }
+    // Refuse pictures the image could not hold before libjpeg sets up its
+    // whole-image buffers (progressive files keep every coefficient).
+    jpeg_calc_output_dimensions(&cinfo);
+    const uint64_t outStride = (uint64_t(cinfo.output_width) * (cinfo.output_components > 1 ? 3 : 1) + 3) & ~uint64_t(3);
+    if (outStride * cinfo.output_height > kDibMaxMemory) {
+        image->StoreError("DIBIMAGE_MAX_MEMORY exceeded");
+        longjmp(err.jump, 1);
+    }
+    cinfo.mem->max_memory_to_use = static_cast<long>(2 * kDibMaxMemory);
     jpeg_start_decompress(&cinfo);
     const int components = cinfo.output_components;
     const bool quantized = cinfo.quantize_colors != 0;

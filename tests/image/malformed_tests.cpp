@@ -156,6 +156,16 @@ std::vector<Malformed> Cases() {
         {"png_bad_crc", [] { Bytes b = Fixture("png_rgb8.png"); b[20] ^= 0x55; return b; }(), DIB_TYPE_PNG, false, nullptr},
         {"jpg_truncated", WithoutTail("jpg_420.jpg", 200), DIB_TYPE_JPG, true, nullptr, 37, 23},
         {"jpg_empty", {}, DIB_TYPE_JPG, false, nullptr},
+        // A progressive header claiming 65500 x 65500: refused before libjpeg allocates for it.
+        {"jpg_huge_progressive", [] {
+             Bytes b = Fixture("jpg_progressive.jpg");
+             for (size_t i = 2; i + 8 < b.size(); ++i)
+                 if (b[i] == 0xFF && b[i + 1] == 0xC2) {
+                     b[i + 5] = 0xFF; b[i + 6] = 0xDC; b[i + 7] = 0xFF; b[i + 8] = 0xDC;
+                     break;
+                 }
+             return b;
+         }(), DIB_TYPE_JPG, false, "DIBIMAGE_MAX_MEMORY exceeded"},
         {"tif_truncated", Truncated("tif_lzw.tif", 100), DIB_TYPE_TIF, false, nullptr},
         {"tif_garbage", Repeat(64, 0x49), DIB_TYPE_TIF, false, "Error encountered while opening TIFF file"},
         {"pcx_planes_zero", [] { Bytes b = PcxHeader(3, 1, 8, 0, 4); b.resize(200, 1); return b; }(), DIB_TYPE_PCX, false,
