@@ -158,3 +158,50 @@ ControlColors AskControlColors(CWnd& control, DC& dc, UINT msg, int brushIndex, 
     c.text = dc.GetTextColor();
     return c;
 }
+
+void DrawHScrollBar(DC& dc, const RECT& r, int offset, int total, int page)
+{
+    dc.FillSolidRect(&r, GetSysColor(COLOR_SCROLLBAR));
+    const int h = RectHeight(r);
+    const RECT left{r.left, r.top, r.left + h, r.bottom}, right{r.right - h, r.top, r.right, r.bottom};
+    for (const RECT& b : {left, right}) {
+        dc.FillSolidRect(&b, GetSysColor(COLOR_BTNFACE));
+        DrawEdge3d(dc, b, false);
+    }
+    const COLORREF arrow = GetSysColor(COLOR_BTNTEXT);
+    const int cy = (r.top + r.bottom) / 2;
+    for (int i = 0; i < 4; ++i) {
+        const RECT a{left.left + h / 2 - 2 + i, cy - i, left.left + h / 2 - 1 + i, cy + i + 1};
+        const RECT b{right.left + h / 2 + 1 - i, cy - i, right.left + h / 2 + 2 - i, cy + i + 1};
+        dc.FillSolidRect(&a, arrow);
+        dc.FillSolidRect(&b, arrow);
+    }
+    const int track = RectWidth(r) - 2 * h;
+    if (total <= page || track <= 8)
+        return;
+    const int thumb = std::max(8, static_cast<int>(static_cast<int64_t>(track) * page / total));
+    const int maxOffset = total - page;
+    const int x = r.left + h + static_cast<int>(static_cast<int64_t>(track - thumb) * std::clamp(offset, 0, maxOffset) / maxOffset);
+    const RECT t{x, r.top, x + thumb, r.bottom};
+    dc.FillSolidRect(&t, GetSysColor(COLOR_BTNFACE));
+    DrawEdge3d(dc, t, false);
+}
+
+int HScrollBarTap(const RECT& r, int x, int offset, int total, int page)
+{
+    const int h = RectHeight(r);
+    const int maxOffset = std::max(0, total - page);
+    const int step = std::max(1, page / 8);
+    int next = offset;
+    if (x < r.left + h)
+        next = offset - step;
+    else if (x >= r.right - h)
+        next = offset + step;
+    else {
+        const int track = RectWidth(r) - 2 * h;
+        const int thumb = std::max(8, total > 0 ? static_cast<int>(static_cast<int64_t>(track) * page / total) : track);
+        const int left = r.left + h + (maxOffset > 0 ? static_cast<int>(static_cast<int64_t>(track - thumb) * offset / maxOffset) : 0);
+        next = x < left ? offset - page : (x >= left + thumb ? offset + page : offset);
+    }
+    return std::clamp(next, 0, maxOffset);
+}

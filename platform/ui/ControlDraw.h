@@ -24,6 +24,10 @@ inline constexpr int kScrollBarWidth = 16;
 void DrawVScrollBar(DC& dc, const RECT& r, int first, int total, int page);
 // Where a tap on a vertical scroll bar moves the first visible item.
 int ScrollBarTap(const RECT& r, int y, int first, int total, int page);
+// Horizontal scroll bar in `r` over content `total` pixels wide shown `page` pixels at a time from `offset`.
+void DrawHScrollBar(DC& dc, const RECT& r, int offset, int total, int page);
+// Where a tap on a horizontal scroll bar moves the offset (arrows: an eighth of the page; track: a page).
+int HScrollBarTap(const RECT& r, int x, int offset, int total, int page);
 
 // Colours a control paints with: the parent's answer to WM_CTLCOLOR* (reflected
 // to the control first), else the defaults given. Leaves the DC's text colour

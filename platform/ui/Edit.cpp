@@ -51,8 +51,42 @@ void CEdit::Store(std::wstring text, int caret)
         return;
     Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     m_selStart = m_selEnd = std::clamp(caret, 0, static_cast<int>(m_text.size()));
+    m_followCaret = true;
     Invalidate();
     NotifyParentCommand(EN_CHANGE);
+}
+
+RECT CEdit::TextArea() const
+{
+    RECT r{};
+    GetClientRect(&r);
+    if (GetStyle() & WS_BORDER)
+        r = InflatedRect(r, -2, -2);
+    return r;
+}
+
+int CEdit::LineHeightPixels() const
+{
+    HDC dc = CreateCompatibleDC(0);
+    DcFromHandle(dc)->SelectObject(GetFont());
+    const int lineH = LineHeight(*DcFromHandle(dc));
+    DeleteDC(dc);
+    return lineH;
+}
+
+int CEdit::VisibleLines() const { return std::max(1, RectHeight(TextArea()) / LineHeightPixels()); }
+
+bool CEdit::HasVScrollBar() const
+{
+    const DWORD style = GetStyle();
+    return (style & ES_MULTILINE) && (style & WS_VSCROLL) && GetLineCount() > VisibleLines();
+}
+
+void CEdit::LineScroll(int lines, int)
+{
+    m_firstLine = std::clamp(m_firstLine + lines, 0, std::max(0, GetLineCount() - VisibleLines()));
+    m_followCaret = false;
+    Invalidate();
 }
 
 bool CEdit::OnMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT& result)
@@ -64,6 +98,7 @@ bool CEdit::OnMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT& result)
     Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     m_selStart = m_selEnd = 0;
     m_scrollX = m_firstLine = 0;
+    m_followCaret = true;
     Invalidate();
     NotifyParentCommand(EN_CHANGE);
     result = TRUE;
@@ -79,6 +114,7 @@ void CEdit::SetSel(int start, int end, BOOL)
         m_selStart = std::clamp(start, 0, n);
         m_selEnd = end < 0 ? n : std::clamp(end, 0, n);
     }
+    m_followCaret = true;
     Invalidate();
 }
 
@@ -142,18 +178,32 @@ void CEdit::OnPaint()
     if (style & ES_MULTILINE) {
         const auto lines = SplitLines(shown);
         const int visible = std::max(1, RectHeight(inner) / lineH);
+        const int total = static_cast<int>(lines.size());
         int caretLine = 0;
         for (size_t i = 0; i < lines.size(); ++i)
             if (static_cast<size_t>(m_selEnd) >= lines[i].start)
                 caretLine = static_cast<int>(i);
-        if (caretLine < m_firstLine)
-            m_firstLine = caretLine;
-        if (caretLine >= m_firstLine + visible)
-            m_firstLine = caretLine - visible + 1;
-        for (int i = m_firstLine; i < static_cast<int>(lines.size()) && i < m_firstLine + visible + 1; ++i) {
+        if (m_followCaret) {
+            if (caretLine < m_firstLine)
+                m_firstLine = caretLine;
+            if (caretLine >= m_firstLine + visible)
+                m_firstLine = caretLine - visible + 1;
+            m_followCaret = false;
+        }
+        m_firstLine = std::clamp(m_firstLine, 0, std::max(0, total - visible));
+        RECT textRect = inner;
+        if ((style & WS_VSCROLL) && total > visible) {
+            textRect.right -= kScrollBarWidth;
+            dc.SaveDC();
+            dc.SelectClipRgn(0);
+            DrawVScrollBar(dc, RECT{textRect.right, inner.top, inner.right, inner.bottom}, m_firstLine, total, visible);
+            dc.RestoreDC(-1);
+            dc.IntersectClipRect(clip.left, clip.top, textRect.right, clip.bottom);
+        }
+        for (int i = m_firstLine; i < total && i < m_firstLine + visible + 1; ++i) {
             const int y = inner.top + (i - m_firstLine) * lineH;
             const std::wstring text = shown.substr(lines[i].start, lines[i].length);
-            DrawText(dc, text, RECT{inner.left + kMargin, y, inner.right, y + lineH}, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX,
+            DrawText(dc, text, RECT{inner.left + kMargin, y, textRect.right, y + lineH}, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX,
                      textColor);
             if (focused && i == caretLine) {
                 const int x = inner.left + kMargin + TextWidth(dc, shown.substr(lines[i].start, m_selEnd - lines[i].start));
@@ -204,7 +254,19 @@ void CEdit::OnLButtonDown(UINT, POINT pt)
 {
     SetFocus();
     if (GetStyle() & ES_MULTILINE) {
-        m_selStart = m_selEnd = static_cast<int>(m_text.size());
+        const RECT area = TextArea();
+        if (HasVScrollBar() && pt.x >= area.right - kScrollBarWidth) {
+            m_firstLine = ScrollBarTap(RECT{area.right - kScrollBarWidth, area.top, area.right, area.bottom}, pt.y,
+                                       m_firstLine, GetLineCount(), VisibleLines());
+            m_followCaret = false;
+            Invalidate();
+            return;
+        }
+        // The caret goes to the end of the tapped line; the view stays where it is.
+        const auto lines = SplitLines(m_text);
+        const int lineH = LineHeightPixels();
+        const int line = std::clamp(m_firstLine + (pt.y - area.top) / lineH, 0, static_cast<int>(lines.size()) - 1);
+        m_selStart = m_selEnd = static_cast<int>(lines[static_cast<size_t>(line)].start + lines[static_cast<size_t>(line)].length);
         Invalidate();
         return;
     }
@@ -261,6 +323,7 @@ void CEdit::OnKeyDown(UINT vk, UINT, UINT)
     default:
         return;
     }
+    m_followCaret = true;
     Invalidate();
 }
 

@@ -15,6 +15,9 @@ public:
     void LimitText(int chars = 0);
     BOOL SetReadOnly(BOOL readOnly = TRUE);
     int GetLineCount() const;
+    int GetFirstVisibleLine() const { return m_firstLine; }
+    // Scrolls a multi-line box by whole lines (negative: up).
+    void LineScroll(int lines, int chars = 0);
     void SetPasswordChar(wchar_t c);
 
 protected:
@@ -33,5 +36,10 @@ private:
     int m_selStart = 0, m_selEnd = 0;  // caret = m_selEnd
     int m_limit = 0;
     int m_scrollX = 0, m_firstLine = 0;
+    bool m_followCaret = true;  // the next paint scrolls the caret into view
+    int VisibleLines() const;
+    int LineHeightPixels() const;
+    RECT TextArea() const;
+    bool HasVScrollBar() const;
     wchar_t m_passwordChar = L'*';
 };

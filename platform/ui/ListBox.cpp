@@ -14,23 +14,41 @@ BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 
 int CListBox::GetItemHeight() const { return 18; }
 
-RECT CListBox::ListArea() const
+RECT CListBox::InnerRect() const
 {
     RECT r{};
     GetClientRect(&r);
     if (GetStyle() & WS_BORDER)
         r = InflatedRect(r, -2, -2);
+    return r;
+}
+
+bool CListBox::HasHScrollBar() const
+{
+    return (GetStyle() & WS_HSCROLL) && m_extent > RectWidth(InnerRect()) - ((GetStyle() & WS_VSCROLL) ? kScrollBarWidth : 0);
+}
+
+RECT CListBox::ListArea() const
+{
+    RECT r = InnerRect();
     if (HasScrollBar())
         r.right -= kScrollBarWidth;
+    if (HasHScrollBar())
+        r.bottom -= kScrollBarWidth;
     return r;
 }
 
 int CListBox::VisibleCount() const
 {
-    RECT r{};
-    GetClientRect(&r);
-    const int h = RectHeight(r) - ((GetStyle() & WS_BORDER) ? 4 : 0);
+    const int h = RectHeight(InnerRect()) - (HasHScrollBar() ? kScrollBarWidth : 0);
     return std::max(1, h / GetItemHeight());
+}
+
+void CListBox::SetHorizontalExtent(int extent)
+{
+    m_extent = std::max(0, extent);
+    m_scrollX = std::clamp(m_scrollX, 0, std::max(0, m_extent - RectWidth(ListArea())));
+    Invalidate();
 }
 
 bool CListBox::HasScrollBar() const { return (GetStyle() & WS_VSCROLL) && GetCount() > VisibleCount(); }
@@ -209,7 +227,8 @@ void CListBox::OnPaint()
                 dc.FillSolidRect(&ir, GetSysColor(COLOR_HIGHLIGHT));
                 tc = GetSysColor(COLOR_HIGHLIGHTTEXT);
             }
-            DrawText(dc, m_items[static_cast<size_t>(i)].text, RECT{ir.left + 2, ir.top, ir.right + m_extent, ir.bottom},
+            DrawText(dc, m_items[static_cast<size_t>(i)].text,
+                     RECT{ir.left + 2 - m_scrollX, ir.top, ir.right + m_extent, ir.bottom},
                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, tc);
             if (i == m_sel && focused)
                 dc.DrawFocusRect(&ir);
@@ -219,6 +238,9 @@ void CListBox::OnPaint()
     if (HasScrollBar())
         DrawVScrollBar(dc, RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom}, m_top, GetCount(),
                        VisibleCount());
+    if (HasHScrollBar())
+        DrawHScrollBar(dc, RECT{area.left, area.bottom, area.right, area.bottom + kScrollBarWidth}, m_scrollX, m_extent,
+                       RectWidth(area));
 }
 
 void CListBox::OnLButtonDown(UINT, POINT pt)
@@ -228,6 +250,12 @@ void CListBox::OnLButtonDown(UINT, POINT pt)
     if (HasScrollBar() && pt.x >= area.right) {
         m_top = ScrollBarTap(RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom}, pt.y, m_top,
                              GetCount(), VisibleCount());
+        Invalidate();
+        return;
+    }
+    if (HasHScrollBar() && pt.y >= area.bottom && pt.x < area.right) {
+        m_scrollX = HScrollBarTap(RECT{area.left, area.bottom, area.right, area.bottom + kScrollBarWidth}, pt.x,
+                                  m_scrollX, m_extent, RectWidth(area));
         Invalidate();
         return;
     }

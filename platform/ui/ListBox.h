@@ -23,8 +23,10 @@ public:
     int SetCurSel(int index);
     int GetTopIndex() const { return m_top; }
     int SetTopIndex(int index);
-    void SetHorizontalExtent(int extent) { m_extent = extent; }
+    // Wider items can be scrolled across (with WS_HSCROLL) up to this width in pixels.
+    void SetHorizontalExtent(int extent);
     int GetHorizontalExtent() const { return m_extent; }
+    int GetScrollOffset() const { return m_scrollX; }
     int FindString(int startAfter, const std::wstring& prefix) const;
     int SetItemData(int index, uintptr_t data);
     uintptr_t GetItemData(int index) const;
@@ -52,10 +54,13 @@ private:
     };
     int VisibleCount() const;
     bool HasScrollBar() const;
+    bool HasHScrollBar() const;
+    RECT InnerRect() const;
     RECT ListArea() const;
     void SelectByUser(int index);
     std::vector<Item> m_items;
     int m_sel = -1;
     int m_top = 0;
     int m_extent = 0;
+    int m_scrollX = 0;
 };

@@ -161,6 +161,48 @@ TEST_F(DialogTest, PasswordBoxShowsStarsAndTheOwnerDrawnButtonDrawsItsPressedSta
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
+TEST_F(DialogTest, LongTextsScrollInMultiLineEditsAndWideListBoxes)
+{
+    UiTestDriver ui;
+    TestDialog dialog;
+    ui.OnNextDialog(IDD_TEST, [&](CDialog& d) {
+        auto* notes = ui.Get<CEdit>(IDC_NOTES);
+        std::wstring text;
+        for (int i = 0; i < 10; ++i)
+            text += L"line " + std::to_wstring(i) + (i < 9 ? L"\r\n" : L"");
+        notes->SetWindowText(text);
+        ui.Pump();
+        EXPECT_EQ(notes->GetFirstVisibleLine(), 0);
+        RECT r{};
+        notes->GetClientRect(&r);
+        ui.TapClient(notes, POINT{r.right - 6, r.bottom - 6});  // the scroll bar's down arrow
+        ui.TapClient(notes, POINT{r.right - 6, r.bottom - 6});
+        EXPECT_EQ(notes->GetFirstVisibleLine(), 2);
+        ui.TapClient(notes, POINT{10, 4});  // the first shown line takes the caret; the view stays
+        EXPECT_EQ(notes->GetFirstVisibleLine(), 2);
+        ui.Type(L"!");
+        EXPECT_NE(notes->GetWindowText().find(L"line 2!"), std::wstring::npos);
+        ui.Key(VK_END);
+        ui.Type(L"?");  // typing at the end scrolls there
+        EXPECT_EQ(notes->GetWindowText().back(), L'?');
+        EXPECT_GT(notes->GetFirstVisibleLine(), 2);
+
+        CListBox wide;
+        ASSERT_TRUE(wide.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY,
+                                RECT{10, 300, 210, 380}, &d, 3000));
+        wide.AddString(std::wstring(120, L'W'));
+        wide.SetHorizontalExtent(2000);
+        ui.Pump();
+        RECT w{};
+        wide.GetClientRect(&w);
+        ui.TapClient(&wide, POINT{w.right - 8, w.bottom - 6});  // right arrow of the bottom bar
+        EXPECT_GT(wide.GetScrollOffset(), 0);
+        EXPECT_EQ(wide.GetCurSel(), -1);  // scrolling is not a choice
+        ui.Key(VK_ESCAPE);
+    });
+    dialog.DoModal();
+}
+
 TEST_F(DialogTest, ScrollBarTapsAskTheOwnerWhoMovesIt)
 {
     UiTestDriver ui;
