@@ -179,10 +179,20 @@ void CDibImageTIF::ReadRgbaPage(uint32_t width, uint32_t height) {
         const uint32_t* src = raster + size_t(y) * width;
         uint8_t* alpha = m_pAlpha ? m_pAlpha + size_t(y) * width : nullptr;
         for (uint32_t x = 0; x < width; ++x) {
-            dst[x * 3] = static_cast<uint8_t>(TIFFGetB(src[x]));
-            dst[x * 3 + 1] = static_cast<uint8_t>(TIFFGetG(src[x]));
-            dst[x * 3 + 2] = static_cast<uint8_t>(TIFFGetR(src[x]));
-            if (alpha) alpha[x] = static_cast<uint8_t>(TIFFGetA(src[x]));
+            uint32_t b = TIFFGetB(src[x]), g = TIFFGetG(src[x]), r = TIFFGetR(src[x]);
+            if (alpha) {
+                // libtiff hands alpha pictures over premultiplied; the image keeps straight colour.
+                const uint32_t a = TIFFGetA(src[x]);
+                alpha[x] = static_cast<uint8_t>(a);
+                if (a != 0 && a != 255) {
+                    b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+                    g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+                    r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+                }
+            }
+            dst[x * 3] = static_cast<uint8_t>(b);
+            dst[x * 3 + 1] = static_cast<uint8_t>(g);
+            dst[x * 3 + 2] = static_cast<uint8_t>(r);
         }
     }
     std::free(raster);

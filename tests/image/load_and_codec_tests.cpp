@@ -378,3 +378,22 @@ TEST(CodecDetails, StatedEdgeCasesOfTheOtherDecoders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CodecDetails, TiffPremultipliedAlphaGivesStraightColour) {
+    CDibImage associated, straight;
+    ASSERT_TRUE(DecodeBytes(associated, ReadBytes(ImageDataPath("peer/tif_rgba_assoc.tif")), DIB_TYPE_TIF));
+    ASSERT_TRUE(DecodeBytes(straight, ReadBytes(ImageDataPath("peer/tif_rgba_unassoc.tif")), DIB_TYPE_TIF));
+    ASSERT_TRUE(associated.AlphaIsValid());
+    for (uint32_t y = 0; y < straight.GetHeight(); ++y)
+        for (uint32_t x = 0; x < straight.GetWidth(); ++x) {
+            const dib::RgbQuad a = associated.GetPixelColor(x, y), s = straight.GetPixelColor(x, y);
+            ASSERT_NEAR(a.rgbRed, s.rgbRed, 2) << x << "," << y;
+            ASSERT_NEAR(a.rgbGreen, s.rgbGreen, 2);
+            ASSERT_NEAR(a.rgbBlue, s.rgbBlue, 2);
+            ASSERT_NEAR(a.rgbReserved, 128, 1);
+        }
+}
+
+}  // namespace

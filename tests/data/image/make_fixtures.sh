@@ -137,6 +137,12 @@ ref tif_1_miniswhite.tif exact
 $IM "$tmp/mono.png" -type Bilevel -depth 1 -define tiff:tile-geometry=16x16 tif_1_tiled.tif; ref tif_1_tiled.tif exact
 $IM "$tmp/pal16.png" -type Palette tif_palette.tif;                             ref tif_palette.tif exact
 $IM "$tmp/rgba.png" -type TrueColorAlpha -compress LZW -define tiff:alpha=unassociated tif_rgba.tif;                                               ref tif_rgba.tif exact
+# Premultiplied (associated) alpha, half transparent: no reference, the test
+# compares it with the straight-alpha file.
+$IM "$tmp/rgb.png" -alpha set -channel A -evaluate set 50% +channel -type TrueColorAlpha \
+    -define tiff:alpha=associated tif_rgba_assoc.tif
+$IM "$tmp/rgb.png" -alpha set -channel A -evaluate set 50% +channel -type TrueColorAlpha \
+    -define tiff:alpha=unassociated tif_rgba_unassoc.tif
 $IM "$tmp/rgba.png" -colorspace Gray tif_ga.tif 2>/dev/null;                    ref tif_ga.tif exact
 $IM "$tmp/rgb.png" -type TrueColor -define tiff:tile-geometry=16x16 tif_rgb_tiled.tif;          ref tif_rgb_tiled.tif exact
 $IM "$tmp/pal16.png" -type Palette -units PixelsPerCentimeter -density 118 tif_dpi_cm.tif; ref tif_dpi_cm.tif exact
