@@ -233,7 +233,26 @@ RECT CListCtrl::ListArea() const
     if (GetStyle() & WS_BORDER)
         r = InflatedRect(r, -2, -2);
     r.top += HeaderHeight();
+    if (HasHScrollBar())
+        r.bottom -= kScrollBarWidth;
     return r;
+}
+
+int CListCtrl::ColumnsWidth() const
+{
+    int total = 0;
+    for (const Column& c : m_columns)
+        total += c.width;
+    return total;
+}
+
+// Columns wider than the list scroll across; room is kept for a vertical bar either way.
+bool CListCtrl::HasHScrollBar() const
+{
+    RECT r{};
+    GetClientRect(&r);
+    const int width = RectWidth(r) - ((GetStyle() & WS_BORDER) ? 4 : 0) - kScrollBarWidth;
+    return ColumnsWidth() > width;
 }
 
 int CListCtrl::GetCountPerPage() const { return std::max(1, RectHeight(ListArea()) / RowHeight()); }
@@ -309,7 +328,8 @@ RECT CListCtrl::GetCheckBoxRect(int item) const
 {
     const RECT row = GetRowRect(item);
     const int top = row.top + (RectHeight(row) - kCheckBox) / 2;
-    return RECT{row.left + 2, top, row.left + 2 + kCheckBox, top + kCheckBox};
+    const int left = row.left + 2 - m_scrollX;
+    return RECT{left, top, left + kCheckBox, top + kCheckBox};
 }
 
 int CListCtrl::HitTest(POINT pt) const
@@ -338,7 +358,7 @@ void CListCtrl::OnPaint()
     dc.IntersectClipRect(inner.left, inner.top, inner.right, inner.bottom);
     // Header.
     if (HeaderHeight() > 0) {
-        int x = inner.left;
+        int x = inner.left - m_scrollX;
         for (const Column& c : m_columns) {
             RECT h{x, inner.top, x + c.width, inner.top + HeaderHeight()};
             dc.FillSolidRect(&h, GetSysColor(COLOR_BTNFACE));
@@ -386,7 +406,7 @@ void CListCtrl::OnPaint()
             back = item_cd.clrTextBk;
         }
         const bool selected = (item.state & LVIS_SELECTED) && showSel;
-        int x = row.left;
+        int x = row.left - m_scrollX;
         if (checks) {
             DrawCheckMark(dc, GetCheckBoxRect(i), (item.state & LVIS_STATEIMAGEMASK) == kChecked, IsWindowEnabled());
             x += kCheckBox + 4;
@@ -399,9 +419,9 @@ void CListCtrl::OnPaint()
                                ILD_TRANSPARENT);
             x += cx + 2;
         }
-        int colLeft = row.left;
+        int colLeft = row.left - m_scrollX;
         for (size_t c = 0; c < std::max<size_t>(m_columns.size(), 1); ++c) {
-            const int width = m_columns.empty() ? RectWidth(row) : m_columns[c].width;
+            const int width = m_columns.empty() ? RectWidth(row) + m_scrollX : m_columns[c].width;
             RECT cell{c == 0 ? x : colLeft, row.top, colLeft + width, row.bottom};
             const bool highlight = selected && (c == 0 || (m_exStyle & LVS_EX_FULLROWSELECT));
             RECT fill = cell;
@@ -427,7 +447,7 @@ void CListCtrl::OnPaint()
         }
     }
     if (m_exStyle & LVS_EX_GRIDLINES) {
-        int x = area.left;
+        int x = area.left - m_scrollX;
         for (const Column& c : m_columns) {
             x += c.width;
             RECT line{x - 1, area.top, x, area.bottom};
@@ -438,6 +458,9 @@ void CListCtrl::OnPaint()
     if (HasScrollBar())
         DrawVScrollBar(dc, RECT{area.right - kScrollBarWidth, area.top, area.right, area.bottom}, m_top, GetItemCount(),
                        GetCountPerPage());
+    if (HasHScrollBar())
+        DrawHScrollBar(dc, RECT{area.left, area.bottom, area.right - kScrollBarWidth, area.bottom + kScrollBarWidth},
+                       m_scrollX, ColumnsWidth(), RectWidth(area) - kScrollBarWidth);
 }
 
 void CListCtrl::TapItem(POINT pt, UINT code)
@@ -446,6 +469,13 @@ void CListCtrl::TapItem(POINT pt, UINT code)
     if (HasScrollBar() && pt.x >= area.right - kScrollBarWidth && pt.y >= area.top) {
         m_top = ScrollBarTap(RECT{area.right - kScrollBarWidth, area.top, area.right, area.bottom}, pt.y, m_top,
                              GetItemCount(), GetCountPerPage());
+        Invalidate();
+        return;
+    }
+    if (HasHScrollBar() && pt.y >= area.bottom) {
+        if (pt.x < area.right - kScrollBarWidth)
+            m_scrollX = HScrollBarTap(RECT{area.left, area.bottom, area.right - kScrollBarWidth, area.bottom + kScrollBarWidth},
+                                      pt.x, m_scrollX, ColumnsWidth(), RectWidth(area) - kScrollBarWidth);
         Invalidate();
         return;
     }
@@ -465,7 +495,7 @@ void CListCtrl::TapItem(POINT pt, UINT code)
     nm.iItem = hit;
     nm.ptAction = pt;
     if (hit >= 0) {
-        int x = area.left;
+        int x = area.left - m_scrollX;
         for (size_t c = 0; c < m_columns.size(); ++c) {
             if (pt.x >= x && pt.x < x + m_columns[c].width)
                 nm.iSubItem = static_cast<int>(c);

@@ -54,6 +54,7 @@ public:
     RECT GetCheckBoxRect(int item) const;
     int HitTest(POINT pt) const;
     int HeaderHeight() const;
+    int GetScrollOffset() const { return m_scrollX; }
     int RowHeight() const;
 
 protected:
@@ -81,10 +82,13 @@ private:
     void TapItem(POINT pt, UINT notifyCode);
     RECT ListArea() const;
     bool HasScrollBar() const;
+    bool HasHScrollBar() const;
+    int ColumnsWidth() const;
     std::vector<Column> m_columns;
     std::vector<Item> m_items;
     DWORD m_exStyle = 0;
     HIMAGELIST m_smallImages = 0;
     HIMAGELIST m_stateImages = 0;
     int m_top = 0;
+    int m_scrollX = 0;  // columns scrolled out at the left, in pixels
 };

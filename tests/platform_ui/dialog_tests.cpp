@@ -187,6 +187,19 @@ TEST_F(DialogTest, LongTextsScrollInMultiLineEditsAndWideListBoxes)
         EXPECT_EQ(notes->GetWindowText().back(), L'?');
         EXPECT_GT(notes->GetFirstVisibleLine(), 2);
 
+        // Columns wider than the list view scroll across, check boxes with them.
+        dialog.list.InsertColumn(2, L"E", LVCFMT_RIGHT, 200);
+        dialog.list.InsertColumn(3, L"H", LVCFMT_RIGHT, 200);
+        ui.Pump();
+        RECT lr{};
+        dialog.list.GetClientRect(&lr);
+        ui.TapClient(&dialog.list, POINT{lr.right - 30, lr.bottom - 6});  // the bottom bar, right of its thumb
+        EXPECT_GT(dialog.list.GetScrollOffset(), 0);
+        EXPECT_LT(dialog.list.GetCheckBoxRect(0).right, 0);  // scrolled out with the first column
+        ui.SelectListRow(IDC_LIST, 0);
+        EXPECT_EQ(dialog.list.GetNextItem(-1, LVNI_SELECTED), 0);
+        EXPECT_FALSE(dialog.list.GetCheck(0));
+
         CListBox wide;
         ASSERT_TRUE(wide.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY,
                                 RECT{10, 300, 210, 380}, &d, 3000));
