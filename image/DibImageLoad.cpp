@@ -1,7 +1,9 @@
 // Loading by path and picking the decoder for a type, or trying them all.
 #include <cstring>
 #include <cwctype>
+#include <exception>
 #include <memory>
+#include <new>
 
 #include "image/DibImage.h"
 #include "image/DibImageBMP.h"
@@ -82,6 +84,9 @@ bool CDibImage::Decode(CDibFile* file, uint32_t type) {
             }
         } catch (const std::bad_alloc&) {
             error = "can't allocate memory";
+        } catch (const std::exception& e) {
+            // Nothing a decoder meets may escape to the caller.
+            error = e.what();
         }
         if (!ok) {
             SetLastError(error.c_str());
