@@ -3,6 +3,7 @@
 #include "UiTestEnv.h"
 
 #include "platform/base/DeviceFs.h"
+#include "platform/base/MessageBox.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/gdi/SysColors.h"
@@ -148,7 +149,9 @@ TEST_F(AlarmSoundTest, PicksTheSettingsAlarmThenTheSystemSoundAndPlaysInTheBackg
             WriteWav(L"\\Windows\\Infend.wav");
         ClearPlayedSounds();
         hostCalls_.clear();
+        ScriptedMessageBoxes boxes;  // a box would fail here: the sound never shows one
         EXPECT_EQ(CAlarmSound().Play(c.argument), c.result);
+        EXPECT_TRUE(boxes.Boxes().empty());
         const auto played = PlayedSounds();
         if (!c.played) {
             EXPECT_TRUE(played.empty());
