@@ -94,6 +94,15 @@ TEST(FixRoad, SimulatedReceiverReachesTheGridAndThePositionClients)
     ASSERT_TRUE(gps.Open(1, 57600));
     // DOP is taken from every fourth block, so wait for a 3D fix with its counts.
     ASSERT_TRUE(PumpUntilDone([&] { return road.Fixes() >= 6 && live.satsUsed >= 4; }, 15000)) << road.Fixes();
+    // The port closed and opened again while the receiver streams, as "Connect
+    // to GPS" does: the reader stops and starts and the UI thread carries on.
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        gps.Close();
+        EXPECT_FALSE(gps.IsOpen());
+        const int fixes = road.Fixes();
+        ASSERT_TRUE(gps.Open(1, 57600));
+        ASSERT_TRUE(PumpUntilDone([&] { return road.Fixes() >= fixes + 2; })) << "cycle " << cycle;
+    }
     gps.Close();
     receiver.Stop();
 
