@@ -43,11 +43,6 @@ bool TakeSign(std::wstring& text) {
     return false;
 }
 
-std::wstring ResourceText(UINT id, const wchar_t* fallback) {
-    std::wstring text;
-    if (LoadStringW(id, text) && !text.empty()) return text;
-    return fallback;
-}
 }  // namespace
 
 CCorLib::CCorLib(std::wstring dataFolder, std::wstring configFolder)
@@ -313,8 +308,8 @@ double CCorLib::ParseImportAngle(const std::wstring& input, int notation) {
             return _wtof(text.c_str()) / 3600.0;
         case 4: {
             const bool negative = TakeSign(text);
-            const std::wstring degreeSign = ResourceText(kStrDegreeSymbol, L"d");
-            const std::wstring minuteSign = ResourceText(kStrMinuteSymbol, L"m");
+            const std::wstring degreeSign = LoadStringOr(kStrDegreeSymbol, L"d");
+            const std::wstring minuteSign = LoadStringOr(kStrMinuteSymbol, L"m");
             double value = 0.0;
             size_t dpos = text.find(degreeSign);
             if (dpos == std::wstring::npos) {

@@ -11,29 +11,24 @@ namespace {
 constexpr int32_t kFirstValidGpsWeek = 1486;
 constexpr double kLimitTolerance = 0.0001;
 
-std::wstring Text(uint32_t id, const wchar_t* english) {
-    std::wstring text;
-    if (LoadStringW(id, text) && !text.empty()) return text;
-    return english;
-}
 }  // namespace
 
 bool CheckRecordCondition(const SolutionRecord& record, const RecordPar& settings, std::wstring& message) {
     message.clear();
     if (settings.nRecordCondition == 0 && record.solutionType < 2) {
-        message = Text(kStrNot3D, L"Not 3D");
+        message = LoadStringOr(kStrNot3D, L"Not 3D");
         return false;
     }
     if (settings.nRecordCondition == 1 && record.solutionType < 4) {
-        message = Text(kStrNotDif3D, L"Not Dif 3D");
+        message = LoadStringOr(kStrNotDif3D, L"Not Dif 3D");
         return false;
     }
     if (static_cast<double>(record.residualSigma) - settings.dMaxStandardDeviationOfResiduals > kLimitTolerance) {
-        message = Text(kStrStdTooBig, L"STD Too Big");
+        message = LoadStringOr(kStrStdTooBig, L"STD Too Big");
         return false;
     }
     if (record.pdop - settings.dMaxPDOP > kLimitTolerance) {
-        message = Text(kStrPdopTooBig, L"PDOP Too Big");
+        message = LoadStringOr(kStrPdopTooBig, L"PDOP Too Big");
         return false;
     }
     return true;

@@ -20,11 +20,6 @@ const wchar_t* const kKeyOperate = L"ProjectInfo.strOperate";
 const wchar_t* const kKeyRemark = L"ProjectInfo.strRemark";
 const wchar_t* const kKeyDataFile = L"ProjectInfo.strDataFileName";
 
-std::wstring ResourceText(UINT id, const wchar_t* fallback) {
-    std::wstring text;
-    if (LoadStringW(id, text) && !text.empty()) return text;
-    return fallback;
-}
 
 // "year-month-day hour:minute:seconds"; missing pieces read as 0.
 void ParseCreationTime(const std::wstring& text, ProjectInfo& info) {
@@ -154,7 +149,7 @@ bool CProject::Open(const std::wstring& givenPath) {
     SetFolders(folder, name);
 
     if (!LoadInfo(folder + L"\\" + name + L".plp")) {
-        MessageBoxW(0, ResourceText(kStrOpenProjectFailed, L"Open Project File Failed!"), ResourceText(kStrError, L"Error"),
+        MessageBoxW(0, LoadStringOr(kStrOpenProjectFailed, L"Open Project File Failed!"), LoadStringOr(kStrError, L"Error"),
                     MB_OK | MB_ICONERROR);
         Reset();
         return false;

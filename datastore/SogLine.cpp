@@ -1,5 +1,6 @@
 #include "datastore/SogLine.h"
 
+#include <cmath>
 #include <vector>
 
 #include "datastore/TextHygiene.h"
@@ -110,5 +111,10 @@ bool ParseSogLine(std::wstring_view line, SogLineData& out) {
     r.gpsSeconds = Dbl(field(19));
     for (size_t k = kFixedFields; k < terminated && a.extProperties.size() < kMaxProperties; ++k)
         a.extProperties.emplace_back(f[k]);
+    // A number too large to hold ("1e999") is damage, not a position: the line
+    // is kept as it stands instead of being rewritten as "inf".
+    for (double v : {r.latitude, r.longitude, r.height, a.antennaHeight, r.pdop, r.hdop, r.vdop, r.localSecond,
+                     r.gpsSeconds, static_cast<double>(r.residualSigma)})
+        if (!std::isfinite(v)) return false;
     return true;
 }

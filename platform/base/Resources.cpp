@@ -240,6 +240,14 @@ bool LoadStringW(UINT id, std::wstring& out)
     return true;
 }
 
+std::wstring LoadStringOr(UINT id, const wchar_t* fallback)
+{
+    std::wstring text;
+    if (id != 0 && LoadStringW(id, text) && !text.empty())
+        return text;
+    return fallback;
+}
+
 std::wstring LoadStringW(UINT id)
 {
     std::wstring text;

@@ -73,5 +73,8 @@ void RestartResourcesForTest();
 // Text of string id in the active set; empty when absent.
 std::wstring LoadStringW(UINT id);
 bool LoadStringW(UINT id, std::wstring& out);
+// The string of the active set, or fallback (the English text the engines
+// carry) when the set has no text under that id.
+std::wstring LoadStringOr(UINT id, const wchar_t* fallback);
 // Resource of the active set, or nullptr.
 const void* FindResourceItem(UINT kind, UINT id);

@@ -15,11 +15,6 @@ namespace {
 constexpr double kSameBase = 0.0001;  // metres
 constexpr double kRadToDeg = 180.0 / M_PI;
 
-std::wstring Text(UINT id, const wchar_t* fallback) {
-    std::wstring text;
-    if (LoadStringW(id, text) && !text.empty()) return text;
-    return fallback;
-}
 }  // namespace
 
 std::wstring CBaseMonitor::LogPath() { return ProgramFolder() + L"\\PelagorBase.txt"; }
@@ -86,8 +81,8 @@ void CBaseMonitor::CheckBase(double x, double y, double z, int year, int month, 
     warning_ = true;  // the box's own message loop may deliver more corrections
     MessageBoxW(0,
                 FormatW(L"%s%.3fm,%s",
-                        Text(484, L"The Base Coordinate is Changed, the Distance to Last Base is ").c_str(), distance,
-                        Text(485, L"Please Check it!").c_str()),
+                        LoadStringOr(484, L"The Base Coordinate is Changed, the Distance to Last Base is ").c_str(), distance,
+                        LoadStringOr(485, L"Please Check it!").c_str()),
                 L"Warning", MB_OK | MB_ICONEXCLAMATION);
     warning_ = false;
 }

@@ -14,11 +14,6 @@ constexpr int kModeModule = 2;
 constexpr uint32_t kModuleLine = 7;
 constexpr uint32_t kModuleSerialLine = 11;
 
-std::wstring Text(UINT id, const wchar_t* fallback) {
-    std::wstring text;
-    if (LoadStringW(id, text) && !text.empty()) return text;
-    return fallback;
-}
 }  // namespace
 
 CDataLink::CDataLink(const ParameterSet* settings, CSerialPort* receiverPort,
@@ -113,7 +108,7 @@ bool CDataLink::OpenModulePort() {
     if (modulePort_.IsOpen()) return true;
     const SerialPortPar& port = settings_->m_PublicPar.GPRSCOM;
     if (!modulePort_.Open(port.nCOM, static_cast<DWORD>(port.nBaud), 0, 8, 0)) {
-        MessageBoxW(0, Text(194, L"OPen GPRS Port Failed, Please Check it!"), L"Warning", MB_OK | MB_ICONWARNING);
+        MessageBoxW(0, LoadStringOr(194, L"OPen GPRS Port Failed, Please Check it!"), L"Warning", MB_OK | MB_ICONWARNING);
         return false;
     }
     if (receiverPort_ && receiverPort_->IsOpen()) {
@@ -160,7 +155,7 @@ bool CDataLink::Open() {
         const RealtimePar& rt = settings_->m_RealtimePar;
         if (!externalPort_.IsOpen()) {
             if (!externalPort_.Open(rt.nCOMPort, static_cast<DWORD>(rt.nCOMBaud), 0, 8, 0)) {
-                MessageBoxW(0, Text(195, L"OPen Extern COM Failed, Please Check it!"), L"Warning", MB_OK | MB_ICONWARNING);
+                MessageBoxW(0, LoadStringOr(195, L"OPen Extern COM Failed, Please Check it!"), L"Warning", MB_OK | MB_ICONWARNING);
                 return false;
             }
         }
@@ -174,7 +169,7 @@ bool CDataLink::Open() {
 }
 
 void CDataLink::ReportDisconnected() {
-    if (linkState_) linkState_(kLinkDisconnected, Text(kStrDisconnected, L"Disconnected"));
+    if (linkState_) linkState_(kLinkDisconnected, LoadStringOr(kStrDisconnected, L"Disconnected"));
 }
 
 void CDataLink::Close(bool switchLinesOff) {

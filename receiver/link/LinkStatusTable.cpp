@@ -64,17 +64,12 @@ const Row kRows[] = {
     {L"401 Unauthorized", 107, 216, L"Error ID or Password, or the ID is used!", 217, L"Pw Error"},
 };
 
-std::wstring Text(uint32_t id, const wchar_t* fallback) {
-    std::wstring text;
-    if (id != 0 && LoadStringW(id, text) && !text.empty()) return text;
-    return fallback;
-}
 }  // namespace
 
 CLinkStatusTable::CLinkStatusTable() {
     entries_.reserve(std::size(kRows));
     for (const Row& r : kRows)
-        entries_.push_back({r.keyword, Text(r.longId, r.longText), Text(r.shortId, r.shortText), r.code});
+        entries_.push_back({r.keyword, LoadStringOr(r.longId, r.longText), LoadStringOr(r.shortId, r.shortText), r.code});
 }
 
 bool LookupLinkStatus(const CLinkStatusTable& table, std::wstring_view line, LinkStatusEntry& out) {

@@ -242,7 +242,9 @@ TEST_F(SogFile, FailureAtEveryByteOfAnAppendLosesAtMostThatRecord) {
         ASSERT_GE(reread.GetFeatureCount(), 1) << "byte " << n;
         ASSERT_LE(reread.GetFeatureCount(), 2) << "byte " << n;
         EXPECT_EQ(reread.GetFeature(0)->attributes.name, L"P1");
-        if (reread.GetFeatureCount() == 2) EXPECT_DOUBLE_EQ(reread.GetFeature(1)->vertices.at(0).gpsSeconds, 525925.0);
+        if (reread.GetFeatureCount() == 2) {
+            EXPECT_DOUBLE_EQ(reread.GetFeature(1)->vertices.at(0).gpsSeconds, 525925.0);
+        }
         store->DeleteFeature(store->GetFeature(store->GetFeatureCount() - 1));
     }
 }
