@@ -23,3 +23,10 @@ bool CLinkStatusBoard::Show(std::wstring_view text, LinkStatusEntry& matched)
         changed_();
     return true;
 }
+
+void CLinkStatusBoard::Set(int32_t code, const std::wstring& text)
+{
+    current_ = LinkStatusEntry{L"", text, text, code};
+    if (changed_)
+        changed_();
+}

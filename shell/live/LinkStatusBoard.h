@@ -19,6 +19,9 @@ public:
     // Same, and hands back the row that matched.
     bool Show(std::wstring_view text, LinkStatusEntry& matched);
 
+    // Shows a state the link itself reports (code and text, no table row).
+    void Set(int32_t code, const std::wstring& text);
+
     const LinkStatusEntry& Current() const { return current_; }
     const CLinkStatusTable& Table() const { return table_; }
 

@@ -1,0 +1,110 @@
+#include "shell/live/LiveEngine.h"
+
+#include "platform/base/MessageBox.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Input.h"
+#include "receiver/PeripheralPower.h"
+#include "receiver/ReceiverMessages.h"
+#include "shell/live/LiveText.h"
+
+namespace {
+// The receiver's power line, pulsed once the port is open.
+constexpr uint32_t kReceiverLine = 9;
+}
+
+CLiveEngine::CLiveEngine(ILiveFrame& frame, const LiveFrameState& state, UINT positionPort)
+    : frame_(frame), state_(state), positionPort_(positionPort),
+      linkStatus_([this] { frame_.LinkStateChanged(); }),
+      link_(&state.params, &state.gpsPort, [this](int code, const std::wstring& text) { linkStatus_.Set(code, text); }),
+      portCommands_(state.gpsPort), commander_(portCommands_),
+      timer_(*this, state.params, linkStatus_, nmea_),
+      fixRoad_(*this, state.params, state.geodesy, state.coordSys, nmea_, state.live),
+      correctionRoad_(*this, state.params, linkStatus_, rtcm_, monitor_, state.live)
+{
+    monitor_.SetLocalGrid([this](double lat, double lon, double h, double& n, double& e, double& up) {
+        frame_.WgsToLocal(lat, lon, h, n, e, up);
+    });
+    monitor_.SetVirtualReference(state.params.m_RealtimePar.nExtSourceType == 1);
+}
+
+CLiveEngine::~CLiveEngine() { server_.CloseAll(); }
+
+ReceiverCommandSettings CLiveEngine::ReceiverSettings() const
+{
+    const ParameterSet& p = state_.params;
+    ReceiverCommandSettings s;
+    s.realtimeType = p.m_RealtimePar.nRealtimeType;
+    s.sbasMode = p.m_RealtimePar.SBASPar.nMode;
+    s.sbasPrn1 = p.m_RealtimePar.SBASPar.strSat1Prn;
+    s.sbasPrn2 = p.m_RealtimePar.SBASPar.strSat2Prn;
+    s.elevationMask = p.m_PublicPar.GPSPar.nMarkAngle;
+    return s;
+}
+
+bool CLiveEngine::StartGpsPort()
+{
+    CSerialPort& port = state_.gpsPort;
+    port.SetNotify(frame_.FrameWindow(), UM_GPSDATA);
+    const SerialPortPar& com = state_.params.m_PublicPar.GPSCOM;
+    if (!port.IsOpen() && !port.Open(com.nCOM, static_cast<DWORD>(com.nBaud), 0, 8, 0)) {
+        MessageBoxW(frame_.FrameWindow(), LiveString(193, L"OPen GPS Port Failed, Please Check it!"), L"Warning",
+                    MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    port.EscapeFunction(CLRRTS);
+    Sleep(500);
+    port.EscapeFunction(SETRTS);
+    Sleep(500);
+    port.EscapeFunction(CLRRTS);
+    port.EscapeFunction(CLRDTR);
+    SetPeripheralPower(kReceiverLine, true);
+    SetPeripheralLineOption(kReceiverLine, 1);
+    SetPeripheralPower(kReceiverLine, false);
+    if (!server_.bListening)
+        server_.Listen(positionPort_);
+    return true;
+}
+
+void CLiveEngine::SendKeepAwakeKey() { keybd_event(1, 0, KEYEVENTF_KEYUP, 0); }
+
+void CLiveEngine::OpenCorrectionLink()
+{
+    link_.SetNotify(frame_.FrameWindow(), UM_CORRDATA);
+    link_.Open();
+}
+
+void CLiveEngine::ApplyDiffSource()
+{
+    commander_.ApplyDiffSource(ReceiverSettings(), [this](bool open) {
+        if (open && !link_.IsOpen())
+            OpenCorrectionLink();
+        else if (!open && link_.IsOpen())
+            link_.Close(true);
+    });
+}
+
+void CLiveEngine::RunReceiverSequencers()
+{
+    commander_.BaudSearchTick();
+    if (state_.gpsPort.IsOpen())
+        commander_.WatchdogTick(fixRoad_.Decoder());
+}
+
+bool CLiveEngine::OpenNmeaPort(int com, int baud)
+{
+    return state_.nmeaPort.Open(com, static_cast<DWORD>(baud), 0, 8, 0);
+}
+
+void CLiveEngine::SendToPositionClients(const std::string& bytes)
+{
+    server_.SendToAll(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void CLiveEngine::UploadGGA(const std::wstring& station)
+{
+    if (!link_.IsOpen())
+        return;
+    const std::wstring gga = BuildUploadGGA(state_.live, station);
+    if (!gga.empty())
+        link_.SendString(gga + L"\r\n");
+}
