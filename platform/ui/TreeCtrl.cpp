@@ -335,12 +335,26 @@ int CTreeCtrl::Depth(HTREEITEM item) const
     return d;
 }
 
-RECT CTreeCtrl::Area() const
+RECT CTreeCtrl::InnerRect() const
 {
     RECT r{};
     GetClientRect(&r);
     if (GetStyle() & WS_BORDER)
         r = InflatedRect(r, -2, -2);
+    return r;
+}
+
+bool CTreeCtrl::HasScrollBar() const
+{
+    const int perPage = std::max(1, RectHeight(InnerRect()) / RowHeight());
+    return static_cast<int>(VisibleRows().size()) > perPage;
+}
+
+RECT CTreeCtrl::Area() const
+{
+    RECT r = InnerRect();
+    if (HasScrollBar())
+        r.right -= kScrollBarWidth;
     return r;
 }
 
@@ -433,8 +447,12 @@ void CTreeCtrl::OnPaint()
     if (GetStyle() & WS_BORDER)
         DrawFieldBorder(dc, r);
     const RECT area = Area();
-    dc.IntersectClipRect(area.left, area.top, area.right, area.bottom);
     const auto rows = VisibleRows();
+    m_top = std::clamp(m_top, 0, std::max(0, static_cast<int>(rows.size()) - PerPage()));
+    if (HasScrollBar())
+        DrawVScrollBar(dc, RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom}, m_top,
+                       static_cast<int>(rows.size()), PerPage());
+    dc.IntersectClipRect(area.left, area.top, area.right, area.bottom);
     const bool showSel = ::GetFocus() == m_hWnd || (GetStyle() & TVS_SHOWSELALWAYS);
     const COLORREF lineColor = GetSysColor(COLOR_BTNSHADOW);
     for (int i = m_top; i < static_cast<int>(rows.size()) && i <= m_top + PerPage(); ++i) {
@@ -481,6 +499,13 @@ void CTreeCtrl::OnPaint()
 void CTreeCtrl::OnLButtonDown(UINT, POINT pt)
 {
     SetFocus();
+    const RECT area = Area();
+    if (HasScrollBar() && pt.x >= area.right) {
+        m_top = ScrollBarTap(RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom}, pt.y, m_top,
+                             static_cast<int>(VisibleRows().size()), PerPage());
+        Invalidate();
+        return;
+    }
     bool onButton = false;
     const HTREEITEM h = HitTest(pt, &onButton);
     if (!h)

@@ -54,6 +54,7 @@ public:
     BOOL GetItemRect(HTREEITEM item, RECT* rect, BOOL textOnly) const;
     RECT GetButtonRect(HTREEITEM item) const;
     HTREEITEM HitTest(POINT pt, bool* onButton = nullptr) const;
+    int GetTopIndex() const { return m_top; }
 
 protected:
     void OnPaint() override;
@@ -83,6 +84,8 @@ private:
     void EraseSubtree(HTREEITEM item);
     TVITEMW ItemRecord(HTREEITEM item) const;
     RECT Area() const;
+    RECT InnerRect() const;
+    bool HasScrollBar() const;
     int RowHeight() const;
     int PerPage() const;
     std::map<HTREEITEM, Node> m_nodes;

@@ -200,6 +200,19 @@ TEST_F(DialogTest, LongTextsScrollInMultiLineEditsAndWideListBoxes)
         EXPECT_EQ(dialog.list.GetNextItem(-1, LVNI_SELECTED), 0);
         EXPECT_FALSE(dialog.list.GetCheck(0));
 
+        // A tree taller than itself scrolls by its bar; a tap there selects nothing.
+        auto* tree = ui.Get<CTreeCtrl>(IDC_TREE);
+        for (int i = 0; i < 8; ++i)
+            tree->InsertItem(L"Folder " + std::to_wstring(i), dialog.treeRoot);
+        tree->Expand(dialog.treeRoot, TVE_EXPAND);
+        ui.Pump();
+        RECT tr{};
+        tree->GetClientRect(&tr);
+        const HTREEITEM selectedBefore = tree->GetSelectedItem();
+        ui.TapClient(tree, POINT{tr.right - 6, tr.bottom - 6});
+        EXPECT_EQ(tree->GetTopIndex(), 1);
+        EXPECT_EQ(tree->GetSelectedItem(), selectedBefore);
+
         CListBox wide;
         ASSERT_TRUE(wide.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY,
                                 RECT{10, 300, 210, 380}, &d, 3000));
