@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 const PelagorResourceTableData* LivePagesTestTable();
 
@@ -316,6 +317,45 @@ TEST(SkyPlotGeometry, RingsFollowTheMask)
     EXPECT_EQ(tall.sky.bottom, 270);
     EXPECT_EQ(tall.bars.top, 345);
     EXPECT_EQ(tall.bars.bottom, 445);
+}
+
+} // namespace
+
+const PelagorResourceTableData* LivePagesChineseTable();
+
+namespace {
+
+const DialogTemplateData* DialogIn(const PelagorResourceTableData& table, UINT id)
+{
+    for (size_t i = 0; i < table.itemCount; ++i)
+        if (table.items[i].kind == RESOURCE_KIND_DIALOG && table.items[i].id == id)
+            return static_cast<const DialogTemplateData*>(table.items[i].data);
+    return nullptr;
+}
+
+TEST(LivePageTemplates, BothLanguagesHoldTheSameControlsInTheSamePlaces)
+{
+    for (UINT id : {108u, 109u, 112u, 210u}) {
+        SCOPED_TRACE(id);
+        const DialogTemplateData* en = DialogIn(*LivePagesTestTable(), id);
+        const DialogTemplateData* zh = DialogIn(*LivePagesChineseTable(), id);
+        ASSERT_NE(en, nullptr);
+        ASSERT_NE(zh, nullptr);
+        ASSERT_EQ(en->itemCount, zh->itemCount);
+        int translated = 0;
+        for (UINT i = 0; i < en->itemCount; ++i) {
+            const DialogItemData& a = en->items[i];
+            const DialogItemData& b = zh->items[i];
+            EXPECT_EQ(a.id, b.id);
+            EXPECT_EQ(std::wstring(a.kind), std::wstring(b.kind));
+            EXPECT_EQ(std::tie(a.x, a.y, a.cx, a.cy), std::tie(b.x, b.y, b.cx, b.cy)) << a.id;
+            if (a.text && b.text && std::wstring(a.text) != std::wstring(b.text))
+                ++translated;
+        }
+        if (id == 112 || id == 210) {
+            EXPECT_GT(translated, 0) << "captions in Chinese";
+        }
+    }
 }
 
 } // namespace
