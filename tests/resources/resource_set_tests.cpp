@@ -105,7 +105,12 @@ TEST_F(ResourceSetTest, BothLanguagesHoldTheSameIds)
             }
         return out;
     };
-    const auto zhMenus = commands(*zh), enMenus = commands(*en);
+    auto zhMenus = commands(*zh), enMenus = commands(*en);
+    // The one difference the handheld's resources have: the Chinese menu 311 offers the
+    // base station's coordinate ahead of the two items both languages share.
+    ASSERT_FALSE(zhMenus[311].empty());
+    EXPECT_EQ(zhMenus[311].front().second, 32977u);
+    zhMenus[311].erase(zhMenus[311].begin());
     EXPECT_EQ(zhMenus, enMenus);
     // "Data Save" and "Lookover" carry the ids the frame's handlers are keyed to.
     auto has = [&](UINT menu, UINT id) {
