@@ -108,9 +108,9 @@ TEST_F(ResourceSetTest, BothLanguagesHoldTheSameIds)
     auto zhMenus = commands(*zh), enMenus = commands(*en);
     // The one difference the handheld's resources have: the Chinese menu 311 offers the
     // base station's coordinate ahead of the two items both languages share.
-    ASSERT_FALSE(zhMenus[311].empty());
-    EXPECT_EQ(zhMenus[311].front().second, 32977u);
-    zhMenus[311].erase(zhMenus[311].begin());
+    ASSERT_GE(zhMenus[311].size(), 2u);
+    EXPECT_EQ(zhMenus[311][1].second, 32977u);  // [0] is the pop-up itself
+    zhMenus[311].erase(zhMenus[311].begin() + 1);
     EXPECT_EQ(zhMenus, enMenus);
     // "Data Save" and "Lookover" carry the ids the frame's handlers are keyed to.
     auto has = [&](UINT menu, UINT id) {
