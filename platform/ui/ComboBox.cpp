@@ -1,7 +1,5 @@
 #include "platform/ui/ComboBox.h"
 
-#include "platform/base/StringUtil.h"
-#include "platform/base/Text.h"
 #include "platform/gdi/Display.h"
 #include "platform/gdi/SysColors.h"
 #include "platform/ui/ControlDraw.h"
@@ -42,7 +40,7 @@ protected:
                 dc.FillSolidRect(&ir, GetSysColor(COLOR_HIGHLIGHT));
                 tc = GetSysColor(COLOR_HIGHLIGHTTEXT);
             }
-            DrawText(dc, owner_.m_items[static_cast<size_t>(index)].text, RECT{ir.left + 2, ir.top, ir.right, ir.bottom},
+            DrawText(dc, owner_.m_items.Text(index), RECT{ir.left + 2, ir.top, ir.right, ir.bottom},
                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, tc);
         }
         if (scroll)
@@ -94,22 +92,11 @@ bool CComboBox::Editable() const { return (GetStyle() & 0x3) == CBS_DROPDOWN || 
 
 int CComboBox::VisibleItems() const { return std::clamp(GetCount(), 1, kMaxDropItems); }
 
-int CComboBox::AddString(const std::wstring& text)
-{
-    int at = GetCount();
-    if (GetStyle() & CBS_SORT) {
-        at = 0;
-        while (at < GetCount() && CompareNoCase(m_items[static_cast<size_t>(at)].text, text) <= 0)
-            ++at;
-    }
-    return InsertString(at, text);
-}
+int CComboBox::AddString(const std::wstring& text) { return InsertString(m_items.PlaceFor(text, GetStyle() & CBS_SORT), text); }
 
 int CComboBox::InsertString(int index, const std::wstring& text)
 {
-    if (index < 0 || index > GetCount())
-        index = GetCount();
-    m_items.insert(m_items.begin() + index, Item{text, 0});
+    index = m_items.Insert(index, text);
     if (m_sel >= index)
         ++m_sel;
     return index;
@@ -117,9 +104,8 @@ int CComboBox::InsertString(int index, const std::wstring& text)
 
 int CComboBox::DeleteString(int index)
 {
-    if (index < 0 || index >= GetCount())
+    if (!m_items.Erase(index))
         return CB_ERR;
-    m_items.erase(m_items.begin() + index);
     if (m_sel == index) {
         m_sel = -1;
         if (!Editable())
@@ -133,7 +119,7 @@ int CComboBox::DeleteString(int index)
 
 void CComboBox::ResetContent()
 {
-    m_items.clear();
+    m_items.Clear();
     m_sel = -1;
     m_dropTop = 0;
     Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
@@ -149,19 +135,15 @@ int CComboBox::SetCurSel(int index)
         return CB_ERR;
     }
     m_sel = index;
-    Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_items[static_cast<size_t>(index)].text.c_str()));
+    Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_items.Text(index).c_str()));
     Invalidate();
     return index;
 }
 
 int CComboBox::GetLBText(int index, std::wstring& text) const
 {
-    if (index < 0 || index >= GetCount()) {
-        text.clear();
-        return CB_ERR;
-    }
-    text = m_items[static_cast<size_t>(index)].text;
-    return static_cast<int>(text.size());
+    text = m_items.Text(index);
+    return m_items.Valid(index) ? static_cast<int>(text.size()) : CB_ERR;
 }
 
 std::wstring CComboBox::GetLBText(int index) const
@@ -173,44 +155,24 @@ std::wstring CComboBox::GetLBText(int index) const
 
 int CComboBox::GetLBTextLen(int index) const
 {
-    return index >= 0 && index < GetCount() ? static_cast<int>(m_items[static_cast<size_t>(index)].text.size()) : CB_ERR;
+    return m_items.Valid(index) ? static_cast<int>(m_items.Text(index).size()) : CB_ERR;
 }
 
 int CComboBox::FindString(int startAfter, const std::wstring& prefix) const
 {
-    const int n = GetCount();
-    for (int k = 1; k <= n; ++k) {
-        const int i = ((startAfter + k) % n + n) % n;
-        const std::wstring& t = m_items[static_cast<size_t>(i)].text;
-        if (t.size() >= prefix.size() && EqualNoCase(std::wstring_view(t).substr(0, prefix.size()), prefix))
-            return i;
-    }
-    return CB_ERR;
+    const int found = m_items.FindPrefix(startAfter, prefix);
+    return found < 0 ? CB_ERR : found;
 }
 
 int CComboBox::FindStringExact(int startAfter, const std::wstring& text) const
 {
-    const int n = GetCount();
-    for (int k = 1; k <= n; ++k) {
-        const int i = ((startAfter + k) % n + n) % n;
-        if (EqualNoCase(m_items[static_cast<size_t>(i)].text, text))
-            return i;
-    }
-    return CB_ERR;
+    const int found = m_items.FindExact(startAfter, text);
+    return found < 0 ? CB_ERR : found;
 }
 
-int CComboBox::SetItemData(int index, uintptr_t data)
-{
-    if (index < 0 || index >= GetCount())
-        return CB_ERR;
-    m_items[static_cast<size_t>(index)].data = data;
-    return 0;
-}
+int CComboBox::SetItemData(int index, uintptr_t data) { return m_items.SetData(index, data) ? 0 : CB_ERR; }
 
-uintptr_t CComboBox::GetItemData(int index) const
-{
-    return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)].data : static_cast<uintptr_t>(CB_ERR);
-}
+uintptr_t CComboBox::GetItemData(int index) const { return m_items.Data(index, static_cast<uintptr_t>(CB_ERR)); }
 
 CWnd* CComboBox::DropList() const { return m_drop.get(); }
 

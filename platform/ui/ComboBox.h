@@ -5,6 +5,7 @@
 // tap elsewhere closes it unchanged. Up and down keys step the selection.
 #pragma once
 
+#include "platform/ui/TextItems.h"
 #include "platform/ui/Wnd.h"
 
 #include <memory>
@@ -21,7 +22,7 @@ public:
     int InsertString(int index, const std::wstring& text);
     int DeleteString(int index);
     void ResetContent();
-    int GetCount() const { return static_cast<int>(m_items.size()); }
+    int GetCount() const { return m_items.Count(); }
     int GetCurSel() const { return m_sel; }
     // Sends no notification; -1 clears the selection (and the text).
     int SetCurSel(int index);
@@ -60,11 +61,7 @@ private:
     void ChooseFromList(int index);
     void CloseDrop(bool notify);
     void SelectByUser(int index);
-    struct Item {
-        std::wstring text;
-        uintptr_t data = 0;
-    };
-    std::vector<Item> m_items;
+    TextItems m_items;
     int m_sel = -1;
     int m_dropTop = 0;
     std::unique_ptr<ComboDropList> m_drop;

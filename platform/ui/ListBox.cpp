@@ -1,7 +1,5 @@
 #include "platform/ui/ListBox.h"
 
-#include "platform/base/StringUtil.h"
-#include "platform/base/Text.h"
 #include "platform/gdi/SysColors.h"
 #include "platform/ui/ControlDraw.h"
 
@@ -53,22 +51,11 @@ void CListBox::SetHorizontalExtent(int extent)
 
 bool CListBox::HasScrollBar() const { return (GetStyle() & WS_VSCROLL) && GetCount() > VisibleCount(); }
 
-int CListBox::AddString(const std::wstring& text)
-{
-    int at = GetCount();
-    if (GetStyle() & LBS_SORT) {
-        at = 0;
-        while (at < GetCount() && CompareNoCase(m_items[static_cast<size_t>(at)].text, text) <= 0)
-            ++at;
-    }
-    return InsertString(at, text);
-}
+int CListBox::AddString(const std::wstring& text) { return InsertString(m_items.PlaceFor(text, GetStyle() & LBS_SORT), text); }
 
 int CListBox::InsertString(int index, const std::wstring& text)
 {
-    if (index < 0 || index > GetCount())
-        index = GetCount();
-    m_items.insert(m_items.begin() + index, Item{text, 0});
+    index = m_items.Insert(index, text);
     if (m_sel >= index)
         ++m_sel;
     Invalidate();
@@ -77,9 +64,8 @@ int CListBox::InsertString(int index, const std::wstring& text)
 
 int CListBox::DeleteString(int index)
 {
-    if (index < 0 || index >= GetCount())
+    if (!m_items.Erase(index))
         return LB_ERR;
-    m_items.erase(m_items.begin() + index);
     if (m_sel == index)
         m_sel = -1;
     else if (m_sel > index)
@@ -91,7 +77,7 @@ int CListBox::DeleteString(int index)
 
 void CListBox::ResetContent()
 {
-    m_items.clear();
+    m_items.Clear();
     m_sel = -1;
     m_top = 0;
     Invalidate();
@@ -99,12 +85,8 @@ void CListBox::ResetContent()
 
 int CListBox::GetText(int index, std::wstring& text) const
 {
-    if (index < 0 || index >= GetCount()) {
-        text.clear();
-        return LB_ERR;
-    }
-    text = m_items[static_cast<size_t>(index)].text;
-    return static_cast<int>(text.size());
+    text = m_items.Text(index);
+    return m_items.Valid(index) ? static_cast<int>(text.size()) : LB_ERR;
 }
 
 std::wstring CListBox::GetText(int index) const
@@ -116,7 +98,7 @@ std::wstring CListBox::GetText(int index) const
 
 int CListBox::GetTextLen(int index) const
 {
-    return index >= 0 && index < GetCount() ? static_cast<int>(m_items[static_cast<size_t>(index)].text.size()) : LB_ERR;
+    return m_items.Valid(index) ? static_cast<int>(m_items.Text(index).size()) : LB_ERR;
 }
 
 int CListBox::SetCurSel(int index)
@@ -140,28 +122,13 @@ int CListBox::SetTopIndex(int index)
 
 int CListBox::FindString(int startAfter, const std::wstring& prefix) const
 {
-    const int n = GetCount();
-    for (int k = 1; k <= n; ++k) {
-        const int i = (startAfter + k + n) % n;
-        const std::wstring& t = m_items[static_cast<size_t>(i)].text;
-        if (t.size() >= prefix.size() && EqualNoCase(std::wstring_view(t).substr(0, prefix.size()), prefix))
-            return i;
-    }
-    return LB_ERR;
+    const int found = m_items.FindPrefix(startAfter, prefix);
+    return found < 0 ? LB_ERR : found;
 }
 
-int CListBox::SetItemData(int index, uintptr_t data)
-{
-    if (index < 0 || index >= GetCount())
-        return LB_ERR;
-    m_items[static_cast<size_t>(index)].data = data;
-    return 0;
-}
+int CListBox::SetItemData(int index, uintptr_t data) { return m_items.SetData(index, data) ? 0 : LB_ERR; }
 
-uintptr_t CListBox::GetItemData(int index) const
-{
-    return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)].data : static_cast<uintptr_t>(LB_ERR);
-}
+uintptr_t CListBox::GetItemData(int index) const { return m_items.Data(index, static_cast<uintptr_t>(LB_ERR)); }
 
 RECT CListBox::GetItemRect(int index) const
 {
@@ -227,7 +194,7 @@ void CListBox::OnPaint()
                 dc.FillSolidRect(&ir, GetSysColor(COLOR_HIGHLIGHT));
                 tc = GetSysColor(COLOR_HIGHLIGHTTEXT);
             }
-            DrawText(dc, m_items[static_cast<size_t>(i)].text,
+            DrawText(dc, m_items.Text(i),
                      RECT{ir.left + 2 - m_scrollX, ir.top, ir.right + m_extent, ir.bottom},
                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, tc);
             if (i == m_sel && focused)

@@ -3,6 +3,7 @@
 // quick second tap on it adds LBN_DBLCLK; up and down keys move the selection.
 #pragma once
 
+#include "platform/ui/TextItems.h"
 #include "platform/ui/Wnd.h"
 
 #include <vector>
@@ -14,7 +15,7 @@ public:
     int InsertString(int index, const std::wstring& text);
     int DeleteString(int index);
     void ResetContent();
-    int GetCount() const { return static_cast<int>(m_items.size()); }
+    int GetCount() const { return m_items.Count(); }
     int GetText(int index, std::wstring& text) const;
     std::wstring GetText(int index) const;
     int GetTextLen(int index) const;
@@ -48,17 +49,13 @@ protected:
     void OnKillFocus(CWnd*) override { Invalidate(); }
 
 private:
-    struct Item {
-        std::wstring text;
-        uintptr_t data = 0;
-    };
     int VisibleCount() const;
     bool HasScrollBar() const;
     bool HasHScrollBar() const;
     RECT InnerRect() const;
     RECT ListArea() const;
     void SelectByUser(int index);
-    std::vector<Item> m_items;
+    TextItems m_items;
     int m_sel = -1;
     int m_top = 0;
     int m_extent = 0;
