@@ -5,20 +5,19 @@
 #include "platform/base/Resources.h"
 #include "platform/core/AsyncSocket.h"
 #include "platform/core/MessageQueue.h"
-#include "platform/ui/Input.h"
+#include "platform/core/Timers.h"
+#include "platform/ui/DisplayInput.h"
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/UiThread.h"
 #include "receiver/SerialPortMap.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/StartMenuShortcut.h"
 #include "sim/ReceiverSim.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 CPelagorApp::CPelagorApp(CommandLineOptions options) : m_options(std::move(options)) {}
 
@@ -31,6 +30,7 @@ CPelagorApp::~CPelagorApp()
 
 bool CPelagorApp::InitInstance()
 {
+    StartRunLimit();
     if (!AfxSocketInit()) {
         AfxMessageBox(IDS_SOCKET_INIT_FAILED);
         return false;
@@ -104,38 +104,38 @@ bool CPelagorApp::MapPorts(std::string* error)
     return true;
 }
 
+namespace {
+CMainFrame* g_runForFrame = nullptr;
+
+void RunTimeIsUp(HWND, UINT, uintptr_t id, DWORD)
+{
+    ::KillTimer(0, id);
+    // Before the frame exists (a question of the start-up is open) the quit
+    // message alone ends the start-up's loops.
+    if (g_runForFrame)
+        g_runForFrame->OrderlyExit();
+    else
+        PostQuitMessage(kExitCode);
+}
+}  // namespace
+
+void CPelagorApp::StartRunLimit()
+{
+    if (!m_options.runForSeconds || m_runForTimer)
+        return;
+    const double ms = std::max(1.0, *m_options.runForSeconds * 1000.0);
+    m_runForTimer = ::SetTimer(0, 0, static_cast<UINT>(std::min(ms, 4.0e9)), RunTimeIsUp);
+}
+
 int CPelagorApp::Run()
 {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    InputRouter router;
-    bool exitAsked = false;
-    int exitCode = 0;
-    for (;;) {
-        MSG msg{};
-        bool quit = false;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                quit = true;
-                exitCode = static_cast<int>(msg.wParam);
-                break;
-            }
-            if (!PreTranslateChain(msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-        if (quit)
-            break;
-        ScreenDisplay().PumpInput(router);
-        if (!exitAsked && m_options.runForSeconds && m_mainFrame &&
-            std::chrono::duration<double>(Clock::now() - start).count() >= *m_options.runForSeconds) {
-            exitAsked = true;
-            m_mainFrame->OrderlyExit();
-            continue;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    g_runForFrame = m_mainFrame.get();
+    const int exitCode = RunMessageLoop();
+    StopDisplayInput();
+    if (m_runForTimer)
+        ::KillTimer(0, m_runForTimer);
+    m_runForTimer = 0;
+    g_runForFrame = nullptr;
     if (!m_options.screenshot.empty() && !ScreenshotScreen(m_options.screenshot))
         std::fprintf(stderr, "Pelagor: cannot write the screenshot %s\n", m_options.screenshot.c_str());
     ExitInstance();

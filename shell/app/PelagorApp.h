@@ -5,6 +5,7 @@
 
 #include "shell/app/CommandLine.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,8 @@ public:
     bool SwitchedToEnglish() const { return m_switchedToEnglish; }
 
 private:
+    // The --run-for limit counts from the start, questions of the start-up included.
+    void StartRunLimit();
     bool CreateMainFrame();
     void SwitchLanguageWhenInstalled();
     bool MapPorts(std::string* error);
@@ -46,4 +49,5 @@ private:
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<sim::ReceiverSim> m_sim;
     bool m_switchedToEnglish = false;
+    uintptr_t m_runForTimer = 0;
 };

@@ -2,6 +2,7 @@
 // is one, headless otherwise.
 #include "platform/base/DeviceFs.h"
 #include "platform/gdi/Display.h"
+#include "platform/ui/DisplayInput.h"
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/Screen.h"
 #include "resources/BuiltInResources.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
         if (auto sdl = SdlDisplay::Open(1, "Pelagor", &error)) {
             SetScreenDisplay(std::move(sdl));
             InstallMessageBoxWindows();
+            StartDisplayInput();
         } else {
             std::fprintf(stderr, "Pelagor: no display (%s); running headless\n", error.c_str());
         }
