@@ -8,6 +8,7 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/RuntimeClass.h"
+#include "platform/ui/Screen.h"
 #include "receiver/PeripheralPower.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MasterFrame.h"
@@ -262,8 +263,14 @@ void CMainFrame::OnClose() { CFrameWnd::OnClose(); }
 bool CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     if (msg == UM_ACTIVATE_INSTANCE) {
-        SetWindowPos(nullptr, 0, 50, 480, 538, 0);  // on top, where the start placed it
+        // To the top of the stacking, where the start placed it.
+        UnregisterTopLevel(GetSafeHwnd());
+        RegisterTopLevel(GetSafeHwnd());
+        SetWindowPos(nullptr, 0, 50, 480, 538, SWP_NOZORDER);
         ShowWindow(SW_SHOW);
+        RECT r{};
+        GetWindowRect(&r);
+        RepaintScreenArea(r);
         result = 0;
         return true;
     }

@@ -5,11 +5,16 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Registry.h"
 #include "platform/core/AsyncSocket.h"
+#include "platform/core/MessageQueue.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/Screen.h"
+#include "receiver/SerialPortMap.h"
+#include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/StartMenuShortcut.h"
 
 #include <filesystem>
+#include <map>
 
 namespace {
 const std::wstring kDefaultFolder = L"\\Application Data\\PLProject";
@@ -178,4 +183,54 @@ TEST_F(AppTest, SocketLayerFailureEndsTheStartBeforeAnyWindow)
     ASSERT_EQ(boxes_->Boxes().size(), 1u);
     EXPECT_EQ(boxes_->Boxes()[0].text, L"Windows 套接字初始化失败！");
     EXPECT_FALSE(DeviceExists(kDefaultFolder));
+}
+
+TEST_F(AppTest, PortMappingsFromTheCommandLine)
+{
+    boxes_->Answer(IDOK);
+    const struct {
+        std::map<int, std::string> ports;
+        bool simOnOne;
+        std::string three;  // expected mapping of the module port COM3; "sim2" for the simulator's second port
+    } cases[] = {
+        {{{1, "/dev/ttyS7"}}, false, ""},
+        {{{1, "sim"}}, true, "sim2"},
+        {{{1, "sim"}, {3, "/dev/ttyS9"}}, true, "/dev/ttyS9"},
+    };
+    for (const auto& c : cases) {
+        CommandLineOptions options;
+        options.comPorts = c.ports;
+        Start(options);
+        if (c.simOnOne) {
+            EXPECT_TRUE(std::filesystem::exists(SerialPortMap::HostPath(1)));
+            if (c.three == "sim2") {
+                EXPECT_TRUE(std::filesystem::exists(SerialPortMap::HostPath(3)));
+                EXPECT_NE(SerialPortMap::HostPath(3), SerialPortMap::HostPath(1));
+            } else {
+                EXPECT_EQ(SerialPortMap::HostPath(3), c.three);
+            }
+        } else {
+            EXPECT_EQ(SerialPortMap::HostPath(1), "/dev/ttyS7");
+            EXPECT_EQ(SerialPortMap::HostPath(3), "");
+        }
+        EXPECT_EQ(SerialPortMap::HostPath(2), "") << "an unmapped port stays unmapped";
+        Stop();
+        SerialPortMap::ClearAll();
+    }
+}
+
+TEST_F(AppTest, ASecondStartsKnockBringsTheWindowToTheFront)
+{
+    boxes_->Answer(IDOK);
+    Start();
+    CFrameWnd other;
+    ASSERT_TRUE(other.Create(nullptr, L"other", WS_VISIBLE, RECT{0, 100, 200, 300}, nullptr, nullptr));
+    ASSERT_EQ(TopLevelWindows().back(), other.GetSafeHwnd());
+    ::PostMessageW(Frame().GetSafeHwnd(), UM_ACTIVATE_INSTANCE, 0, 0);
+    PumpUntilIdle();
+    EXPECT_EQ(TopLevelWindows().back(), Frame().GetSafeHwnd());
+    RECT r{};
+    Frame().GetWindowRect(&r);
+    EXPECT_EQ(r.top, 50);
+    other.DestroyWindow();
 }
