@@ -25,7 +25,6 @@ inline constexpr UINT UM_VIEWREFRESH = 0x729;
 inline constexpr UINT UM_RECORDCOUNT = 0x72B;
 inline constexpr UINT UM_ELAPSED = 0x72C;
 inline constexpr UINT UM_LEVEL = 0x72D;
-inline constexpr UINT UM_LINKDATA = 0x77A;
 // A second start asks the running program to come to the front.
 inline constexpr UINT UM_ACTIVATE_INSTANCE = 0x7F0;
 

@@ -32,7 +32,15 @@ constexpr int kRowHeight = 44;
 
 CMainFrame* CMainFrame::Get() { return g_mainFrame; }
 
-CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
+CMainFrame::CMainFrame()
+    : m_project(this),
+      m_dataFile(&m_params.m_RecordPar),
+      m_link(&m_params, &m_gpsPort, [this](int code, const std::wstring& text) {
+          m_linkCode = code;
+          m_linkShortMessage = text;
+          if (m_hTopView)
+              ::SendMessageW(m_hTopView, UM_LINKSTATE, 0, 0);
+      })
 {
     g_mainFrame = this;
     m_linkShortMessage = LoadStringW(IDS_DISCONNECTED);
@@ -222,9 +230,11 @@ void CMainFrame::CloseGpsPort()
     SetPeripheralPower(9, true);
     SetPeripheralLineOption(9, 0);
     SetPeripheralPower(9, false);
+    m_positionServer.StopListening();
+    m_positionServer.bListening = 0;
 }
 
-void CMainFrame::CloseLink() {}
+void CMainFrame::CloseLink() { m_link.Close(true); }
 
 void CMainFrame::CloseNmeaPort()
 {
@@ -258,7 +268,11 @@ void CMainFrame::OrderlyExit()
     PostQuitMessage(kExitCode);
 }
 
-void CMainFrame::OnClose() { CFrameWnd::OnClose(); }
+void CMainFrame::OnClose()
+{
+    m_positionServer.CloseAll();
+    CFrameWnd::OnClose();
+}
 
 bool CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {

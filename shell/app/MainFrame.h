@@ -12,6 +12,8 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/Input.h"
 #include "receiver/SerialPort.h"
+#include "receiver/link/DataLink.h"
+#include "receiver/link/ServerSocket.h"
 #include "receiver/SolutionRecord.h"
 #include "shell/settings/ParameterSet.h"
 
@@ -99,9 +101,11 @@ public:
     CoordSysParams m_coordSys;
     CSerialPort m_gpsPort;
     CSerialPort m_nmeaPort;
+    CServerSocket m_positionServer;
+    // The correction link; its state reaches the status line as a code and a short text.
+    CDataLink m_link;
+    int m_linkCode = 113;
     SolutionRecord m_solution;
-    // The correction link's state as the status line shows it.
-    bool m_linkOpen = false;
     std::wstring m_linkShortMessage;
     int m_batteryLevel = 100;
     double m_staticStartSeconds = 0.0;

@@ -1,6 +1,7 @@
 #include "shell/app/MasterFrame.h"
 
 #include "platform/ui/RuntimeClass.h"
+#include "receiver/ReceiverMessages.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/ViewTable.h"
@@ -79,12 +80,13 @@ void CMasterFrame::RouteFeeds(CView* view, int viewId)
     if (!main)
         return;
     if (viewId == kViewTerminal) {
-        main->m_gpsPort.SetSecondNotify(view->GetSafeHwnd(), 0x778);
+        main->m_gpsPort.SetSecondNotify(view->GetSafeHwnd(), UM_GPSDATA);
         return;
     }
     main->SetSolutionTarget(view->GetSafeHwnd(), true);
     main->m_gpsPort.ClearSecondNotify();
-    // The correction-link feed of the real-time page joins with the link itself.
+    if (viewId == kViewRealtimeStatus)
+        main->m_link.SetSecondNotify(view->GetSafeHwnd(), UM_LINKDATA);
 }
 
 BOOL CMasterFrame::SwitchView(int viewId)
