@@ -9,6 +9,7 @@
 #include "platform/ui/RuntimeClass.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+#include "receiver/ReceiverMessages.h"
 #include "receiver/SerialPortMap.h"
 #include "resources/BuiltInResources.h"
 #include "shell/app/MainFrame.h"
@@ -132,9 +133,12 @@ void AppTest::WriteDeviceFile(const std::wstring& devicePath, const std::string&
     return ::testing::AssertionSuccess();
 }
 
-namespace {
-class StandInView : public CView {};
-}  // namespace
+bool StandInView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (msg == UM_GPSDATA)
+        receiverBytes += static_cast<size_t>(lParam);
+    return CView::OnMessage(msg, wParam, lParam, result);
+}
 
 void RegisterStandInViews()
 {

@@ -5,6 +5,7 @@
 
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
+#include "platform/ui/View.h"
 #include "shell/app/PelagorApp.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,16 @@ protected:
     std::string root_;
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
     std::unique_ptr<CPelagorApp> app_;
+};
+
+// A content view standing in for one that later parts of the program bring; it
+// counts the receiver bytes it is given.
+class StandInView : public CView {
+public:
+    size_t receiverBytes = 0;
+
+protected:
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 };
 
 // Stand-ins for the content views that later parts of the program bring,

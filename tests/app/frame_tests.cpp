@@ -3,7 +3,9 @@
 // class names of the views that later parts of the program bring.
 #include "AppTestEnv.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
+#include "receiver/SerialPortMap.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Screen.h"
@@ -16,6 +18,11 @@
 #include "shell/app/ViewTable.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <pty.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 class FrameTest : public AppTest {
@@ -262,4 +269,33 @@ TEST_F(FrameTest, BatteryGaugeColourAndFill)
         EXPECT_EQ(pixel(b.left + 4, b.bottom - 2) == c.colour, c.filled) << c.level << " fill";
         EXPECT_EQ(pixel(b.left + 4, b.top + 4), c.level == 100 ? c.colour : 0xFFFFFFu) << c.level << " top";
     }
+}
+
+TEST_F(FrameTest, TerminalGetsTheReceiverBytesOnlyWhileShown)
+{
+    int master = -1, slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    SerialPortMap::Set(7, name);
+    ASSERT_TRUE(Frame().m_gpsPort.Open(7, 57600));
+    ASSERT_TRUE(Frame().SwitchToView(46));
+    ASSERT_TRUE(Frame().SwitchToView(45));
+    ASSERT_TRUE(Frame().SwitchToView(46));  // shown again: the terminal takes the raw bytes
+    auto* terminal = dynamic_cast<StandInView*>(Master().FindView(46));
+    ASSERT_NE(terminal, nullptr);
+    auto feed = [&](const char* text) {
+        ASSERT_EQ(write(master, text, strlen(text)), static_cast<ssize_t>(strlen(text)));
+        for (int i = 0; i < 50; ++i) {
+            AdvanceClock(20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    feed("$>JI,1234\r\n");
+    EXPECT_EQ(terminal->receiverBytes, 11u);
+    ASSERT_TRUE(Frame().SwitchToView(45));
+    feed("$>JI,5678\r\n");
+    EXPECT_EQ(terminal->receiverBytes, 11u) << "hidden, the terminal gets nothing";
+    Frame().m_gpsPort.Close();
+    close(master);
+    close(slave);
 }
