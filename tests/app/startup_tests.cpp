@@ -11,7 +11,9 @@
 #include "receiver/SerialPortMap.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
+#include "shell/app/MasterFrame.h"
 #include "shell/app/StartMenuShortcut.h"
+#include "shell/app/ViewTable.h"
 
 #include <filesystem>
 #include <map>
@@ -19,6 +21,8 @@
 namespace {
 const std::wstring kDefaultFolder = L"\\Application Data\\PLProject";
 const std::wstring kSitePath = L"\\Work\\Site1\\Site1.plp";
+
+int SectionOfView(int id) { return FindViewEntry(id)->section; }
 
 bool DeviceExists(const std::wstring& path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -233,4 +237,22 @@ TEST_F(AppTest, ASecondStartsKnockBringsTheWindowToTheFront)
     Frame().GetWindowRect(&r);
     EXPECT_EQ(r.top, 50);
     other.DestroyWindow();
+}
+
+TEST_F(AppTest, StartViewFromTheCommandLine)
+{
+    RegisterStandInViews();
+    boxes_->Answer(IDOK);
+    const struct {
+        int view;
+        int shown;
+    } cases[] = {{45, 45}, {11, 11}, {62, 41}, {41, 41}};  // 62 is not part of the program
+    for (const auto& c : cases) {
+        CommandLineOptions options;
+        options.view = c.view;
+        Start(options);
+        EXPECT_EQ(Frame().MasterFrame()->CurrentViewId(), c.shown) << c.view;
+        EXPECT_EQ(Frame().LastView(SectionOfView(c.shown) + 1), c.shown) << c.view;
+        Stop();
+    }
 }
