@@ -12,6 +12,8 @@ struct CommandLineOptions {
     bool headless = false;
     bool display = false;                  // asked for a window explicitly
     std::map<int, std::string> comPorts;   // COMn -> host path, or "sim"
+    // Without any --com the receiver's port is served by the built-in simulator.
+    bool simulatorByDefault = false;
     std::optional<double> runForSeconds;
     std::string screenshot;
     int view = 0;

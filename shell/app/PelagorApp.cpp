@@ -82,6 +82,8 @@ void CPelagorApp::SwitchLanguageWhenInstalled()
 
 bool CPelagorApp::MapPorts(std::string* error)
 {
+    if (m_options.comPorts.empty() && m_options.simulatorByDefault)
+        m_options.comPorts[m_mainFrame->m_params.m_PublicPar.GPSCOM.nCOM] = "sim";
     int simPort = 0;
     for (const auto& [port, path] : m_options.comPorts) {
         if (path == "sim")

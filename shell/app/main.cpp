@@ -33,6 +33,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Pelagor: %s\n%s\n", error.c_str(), CommandLineUsage().c_str());
         return 2;
     }
+    options.simulatorByDefault = options.comPorts.empty();
     if (!options.root.empty() && !SetDeviceRoot(options.root)) {
         std::fprintf(stderr, "Pelagor: cannot use %s as the device root\n", options.root.c_str());
         return 2;

@@ -256,3 +256,15 @@ TEST_F(AppTest, StartViewFromTheCommandLine)
         Stop();
     }
 }
+
+TEST_F(AppTest, WithoutPortMappingsTheReceiverPortIsSimulated)
+{
+    boxes_->Answer(IDOK);
+    CommandLineOptions options;
+    options.simulatorByDefault = true;
+    Start(options);
+    const int receiverPort = Frame().m_params.m_PublicPar.GPSCOM.nCOM;
+    ASSERT_GT(receiverPort, 0);
+    EXPECT_TRUE(std::filesystem::exists(SerialPortMap::HostPath(receiverPort)));
+    EXPECT_TRUE(std::filesystem::exists(SerialPortMap::HostPath(Frame().m_params.m_PublicPar.GPRSCOM.nCOM)));
+}
