@@ -22,6 +22,17 @@ namespace {
 const std::wstring kDefaultFolder = L"\\Application Data\\PLProject";
 const std::wstring kSitePath = L"\\Work\\Site1\\Site1.plp";
 
+class SettingListener : public Window {
+public:
+    std::vector<std::pair<WPARAM, LPARAM>> changes;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_SETTINGCHANGE)
+            changes.emplace_back(wParam, lParam);
+        return Window::WindowProc(msg, wParam, lParam);
+    }
+};
+
 int SectionOfView(int id) { return FindViewEntry(id)->section; }
 
 bool DeviceExists(const std::wstring& path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
@@ -165,12 +176,16 @@ TEST_F(AppTest, EnglishLibraryBesideTheProgramSwitchesTheLanguage)
     EXPECT_EQ(GetUserDefaultLCID(), userBefore);
     EXPECT_EQ(GetSystemDefaultLCID(), systemBefore);
 
-    // Installed: every start sets the three settings, even when something changed them back.
+    // Installed: every start sets the three settings, even when something changed
+    // them back, and tells every top-level window.
     UseLanguage(LANG_ID_ENGLISH);
     SetUserDefaultLCID(2052);
     SetSystemDefaultLCID(2052);
+    SettingListener listener;
+    ASSERT_TRUE(listener.CreateWindowObject(L"Listener", L"", 0, 0, RECT{0, 0, 1, 1}, 0, 0, nullptr));
     Start();
     EXPECT_TRUE(app_->SwitchedToEnglish());
+    EXPECT_EQ(listener.changes, (std::vector<std::pair<WPARAM, LPARAM>>{{0, 1}}));
     EXPECT_EQ(GetUserDefaultLCID(), LCID{1033});
     EXPECT_EQ(GetSystemDefaultLCID(), LCID{1033});
     EXPECT_EQ(GetUserDefaultUILanguage(), LANG_ID_ENGLISH);
