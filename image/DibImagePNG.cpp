@@ -51,7 +51,13 @@ PngResult DecodeWithLibpng(CDibImagePNG* image, CDibFile* file) {
     }
     png_set_read_fn(png, &ctx, PngRead);
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-    png_set_chunk_malloc_max(png, kDibMaxMemory);
+    // Ancillary chunks (text, profiles, suggested palettes) are of no use beyond a
+    // few megabytes; a lying length must not allocate gigabytes.
+    png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
+    png_set_chunk_cache_max(png, 128);
+    // Skipped unread, so a lying length costs nothing: the image uses none of them.
+    static const png_byte kIgnored[] = "sPLT\0iCCP\0tEXt\0zTXt\0iTXt\0eXIf\0hIST\0sBIT\0sCAL\0pCAL\0tIME\0oFFs\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, (sizeof(kIgnored) - 1) / 5);
     png_read_info(png, info);
 
     const uint32_t width = png_get_image_width(png, info);
