@@ -12,7 +12,6 @@
 #include "receiver/PeripheralPower.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MasterFrame.h"
-#include "shell/app/SplitterWndEx.h"
 #include "shell/app/SubMenuView.h"
 #include "shell/app/TopView.h"
 #include "shell/app/ViewTable.h"
@@ -137,21 +136,17 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
 
 BOOL CMainFrame::OnCreateClient(CREATESTRUCTW*, CCreateContext* context)
 {
-    m_pSplitter = new CSplitterWndEx;
-    if (!m_pSplitter->CreateStatic(this, 3, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
-        delete m_pSplitter;
-        m_pSplitter = nullptr;
+    if (!m_splitter.CreateStatic(this, 3, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
         return FALSE;
-    }
     RECT client{};
     GetClientRect(&client);
     const int width = RectWidth(client);
-    if (!m_pSplitter->CreateView(0, 0, &kTopViewClass, SIZE{width, kRowHeight}, context) ||
-        !m_pSplitter->CreateView(1, 0, &kSubMenuViewClass, SIZE{width, kRowHeight}, context) ||
-        !m_pSplitter->CreateView(2, 0, &kMasterFrameClass, SIZE{width, 200}, context))
+    if (!m_splitter.CreateView(0, 0, &kTopViewClass, SIZE{width, kRowHeight}, context) ||
+        !m_splitter.CreateView(1, 0, &kSubMenuViewClass, SIZE{width, kRowHeight}, context) ||
+        !m_splitter.CreateView(2, 0, &kMasterFrameClass, SIZE{width, 200}, context))
         return FALSE;
-    m_pTopView = dynamic_cast<CTopView*>(m_pSplitter->GetPane(0, 0));
-    m_pSubMenuView = dynamic_cast<CSubMenuView*>(m_pSplitter->GetPane(1, 0));
+    m_pTopView = dynamic_cast<CTopView*>(m_splitter.GetPane(0, 0));
+    m_pSubMenuView = dynamic_cast<CSubMenuView*>(m_splitter.GetPane(1, 0));
     SetActiveView(m_pTopView);
     EnableExpansionUart();
     SetTimer(kMainTimerId, kMainTimerMs);

@@ -15,6 +15,7 @@
 #include "receiver/link/DataLink.h"
 #include "receiver/link/ServerSocket.h"
 #include "receiver/SolutionRecord.h"
+#include "shell/app/SplitterWndEx.h"
 #include "shell/settings/ParameterSet.h"
 
 #include <array>
@@ -23,7 +24,6 @@
 class CTopView;
 class CSubMenuView;
 class CMasterFrame;
-class CSplitterWndEx;
 
 class CMainFrame : public CFrameWnd, public ProjectHost {
 public:
@@ -82,7 +82,7 @@ public:
     CTopView* TopView() const { return m_pTopView; }
     CSubMenuView* SubMenuView() const { return m_pSubMenuView; }
     CMasterFrame* MasterFrame() const { return m_pMasterFrame; }
-    CSplitterWndEx* Splitter() const { return m_pSplitter; }
+    CSplitterWndEx& Splitter() { return m_splitter; }
 
     // ProjectHost.
     void InstallCoordSys(const CoordSysParams& params) override;
@@ -133,7 +133,7 @@ private:
     PropertyTemplate m_optionList;
     std::array<int, 7> m_lastView{{11, 11, 21, 31, 41, 51, 61}};
 
-    CSplitterWndEx* m_pSplitter = nullptr;
+    CSplitterWndEx m_splitter;
     CTopView* m_pTopView = nullptr;
     CSubMenuView* m_pSubMenuView = nullptr;
     CMasterFrame* m_pMasterFrame = nullptr;

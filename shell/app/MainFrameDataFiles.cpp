@@ -35,7 +35,7 @@ bool EndsWithSog(const std::wstring& name)
 
 bool CMainFrame::NewDataFile(const std::wstring& name)
 {
-    if (name.size() < 4)
+    if (name.size() < 4 || m_project.strDataFolder.empty())
         return false;
     const std::wstring base = name.substr(0, name.size() - 4);
     const std::wstring sog = m_project.strDataFolder + L"\\" + base + L".sog";
@@ -72,7 +72,7 @@ bool CMainFrame::NewDataFile(const std::wstring& name)
 
 bool CMainFrame::OpenDataFile(const std::wstring& name)
 {
-    if (name.size() <= 3)
+    if (name.size() <= 3 || m_project.strDataFolder.empty())
         return false;
     const std::wstring base = EndsWithSog(name) ? name.substr(0, name.size() - 4) : name;
     const std::wstring sog = m_project.strDataFolder + L"\\" + base + L".sog";

@@ -283,3 +283,18 @@ TEST_F(AppTest, WithoutPortMappingsTheReceiverPortIsSimulated)
     EXPECT_TRUE(std::filesystem::exists(SerialPortMap::HostPath(receiverPort)));
     EXPECT_TRUE(std::filesystem::exists(SerialPortMap::HostPath(Frame().m_params.m_PublicPar.GPRSCOM.nCOM)));
 }
+
+TEST_F(AppTest, WithoutAnyProjectTheFrameStillStarts)
+{
+    // A file where the default project's folder belongs: no project can be opened or made.
+    WriteDeviceFile(L"\\Application Data\\PLProject", "not a folder");
+    boxes_->Answer(IDOK);
+    Start();
+    EXPECT_TRUE(Frame().m_project.strFolder.empty());
+    EXPECT_NE(Frame().TopView(), nullptr);
+    EXPECT_FALSE(Frame().NewDataFile(L"Loose.sog"));
+    EXPECT_FALSE(Frame().OpenDataFile(L"Loose.sog"));
+    EXPECT_FALSE(DeviceExists(L"\\Loose.sog"));
+    EXPECT_FALSE(DeviceExists(L"\\Loose.vrn"));
+    EXPECT_FALSE(DeviceExists(L"\\Config"));
+}
