@@ -299,3 +299,28 @@ TEST_F(FrameTest, TerminalGetsTheReceiverBytesOnlyWhileShown)
     close(master);
     close(slave);
 }
+
+TEST_F(FrameTest, MapRowButtonsOpenTheirMenusUnderThemForTheFrame)
+{
+    ASSERT_TRUE(Frame().SwitchToView(11));
+    UiTestDriver driver;
+    const struct {
+        int button;
+        UINT firstItem;
+    } cases[] = {{IDC_SUB_MAP, 32821}, {IDC_SUB_MAP_OPTION, 32885}, {IDC_SUB_LAYER, 32967}};
+    for (const auto& c : cases) {
+        driver.ChooseNextMenu(0);
+        driver.Click(c.button, Frame().SubMenuView());
+        driver.Pump();
+        ASSERT_FALSE(driver.Menus().empty());
+        const PopupMenuRecord menu = driver.Menus().back();
+        ASSERT_FALSE(menu.items.empty());
+        EXPECT_EQ(menu.items[0].id, c.firstItem) << c.button;
+        EXPECT_EQ(menu.owner, Frame().GetSafeHwnd()) << c.button;
+        RECT r{};
+        Sub(c.button)->GetWindowRect(&r);
+        EXPECT_EQ(menu.position.x, r.left) << c.button;
+        EXPECT_EQ(menu.position.y, r.bottom - 1) << c.button;
+    }
+    EXPECT_EQ(Master().CurrentViewId(), 11) << "a cancelled menu changes nothing";
+}
