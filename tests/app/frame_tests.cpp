@@ -324,3 +324,16 @@ TEST_F(FrameTest, MapRowButtonsOpenTheirMenusUnderThemForTheFrame)
     }
     EXPECT_EQ(Master().CurrentViewId(), 11) << "a cancelled menu changes nothing";
 }
+
+TEST_F(FrameTest, ShowingTheRealTimePageAgainChangesNoSetting)
+{
+    Frame().m_params.m_RealtimePar.nRealtimeType = 0;  // SBAS chosen by the user
+    ASSERT_TRUE(Frame().SwitchToView(44));
+    ASSERT_TRUE(Frame().SwitchToView(45));
+    ASSERT_TRUE(Frame().SwitchToView(44));
+    EXPECT_EQ(Frame().m_params.m_RealtimePar.nRealtimeType, 0);
+    // The next save of any setting keeps the user's choice.
+    Frame().SaveParameters();
+    EXPECT_NE(ReadDeviceFile(L"\\Application Data\\PLProject\\Config\\PublicPar").find("[RealtimePar.nRealtimeType]0\r\n"),
+              std::string::npos);
+}
