@@ -397,3 +397,45 @@ TEST(CodecDetails, TiffPremultipliedAlphaGivesStraightColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// An image descriptor at (left, top) with its own two-colour table.
+Bytes GifLocalImage(uint16_t left, uint16_t top, uint16_t width, const Bytes& rgbPair,
+                    const std::vector<uint8_t>& indices) {
+    Bytes b = {0x2C, uint8_t(left), 0, uint8_t(top), 0, uint8_t(width), 0, 1, 0, 0x80};
+    b.insert(b.end(), rgbPair.begin(), rgbPair.end());
+    const Bytes data = GifData(indices);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+TEST(GifFrames, TilesWithoutGlobalTableComposeOneTrueColourPicture) {
+    // Screen 4 x 2 with no global table; two 2 x 1 tiles, each with its own colours.
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0x00, 0, 0};
+    auto add = [&](const Bytes& part) { gif.insert(gif.end(), part.begin(), part.end()); };
+    add(GifLocalImage(0, 0, 2, {255, 0, 0, 0, 255, 0}, {0, 1}));
+    add(GifGraphicControl(0, 1));
+    add(GifLocalImage(2, 1, 2, {0, 0, 255, 9, 9, 9}, {1, 0}));
+    gif.push_back(0x3B);
+
+    CDibImage image;
+    ASSERT_TRUE(DecodeBytes(image, gif, DIB_TYPE_GIF)) << image.GetLastError();
+    EXPECT_EQ(image.GetBpp(), 24u);
+    EXPECT_EQ(image.GetNumFrames(), 2);
+    auto rgb = [&](uint32_t x, uint32_t yFromTop) {
+        const dib::RgbQuad c = image.GetPixelColor(x, 1 - yFromTop);
+        return RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    };
+    EXPECT_EQ(rgb(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(rgb(1, 0), RGB(0, 255, 0));
+    EXPECT_EQ(rgb(2, 1), RGB(9, 9, 9));  // transparent or not, every tile pixel is painted
+    EXPECT_EQ(rgb(3, 1), RGB(0, 0, 255));
+    EXPECT_EQ(rgb(3, 0), RGB(0, 0, 0));
+    // The last tile's transparent colour becomes the picture's key.
+    EXPECT_EQ(image.GetTransIndex(), 0);
+    const dib::RgbQuad key = image.GetTransColor();
+    EXPECT_EQ(RGB(key.rgbRed, key.rgbGreen, key.rgbBlue), RGB(9, 9, 9));
+}
+
+}  // namespace
