@@ -83,6 +83,21 @@ TEST_F(DeviceFolder, FramesOfAnAnimationAndPagesOfATiff) {
         ASSERT_TRUE(frame.Load(gif, DIB_TYPE_GIF)) << i;
         EXPECT_EQ(frame.GetFrameDelay(), delays[i]);
     }
+    // With every frame kept, the frames up to the requested one are stored as copies.
+    CDibImage all;
+    all.SetRetreiveAllFrames(true);
+    all.SetFrame(3);
+    ASSERT_TRUE(all.Load(gif, DIB_TYPE_GIF));
+    for (int32_t i = 0; i < 4; ++i) {
+        CDibImage single;
+        single.SetFrame(i);
+        ASSERT_TRUE(single.Load(gif, DIB_TYPE_GIF));
+        const CDibImage* kept = all.GetFrameImage(i);
+        ASSERT_NE(kept, nullptr) << i;
+        ASSERT_EQ(kept->GetSize(), single.GetSize());
+        EXPECT_EQ(std::memcmp(kept->GetDib(), single.GetDib(), single.GetSize()), 0) << i;
+    }
+
     CDibImage beyond;
     beyond.SetFrame(7);
     EXPECT_FALSE(beyond.Load(gif, DIB_TYPE_GIF));
