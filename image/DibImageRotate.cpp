@@ -228,9 +228,12 @@ bool CDibImage::Rotate(float angle, CDibImage* dst, int32_t inMethod, int32_t of
     const int32_t newHeight = static_cast<int32_t>(std::floor(maxY - minY + 0.5f));
     float startX = (minX + maxX - float(newWidth - 1)) / 2.0f;
     float startY = (minY + maxY - float(newHeight - 1)) / 2.0f;
+    // Keeping the size turns the picture about its centre pixel position.
+    const float centreX = keepOriginalSize ? (w - 1) / 2.0f : 0.0f;
+    const float centreY = keepOriginalSize ? (h - 1) / 2.0f : 0.0f;
     if (keepOriginalSize) {
-        startX -= w / 2.0f;
-        startY -= h / 2.0f;
+        startX -= centreX;
+        startY -= centreY;
     }
 
     CDibImage out(GetType());
@@ -251,12 +254,9 @@ bool CDibImage::Rotate(float angle, CDibImage* dst, int32_t inMethod, int32_t of
         if (m_info.nEscape) return false;
         uint8_t* row = out.GetBits(static_cast<uint32_t>(y));
         for (int32_t x = 0; x < newWidth; ++x) {
-            float X = startX + float(x), Y = startY + float(y);
-            if (keepOriginalSize) {
-                X += float(newWidth) / 2.0f;
-                Y += float(newHeight) / 2.0f;
-            }
-            const RgbQuad color = GetPixelColorInterpolated(X * c + Y * s, Y * c - X * s, inMethod, ofMethod, replColor);
+            const float X = startX + float(x), Y = startY + float(y);
+            const RgbQuad color = GetPixelColorInterpolated(X * c + Y * s + centreX, Y * c - X * s + centreY, inMethod,
+                                                            ofMethod, replColor);
             if (trueColor) {
                 row[x * 3] = color.rgbBlue;
                 row[x * 3 + 1] = color.rgbGreen;

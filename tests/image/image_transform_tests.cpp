@@ -118,6 +118,17 @@ TEST(DibImageRotate, RightAnglesTakeTheExactTransforms) {
     }
 }
 
+TEST(DibImageRotate, KeepingTheSizeTurnsAboutTheCentre) {
+    CDibImage src = Patterned(9, 9, 24);
+    for (float angle : {90.0f, 180.0f, -90.0f}) {
+        CDibImage kept, exact;
+        ASSERT_TRUE(src.Rotate(angle, &kept, IM_NEAREST_NEIGHBOUR, OM_BACKGROUND, nullptr, false, true));
+        ASSERT_TRUE(src.Rotate(angle, &exact, IM_NEAREST_NEIGHBOUR, OM_BACKGROUND, nullptr, true, false));
+        EXPECT_EQ(kept.GetWidth(), 9u);
+        EXPECT_TRUE(SamePixels(kept, exact)) << angle;
+    }
+}
+
 TEST(DibImageRotate, FortyFiveDegreesGrowsAndFillsCorners) {
     CDibImage src(100, 100, 24);
     src.Clear(200);
