@@ -56,6 +56,10 @@ inline constexpr UINT IDR_MENU_MAP_OPTION = 190;
 inline constexpr UINT IDR_MENU_LAYER = 191;
 inline constexpr UINT IDR_MENU_TOOL = 192;
 
+// The application's own commands.
+inline constexpr UINT ID_APP_ABOUT = 57664;
+inline constexpr UINT IDD_ABOUTBOX = 100;
+
 // Commands that switch views (the main frame's).
 inline constexpr UINT ID_STATUS_SKYPLOT = 32782;
 inline constexpr UINT ID_STATUS_SATINFO = 32783;

@@ -6,6 +6,7 @@
 #include "platform/base/Resources.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Clock.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/ui/Screen.h"
@@ -195,6 +196,11 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
     // The status line is the frame's active view: its main menu's commands go to it first.
     if (m_pTopView && m_pTopView->OnMainMenuCommand(id))
         return TRUE;
+    if (id == ID_APP_ABOUT) {
+        CDialog about(IDD_ABOUTBOX, this);
+        about.DoModal();
+        return TRUE;
+    }
     if (const int view = ViewOfCommand(id)) {
         SwitchToView(view);
         return TRUE;

@@ -120,3 +120,15 @@ TEST_P(TextsTest, GoldenPictureOfTheRows)
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextsTest, ::testing::ValuesIn(kLanguages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(TextsTest, AboutCommandShowsTheAboutDialog)
+{
+    UiTestDriver driver;
+    std::wstring caption;
+    driver.OnNextDialog(100, [&](CDialog& d) {
+        caption = d.GetWindowText();
+        d.EndDialog(IDOK);
+    });
+    Frame().SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
+    EXPECT_EQ(caption, GetParam().lang == LANG_ID_ENGLISH ? L"About Pelagor" : L"关于Pelagor");
+}
