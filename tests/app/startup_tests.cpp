@@ -298,3 +298,28 @@ TEST_F(AppTest, WithoutAnyProjectTheFrameStillStarts)
     EXPECT_FALSE(DeviceExists(L"\\Loose.vrn"));
     EXPECT_FALSE(DeviceExists(L"\\Config"));
 }
+
+TEST_F(AppTest, DamagedLastProjectFileFallsBackToTheDefault)
+{
+    boxes_->Answer(IDOK);
+    Start();
+    Stop();
+    const std::string cases[] = {
+        "[PelagorLastProjectFullName]\\Application Data\r\n",            // a folder, not a project file
+        "[PelagorLastProjectFullName]\\Application Data\\PelagorSystem\r\n",  // a file that is no project
+        "[PelagorLastProjectFullName]\r\n",
+        std::string("\x01\xff\xfe[Pelagor\0Last", 16),
+        "[PelagorLastProjectFullName]" + std::string(100000, 'x') + "\r\n",
+    };
+    for (const std::string& bytes : cases) {
+        WriteDeviceFile(L"\\Application Data\\PelagorSystem", bytes);
+        for (int i = 0; i < 3; ++i)
+            boxes_->Answer(IDOK);  // a project file that cannot be read is reported
+        Start();
+        EXPECT_EQ(Frame().m_project.info.strFullPathName, L"Application Data\\PLProject\\PLProject.plp")
+            << bytes.substr(0, 60);
+        EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\PelagorSystem"),
+                  "[PelagorLastProjectFullName]Application Data\\PLProject\\PLProject.plp\r\n");
+        Stop();
+    }
+}
