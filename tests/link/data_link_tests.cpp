@@ -27,6 +27,18 @@ struct Pty {
         close(master);
         close(slave);
     }
+    // Reads what the program wrote until `what` has come `times` times or 3 s passed.
+    std::string ReadUntil(const std::string& what, int times) {
+        std::string out;
+        for (int i = 0; i < 300; ++i) {
+            out += Drain();
+            int n = 0;
+            for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+            if (n >= times) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return out;
+    }
     std::string Drain() {
         std::string out;
         char buf[4096];
@@ -64,8 +76,7 @@ TEST(DataLink, ModuleModeOpenCloseAndReset) {
     ASSERT_TRUE(link.Open());
     EXPECT_TRUE(link.IsOpen());
     EXPECT_EQ(link.DescribeTarget(), L"COM3:115200");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(Count(module.Drain(), "VARNO,OPEN,ON,ON\r\n"), 2);  // auto-connect, then the open itself
+    EXPECT_EQ(Count(module.ReadUntil("VARNO,OPEN,ON,ON\r\n", 2), "VARNO,OPEN,ON,ON\r\n"), 2);  // auto-connect, then the open itself
 
     // Bytes from the module reach the main frame.
     ASSERT_EQ(write(module.master, "ICY 200 OK\r\n", 12), 12);
@@ -75,14 +86,12 @@ TEST(DataLink, ModuleModeOpenCloseAndReset) {
     EXPECT_TRUE(link.ForwardToReceiver(rtcm, sizeof rtcm));
 
     link.Reset(2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::string afterReset = module.Drain();
+    std::string afterReset = module.ReadUntil("VARNO,RESET,ON\r\n", 1);
     EXPECT_NE(afterReset.find("VARNO,CLOSE,\r\n"), std::string::npos);
     EXPECT_NE(afterReset.find("VARNO,RESET,ON\r\n"), std::string::npos);
 
     link.Close(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(Count(module.Drain(), "VARNO,CLOSE,\r\n"), 2);  // with the receiver port open: twice
+    EXPECT_EQ(Count(module.ReadUntil("VARNO,CLOSE,\r\n", 2), "VARNO,CLOSE,\r\n"), 2);  // with the receiver port open: twice
     EXPECT_FALSE(link.IsOpen());
     EXPECT_EQ(states, (std::vector<int>{113, 113}));
     receiverPort.Close();
