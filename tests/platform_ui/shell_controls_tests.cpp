@@ -16,6 +16,7 @@
 #include "shell/controls/ButtonColor.h"
 #include "shell/controls/ColorLabel.h"
 #include "shell/controls/ColorListCtrl.h"
+#include "shell/controls/Compass.h"
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/MenuButton.h"
 
@@ -93,6 +94,55 @@ TEST_F(ShellControlsTest, LabelReleasesItsBrushAndFont)
     const GdiObjectCounts after = GetGdiObjectCounts();
     EXPECT_EQ(after.brushes, before.brushes);
     EXPECT_EQ(after.fonts, before.fonts);
+}
+
+// The control shows exactly the rose drawn on its own, and a new rotation waits
+// for the value (which invalidates) before it shows.
+TEST_F(ShellControlsTest, CompassShowsTheRoseAndRepaintsOnANewValue)
+{
+    CCompass compass;
+    ASSERT_TRUE(compass.Create(L"", WS_CHILD | WS_VISIBLE, RECT{20, 20, 220, 180}, &host, 101));
+    compass.SetRotation(45);
+    compass.SetValue(45);
+    PumpUntilIdle();
+    RECT onScreen{};
+    compass.GetWindowRect(&onScreen);
+    const int w = onScreen.right - onScreen.left, h = onScreen.bottom - onScreen.top;
+
+    auto matchesRose = [&](int heading) {
+        CompassRose reference;
+        reference.SetRotation(heading);
+        reference.SetValue(heading);
+        HDC mem = CreateCompatibleDC(0);
+        HBITMAP bitmap = CreateBitmap(w, h, 1, 32, nullptr);  // full colour, as the screen
+        HGDIOBJ old = DcFromHandle(mem)->SelectObject(bitmap);
+        reference.Paint(*DcFromHandle(mem), RECT{0, 0, w, h});
+        int differing = 0;
+        uint32_t firstOurs = 0, firstReference = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t ours = ScreenPixel(onScreen.left + x, onScreen.top + y);
+                const uint32_t expected = PixelFromColor(DcFromHandle(mem)->GetPixel(x, y));
+                if (ours != expected && differing++ == 0) {
+                    firstOurs = ours;
+                    firstReference = expected;
+                }
+            }
+        DcFromHandle(mem)->SelectObject(old);
+        DeleteObject(bitmap);
+        DeleteDC(mem);
+        if (differing)
+            ADD_FAILURE() << differing << " of " << w * h << " pixels differ at heading " << heading << std::hex
+                          << ", first " << firstOurs << " against " << firstReference;
+        return differing == 0;
+    };
+    EXPECT_TRUE(matchesRose(45));
+    compass.SetRotation(90);
+    PumpUntilIdle();
+    EXPECT_TRUE(matchesRose(45));  // not repainted yet
+    compass.SetValue(90);
+    PumpUntilIdle();
+    EXPECT_TRUE(matchesRose(90));
 }
 
 class AlarmSoundTest : public ShellControlsTest {
