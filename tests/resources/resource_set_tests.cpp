@@ -39,6 +39,16 @@ protected:
         ASSERT_TRUE(path.has_value());
         std::filesystem::copy_file(PELAGOR_ENGLISH_LIBRARY, *path);
     }
+    // A fresh device root, with or without the English library, and the lookup restarted.
+    void RestartWith(bool install, LANGID ui)
+    {
+        TearDown();
+        SetUp();
+        if (install)
+            InstallEnglishLibrary();
+        ASSERT_TRUE(SetUserDefaultUILanguage(ui));
+        RestartResourcesForTest();
+    }
     std::string root_;
 };
 
@@ -52,12 +62,7 @@ TEST_F(ResourceSetTest, TheLookupTakesTheEnglishLibraryOnlyWhenTheLanguageIsEngl
     };
     for (const Case& c : {Case{false, LANG_ID_CHINESE, LANG_ID_CHINESE, L"°"}, Case{false, LANG_ID_ENGLISH, LANG_ID_CHINESE, L"°"},
                           Case{true, LANG_ID_CHINESE, LANG_ID_CHINESE, L"°"}, Case{true, LANG_ID_ENGLISH, LANG_ID_ENGLISH, L"d"}}) {
-        TearDown();
-        SetUp();
-        if (c.install)
-            InstallEnglishLibrary();
-        ASSERT_TRUE(SetUserDefaultUILanguage(c.ui));
-        RestartResourcesForTest();
+        RestartWith(c.install, c.ui);
         EXPECT_EQ(ActiveResourceLanguage(), c.active);
         EXPECT_EQ(LoadStringW(341), c.degree);
     }
@@ -120,6 +125,40 @@ TEST_F(ResourceSetTest, BothLanguagesHoldTheSameIds)
     EXPECT_TRUE(has(133, 33055));
     EXPECT_TRUE(has(192, 33057));
     dlclose(library);
+}
+
+// The satellite table shows image 1 for a satellite with code lock and image 0
+// without; its image list cuts the strip into 32-pixel images and masks white.
+TEST_F(ResourceSetTest, SatelliteIconsAreAGreyAndAGreenSatelliteOfOneShapeOnWhite)
+{
+    for (bool english : {false, true}) {
+        RestartWith(english, english ? LANG_ID_ENGLISH : LANG_ID_CHINESE);
+        ASSERT_EQ(ActiveResourceLanguage(), english ? LANG_ID_ENGLISH : LANG_ID_CHINESE);
+        const auto* bmp = static_cast<const BitmapData*>(FindResourceItem(RESOURCE_KIND_BITMAP, 149));
+        ASSERT_NE(bmp, nullptr);
+        ASSERT_EQ(bmp->width, 64);
+        ASSERT_EQ(bmp->height, 32);
+        const uint32_t white = 0xFFFFFF;
+        int drawn = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const uint32_t grey = bmp->pixels[y * 64 + x], green = bmp->pixels[y * 64 + 32 + x];
+                ASSERT_EQ(grey == white, green == white) << "shapes differ at " << x << "," << y;
+                if (grey == white)
+                    continue;
+                ++drawn;
+                const int r = grey >> 16 & 0xFF, g = grey >> 8 & 0xFF, b = grey & 0xFF;
+                EXPECT_TRUE(r == g && g == b) << std::hex << grey;
+                const int gr = green >> 16 & 0xFF, gg = green >> 8 & 0xFF, gb = green & 0xFF;
+                EXPECT_TRUE(gg > gr && gg > gb) << std::hex << green;
+            }
+        // A real drawing, not an empty or filled square; the corners are background.
+        EXPECT_GT(drawn, 32 * 32 / 8);
+        EXPECT_LT(drawn, 32 * 32 * 3 / 4);
+        for (int x : {0, 31, 32, 63})
+            for (int y : {0, 31})
+                EXPECT_EQ(bmp->pixels[y * 64 + x], white);
+    }
 }
 
 } // namespace
