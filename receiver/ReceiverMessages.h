@@ -1,8 +1,12 @@
-// Window messages that carry received port bytes to their owner: wParam the
-// buffer (valid for the handler only), lParam the number of bytes.
+// Window messages of the receiver roads.
 #pragma once
 
 #include "platform/base/WinTypes.h"
 
+// Received port bytes to their owner: wParam the buffer (valid for the handler
+// only), lParam the number of bytes.
 inline constexpr UINT UM_GPSDATA = 0x778;
 inline constexpr UINT UM_CORRDATA = 0x779;
+// The live solution to the windows following the fix: wParam the frame's
+// SolutionRecord, lParam 4.
+inline constexpr UINT UM_SOLUTION = 0x726;

@@ -4,13 +4,10 @@
 
 #include "datastore/CorLib.h"
 #include "platform/base/WinTypes.h"
+#include "receiver/ReceiverMessages.h"
 #include "receiver/SolutionRecord.h"
 #include "receiver/link/BaseMonitor.h"
 #include "shell/live/PositionTexts.h"
-
-// The frame's private message that carries the live solution (wParam its
-// address, lParam 4) to the windows following the fix.
-inline constexpr UINT kSolutionMessage = 0x726;
 
 class ILiveSource {
 public:

@@ -57,7 +57,7 @@ void CStatePlane::OnInitialUpdate()
 
 bool CStatePlane::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-    if (msg == kSolutionMessage) {
+    if (msg == UM_SOLUTION) {
         if (wParam)
             Refresh(*reinterpret_cast<const SolutionRecord*>(wParam));
         result = 0;

@@ -63,7 +63,7 @@ void CStateSatInfo::OnInitialUpdate()
 
 bool CStateSatInfo::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-    if (msg == kSolutionMessage) {
+    if (msg == UM_SOLUTION) {
         if (wParam)
             m_record = *reinterpret_cast<const SolutionRecord*>(wParam);
         if (m_record.valid)
@@ -148,7 +148,7 @@ void CStateSatGraph::DrawAll(DC& dc, const SolutionRecord& record, bool satellit
 
 bool CStateSatGraph::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-    if (msg == kSolutionMessage) {
+    if (msg == UM_SOLUTION) {
         const auto* record = reinterpret_cast<const SolutionRecord*>(wParam);
         if (record && m_cache.Update(*record)) {
             CClientDC dc(this);

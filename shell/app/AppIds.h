@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "receiver/ReceiverMessages.h"
 
 // Views of the content frame.
 inline constexpr int kViewMap = 11;
@@ -19,7 +20,6 @@ inline constexpr int kViewToolLast = 66;
 
 // Private messages.
 inline constexpr UINT UM_SUBMENU = 0x720;
-inline constexpr UINT UM_SOLUTION = 0x726;
 inline constexpr UINT UM_LINKSTATE = 0x728;
 inline constexpr UINT UM_VIEWREFRESH = 0x729;
 inline constexpr UINT UM_RECORDCOUNT = 0x72B;

@@ -32,15 +32,7 @@ constexpr int kRowHeight = 44;
 
 CMainFrame* CMainFrame::Get() { return g_mainFrame; }
 
-CMainFrame::CMainFrame()
-    : m_project(this),
-      m_dataFile(&m_params.m_RecordPar),
-      m_link(&m_params, &m_gpsPort, [this](int code, const std::wstring& text) {
-          m_linkCode = code;
-          m_linkShortMessage = text;
-          if (m_hTopView)
-              ::SendMessageW(m_hTopView, UM_LINKSTATE, 0, 0);
-      })
+CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
 {
     g_mainFrame = this;
     m_linkShortMessage = LoadStringW(IDS_DISCONNECTED);
@@ -50,10 +42,16 @@ CMainFrame::CMainFrame()
     OpenStartupProject();
     InstallCoordSys(m_project.coordSysFile.Copy());
     LoadParameters();
+    m_live = std::make_unique<CLiveEngine>(
+        *this, LiveFrameState{m_params, m_gpsPort, m_nmeaPort, m_geodesy, m_coordSys, m_solution});
+    RegisterLiveStatusPages();
+    SetLiveSource(this);
 }
 
 CMainFrame::~CMainFrame()
 {
+    if (LiveSource() == this)
+        SetLiveSource(nullptr);
     m_gpsPort.Close();
     m_nmeaPort.Close();
     if (g_mainFrame == this)
@@ -220,9 +218,10 @@ void CMainFrame::OnUpdateCommandUI(CCmdUI* cmdUI)
 
 void CMainFrame::OnTimer(uintptr_t id)
 {
-    if (id != kMainTimerId)
+    if (id == kMainTimerId)
+        m_live->OnTimer();
+    else
         CFrameWnd::OnTimer(id);
-    // The periodic work of the receiver and link roads joins with them.
 }
 
 void CMainFrame::CloseGpsPort()
@@ -231,11 +230,11 @@ void CMainFrame::CloseGpsPort()
     SetPeripheralPower(9, true);
     SetPeripheralLineOption(9, 0);
     SetPeripheralPower(9, false);
-    m_positionServer.StopListening();
-    m_positionServer.bListening = 0;
+    PositionServer().StopListening();
+    PositionServer().bListening = 0;
 }
 
-void CMainFrame::CloseLink() { m_link.Close(true); }
+void CMainFrame::CloseLink() { Link().Close(true); }
 
 void CMainFrame::CloseNmeaPort()
 {
@@ -271,7 +270,7 @@ void CMainFrame::OrderlyExit()
 
 void CMainFrame::OnClose()
 {
-    m_positionServer.CloseAll();
+    PositionServer().CloseAll();
     CFrameWnd::OnClose();
 }
 
@@ -286,6 +285,14 @@ bool CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resu
         RECT r{};
         GetWindowRect(&r);
         RepaintScreenArea(r);
+        result = 0;
+        return true;
+    }
+    if (msg == UM_GPSDATA || msg == UM_CORRDATA) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(wParam);
+        const auto count = static_cast<size_t>(lParam);
+        if (bytes && lParam > 0)
+            msg == UM_GPSDATA ? m_live->OnGpsData(bytes, count) : m_live->OnCorrectionData(bytes, count);
         result = 0;
         return true;
     }

@@ -12,20 +12,23 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/Input.h"
 #include "receiver/SerialPort.h"
+#include "receiver/SolutionRecord.h"
 #include "receiver/link/DataLink.h"
 #include "receiver/link/ServerSocket.h"
-#include "receiver/SolutionRecord.h"
+#include "receiver/pages/LiveSource.h"
 #include "shell/app/SplitterWndEx.h"
+#include "shell/live/LiveEngine.h"
 #include "shell/settings/ParameterSet.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 class CTopView;
 class CSubMenuView;
 class CMasterFrame;
 
-class CMainFrame : public CFrameWnd, public ProjectHost {
+class CMainFrame : public CFrameWnd, public ProjectHost, public ILiveFrame, public ILiveSource {
 public:
     // Sets the defaults, opens the last or the default project and loads its parameter set.
     CMainFrame();
@@ -50,7 +53,7 @@ public:
     bool OpenDataFile(const std::wstring& name) override;
     void RecomputeRecordCoords();
     // Degrees and metres in, grid metres out, in the installed coordinate system.
-    void WgsToLocal(double latDeg, double lonDeg, double h, double& north, double& east, double& up);
+    void WgsToLocal(double latDeg, double lonDeg, double h, double& north, double& east, double& up) override;
 
     // Parameter set of the current project's Config folder.
     bool SaveParameters();
@@ -79,6 +82,11 @@ public:
     void SetSolutionTarget(HWND hwnd, bool active);
     HWND SolutionTarget() const { return m_solutionTargetActive ? m_hSolutionTarget : HWND{0}; }
 
+    // The live roads: the one-second schedule, the receiver's fixes and the corrections.
+    CLiveEngine& Live() { return *m_live; }
+    CDataLink& Link() { return m_live->Link(); }
+    CServerSocket& PositionServer() { return m_live->PositionServer(); }
+
     CTopView* TopView() const { return m_pTopView; }
     CSubMenuView* SubMenuView() const { return m_pSubMenuView; }
     CMasterFrame* MasterFrame() const { return m_pMasterFrame; }
@@ -101,15 +109,39 @@ public:
     CoordSysParams m_coordSys;
     CSerialPort m_gpsPort;
     CSerialPort m_nmeaPort;
-    CServerSocket m_positionServer;
-    // The correction link; its state reaches the status line as a code and a short text.
-    CDataLink m_link;
+    // The correction link's state as the status line shows it: a code and a short text.
     int m_linkCode = 113;
     SolutionRecord m_solution;
     std::wstring m_linkShortMessage;
     int m_batteryLevel = 100;
+    // Set when a data file is created or opened: raw observations then go to the static file.
+    bool m_staticRecording = false;
     double m_staticStartSeconds = 0.0;
     HHOOK m_keyboardHook = 0;
+
+    // ILiveFrame (WgsToLocal above).
+    HWND FrameWindow() override { return GetSafeHwnd(); }
+    void InstallKeyboardHook() override;
+    bool QueryBatteryPercent(int& percent) override;
+    void BatteryLevelChanged() override;
+    void LinkStateChanged() override;
+    void SendSolutionToRecordDialog() override;
+    void RunAutomaticRecording() override;
+    void DistributeSolution(bool toMapView) override;
+    bool StaticRecordingOn() override { return m_staticRecording; }
+    bool StaticHasHeader() override { return m_staticFile.HasHeader(); }
+    void StaticWriteHeader(const SolutionRecord& record) override;
+    void StaticAppend(const uint8_t* bytes, size_t length) override;
+    void StaticElapsed(uint32_t secondsOfWeek) override;
+
+    // ILiveSource, for the status pages.
+    const PositionTexts& Texts() override { return m_live->Texts(); }
+    const SolutionRecord& Solution() override { return m_solution; }
+    CBaseMonitor& BaseMonitor() override { return m_live->BaseMonitor(); }
+    int ElevationMask() override { return m_params.m_PublicPar.GPSPar.nMarkAngle; }
+    void SetSolutionTarget(HWND page) override { SetSolutionTarget(page, true); }
+    void PinMainWindow() override;
+    bool AppendToCoordinateLibrary(const CorLibPoint& point) override;
 
 protected:
     int OnCreate(CREATESTRUCTW* cs) override;
@@ -124,6 +156,7 @@ private:
     void OpenStartupProject();
     void EnableExpansionUart();
     bool ValidDataFileBase(const std::wstring& name, std::wstring& base) const;
+    void StartStaticRecording();
 
     std::wstring m_strLastProject;
     std::wstring m_optionListPath;
@@ -141,4 +174,8 @@ private:
     HWND m_hSubMenu = 0;
     HWND m_hSolutionTarget = 0;
     bool m_solutionTargetActive = false;
+
+    // Last of the members: it works on the ports, the parameter set and the
+    // solution above, so it is destroyed first.
+    std::unique_ptr<CLiveEngine> m_live;
 };

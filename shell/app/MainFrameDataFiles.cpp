@@ -67,6 +67,7 @@ bool CMainFrame::NewDataFile(const std::wstring& name)
     m_project.info.strDataFileName = base + L".sog";
     m_project.SaveInfo(m_project.info.strFullPathName);
     SaveParameters();
+    StartStaticRecording();
     return true;
 }
 
@@ -91,6 +92,7 @@ bool CMainFrame::OpenDataFile(const std::wstring& name)
     m_dataFile.SetBackupPath(m_project.strBackupFolder + L"\\" + base + L".bak");
     RecomputeRecordCoords();
     m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
+    StartStaticRecording();
     return true;
 }
 

@@ -86,7 +86,7 @@ void CMasterFrame::RouteFeeds(CView* view, int viewId)
     main->SetSolutionTarget(view->GetSafeHwnd(), true);
     main->m_gpsPort.ClearSecondNotify();
     if (viewId == kViewRealtimeStatus)
-        main->m_link.SetSecondNotify(view->GetSafeHwnd(), UM_LINKDATA);
+        main->Link().SetSecondNotify(view->GetSafeHwnd(), UM_LINKDATA);
 }
 
 BOOL CMasterFrame::SwitchView(int viewId)

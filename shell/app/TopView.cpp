@@ -177,7 +177,7 @@ void CTopView::OnLinkState()
         return;
     switch (main->m_params.m_RealtimePar.nRealtimeType) {
     case 1:
-        m_link.SetWindowText(main->m_link.IsOpen() ? main->m_linkShortMessage : LoadStringW(IDS_PORT_CLOSED));
+        m_link.SetWindowText(main->Link().IsOpen() ? main->m_linkShortMessage : LoadStringW(IDS_PORT_CLOSED));
         break;
     case 0: m_link.SetWindowText(L"SBAS"); break;
     case 2: m_link.SetWindowText(L"NONE"); break;

@@ -277,6 +277,9 @@ TEST_F(FrameTest, TerminalGetsTheReceiverBytesOnlyWhileShown)
     char name[128] = {};
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     SerialPortMap::Set(7, name);
+    // The feeding moves the clock over the main timer's third tick: the
+    // correction link stays closed, this is about the receiver's bytes alone.
+    Frame().m_params.m_RealtimePar.bAutoConnect = 0;
     ASSERT_TRUE(Frame().m_gpsPort.Open(7, 57600));
     ASSERT_TRUE(Frame().SwitchToView(46));
     ASSERT_TRUE(Frame().SwitchToView(45));

@@ -1,10 +1,16 @@
 // The Pelagor executable on the host: one program per device root, side by
 // side on different roots, the orderly end after --run-for, the exit
-// screenshot, and refusal of a bad command line.
+// screenshot, refusal of a bad command line, and the live position reaching a
+// client of the position server from the built-in receiver simulator.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -124,4 +130,116 @@ TEST_F(ProcessTest, BadCommandLineIsRefused)
     Child bad = Spawn({"--com", "COM1"}, dir_ + "/bad.err");
     EXPECT_EQ(WaitFor(bad, 10), 2);
     EXPECT_NE(ReadAll(bad.errPath).find("usage:"), std::string::npos);
+}
+
+namespace {
+constexpr uint16_t kPositionPort = 6666;
+
+int LoopbackSocket(sockaddr_in& address)
+{
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kPositionPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return socket(AF_INET, SOCK_STREAM, 0);
+}
+
+// Whether nobody listens on the position port, so the program can take it.
+bool PositionPortFree()
+{
+    sockaddr_in address;
+    const int s = LoopbackSocket(address);
+    const int yes = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    const bool free = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(s);
+    return free;
+}
+
+// A client of the position server; -1 when none connects within `seconds`.
+int ConnectToPositionServer(double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        sockaddr_in address;
+        const int s = LoopbackSocket(address);
+        if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return s;
+        close(s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+}
+
+struct TimedLine {
+    double at = 0.0;  // seconds since reading began
+    std::string text;
+};
+
+// Lines the server sends within `seconds`, stamped with their arrival.
+std::vector<TimedLine> ReadLines(int s, double seconds)
+{
+    std::vector<TimedLine> lines;
+    std::string pending;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[1024];
+        const ssize_t n = recv(s, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        pending.append(buffer, static_cast<size_t>(n));
+        const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (size_t eol; (eol = pending.find("\r\n")) != std::string::npos; pending.erase(0, eol + 2))
+            lines.push_back({at, pending.substr(0, eol)});
+    }
+    return lines;
+}
+
+bool ChecksumMatches(const std::string& sentence)
+{
+    const size_t star = sentence.rfind('*');
+    if (sentence.empty() || sentence[0] != '$' || star == std::string::npos || star + 3 != sentence.size())
+        return false;
+    unsigned sum = 0;
+    for (size_t i = 1; i < star; ++i)
+        sum ^= static_cast<unsigned char>(sentence[i]);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", sum);
+    return sentence.compare(star + 1, 2, hex) == 0;
+}
+}  // namespace
+
+TEST_F(ProcessTest, SimulatedReceiverFeedsPositionClientsAndThePositionPage)
+{
+    ASSERT_TRUE(PositionPortFree()) << "TCP port " << kPositionPort
+                                    << " is busy on this machine; the program's position server needs it";
+    const std::string shot = dir_ + "/v45.png";
+    Child run = Spawn({"--root", dir_ + "/root", "--headless", "--run-for", "12", "--view", "45", "--screenshot", shot},
+                      dir_ + "/run.err");
+    const int client = ConnectToPositionServer(6);
+    ASSERT_GE(client, 0) << "no position server on port " << kPositionPort << "\n" << ReadAll(run.errPath);
+    // Until the program's orderly end closes the connection.
+    const std::vector<TimedLine> lines = ReadLines(client, 20);
+    close(client);
+
+    std::vector<double> navTimes;
+    for (const TimedLine& line : lines) {
+        EXPECT_TRUE(ChecksumMatches(line.text)) << line.text;
+        if (line.text.starts_with("$NAV,"))
+            navTimes.push_back(line.at);
+    }
+    // From the first fix on, no second passes without a sentence.
+    ASSERT_GE(navTimes.size(), 5u) << ReadAll(run.errPath);
+    for (size_t i = 1; i < navTimes.size(); ++i)
+        EXPECT_LT(navTimes[i] - navTimes[i - 1], 1.6) << "sentence " << i;
+
+    EXPECT_EQ(WaitFor(run, 20), 18) << ReadAll(run.errPath);
+    std::ifstream png(shot, std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG") << ReadAll(run.errPath);
 }

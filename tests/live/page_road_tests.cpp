@@ -58,7 +58,7 @@ public:
     void DistributeSolution(bool) override
     {
         if (target_)
-            ::SendMessageW(target_, kSolutionMessage, reinterpret_cast<WPARAM>(&live_), 4);
+            ::SendMessageW(target_, UM_SOLUTION, reinterpret_cast<WPARAM>(&live_), 4);
         ++fixes;
     }
     bool StaticRecordingOn() override { return false; }

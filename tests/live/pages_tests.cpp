@@ -134,7 +134,7 @@ protected:
     void Send(CWnd* view, const SolutionRecord& r)
     {
         source.Fix(r);
-        view->SendMessage(kSolutionMessage, reinterpret_cast<WPARAM>(&source.solution), 4);
+        view->SendMessage(UM_SOLUTION, reinterpret_cast<WPARAM>(&source.solution), 4);
         driver.Pump();
     }
     // Where a test leaves its picture for a person to look at.

@@ -1,0 +1,109 @@
+// The frame's side of the live roads: its windows, its static observation
+// file and its project, lent to the live engine and the status pages.
+#include "shell/app/MainFrame.h"
+
+#include "platform/core/MessageQueue.h"
+#include "platform/ui/Input.h"
+#include "shell/app/AppIds.h"
+#include "shell/app/MasterFrame.h"
+
+namespace {
+// The hardware keys' handling joins the hook with the key commands; until then
+// every key passes on unchanged.
+LRESULT KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    return CallNextHookEx(0, code, wParam, lParam);
+}
+}  // namespace
+
+void CMainFrame::InstallKeyboardHook()
+{
+    if (!m_keyboardHook)
+        m_keyboardHook = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, 0, 0);
+}
+
+bool CMainFrame::QueryBatteryPercent(int& percent)
+{
+    // The host has no handheld battery to ask: the simulated device runs on a
+    // full one, which keeps the status line's gauge honest rather than empty.
+    percent = 100;
+    return true;
+}
+
+void CMainFrame::BatteryLevelChanged()
+{
+    m_batteryLevel = m_live->Timer().BatteryLevel();
+    if (m_hTopView)
+        ::SendMessageW(m_hTopView, UM_LEVEL, 0, 0);
+}
+
+void CMainFrame::LinkStateChanged()
+{
+    const LinkStatusEntry& state = m_live->LinkStatus().Current();
+    m_linkCode = state.code;
+    m_linkShortMessage = state.shortMessage;
+    if (m_hTopView)
+        ::SendMessageW(m_hTopView, UM_LINKSTATE, 0, 0);
+}
+
+// The record dialog and automatic recording come with the collection screens;
+// no window of theirs exists yet, so a fix has nothing to give them.
+void CMainFrame::SendSolutionToRecordDialog() {}
+void CMainFrame::RunAutomaticRecording() {}
+
+void CMainFrame::DistributeSolution(bool toMapView)
+{
+    const auto record = reinterpret_cast<WPARAM>(&m_solution);
+    if (const HWND target = SolutionTarget(); target && ::IsWindow(target))
+        ::SendMessageW(target, UM_SOLUTION, record, 4);
+    if (m_hTopView)
+        ::SendMessageW(m_hTopView, UM_SOLUTION, record, 4);
+    if (toMapView && m_pMasterFrame)
+        if (CView* map = m_pMasterFrame->FindView(kViewMap))
+            map->SendMessage(UM_SOLUTION, record, 4);
+}
+
+void CMainFrame::StartStaticRecording()
+{
+    m_staticRecording = true;
+    m_staticStartSeconds = -1.0;
+    if (m_live)
+        m_live->FixRoad().ResetStaticTimes();
+}
+
+void CMainFrame::StaticWriteHeader(const SolutionRecord& record)
+{
+    StaticHeaderInfo info;
+    if (record.valid) {
+        info.latitude = record.latitude;
+        info.longitude = record.longitude;
+        info.height = record.height;
+        info.antennaHeight = m_params.m_RecordPar.AntPar.dHgt;
+        info.year = record.localYear;
+        info.month = record.localMonth;
+        info.day = record.localDay;
+        info.hour = record.localHour;
+        info.minute = record.localMinute;
+        info.seconds = record.localSecond;
+    }
+    m_staticFile.WriteHeader(info);
+}
+
+void CMainFrame::StaticAppend(const uint8_t* bytes, size_t length) { m_staticFile.Append(bytes, length); }
+
+void CMainFrame::StaticElapsed(uint32_t secondsOfWeek)
+{
+    m_staticStartSeconds = m_live->FixRoad().StaticStart();
+    if (m_hTopView)
+        ::SendMessageW(m_hTopView, UM_ELAPSED, secondsOfWeek, 1);
+}
+
+void CMainFrame::PinMainWindow() { SetWindowPos(nullptr, 0, 50, 480, 538, SWP_NOZORDER); }
+
+bool CMainFrame::AppendToCoordinateLibrary(const CorLibPoint& point)
+{
+    if (m_project.strDataFolder.empty())
+        return false;
+    CCorLib library(m_project.strDataFolder, m_project.strConfigFolder);
+    return library.AppendPoint(point);
+}

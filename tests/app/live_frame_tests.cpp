@@ -1,0 +1,90 @@
+// The main frame driving the live roads in-process: the built-in receiver
+// simulator on the receiver port, the one-second timer on the manual clock,
+// and the position page and status line following the fixes.
+#include "AppTestEnv.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/ui/TestDriver.h"
+#include "shell/app/AppIds.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/MasterFrame.h"
+#include "shell/app/TopView.h"
+#include "tests/link/LinkTestSupport.h"
+#include "tests/live/LiveTestSupport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+#include <sstream>
+#include <thread>
+
+namespace {
+// Ids of the position page's grid north and east.
+constexpr int kNorthText = 1048;
+constexpr int kEastText = 1051;
+
+double Metres(const std::wstring& text)
+{
+    double value = 0.0;
+    return std::swscanf(text.c_str(), L"%lfm", &value) == 1 ? value : -1.0;
+}
+
+class LiveFrameTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        boxes_->Answer(IDOK);  // the expansion port's restart note
+        CommandLineOptions options;
+        options.comPorts[1] = "sim";
+        options.view = 45;
+        Start(options);
+        Frame().InstallCoordSys(GaussKruger117());
+    }
+    // One second on the platform clock, and the simulator's real second with it.
+    void Second()
+    {
+        AdvanceClock(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        PumpUntilIdle();
+    }
+};
+}  // namespace
+
+TEST_F(LiveFrameTest, SimulatedFixesFillThePositionPageAndTheStatusLine)
+{
+    CView* page = Frame().MasterFrame()->FindView(45);
+    ASSERT_NE(page, nullptr);
+    UiTestDriver driver;
+    EXPECT_EQ(driver.Text(kNorthText, page), L"");
+
+    Second();
+    // The first tick brought the receiver port up.
+    EXPECT_TRUE(Frame().m_gpsPort.IsOpen());
+    for (int s = 0; s < 40 && (Frame().m_solution.satsUsed < 4 || driver.Text(kNorthText, page).empty()); ++s)
+        Second();
+    Second();
+
+    const SolutionRecord& fix = Frame().m_solution;
+    ASSERT_GE(fix.satsUsed, 4);
+    // The simulator stands at 39.9075 N 116.3972 E.
+    EXPECT_NEAR(fix.latitude, 39.9075, 1e-4);
+    EXPECT_NEAR(fix.longitude, 116.3972, 1e-4);
+    // The page shows the fix in the installed grid, as PROJ converts it.
+    char command[256];
+    std::snprintf(command, sizeof command,
+                  "echo '%.9f %.9f %.3f 0' | cct -d 4 +proj=tmerc +lon_0=117 +k=1 +x_0=500000 +ellps=WGS84",
+                  fix.longitude, fix.latitude, fix.height);
+    int status = -1;
+    const std::string out = RunCommand(command, &status);
+    ASSERT_EQ(status, 0) << out;
+    double east = 0, north = 0;
+    std::istringstream(out) >> east >> north;
+    ASSERT_GT(north, 4.0e6) << out;
+    EXPECT_NEAR(Metres(driver.Text(kNorthText, page)), north, 0.002);
+    EXPECT_NEAR(Metres(driver.Text(kEastText, page)), east, 0.002);
+    // The status line shows the fix's state and satellites.
+    EXPECT_EQ(driver.Text(IDC_TOP_STATUS, Frame().TopView()), fix.statusText);
+    EXPECT_FALSE(driver.Text(IDC_TOP_SATS, Frame().TopView()).empty());
+}
