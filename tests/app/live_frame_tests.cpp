@@ -15,7 +15,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -87,4 +89,32 @@ TEST_F(LiveFrameTest, SimulatedFixesFillThePositionPageAndTheStatusLine)
     // The status line shows the fix's state and satellites.
     EXPECT_EQ(driver.Text(IDC_TOP_STATUS, Frame().TopView()), fix.statusText);
     EXPECT_FALSE(driver.Text(IDC_TOP_SATS, Frame().TopView()).empty());
+    // The project's data file is open: raw observations follow the station
+    // header into its static file, and the status line counts the time.
+    ASSERT_TRUE(Frame().m_staticFile.HasHeader());
+    EXPECT_GT(std::filesystem::file_size(Host(Frame().m_staticFile.Path())), CStaticDataFile::kHeaderSize);
+    EXPECT_FALSE(driver.Text(IDC_TOP_ELAPSED, Frame().TopView()).empty());
+}
+
+TEST_F(LiveFrameTest, CasterRepliesOnTheCorrectionRoadReachTheStatusLine)
+{
+    Frame().m_params.m_RealtimePar.nRealtimeType = 1;
+    Frame().m_params.m_RealtimePar.nExtSourceConnectMode = 0;
+    struct Case {
+        const char* reply;
+        int code;
+        int streamAccepted;
+    };
+    for (const Case& c : {Case{"HTTP/1.1 401 Unauthorized\r\n", kLinkUnauthorized, 0},
+                          Case{"ICY 200 OK\r\n", kLinkLogging, 1},
+                          Case{"HTTP/1.1 401 Unauthorized\r\n", kLinkUnauthorized, 0},
+                          Case{"CONNECT\r\n", kLinkConnected, 1}}) {
+        ::SendMessageW(Frame().GetSafeHwnd(), UM_CORRDATA, reinterpret_cast<WPARAM>(c.reply),
+                       static_cast<LPARAM>(std::strlen(c.reply)));
+        EXPECT_EQ(Frame().m_linkCode, c.code) << c.reply;
+        EXPECT_EQ(Frame().Link().Socket().bStreamAccepted, c.streamAccepted) << c.reply;
+    }
+    // The link itself is closed, and the status line says so whatever came in.
+    PumpUntilIdle();
+    EXPECT_EQ(UiTestDriver().Text(IDC_TOP_LINK, Frame().TopView()), LoadStringW(IDS_PORT_CLOSED));
 }
