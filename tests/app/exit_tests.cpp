@@ -90,6 +90,10 @@ protected:
 
 TEST_F(ExitTest, OkClosesEverythingInOrderThenQuitsWith18)
 {
+    // The receiver port's start, as the first tick runs it, brings up the position server.
+    frame_->m_params.m_PublicPar.GPSCOM.nCOM = 7;
+    ASSERT_TRUE(frame_->Live().StartGpsPort());
+    ASSERT_TRUE(frame_->PositionServer().bListening);
     boxes_->Answer(IDOK);
     const DWORD before = GetTickCount();
     ChooseExit();
@@ -102,6 +106,7 @@ TEST_F(ExitTest, OkClosesEverythingInOrderThenQuitsWith18)
     EXPECT_FALSE(frame_->m_gpsPort.IsOpen());
     EXPECT_FALSE(frame_->m_nmeaPort.IsOpen());
     EXPECT_EQ(frame_->m_keyboardHook, HHOOK{0});
+    EXPECT_FALSE(frame_->PositionServer().bListening);
     EXPECT_GE(GetTickCount() - before, 100u) << "the pause before the quit message";
     EXPECT_EQ(QuitCode(), std::optional<int>(18));
 }
