@@ -6,6 +6,8 @@
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/TestDriver.h"
+#include "receiver/pages/StatePlane.h"
+#include "receiver/pages/StateSatPages.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
@@ -117,4 +119,27 @@ TEST_F(LiveFrameTest, CasterRepliesOnTheCorrectionRoadReachTheStatusLine)
     // The link itself is closed, and the status line says so whatever came in.
     PumpUntilIdle();
     EXPECT_EQ(UiTestDriver().Text(IDC_TOP_LINK, Frame().TopView()), LoadStringW(IDS_PORT_CLOSED));
+}
+
+TEST_F(LiveFrameTest, StatusMenuOpensTheLivePages)
+{
+    struct Case {
+        UINT command;
+        int view;
+        bool (*isPage)(CView*);
+    };
+    // From the position page the program started on, to each page in turn.
+    for (const Case& c : {
+             Case{ID_STATUS_SKYPLOT, 41, [](CView* v) { return dynamic_cast<CStateSatGraph*>(v) != nullptr; }},
+             Case{ID_STATUS_SATINFO, 42, [](CView* v) { return dynamic_cast<CStateSatInfo*>(v) != nullptr; }},
+             Case{ID_STATUS_POSITION, 45, [](CView* v) { return dynamic_cast<CStatePlane*>(v) != nullptr; }},
+         }) {
+        Frame().SendMessage(WM_COMMAND, c.command, 0);
+        CView* shown = Frame().MasterFrame()->GetActiveView();
+        ASSERT_NE(shown, nullptr) << c.view;
+        EXPECT_TRUE(c.isPage(shown)) << c.view;
+        EXPECT_EQ(shown, Frame().MasterFrame()->FindView(c.view));
+        // The shown page is the one the fixes go to.
+        EXPECT_EQ(Frame().SolutionTarget(), shown->GetSafeHwnd()) << c.view;
+    }
 }
