@@ -94,6 +94,8 @@ bool CPelagorApp::MapPorts(std::string* error)
     if (simPort == 0)
         return true;
     sim::SimOptions options;
+    // The simulated receiver keeps the host's GPS time, as a real one keeps the sky's.
+    sim::GpsTimeNow(options.model.startWeek, options.model.startSecondsOfWeek);
     m_sim = std::make_unique<sim::ReceiverSim>(options);
     if (!m_sim->Start(error)) {
         m_sim.reset();

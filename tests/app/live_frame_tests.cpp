@@ -16,7 +16,9 @@
 #include "tests/live/LiveTestSupport.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -75,6 +77,16 @@ TEST_F(LiveFrameTest, SimulatedFixesFillThePositionPageAndTheStatusLine)
     // The simulator stands at 39.9075 N 116.3972 E.
     EXPECT_NEAR(fix.latitude, 39.9075, 1e-4);
     EXPECT_NEAR(fix.longitude, 116.3972, 1e-4);
+    // The simulated receiver runs on the host's time.
+    std::tm utc{};
+    utc.tm_year = fix.utcYear - 1900;
+    utc.tm_mon = fix.utcMonth - 1;
+    utc.tm_mday = fix.utcDay;
+    utc.tm_hour = fix.utcHour;
+    utc.tm_min = fix.utcMinute;
+    utc.tm_sec = static_cast<int>(fix.utcSecond);
+    EXPECT_LT(std::fabs(std::difftime(timegm(&utc), std::time(nullptr))), 60.0)
+        << fix.utcYear << "-" << fix.utcMonth << "-" << fix.utcDay << " " << fix.utcHour << ":" << fix.utcMinute;
     // The page shows the fix in the installed grid, as PROJ converts it.
     char command[256];
     std::snprintf(command, sizeof command,
