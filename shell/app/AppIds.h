@@ -107,6 +107,7 @@ inline constexpr UINT IDS_SOCKET_INIT_FAILED = 104;
 inline constexpr UINT IDS_TIP = 164;
 inline constexpr UINT IDS_ERROR = 180;
 inline constexpr UINT IDS_DISCONNECTED = 192;
+inline constexpr UINT IDS_DATA_FILE_EXISTS = 603;
 inline constexpr UINT IDS_EXPANSION_UART = 196;
 inline constexpr UINT IDS_FAILED = 202;
 inline constexpr UINT IDS_CREATE_DATA_FILE = 203;

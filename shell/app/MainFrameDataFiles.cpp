@@ -44,7 +44,7 @@ bool CMainFrame::NewDataFile(const std::wstring& name)
     if (Exists(sog)) {
         MessageBoxW(GetSafeHwnd(),
                     FormatW(L"%s%s%s!", LoadStringW(IDS_CREATE_DATA_FILE).c_str(), sog.c_str(), LoadStringW(IDS_FAILED).c_str()) +
-                        L"\r\n" + base + L".sog: " + L"File already exists",
+                        L"\r\n" + LoadStringOr(IDS_DATA_FILE_EXISTS, L"The Data File Already Exists, Please Use Another Name!"),
                     LoadStringW(IDS_ERROR), MB_OK | MB_ICONERROR);
         return false;
     }
