@@ -12,11 +12,19 @@ constexpr int kSkyLabels[4] = {1037, 1038, 1039, 1085};
 constexpr UINT kSatelliteImages = 149;
 
 // The page's place on the screen, (2, 143) with 477 x 444, in its parent's terms.
+// The page is made while the main window may still be elsewhere, so it is placed
+// again once the main window is pinned; a page already in place is left alone.
 void PlaceOnScreen(CWnd& wnd)
 {
     POINT at{2, 143};
     if (CWnd* parent = wnd.GetParent())
         parent->ScreenToClient(&at);
+    RECT now{};
+    wnd.GetWindowRect(&now);
+    if (CWnd* parent = wnd.GetParent())
+        parent->ScreenToClient(&now);
+    if (now.left == at.x && now.top == at.y && now.right - now.left == 477 && now.bottom - now.top == 444)
+        return;
     wnd.SetWindowPos(nullptr, at.x, at.y, 477, 444, SWP_NOZORDER);
 }
 
@@ -175,6 +183,7 @@ void CStateSatGraph::OnDraw(DC* dc)
 BOOL CStateSatGraph::OnEraseBkgnd(DC* dc)
 {
     PinAndFillWhite(*this, dc);
+    PlaceOnScreen(*this);
     return TRUE;
 }
 

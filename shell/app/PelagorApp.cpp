@@ -1,5 +1,7 @@
 #include "shell/app/PelagorApp.h"
 
+#include "shell/app/MasterFrame.h"
+
 #include "platform/base/DeviceFs.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
@@ -49,7 +51,10 @@ bool CPelagorApp::InitInstance()
     std::string error;
     if (!MapPorts(&error))
         std::fprintf(stderr, "Pelagor: %s\n", error.c_str());
-    if (m_options.view != 0 && !m_mainFrame->SwitchToView(m_options.view))
+    // The view shown at start (the sky plot) is already there: asking for it is no error.
+    const CMasterFrame* content = m_mainFrame->MasterFrame();
+    const bool alreadyShown = content && content->CurrentViewId() == m_options.view;
+    if (m_options.view != 0 && !alreadyShown && !m_mainFrame->SwitchToView(m_options.view))
         std::fprintf(stderr, "Pelagor: view %d is not part of this program\n", m_options.view);
     return true;
 }
