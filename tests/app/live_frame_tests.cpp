@@ -154,4 +154,12 @@ TEST_F(LiveFrameTest, StatusMenuOpensTheLivePages)
         // The shown page is the one the fixes go to.
         EXPECT_EQ(Frame().SolutionTarget(), shown->GetSafeHwnd()) << c.view;
     }
+    // The sky plot was made with the frame, before the main window had its place;
+    // once shown it sits at (2, 143) on the screen all the same.
+    Frame().SendMessage(WM_COMMAND, ID_STATUS_SKYPLOT, 0);
+    PumpUntilIdle();
+    RECT sky{};
+    Frame().MasterFrame()->FindView(41)->GetWindowRect(&sky);
+    EXPECT_EQ(sky.left, 2);
+    EXPECT_EQ(sky.top, 143);
 }
