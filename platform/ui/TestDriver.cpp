@@ -1,5 +1,7 @@
 #include "platform/ui/TestDriver.h"
 
+#include "platform/base/DeviceFs.h"
+#include "platform/base/Resources.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/Screen.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -251,3 +254,27 @@ void UiTestDriver::ChooseNextMenu(UINT id)
 
 bool UiTestDriver::Screenshot(const std::string& path) const { return ScreenshotScreen(path); }
 bool UiTestDriver::Screenshot(CWnd* w, const std::string& path) const { return ScreenshotWindow(w->GetSafeHwnd(), path); }
+
+std::string UseResourceLanguageForTest(LANGID lang, const std::string& englishLibrary)
+{
+    const auto mui = ResolveHostPath(ModulePath() + L".0409.mui");
+    if (!mui)
+        return "no host path for the English library";
+    std::error_code ec;
+    if (lang == LANG_ID_ENGLISH) {
+        const std::string staged = *mui + ".new";
+        std::filesystem::copy_file(englishLibrary, staged, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec)
+            std::filesystem::rename(staged, *mui, ec);
+    } else {
+        std::filesystem::remove(*mui, ec);
+    }
+    if (ec)
+        return ec.message();
+    if (!SetUserDefaultUILanguage(lang))
+        return "the locale record was not written";
+    RestartResourcesForTest();
+    if (ActiveResourceLanguage() != lang)
+        return "the resource set did not switch";
+    return {};
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/TreeCtrl.h"
@@ -89,3 +90,10 @@ private:
     DialogEnterHook previousDialogHook_;
     PopupMenuHook previousMenuHook_;
 };
+
+// Switches the resource set for a test: English needs the English library in
+// place beside the program (copied from englishLibrary, a host path, and put in
+// place by rename so that a library already loaded from there stays intact);
+// Chinese removes it, as the program picks English whenever it is present.
+// Returns an empty text on success, else what went wrong.
+std::string UseResourceLanguageForTest(LANGID lang, const std::string& englishLibrary);

@@ -1,5 +1,6 @@
 #include "AppTestEnv.h"
 
+#include "platform/ui/TestDriver.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Registry.h"
 #include "platform/core/Clock.h"
@@ -52,22 +53,7 @@ void AppTest::TearDown()
 
 void AppTest::UseLanguage(LANGID lang)
 {
-    const auto mui = ResolveHostPath(ModulePath() + L".0409.mui");
-    ASSERT_TRUE(mui.has_value());
-    std::error_code ec;
-    if (lang == LANG_ID_ENGLISH) {
-        // Put in place by rename: a library already loaded from the path stays intact.
-        const std::string staged = *mui + ".new";
-        std::filesystem::copy_file(PELAGOR_ENGLISH_MUI, staged, std::filesystem::copy_options::overwrite_existing, ec);
-        ASSERT_FALSE(ec) << ec.message();
-        std::filesystem::rename(staged, *mui, ec);
-    } else {
-        std::filesystem::remove(*mui, ec);
-    }
-    ASSERT_FALSE(ec) << ec.message();
-    ASSERT_TRUE(SetUserDefaultUILanguage(lang));
-    RestartResourcesForTest();
-    ASSERT_EQ(ActiveResourceLanguage(), lang);
+    ASSERT_EQ(UseResourceLanguageForTest(lang, PELAGOR_ENGLISH_MUI), "");
 }
 
 void AppTest::Start(CommandLineOptions options)

@@ -1,5 +1,6 @@
 #include "UiTestEnv.h"
 
+#include "platform/ui/TestDriver.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
@@ -38,20 +39,7 @@ void UiTest::TearDown()
 
 void UiTest::UseLanguage(LANGID lang)
 {
-    const auto mui = ResolveHostPath(ModulePath() + L".0409.mui");
-    ASSERT_TRUE(mui.has_value());
-    std::error_code ec;
-    if (lang == LANG_ID_ENGLISH) {
-        // A new file put in place by rename: a library already loaded from the path stays intact.
-        const std::string staged = *mui + ".new";
-        std::filesystem::copy_file(PLATFORM_UI_TEST_MUI, staged, std::filesystem::copy_options::overwrite_existing, ec);
-        ASSERT_FALSE(ec) << ec.message();
-        std::filesystem::rename(staged, *mui, ec);
-    }
-    ASSERT_FALSE(ec) << ec.message();
-    ASSERT_TRUE(SetUserDefaultUILanguage(lang));
-    RestartResourcesForTest();
-    ASSERT_EQ(ActiveResourceLanguage(), lang);
+    ASSERT_EQ(UseResourceLanguageForTest(lang, PLATFORM_UI_TEST_MUI), "");
 }
 
 uint32_t ScreenPixel(int x, int y) { return ScreenSurface()->At(x, y); }
