@@ -151,7 +151,9 @@ void CSerialPort::Close()
     if (readerStop_) SetEvent(readerStop_);
     if (writerStop_) SetEvent(writerStop_);
     Wake();
-    tcflush(fd_, TCIOFLUSH);
+    // Only what came in is thrown away: the last command written before a close
+    // ("VARNO,CLOSE," to the module) must still reach the device.
+    tcflush(fd_, TCIFLUSH);
     if (writer_) {
         WaitForSingleObject(writer_, kJoinLimitMs);
         CloseHandle(writer_);
