@@ -1,5 +1,7 @@
 #include "receiver/ReceiverCommands.h"
 
+#include "receiver/NmeaFields.h"
+
 #include "receiver/SolutionRecord.h"
 
 #include <cmath>
@@ -133,37 +135,6 @@ void CReceiverCommander::WatchdogTick(CBinDecoder& d)
     rerequest(kMsgRawObservation, 5, L"$JBIN,96,1\r\n");
 }
 
-namespace {
-
-// Degrees and minutes of an angle, the minutes rounded to five decimals first
-// so that a rounded 60 carries into the degrees.
-void DegreesMinutes(double value, int& degrees, double& minutes)
-{
-    const double a = std::fabs(value);
-    degrees = int(std::floor(a));
-    minutes = std::round((a - degrees) * 60.0 * 1e5) / 1e5;
-    if (minutes >= 60.0) {
-        ++degrees;
-        minutes = 0.0;
-    }
-}
-
-int GgaQuality(int solutionType)
-{
-    switch (solutionType) {
-    case 0: return 0;
-    case 1:
-    case 2: return 1;
-    case 3:
-    case 4:
-    case 5: return 2;
-    case 6: return 4;
-    default: return 1;
-    }
-}
-
-}  // namespace
-
 std::wstring BuildUploadGGA(const SolutionRecord& r, const std::wstring& station)
 {
     if (r.satsUsed < 4) return {};
@@ -181,12 +152,12 @@ std::wstring BuildUploadGGA(const SolutionRecord& r, const std::wstring& station
     const double second = double(cs % 6000) / 100.0;
     int latDeg, lonDeg;
     double latMin, lonMin;
-    DegreesMinutes(r.latitude, latDeg, latMin);
-    DegreesMinutes(r.longitude, lonDeg, lonMin);
+    NmeaDegreesMinutes(r.latitude, 5, latDeg, latMin);
+    NmeaDegreesMinutes(r.longitude, 5, lonDeg, lonMin);
     char buf[256];
     std::snprintf(buf, sizeof buf, "$GPGGA,%02d%02d%05.2f,%02d%08.5f,%s,%03d%08.5f,%s,%d,%02d,%.1f,%.2f,M,0.00,M,0,", hour,
                   minute, second, latDeg, latMin, r.latitude < 0.000001 ? "S" : "N", lonDeg, lonMin,
-                  r.longitude < 0.000001 ? "W" : "E", GgaQuality(r.solutionType), r.satsUsed, r.hdop, r.height);
+                  r.longitude < 0.000001 ? "W" : "E", NmeaGgaQuality(r.solutionType), r.satsUsed, r.hdop, r.height);
     std::wstring text(buf, buf + std::char_traits<char>::length(buf));
     text += station;
     unsigned sum = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/Format.h"
+#include "receiver/NmeaFields.h"
 
 namespace {
 constexpr const wchar_t* kEmptyGGA = L"$GPGGA,,,,,,,,,,,,,,*56\r\n";
@@ -46,41 +47,16 @@ UtcStamp Stamp(const SolutionRecord& r) {
     return s;
 }
 
-// Whole degrees and minutes of |value|, the minutes rounded to the six printed
-// decimals first so that 59.9999999' becomes the next degree, not "60.000000".
-void DegreesMinutes(double value, int& degrees, double& minutes) {
-    double a = std::fabs(value);
-    degrees = static_cast<int>(a);
-    minutes = std::round((a - degrees) * 60.0 * 1e6) / 1e6;
-    if (minutes >= 60.0) {
-        minutes -= 60.0;
-        ++degrees;
-    }
-}
-
 std::wstring LatLon(const SolutionRecord& r) {
     int latDeg, lonDeg;
     double latMin, lonMin;
-    DegreesMinutes(r.latitude, latDeg, latMin);
-    DegreesMinutes(r.longitude, lonDeg, lonMin);
+    NmeaDegreesMinutes(r.latitude, 6, latDeg, latMin);
+    NmeaDegreesMinutes(r.longitude, 6, lonDeg, lonMin);
     return FormatW(L"%02d%09.6f,%s,%03d%09.6f,%s", latDeg, latMin, r.latitude < 0.000001 ? L"S" : L"N", lonDeg, lonMin,
                    r.longitude < 0.000001 ? L"W" : L"E");
 }
 
 std::wstring Time(const UtcStamp& s) { return FormatW(L"%02d%02d%05.2f", s.hour, s.minute, s.second); }
-
-int GgaQuality(int solutionType) {
-    switch (solutionType) {
-        case 0: return 0;
-        case 1:
-        case 2: return 1;
-        case 3:
-        case 4:
-        case 5: return 2;
-        case 6: return 4;
-        default: return 1;
-    }
-}
 
 const wchar_t* Status(const SolutionRecord& r) { return r.solutionType >= 1 && r.solutionType <= 6 ? L"A" : L"V"; }
 }  // namespace
@@ -100,7 +76,7 @@ std::wstring CNmeaOutput::BuildGGA() const {
     if (!hasFix_ || record_.satsUsed < 4) return kEmptyGGA;
     const SolutionRecord& r = record_;
     return AppendNmeaChecksum(FormatW(L"$GPGGA,%s,%s,%d,%02d,%.1f,%.2f,M,0.00,M,%d,*", Time(Stamp(r)).c_str(),
-                                      LatLon(r).c_str(), GgaQuality(r.solutionType), r.satsUsed, r.hdop, r.height,
+                                      LatLon(r).c_str(), NmeaGgaQuality(r.solutionType), r.satsUsed, r.hdop, r.height,
                                       r.diffAge));
 }
 

@@ -4,8 +4,5 @@
 
 std::wstring LiveString(uint32_t id, const wchar_t* english)
 {
-    std::wstring text;
-    if (LoadStringW(id, text) && !text.empty())
-        return text;
-    return english;
+    return LoadStringOr(id, english);
 }
