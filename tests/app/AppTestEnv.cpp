@@ -1,5 +1,7 @@
 #include "AppTestEnv.h"
 
+#include "../shell/GoldenScreen.h"
+
 #include "platform/ui/TestDriver.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Registry.h"
@@ -96,27 +98,7 @@ void AppTest::WriteDeviceFile(const std::wstring& devicePath, const std::string&
 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const RECT& area)
 {
-    const std::string path = std::string(PELAGOR_TEST_DATA) + "/app/" + name;
-    const char* update = std::getenv("PELAGOR_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        if (!WritePng(*ScreenSurface(), path, &area))
-            return ::testing::AssertionFailure() << "cannot write " << path;
-        return ::testing::AssertionSuccess() << "written";
-    }
-    Surface golden;
-    if (!ReadPng(path, golden))
-        return ::testing::AssertionFailure() << "missing golden picture " << path;
-    const int w = area.right - area.left, h = area.bottom - area.top;
-    if (golden.Width() != w || golden.Height() != h)
-        return ::testing::AssertionFailure() << "golden size " << golden.Width() << "x" << golden.Height();
-    int differing = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (golden.At(x, y) != ScreenSurface()->At(area.left + x, area.top + y))
-                ++differing;
-    if (differing)
-        return ::testing::AssertionFailure() << differing << " pixels differ from " << path;
-    return ::testing::AssertionSuccess();
+    return ScreenMatchesGolden("app/" + name, area);
 }
 
 bool StandInView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
