@@ -119,3 +119,5 @@ inline std::vector<uint8_t> RunCommand(const std::string& cmd)
 // PELAGOR_WRITE_GOLDEN=1 writes the picture instead (only after checking it by eye
 // and by the pixel tests); a mismatch leaves the picture beside the test's temp files.
 void ExpectMatchesGolden(const Surface& picture, const std::string& name);
+// The same for the pictures of another subsystem, kept in tests/data/FOLDER.
+void ExpectMatchesGoldenIn(const Surface& picture, const std::string& folder, const std::string& name);

@@ -3,7 +3,12 @@
 
 void ExpectMatchesGolden(const Surface& picture, const std::string& name)
 {
-    const std::string golden = std::string(PELAGOR_TEST_DATA) + "/platform_gdi/" + name + ".png";
+    ExpectMatchesGoldenIn(picture, "platform_gdi", name);
+}
+
+void ExpectMatchesGoldenIn(const Surface& picture, const std::string& folder, const std::string& name)
+{
+    const std::string golden = std::string(PELAGOR_TEST_DATA) + "/" + folder + "/" + name + ".png";
     if (const char* write = std::getenv("PELAGOR_WRITE_GOLDEN"); write && std::string(write) == "1") {
         ASSERT_TRUE(WritePng(picture, golden)) << golden;
         return;

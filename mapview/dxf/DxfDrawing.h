@@ -1,0 +1,91 @@
+// A DXF drawing read whole into memory: its tables, block headers and entities,
+// drawn through the view transform as one background map.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mapview/dxf/DxfEntities.h"
+#include "mapview/dxf/DxfNamePool.h"
+#include "mapview/dxf/DxfPairs.h"
+#include "mapview/dxf/DxfTables.h"
+#include "platform/base/WinTypes.h"
+
+class DC;
+class GraphPar;
+
+class CDxfDrawing {
+public:
+    // Files larger than this are refused instead of exhausting the device's memory.
+    static constexpr uint64_t kMaxFileBytes = 512ull << 20;
+
+    CDxfDrawing() = default;
+    virtual ~CDxfDrawing();
+    CDxfDrawing(const CDxfDrawing&) = delete;
+    CDxfDrawing& operator=(const CDxfDrawing&) = delete;
+    CDxfDrawing(CDxfDrawing&&) = default;
+
+    void SetViewSettings(const GraphPar* view) { view_ = view; }
+    // True when the file was read, also when it held no entity. Progress goes to
+    // `progressWindow` (may be 0) as UM_LOADPROGRESS in percent.
+    bool Read(const std::wstring& path, HWND progressWindow);
+    // Why the last Read failed, or what it found wrong in a file it still read
+    // (empty when the file was sound). The caller decides how to show it.
+    std::wstring Problem() const;
+    // The string id of that text (0 when none).
+    UINT ProblemId() const { return problemId_; }
+    void Clear();
+    void Draw(DC& dc) const;
+    bool GetExtents(double& minNorth, double& maxNorth, double& minEast, double& maxEast) const;
+
+    const std::vector<std::unique_ptr<CDxfEntity>>& Entities() const { return entities_; }
+    const std::vector<std::unique_ptr<CDxfLayer>>& Layers() const { return layers_; }
+    const std::vector<std::unique_ptr<CDxfLineType>>& LineTypes() const { return lineTypes_; }
+    const std::vector<std::unique_ptr<CDxfTextStyle>>& TextStyles() const { return textStyles_; }
+    const std::vector<std::unique_ptr<CDxfDimStyle>>& DimStyles() const { return dimStyles_; }
+    const std::vector<std::unique_ptr<CDxfBlock>>& Blocks() const { return blocks_; }
+
+    // Reads from bytes already in memory (the fuzz target and tests use it).
+    bool ReadBytes(std::string bytes, HWND progressWindow);
+
+private:
+    enum Section { kNone = 0, kHeader = 1, kTables = 4, kBlocks = 8, kEntities = 16, kOther = 64 };
+    enum Table { kNoTable = 0, kDimStyle = 4, kLayer = 8, kLineType = 16, kStyle = 32, kOtherTable = 512 };
+
+    void Walk();
+    size_t RecordEnd(size_t from) const;
+    void ReadTable(int table);
+    void ReadBlocksSection();
+    // Reads the entities from the position up to the end of the section or block.
+    void ReadEntities(bool inBlock);
+    std::unique_ptr<CDxfEntity> MakeEntity(size_t at) const;
+    void ReadPolylineVertices(CDxfPolyline& polyline);
+    void Link();
+    void NoteNumbers(const DxfGroups& g);
+    void Report();
+
+    const GraphPar* view_ = nullptr;
+    DxfPairList pairs_;
+    DxfNamePool names_;
+    size_t position_ = 0;
+    int section_ = kNone;
+    std::vector<std::unique_ptr<CDxfDimStyle>> dimStyles_;
+    std::vector<std::unique_ptr<CDxfLayer>> layers_;
+    std::vector<std::unique_ptr<CDxfLineType>> lineTypes_;
+    std::vector<std::unique_ptr<CDxfTextStyle>> textStyles_;
+    std::vector<std::unique_ptr<CDxfBlock>> blocks_;
+    std::vector<std::unique_ptr<CDxfEntity>> entities_;
+    // Model-space entities with their extents, for drawing only what the view shows.
+    struct Placed {
+        const CDxfEntity* entity;
+        DxfExtent extent;
+        bool measured;
+    };
+    std::vector<Placed> modelSpace_;
+
+    UINT problemId_ = 0;
+    std::wstring problemName_;
+    size_t badNumbers_ = 0, firstBadNumberLine_ = 0;
+    bool sawEof_ = false, openSection_ = false;
+};

@@ -1,0 +1,160 @@
+#include "mapview/view/GraphPar.h"
+
+#include <cmath>
+
+#include "shell/settings/ParamFile.h"
+
+namespace {
+
+constexpr double kDegToRad = 0.01745329251994278;
+constexpr double kScreenLimit = 1e9;
+
+// Truncation toward zero of a value kept inside the int range (NaN to the bound).
+int ToScreen(double v)
+{
+    if (!(v < kScreenLimit)) return static_cast<int>(kScreenLimit);
+    if (!(v > -kScreenLimit)) return static_cast<int>(-kScreenLimit);
+    return static_cast<int>(v);
+}
+
+bool Changed(double a, double b) { return std::fabs(a - b) > 0.0001; }
+
+// A damaged file may hold NaN or inf; such a value is treated as absent.
+void ReadFinite(const CParamFile& file, const wchar_t* key, double& field)
+{
+    double v = 0;
+    if (file.ReadDouble(key, v) && std::isfinite(v)) field = v;
+}
+
+}  // namespace
+
+GraphPar::GraphPar() { snapshot_ = Current(); }
+
+bool GraphPar::UsableScale(double scale) { return std::isfinite(scale) && scale >= kMinScale; }
+
+GraphPar::Persistent GraphPar::Current() const
+{
+    return Persistent{start_, scale_, client_, back_, rotateUse_, rotateAngle_, rotateCor_};
+}
+
+void GraphPar::SetBackColor(COLORREF color)
+{
+    back_ = color;
+    Save();
+}
+
+bool GraphPar::PtInClient(int X, int Y) const
+{
+    return X >= client_.left && X < client_.right && Y >= client_.top && Y < client_.bottom;
+}
+
+GraphPoint GraphPar::Rotate(const GraphPoint& p, bool inverse) const
+{
+    if (!rotateUse_) return p;
+    double a = rotateAngle_ * kDegToRad;
+    if (inverse) a = -a;
+    const double c = std::cos(a), s = std::sin(a);
+    const double dx = p.dCoorx - rotateCor_.dCoorx, dy = p.dCoory - rotateCor_.dCoory;
+    return GraphPoint{rotateCor_.dCoorx + dx * c - dy * s, rotateCor_.dCoory + dy * c + dx * s, p.dCoorh};
+}
+
+void GraphPar::WorldToScreen(double x, double y, int& X, int& Y) const
+{
+    if (!(scale_ >= kMinScale)) {
+        X = 0;
+        Y = 0;
+        return;
+    }
+    if (rotateUse_) {
+        const GraphPoint r = Rotate(GraphPoint{x, y, 0}, false);
+        x = r.dCoorx;
+        y = r.dCoory;
+    }
+    X = ToScreen((y - start_.dCoory) / scale_ + client_.left + 0.5);
+    Y = ToScreen(client_.bottom - (x - start_.dCoorx) / scale_ + 0.5);
+}
+
+void GraphPar::WorldToScreenPt(const GraphPoint& p, POINT& out) const
+{
+    int X = 0, Y = 0;
+    WorldToScreen(p.dCoorx, p.dCoory, X, Y);
+    out.x = X;
+    out.y = Y;
+}
+
+void GraphPar::ScreenToWorld(int X, int Y, double& x, double& y) const
+{
+    x = double(client_.bottom - Y) * scale_ + start_.dCoorx;
+    y = double(X - client_.left) * scale_ + start_.dCoory;
+    if (rotateUse_) {
+        const GraphPoint r = Rotate(GraphPoint{x, y, 0}, true);
+        x = r.dCoorx;
+        y = r.dCoory;
+    }
+}
+
+void GraphPar::ScreenToWorldPt(int X, int Y, GraphPoint& out) const
+{
+    ScreenToWorld(X, Y, out.dCoorx, out.dCoory);
+    out.dCoorh = 0;
+}
+
+int GraphPar::LengthToPixels(double length) const
+{
+    if (!(scale_ >= kMinScale)) return 0;
+    return ToScreen(length / scale_ + 0.5);
+}
+
+void GraphPar::Save()
+{
+    if (path_.empty()) return;
+    CParamFile file;
+    if (!file.Open(path_, CFile::modeCreate | CFile::modeWrite)) return;
+    file.WriteDouble(L"GraphPar.StartCor.dCoorx", start_.dCoorx);
+    file.WriteDouble(L"GraphPar.StartCor.dCoory", start_.dCoory);
+    file.WriteDouble(L"GraphPar.StartCor.dCoorh", start_.dCoorh);
+    file.WriteInt(L"GraphPar.bAutoCenter", autoCenter_);
+    file.WriteDouble(L"GraphPar.dScale", scale_);
+    file.WriteInt(L"GraphPar.bRotateUse", rotateUse_);
+    file.WriteDouble(L"GraphPar.RotateCor.dCoorx", rotateCor_.dCoorx);
+    file.WriteDouble(L"GraphPar.RotateCor.dCoory", rotateCor_.dCoory);
+    file.WriteDouble(L"GraphPar.RotateCor.dCoorh", rotateCor_.dCoorh);
+    file.WriteDouble(L"GraphPar.dRotateAngle", rotateAngle_);
+    file.WriteInt(L"GraphPar.clrBackGround", static_cast<int32_t>(back_));
+    file.Close();
+}
+
+bool GraphPar::Load()
+{
+    if (path_.empty()) return false;
+    CParamFile file;
+    if (!file.Load(path_)) return false;
+    ReadFinite(file, L"GraphPar.StartCor.dCoorx", start_.dCoorx);
+    ReadFinite(file, L"GraphPar.StartCor.dCoory", start_.dCoory);
+    ReadFinite(file, L"GraphPar.StartCor.dCoorh", start_.dCoorh);
+    file.ReadInt(L"GraphPar.bAutoCenter", autoCenter_);
+    // A scale that would make the transform unusable is kept out, as if absent.
+    double scale = 0;
+    if (file.ReadDouble(L"GraphPar.dScale", scale) && UsableScale(scale)) scale_ = scale;
+    int32_t color = 0;
+    if (file.ReadInt(L"GraphPar.clrBackGround", color)) back_ = static_cast<COLORREF>(color) & 0xFFFFFFu;
+    file.ReadInt(L"GraphPar.bRotateUse", rotateUse_);
+    ReadFinite(file, L"GraphPar.RotateCor.dCoorx", rotateCor_.dCoorx);
+    ReadFinite(file, L"GraphPar.RotateCor.dCoory", rotateCor_.dCoory);
+    ReadFinite(file, L"GraphPar.RotateCor.dCoorh", rotateCor_.dCoorh);
+    ReadFinite(file, L"GraphPar.dRotateAngle", rotateAngle_);
+    return true;
+}
+
+bool GraphPar::SaveIfChanged()
+{
+    const Persistent& s = snapshot_;
+    const bool changed = Changed(start_.dCoorx, s.start.dCoorx) || Changed(start_.dCoory, s.start.dCoory) ||
+                         Changed(start_.dCoorh, s.start.dCoorh) || Changed(scale_, s.scale) || back_ != s.back ||
+                         rotateUse_ != s.rotateUse || Changed(rotateCor_.dCoorx, s.rotateCor.dCoorx) ||
+                         Changed(rotateCor_.dCoory, s.rotateCor.dCoory) || Changed(rotateAngle_, s.rotateAngle);
+    if (!changed) return false;
+    snapshot_ = Current();
+    Save();
+    return true;
+}
