@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -113,25 +114,43 @@ void BM_ProjPipeline(benchmark::State& state) {
 BENCHMARK(BM_OurPipeline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjPipeline)->Unit(benchmark::kMillisecond);
 
-// Collects the two runs' times per point and prints their ratio.
+// Collects each run's time per point and prints the ratio of the two medians.
+// Of the summary rows that repetitions add (mean, median, stddev, cv) only the
+// median is used, and only when the runs themselves were not reported
+// (--benchmark_report_aggregates_only): a standard deviation is no time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const bool ours = r.benchmark_name().find("Our") != std::string::npos;
+            const bool proj = r.benchmark_name().find("Proj") != std::string::npos;
             const double perPoint = r.GetAdjustedCPUTime() / kPoints;
-            if (r.benchmark_name().find("Our") != std::string::npos) ours_ = perPoint;
-            if (r.benchmark_name().find("Proj") != std::string::npos) proj_ = perPoint;
+            if (r.run_type == Run::RT_Iteration) {
+                if (ours) ours_.push_back(perPoint);
+                if (proj) proj_.push_back(perPoint);
+            } else if (r.aggregate_name == "median") {
+                if (ours) oursMedianRow_ = perPoint;
+                if (proj) projMedianRow_ = perPoint;
+            }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        if (ours_ > 0 && proj_ > 0)
-            std::printf("time per point, ours / PROJ: %.3f\n", ours_ / proj_);
+        const double ours = ours_.empty() ? oursMedianRow_ : Median(ours_);
+        const double proj = proj_.empty() ? projMedianRow_ : Median(proj_);
+        if (ours > 0 && proj > 0) std::printf("time per point, ours / PROJ (medians): %.3f\n", ours / proj);
     }
 
 private:
-    double ours_ = 0, proj_ = 0;
+    static double Median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::vector<double> ours_, proj_;
+    double oursMedianRow_ = 0, projMedianRow_ = 0;
 };
 
 }  // namespace
