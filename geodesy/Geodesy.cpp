@@ -64,6 +64,10 @@ double ArcWithAxis(const Ecc& e, double ap, double b, double sb, double cb) {
 }
 
 constexpr int kMaxGeocentricPasses = 20;
+// Grid round trips of the transverse Mercator inverse stop at a nanometre,
+// or after a few Newton passes (each one gains about six digits).
+constexpr double kInverseGridTolerance = 1e-9;
+constexpr int kMaxInversePasses = 4;
 
 // m·p = q by the adjugate; m is a rotation-and-scale matrix near the identity.
 void SolveThreeByThree(const double m[3][3], const double q[3], double p[3]) {
@@ -265,7 +269,7 @@ void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& eas
            m_falseEast;
 }
 
-void CGeodesy::GaussInverse(double north, double east, double& bRad, double& lRad) const {
+void CGeodesy::SeriesInverse(double north, double east, double& bRad, double& lRad) const {
     const Ecc& e = EccFor(m_invF);
     const double nP = (north - m_falseNorth) / m_scale;
     const double eP = (east - m_falseEast) / m_scale;
@@ -297,6 +301,50 @@ void CGeodesy::GaussInverse(double north, double east, double& bRad, double& lRa
              x7 / 5040 * (61 + 662 * t2 + 1320 * t4 + 720 * t6)) /
                 std::cos(bf);
         heightLat = b;
+    }
+    bRad = b;
+    lRad = l;
+}
+
+// The series inverse alone is not the inverse of the forward series: 3.5°
+// from the meridian it is a few micrometres off, and with a projection height,
+// whose axis follows the latitude, tenths of a millimetre. Newton steps on the
+// forward itself bring grid -> geodetic -> grid back to the same point.
+void CGeodesy::GaussInverse(double north, double east, double& bRad, double& lRad) const {
+    SeriesInverse(north, east, bRad, lRad);
+    double b = bRad, l = lRad;
+    auto residual = [&](double bb, double ll, double& rn, double& re) {
+        double n, e;
+        GaussForward(bb * kRadToDeg, ll * kRadToDeg, n, e);
+        rn = north - n;
+        re = east - e;
+        return std::hypot(rn, re);
+    };
+    double rn, re;
+    double miss = residual(b, l, rn, re);
+    if (!(miss > kInverseGridTolerance)) return;  // also leaves non-finite input alone
+    // The Jacobian changes by parts per million over the step, so one taken by
+    // differences at the start serves every pass.
+    constexpr double kStep = 1e-7;  // radians, about 0.6 m
+    double rnB, reB, rnL, reL;
+    residual(b + kStep, l, rnB, reB);
+    residual(b, l + kStep, rnL, reL);
+    const double j00 = (rn - rnB) / kStep, j10 = (re - reB) / kStep;
+    const double j01 = (rn - rnL) / kStep, j11 = (re - reL) / kStep;
+    const double det = j00 * j11 - j01 * j10;
+    if (!std::isfinite(det) || det == 0) return;
+    for (int pass = 0; pass < kMaxInversePasses; ++pass) {
+        const double nb = b + (j11 * rn - j01 * re) / det;
+        const double nl = l + (j00 * re - j10 * rn) / det;
+        double nrn, nre;
+        const double nmiss = residual(nb, nl, nrn, nre);
+        if (!(nmiss < miss)) break;  // at the rounding floor, or outside the series' reach
+        b = nb;
+        l = nl;
+        rn = nrn;
+        re = nre;
+        miss = nmiss;
+        if (miss <= kInverseGridTolerance) break;
     }
     bRad = b;
     lRad = l;

@@ -97,6 +97,7 @@ public:
 
 private:
     double ScaledAxis(double e2, double latRad) const;
+    void SeriesInverse(double north, double east, double& bRad, double& lRad) const;
     double ArcAt(double invF, double bRad) const;
     double OriginArc() const;
     StereoParams StereoParamsFor() const;

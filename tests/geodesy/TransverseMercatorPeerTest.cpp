@@ -94,22 +94,93 @@ TEST(TransverseMercatorPeer, ForwardAndInverseAgreeWithExactTransverseMercator) 
     }
 }
 
-TEST(TransverseMercatorPeer, ForwardThenInverseReturnsWithinFiftyMicrometres) {
-    for (const TmSystem& s : kSystems) {
-        SCOPED_TRACE(s.name);
-        const CGeodesy g = EngineFor(s);
-        for (double lat : kLatitudes)
-            for (double dl : {0.0, 1.0, -2.5, 3.0}) {
-                double north, east, b, l;
-                g.GaussForward(lat, s.centralMeridian + dl, north, east);
-                g.GaussInverse(north, east, b, l);
-                EXPECT_NEAR((b * geo::kRadToDeg - lat) * geo::kDegToRad * s.a, 0, 0.05e-3) << lat << " " << dl;
-                EXPECT_NEAR((l * geo::kRadToDeg - s.centralMeridian - dl) * geo::kDegToRad * s.a *
-                                std::cos(lat * geo::kDegToRad),
-                            0, 0.05e-3)
-                    << lat << " " << dl;
+// Both ways round, with and without a projection height, out to 3.5° from the
+// central meridian: grid -> geodetic -> grid lands on the same grid point, and
+// geodetic -> grid -> geodetic on the same ground point.
+TEST(TransverseMercator, RoundTripsWithinAMicrometreWithAndWithoutProjectionHeight) {
+    const double kHeights[] = {0, 1e-7, 150, 500, 3000};
+    for (TmSystem s : kSystems)
+        for (int kind : {s.kind, 7})
+            for (double h : kHeights) {
+                SCOPED_TRACE(testing::Message() << s.name << " kind " << kind << " H " << h);
+                CGeodesy g;
+                g.SetEllipsoid(s.a, s.invF);
+                g.SetProjection(kind, s.falseNorth, s.falseEast, s.centralMeridian, s.scale, s.originLat, h);
+                for (double lat : kLatitudes)
+                    for (double dl : {0.0, 0.2, -1.0, 2.5, 2.9, -3.0, 3.5, -3.5}) {
+                        const double lon = s.centralMeridian + dl;
+                        double north, east, b, l, north2, east2;
+                        ASSERT_EQ(g.BlhToGrid(kind, lat, lon, north, east), 1);
+                        ASSERT_EQ(g.GridToBlh(kind, north, east, b, l), 1);
+                        ASSERT_EQ(g.BlhToGrid(kind, b * geo::kRadToDeg, l * geo::kRadToDeg, north2, east2), 1);
+                        EXPECT_LE(std::hypot(north2 - north, east2 - east), 1e-6) << lat << " " << dl;
+                        EXPECT_NEAR((b * geo::kRadToDeg - lat) * geo::kDegToRad * s.a, 0, 1e-6) << lat << " " << dl;
+                        EXPECT_NEAR((l * geo::kRadToDeg - lon) * geo::kDegToRad * s.a * std::cos(lat * geo::kDegToRad),
+                                    0, 1e-6)
+                            << lat << " " << dl;
+                    }
             }
-    }
+}
+
+// A projection height puts the grid on an ellipsoid whose axis is enlarged by
+// H (1 - e² sin²B) / sqrt(1 - e²) at the point's own latitude, and the false
+// origin's arc on the one enlarged at the origin latitude: the exact transverse
+// Mercator on those ellipsoids is the reference, both ways.
+TEST(TransverseMercatorPeer, ProjectionHeightAgreesWithExactTransverseMercatorOnTheEnlargedEllipsoid) {
+    const double kLats[] = {-41.5, 0, 23.75, 36, 52.5};
+    const double kOffsets[] = {0, 1.25, -2.0, 2.9, -3.5};
+    for (const TmSystem& s : kSystems)
+        for (double h : {150.0, 2000.0}) {
+            SCOPED_TRACE(testing::Message() << s.name << " H " << h);
+            const double f = 1 / s.invF, e2 = 2 * f - f * f;
+            auto enlarged = [&](double latDeg) {
+                const double sn = std::sin(latDeg * geo::kDegToRad);
+                return s.a + h * (1 - e2 * sn * sn) / std::sqrt(1 - e2);
+            };
+            auto peer = [&](double axis, const std::string& input) {
+                char cmd[256];
+                std::snprintf(cmd, sizeof cmd, "TransverseMercatorProj -l %.12g -k %.12g -e %.17g 1/%.12g -p 10",
+                              s.centralMeridian, s.scale, axis, s.invF);
+                return RunPeer(cmd, input);
+            };
+            char line[128];
+            std::snprintf(line, sizeof line, "%.15g %.15g\n", s.originLat, s.centralMeridian);
+            const PeerResult origin = peer(enlarged(s.originLat), line);
+            ASSERT_TRUE(origin.ok) << origin.error;
+            const double originNorth = NumbersOf(origin.lines.at(0)).at(1);
+
+            CGeodesy g;
+            g.SetEllipsoid(s.a, s.invF);
+            g.SetProjection(s.kind, s.falseNorth, s.falseEast, s.centralMeridian, s.scale, s.originLat, h);
+            for (double lat : kLats) {
+                std::string input;
+                for (double dl : kOffsets) {
+                    std::snprintf(line, sizeof line, "%.15g %.15g\n", lat, s.centralMeridian + dl);
+                    input += line;
+                }
+                const PeerResult out = peer(enlarged(lat), input);
+                ASSERT_TRUE(out.ok) << out.error;
+                ASSERT_EQ(out.lines.size(), std::size(kOffsets));
+                for (size_t i = 0; i < std::size(kOffsets); ++i) {
+                    const double dl = kOffsets[i];
+                    SCOPED_TRACE(testing::Message() << "lat " << lat << " lon offset " << dl);
+                    const std::vector<double> v = NumbersOf(out.lines[i]);
+                    ASSERT_GE(v.size(), 2u);
+                    const double wantEast = v[0] + s.falseEast;
+                    const double wantNorth = v[1] - originNorth + s.falseNorth;
+                    const double tol = ToleranceFor(dl);
+                    double north, east, b, l;
+                    g.BlhToGrid(s.kind, lat, s.centralMeridian + dl, north, east);
+                    EXPECT_NEAR(north, wantNorth, tol);
+                    EXPECT_NEAR(east, wantEast, tol);
+                    g.GridToBlh(s.kind, wantNorth, wantEast, b, l);
+                    EXPECT_NEAR((b * geo::kRadToDeg - lat) * geo::kDegToRad * s.a, 0, tol);
+                    EXPECT_NEAR((l * geo::kRadToDeg - (s.centralMeridian + dl)) * geo::kDegToRad * s.a *
+                                    std::cos(lat * geo::kDegToRad),
+                                0, tol);
+                }
+            }
+        }
 }
 
 TEST(TransverseMercator, CentralMeridianAndOrigin) {
