@@ -140,13 +140,17 @@ bool CCorLib::ParseImportLine(const std::wstring& line, int32_t source, CorLibPo
     if (!IsNumber(f[l.h])) return false;
     p.strHeight = f[l.h];
     if (l.kind == kCorLibGeodetic) {
-        p.strNorthOrLat = FormatDms(ParseImportAngle(f[l.a], nImportAngleFormat), 0, 8);
-        p.strEastOrLon = FormatDms(ParseImportAngle(f[l.b], nImportAngleFormat), 0, 8);
         // An angle text that gives no number at all is no coordinate.
         std::wstring a = f[l.a], b = f[l.b];
         TakeSign(a);
         TakeSign(b);
         if (!std::iswdigit(a.empty() ? L' ' : a[0]) || !std::iswdigit(b.empty() ? L' ' : b[0])) return false;
+        // Nor is a latitude beyond a pole or a longitude beyond a full turn.
+        const double lat = ParseImportAngle(f[l.a], nImportAngleFormat);
+        const double lon = ParseImportAngle(f[l.b], nImportAngleFormat);
+        if (!(std::fabs(lat) <= 90) || !(std::fabs(lon) <= 360)) return false;
+        p.strNorthOrLat = FormatDms(lat, 0, 8);
+        p.strEastOrLon = FormatDms(lon, 0, 8);
     } else {
         if (!IsNumber(f[l.a]) || !IsNumber(f[l.b])) return false;
         p.strNorthOrLat = f[l.a];

@@ -13,7 +13,7 @@ namespace {
 
 struct DmsParts {
     bool negative = false;
-    long long degrees = 0;
+    double degrees = 0;  // whole; a double, since no integer type holds every angle a file can carry
     int minutes = 0;
     std::string seconds;  // already rounded to the requested decimals
 };
@@ -35,7 +35,7 @@ DmsParts SplitDms(double degrees, int decimals) {
     p.negative = degrees < 0;
     const double a = std::fabs(degrees);
     const double whole = std::floor(a);
-    p.degrees = static_cast<long long>(whole);
+    p.degrees = whole;
     const double minutes = 60.0 * (a - whole);
     p.minutes = static_cast<int>(minutes);
     double seconds = 60.0 * (minutes - p.minutes);
@@ -56,11 +56,7 @@ std::string TwoDigits(int v) {
     return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
 }
 
-std::string DegreesText(long long d, int minWidth) {
-    std::string s = std::to_string(d);
-    if (static_cast<int>(s.size()) < minWidth) s.insert(0, minWidth - s.size(), '0');
-    return s;
-}
+std::string DegreesText(double d, int minWidth) { return FixedZeroPadded(d, minWidth, 0); }
 
 }  // namespace
 
@@ -74,7 +70,7 @@ std::wstring FormatDmsWithSigns(double degrees, int decimals, const std::wstring
 
 std::wstring FormatDmsCompact(double degrees, wchar_t separator, int decimals) {
     const DmsParts p = SplitDms(degrees, ClampDecimals(decimals));
-    std::wstring text = AsciiToWide(std::to_string(p.degrees)) + separator + AsciiToWide(TwoDigits(p.minutes)) +
+    std::wstring text = AsciiToWide(DegreesText(p.degrees, 1)) + separator + AsciiToWide(TwoDigits(p.minutes)) +
                         separator + AsciiToWide(p.seconds);
     return p.negative ? L"-" + text : text;
 }
@@ -84,7 +80,7 @@ std::wstring FormatDmsPacked(double degrees, int decimals) {
     std::string digits;
     for (char c : p.seconds)
         if (c != '.') digits += c;
-    std::wstring text = AsciiToWide(std::to_string(p.degrees) + "." + TwoDigits(p.minutes) + digits);
+    std::wstring text = AsciiToWide(DegreesText(p.degrees, 1) + "." + TwoDigits(p.minutes) + digits);
     return p.negative ? L"-" + text : text;
 }
 

@@ -82,12 +82,18 @@ TEST_F(CorLibTest, ImportFormatsAndAngleNotations) {
     for (const auto& c : angles)
         EXPECT_NEAR(CCorLib::ParseImportAngle(c.text, c.notation), c.degrees, 1e-9) << WideToMb(c.text);
 
-    WriteBytes(L"\\in.txt", "Name,Lat,Lon,H,Code\r\nA,30.3000,120.1530,10,X\r\nB,-30.3000,1.0,2\r\nP9;1;2;3\r\nC,30,oops,1");
+    // A place beyond a pole or beyond a full turn of longitude is no place: skipped like text.
+    WriteBytes(L"\\in.txt",
+               "Name,Lat,Lon,H,Code\r\nA,30.3000,120.1530,10,X\r\nB,-30.3000,1.0,2\r\nP9;1;2;3\r\n"
+               "D,90.0001,0,1\r\nE,10111111111111111111,1,1\r\nF,-90.0000,359.5900,1\r\nG,0,-360.0100,1\r\n"
+               "H,1e400,0,1\r\nC,30,oops,1");
     CCorLib corlib(data, config);
     corlib.nImportFormat = 5;
     ASSERT_TRUE(corlib.ImportTextFile(L"\\in.txt", kSourceControl));
-    ASSERT_EQ(corlib.m_AllPoints.size(), 2u);
-    EXPECT_EQ(corlib.SkippedImportLines(), 3);  // the header, "P9;1;2;3" and the last line's "oops"
+    ASSERT_EQ(corlib.m_AllPoints.size(), 3u);
+    EXPECT_EQ(corlib.m_AllPoints[2].strName, L"F");
+    // the header, "P9;1;2;3", D, E, G, H and the last line's "oops"
+    EXPECT_EQ(corlib.SkippedImportLines(), 7);
     EXPECT_EQ(corlib.m_AllPoints[0].nCoordKind, kCorLibGeodetic);
     EXPECT_EQ(corlib.m_AllPoints[0].strNorthOrLat, L"30.300000000000");
     EXPECT_EQ(corlib.m_AllPoints[1].strNorthOrLat.substr(0, 1), L"-");
