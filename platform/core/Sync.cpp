@@ -182,7 +182,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     CoreLock lock(CoreMutex());
     uint64_t deadline = timeoutMs == INFINITE ? kNoDeadline : PlatformClock::NowMs() + timeoutMs;
     std::vector<std::shared_ptr<KernelObject>> objs(count);
-    bool registered = false;
+    // The objects this thread registered with, held apart from 'objs': a handle
+    // closed mid-wait nulls its entry there, yet the object may live on through
+    // another handle and must not keep a waiter that is about to go away.
+    std::vector<std::shared_ptr<KernelObject>> registered;
     std::set<DWORD> driverIgnored;
     int externalGraceMs = ExternalGraceMs();
     DWORD result = WAIT_FAILED;
@@ -243,17 +246,15 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             lock.lock();
             continue;
         }
-        if (!registered) {
+        if (registered.empty()) {
             for (auto& o : objs)
                 o->waiters.push_back(&me);
-            registered = true;
+            registered = objs;
         }
         Block(lock, me, deadline);
     }
-    if (registered)
-        for (auto& o : objs)
-            if (o)
-                RemoveWaiter(o.get(), &me);
+    for (auto& o : registered)
+        RemoveWaiter(o.get(), &me);
     return result;
 }
 

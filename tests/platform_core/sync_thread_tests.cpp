@@ -150,12 +150,24 @@ TEST_F(CoreSyncTest, MutexIsRecursiveOwnedAndAbandonedWhenItsOwnerEnds)
 TEST_F(CoreSyncTest, ClosedHandlesFailWaitsIncludingAWaitInProgress)
 {
     HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // A second handle keeps the object alive past the close.
+    HANDLE other = AddObjectHandle(LookupObject(ev));
     HANDLE spare = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    Waiter w(ev, INFINITE);
-    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
-    EXPECT_TRUE(CloseHandle(ev));
-    WaitForSingleObject(w.thread, INFINITE);
-    EXPECT_EQ(w.result, WAIT_FAILED);
+    {
+        Waiter w(ev, INFINITE);
+        ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+        EXPECT_TRUE(CloseHandle(ev));
+        WaitForSingleObject(w.thread, INFINITE);
+        EXPECT_EQ(w.result, WAIT_FAILED);
+    }
+    // The ended waiter left nothing behind that a later signal would wake.
+    {
+        auto obj = LookupObject(other);
+        CoreLockGuard lock;
+        EXPECT_TRUE(obj->waiters.empty());
+    }
+    EXPECT_TRUE(SetEvent(other));
+    CloseHandle(other);
     EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_FAILED);
     EXPECT_FALSE(CloseHandle(ev));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
