@@ -38,8 +38,6 @@ bool SpeedOf(DWORD rate, speed_t& speed)
     return false;
 }
 
-bool Signalled(HANDLE event) { return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
-
 const char* EscapeName(DWORD code)
 {
     switch (code) {
@@ -51,39 +49,194 @@ const char* EscapeName(DWORD code)
     }
 }
 
+uint64_t Pack(HWND window, UINT message) { return (uint64_t(window) << 32) | message; }
+HWND WindowOf(uint64_t target) { return HWND(target >> 32); }
+UINT MessageOf(uint64_t target) { return UINT(target & 0xFFFFFFFFu); }
+
 }  // namespace
+
+struct CSerialPort::Session {
+    int fd = -1;
+    int wakeFd = -1;
+    HANDLE readerStop = 0, writerStop = 0;
+    HANDLE reader = 0, writer = 0;
+    DWORD writerId = 0;
+    std::shared_ptr<Targets> targets;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> lost{false};
+    // Thread whose handler the reader is waiting for, 0 when not sending.
+    std::atomic<DWORD> deliveringTo{0};
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session()
+    {
+        CloseDevice();
+        for (HANDLE h : {reader, writer, readerStop, writerStop})
+            if (h) CloseHandle(h);
+        if (wakeFd >= 0) ::close(wakeFd);
+    }
+    void CloseDevice()
+    {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    // Tells both threads to end and lifts them out of any wait on the device.
+    void Stop()
+    {
+        stopping = true;
+        if (readerStop) SetEvent(readerStop);
+        if (writerStop) SetEvent(writerStop);
+        const uint64_t one = 1;
+        if (wakeFd >= 0) [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+    }
+    bool WriteAll(const uint8_t* bytes, size_t length);
+    void ReaderLoop();
+    void WriterLoop();
+    // A platform thread running 'loop' on its own reference to the session.
+    HANDLE Start(void (Session::*loop)(), const std::shared_ptr<Session>& self, DWORD* id);
+};
+
+HANDLE CSerialPort::Session::Start(void (Session::*loop)(), const std::shared_ptr<Session>& self, DWORD* id)
+{
+    struct Launch {
+        std::shared_ptr<Session> session;
+        void (Session::*loop)();
+    };
+    auto* launch = new Launch{self, loop};
+    HANDLE h = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            std::unique_ptr<Launch> l(static_cast<Launch*>(p));
+            ((*l->session).*(l->loop))();
+            return 0;
+        },
+        launch, 0, id);
+    if (!h) delete launch;
+    return h;
+}
+
+bool CSerialPort::Session::WriteAll(const uint8_t* bytes, size_t length)
+{
+    using Clock = std::chrono::steady_clock;
+    // A device that never takes the bytes is given 1000 ms plus 10 ms per byte.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(1000 + 10 * length);
+    size_t done = 0;
+    while (done < length) {
+        if (stopping) return false;
+        const ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        // A close lifts a writer out of this wait at once.
+        pollfd p[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+        ExternalWaitScope outside;
+        if (::poll(p, 2, int(left)) < 0 && errno != EINTR) return false;
+    }
+    return true;
+}
+
+void CSerialPort::Session::ReaderLoop()
+{
+    constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+    while (!stopping) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        int ready;
+        {
+            ExternalWaitScope outside;
+            ready = ::poll(fds, 2, -1);
+        }
+        if (stopping) break;
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            lost = true;
+            break;
+        }
+        const short events = fds[0].revents;
+        if (!(events & (POLLIN | kHangUp))) continue;
+        ssize_t got = 0;
+        int error = 0;
+        if (events & POLLIN) {
+            int queued = 0;
+            if (ioctl(fd, FIONREAD, &queued) != 0 || queued <= 0) queued = int(kQueueSize);
+            if (queued > int(kQueueSize)) queued = int(kQueueSize);
+            std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(queued) + 2]);
+            got = ::read(fd, buffer.get(), size_t(queued));
+            error = got < 0 ? errno : 0;
+            if (got > 0) {
+                // Receivers keep no pointer past their handler; the buffer goes after both sends.
+                const uint64_t first = targets->owner;
+                if (WindowOf(first) && MessageOf(first)) {
+                    deliveringTo = GetWindowThreadProcessId(WindowOf(first), nullptr);
+                    SendMessageCancellable(WindowOf(first), MessageOf(first), WPARAM(buffer.get()), LPARAM(got),
+                                           readerStop);
+                    deliveringTo = 0;
+                }
+                const uint64_t second = targets->second;
+                if (!stopping && WindowOf(second) && MessageOf(second)) {
+                    deliveringTo = GetWindowThreadProcessId(WindowOf(second), nullptr);
+                    SendMessageCancellable(WindowOf(second), MessageOf(second), WPARAM(buffer.get()),
+                                           LPARAM(got), readerStop);
+                    deliveringTo = 0;
+                }
+                continue;
+            }
+        }
+        // Input that a purge took away between the poll and the read.
+        if (!(events & kHangUp) && (got == 0 || error == EAGAIN || error == EINTR)) continue;
+        // The line hung up: a hung-up tty reads 0 bytes for ever and never comes
+        // back; only a new open of the device (plugged in again) does.
+        lost = true;
+        break;
+    }
+}
+
+void CSerialPort::Session::WriterLoop()
+{
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.hwnd == 0 && msg.message == kSerialWriteMessage) {
+                std::unique_ptr<uint8_t[]> bytes(reinterpret_cast<uint8_t*>(msg.wParam));
+                if (!stopping) WriteAll(bytes.get(), size_t(msg.lParam));
+            } else if (msg.hwnd != 0) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        if (WaitForSingleObject(writerStop, 500) == WAIT_OBJECT_0) break;
+    }
+    MSG msg;
+    while (PeekMessageW(&msg, 0, kSerialWriteMessage, kSerialWriteMessage, PM_REMOVE))
+        delete[] reinterpret_cast<uint8_t*>(msg.wParam);
+}
 
 CSerialPort::CSerialPort() = default;
 
-CSerialPort::~CSerialPort()
-{
-    Close();
-    // The object goes away: whatever was left running must end first.
-    if (reader_) WaitForSingleObject(reader_, INFINITE);
-    JoinThreads();
-}
+CSerialPort::~CSerialPort() { Close(); }
 
-void CSerialPort::SetNotify(HWND owner, UINT message)
-{
-    owner_ = owner;
-    ownerMessage_ = message;
-}
+bool CSerialPort::IsOpen() const { return open_ && !(session_ && session_->lost); }
 
-void CSerialPort::SetSecondNotify(HWND window, UINT message)
-{
-    second_ = window;
-    secondMessage_ = message;
-    secondEnabled_ = true;
-}
+bool CSerialPort::LineLost() const { return session_ && session_->lost; }
 
-void CSerialPort::ClearSecondNotify() { secondEnabled_ = false; }
+void CSerialPort::SetNotify(HWND owner, UINT message) { targets_->owner = Pack(owner, message); }
+
+void CSerialPort::SetSecondNotify(HWND window, UINT message) { targets_->second = Pack(window, message); }
+
+void CSerialPort::ClearSecondNotify() { targets_->second = 0; }
 
 bool CSerialPort::ApplyLineSettings(DWORD rate)
 {
     speed_t speed;
     if (!SpeedOf(rate, speed)) return false;
+    const int fd = session_->fd;
     termios t{};
-    if (tcgetattr(fd_, &t) != 0) return false;
+    if (tcgetattr(fd, &t) != 0) return false;
     cfmakeraw(&t);
     t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
     t.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -92,209 +245,69 @@ bool CSerialPort::ApplyLineSettings(DWORD rate)
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
-    return tcsetattr(fd_, TCSANOW, &t) == 0;
+    return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
 bool CSerialPort::Open(int port, DWORD baud, int /*parity*/, int /*byteSize*/, int /*stopBits*/)
 {
-    if (open_) return true;
-    JoinThreads();  // a close from inside this port's own handler left them for now
+    if (IsOpen()) return true;
+    Close();  // what a hung-up line left behind
     const std::string path = SerialPortMap::HostPath(port);
     if (path.empty()) return false;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    fd_ = fd;
-    ioctl(fd_, TIOCEXCL);
+    auto s = std::make_shared<Session>();
+    s->fd = fd;
+    s->targets = targets_;
+    session_ = s;
+    ioctl(fd, TIOCEXCL);
     if (!ApplyLineSettings(baud)) {
-        ::close(fd_);
-        fd_ = -1;
+        session_.reset();
         return false;
     }
     int lines = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd_, TIOCMBIS, &lines);  // ptys refuse modem lines; nothing depends on it
-    tcflush(fd_, TCIOFLUSH);
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    readerStop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    writerStop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    portNumber_ = port;
-    baud_ = baud;
-    if (wakeFd_ < 0 || !readerStop_ || !writerStop_) {
-        Close();
-        JoinThreads();
+    ioctl(fd, TIOCMBIS, &lines);  // ptys refuse modem lines; nothing depends on it
+    tcflush(fd, TCIOFLUSH);
+    s->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    s->readerStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    s->writerStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (s->wakeFd < 0 || !s->readerStop || !s->writerStop) {
+        session_.reset();
         return false;
     }
-    reader_ = CreateThread(nullptr, 0, &CSerialPort::ReaderMain, this, 0, &readerId_);
-    writer_ = CreateThread(nullptr, 0, &CSerialPort::WriterMain, this, 0, &writerId_);
+    portNumber_ = port;
+    baud_ = baud;
+    s->reader = s->Start(&Session::ReaderLoop, s, nullptr);
+    s->writer = s->Start(&Session::WriterLoop, s, &s->writerId);
     open_ = true;
-    if (!reader_ || !writer_) {
+    if (!s->reader || !s->writer) {
         Close();
         return false;
     }
     return true;
-}
-
-void CSerialPort::Wake()
-{
-    if (wakeFd_ >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
-    }
 }
 
 void CSerialPort::Close()
 {
     open_ = false;
-    if (fd_ < 0) {
-        if (deliveringTo_ != GetCurrentThreadId()) JoinThreads();
-        return;
-    }
-    if (readerStop_) SetEvent(readerStop_);
-    if (writerStop_) SetEvent(writerStop_);
-    Wake();
+    std::shared_ptr<Session> s = std::move(session_);
+    if (!s) return;
+    s->Stop();
     // Only what came in is thrown away: the last command written before a close
     // ("VARNO,CLOSE," to the module) must still reach the device.
-    tcflush(fd_, TCIFLUSH);
-    if (writer_) {
-        WaitForSingleObject(writer_, kJoinLimitMs);
-        CloseHandle(writer_);
-        writer_ = 0;
-    }
-    // Called from inside this port's own receive handler (a failed write), the
-    // reader is waiting for us: it ends once the handler returns and is joined
-    // at the next Open or Close. Otherwise a pending send is cancelled by the
-    // stop event, and the wait below services sends meanwhile.
-    if (deliveringTo_ != GetCurrentThreadId()) JoinThreads();
-    ::close(fd_);
-    fd_ = -1;
-}
-
-void CSerialPort::JoinThreads()
-{
-    if (reader_) {
-        if (WaitForSingleObject(reader_, kJoinLimitMs) != WAIT_OBJECT_0) return;  // tried again later
-        CloseHandle(reader_);
-        reader_ = 0;
-    }
-    if (writer_) {
-        WaitForSingleObject(writer_, INFINITE);
-        CloseHandle(writer_);
-        writer_ = 0;
-    }
-    for (HANDLE* h : {&readerStop_, &writerStop_})
-        if (*h) {
-            CloseHandle(*h);
-            *h = 0;
-        }
-    if (wakeFd_ >= 0) {
-        ::close(wakeFd_);
-        wakeFd_ = -1;
-    }
-}
-
-DWORD CSerialPort::ReaderMain(void* self)
-{
-    static_cast<CSerialPort*>(self)->ReaderLoop();
-    return 0;
-}
-
-DWORD CSerialPort::WriterMain(void* self)
-{
-    static_cast<CSerialPort*>(self)->WriterLoop();
-    return 0;
-}
-
-void CSerialPort::ReaderLoop()
-{
-    const int fd = fd_;
-    const int wake = wakeFd_;
-    std::vector<uint8_t> scratch;
-    while (!Signalled(readerStop_)) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-        int ready;
-        {
-            ExternalWaitScope outside;
-            ready = ::poll(fds, 2, -1);
-        }
-        if (Signalled(readerStop_)) break;
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (!(fds[0].revents & POLLIN)) {
-            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                // No peer on the line (a pty whose other side closed): look again shortly.
-                ExternalWaitScope outside;
-                pollfd w = {wake, POLLIN, 0};
-                ::poll(&w, 1, 50);
-            }
-            continue;
-        }
-        int queued = 0;
-        if (ioctl(fd, FIONREAD, &queued) != 0 || queued <= 0) queued = int(kQueueSize);
-        if (queued > int(kQueueSize)) queued = int(kQueueSize);
-        uint8_t* buffer = new uint8_t[size_t(queued) + 2];
-        const ssize_t got = ::read(fd, buffer, size_t(queued));
-        if (got > 0) {
-            BOOL delivered = FALSE;
-            const HWND owner = owner_;
-            const UINT message = ownerMessage_;
-            if (owner && message) {
-                deliveringTo_ = GetWindowThreadProcessId(owner, nullptr);
-                SendMessageCancellable(owner, message, WPARAM(buffer), LPARAM(got), readerStop_, &delivered);
-                deliveringTo_ = 0;
-            }
-            const HWND second = second_;
-            if (secondEnabled_ && second && secondMessage_ && !Signalled(readerStop_)) {
-                deliveringTo_ = GetWindowThreadProcessId(second, nullptr);
-                SendMessageCancellable(second, secondMessage_, WPARAM(buffer), LPARAM(got), readerStop_, &delivered);
-                deliveringTo_ = 0;
-            }
-        }
-        delete[] buffer;  // receivers keep no pointer past their handler
-    }
-}
-
-void CSerialPort::WriterLoop()
-{
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
-            if (msg.hwnd == 0 && msg.message == kSerialWriteMessage) {
-                auto* bytes = reinterpret_cast<uint8_t*>(msg.wParam);
-                if (!Signalled(writerStop_)) WriteBytes(bytes, size_t(msg.lParam));
-                delete[] bytes;
-            } else if (msg.hwnd != 0) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-        if (WaitForSingleObject(writerStop_, 500) == WAIT_OBJECT_0) break;
-    }
-    MSG msg;
-    while (PeekMessageW(&msg, 0, kSerialWriteMessage, kSerialWriteMessage, PM_REMOVE))
-        delete[] reinterpret_cast<uint8_t*>(msg.wParam);
-}
-
-bool CSerialPort::WriteBytes(const uint8_t* bytes, size_t length)
-{
-    using Clock = std::chrono::steady_clock;
-    // A device that never takes the bytes is given 1000 ms plus 10 ms per byte.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(1000 + 10 * length);
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(fd_, bytes + done, length - done);
-        if (n > 0) {
-            done += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd p = {fd_, POLLOUT, 0};
-        ExternalWaitScope outside;
-        if (::poll(&p, 1, int(left)) < 0 && errno != EINTR) return false;
-    }
-    return true;
+    tcflush(s->fd, TCIFLUSH);
+    // The writer leaves any wait on the device at the stop, so this is short.
+    if (s->writer) WaitForSingleObject(s->writer, INFINITE);
+    // Called from inside this port's own receive handler, the reader is waiting
+    // for us and ends once the handler returns; it touches the device no more,
+    // so the device closes now and a new Open may take the same descriptor.
+    // Otherwise a pending send is cancelled by the stop, and the wait below
+    // services sends meanwhile. A reader still busy in a handler of another
+    // thread past the limit ends by itself and takes the session with it.
+    if (s->deliveringTo != GetCurrentThreadId() && s->reader &&
+        WaitForSingleObject(s->reader, kJoinLimitMs) != WAIT_OBJECT_0 && s->deliveringTo == 0)
+        return;  // the device stays with the session until its reader lets go of it
+    s->CloseDevice();
 }
 
 bool CSerialPort::Write(const std::wstring& text)
@@ -305,26 +318,26 @@ bool CSerialPort::Write(const std::wstring& text)
 
 bool CSerialPort::WriteRaw(const uint8_t* bytes, size_t length)
 {
-    if (!open_ || fd_ < 0) return false;
+    if (!IsOpen()) return false;
     if (length == 0) return true;
-    if (WriteBytes(bytes, length)) return true;
+    if (session_->WriteAll(bytes, length)) return true;
     Close();
     return false;
 }
 
 bool CSerialPort::PostWrite(const uint8_t* bytes, size_t length)
 {
-    if (!open_ || !writerId_ || length == 0) return false;
+    if (!IsOpen() || !session_->writerId || length == 0) return false;
     auto* copy = new uint8_t[length];
     std::copy(bytes, bytes + length, copy);
-    if (PostThreadMessageW(writerId_, kSerialWriteMessage, WPARAM(copy), LPARAM(length))) return true;
+    if (PostThreadMessageW(session_->writerId, kSerialWriteMessage, WPARAM(copy), LPARAM(length))) return true;
     delete[] copy;
     return false;
 }
 
 bool CSerialPort::SetBaud(DWORD rate)
 {
-    if (!open_ || fd_ < 0 || !ApplyLineSettings(rate)) return false;
+    if (!IsOpen() || !ApplyLineSettings(rate)) return false;
     baud_ = rate;
     return true;
 }
@@ -332,10 +345,10 @@ bool CSerialPort::SetBaud(DWORD rate)
 DWORD CSerialPort::EscapeFunction(DWORD code)
 {
     const char* name = EscapeName(code);
-    if (!open_ || fd_ < 0 || !name) return 0;
+    if (!IsOpen() || !name) return 0;
     int bit = (code == SETRTS || code == CLRRTS) ? TIOCM_RTS : TIOCM_DTR;
     // ptys have no modem lines: the call is recorded and counts as done.
-    ioctl(fd_, (code == SETRTS || code == SETDTR) ? TIOCMBIS : TIOCMBIC, &bit);
+    ioctl(session_->fd, (code == SETRTS || code == SETDTR) ? TIOCMBIS : TIOCMBIC, &bit);
     std::lock_guard lock(logMutex_);
     modemLog_.push_back(std::to_string(GetTickCount()) + " " + name);
     return 1;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ inline constexpr UINT kSerialWriteMessage = 0x46E;
 class CSerialPort {
 public:
     CSerialPort();
+    // Safe from inside this port's own receive handler: the reader is left to end
+    // once the handler returns.
     ~CSerialPort();
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
@@ -33,7 +36,11 @@ public:
     // Parity is always none; byteSize 8 and stop-bit code 0 (one) are what every caller passes.
     bool Open(int port, DWORD baud, int parity = 0, int byteSize = 8, int stopBits = 0);
     void Close();
-    bool IsOpen() const { return open_.load(); }
+    // False once the line hung up (an unplugged adapter, a dropped link), as
+    // after a failed write.
+    bool IsOpen() const;
+    // The port was open and its line hung up; Close or Open clears it.
+    bool LineLost() const;
 
     void SetNotify(HWND owner, UINT message);
     void SetSecondNotify(HWND window, UINT message);
@@ -55,29 +62,23 @@ public:
     // Every modem-line call with the platform tick count, e.g. "1200 CLRRTS".
     std::vector<std::string> ModemLineLog() const;
 
-private:
-    static DWORD ReaderMain(void* self);
-    static DWORD WriterMain(void* self);
-    void ReaderLoop();
-    void WriterLoop();
-    bool WriteBytes(const uint8_t* bytes, size_t length);
-    bool ApplyLineSettings(DWORD rate);
-    void JoinThreads();
-    void Wake();
+    // Delivery targets, each a window and its message in one word, so that the
+    // reader never pairs one target's window with another's message.
+    struct Targets {
+        std::atomic<uint64_t> owner{0};
+        std::atomic<uint64_t> second{0};  // 0 while no second window is registered
+    };
+    // One open of the device: its descriptor and the threads serving it. The
+    // threads hold it too, so it outlives a close (or the port) that could not
+    // wait for them.
+    struct Session;
 
-    int fd_ = -1;
-    int wakeFd_ = -1;
-    HANDLE reader_ = 0, writer_ = 0;
-    DWORD readerId_ = 0, writerId_ = 0;
-    HANDLE readerStop_ = 0, writerStop_ = 0;
+private:
+    bool ApplyLineSettings(DWORD rate);
+
     std::atomic<bool> open_{false};
-    std::atomic<HWND> owner_{0};
-    std::atomic<UINT> ownerMessage_{0};
-    std::atomic<UINT> secondMessage_{0};
-    std::atomic<bool> secondEnabled_{false};
-    std::atomic<HWND> second_{0};
-    // Thread whose handler the reader is waiting for, 0 when not sending.
-    std::atomic<DWORD> deliveringTo_{0};
+    std::shared_ptr<Session> session_;
+    std::shared_ptr<Targets> targets_ = std::make_shared<Targets>();
     int portNumber_ = 0;
     DWORD baud_ = 0;
     mutable std::mutex logMutex_;

@@ -119,14 +119,20 @@ TEST(NtripClient, RealCasterStreamsSourceTableAndRefusals) {
         EXPECT_EQ(client.bStreamAccepted, 0);
         ASSERT_EQ(client.SendNtripRequest(false), 1);
         ASSERT_TRUE(PumpUntil([&] { return frame.bytes.find("ICY 200 OK") != std::string::npos; })) << frame.bytes;
-        std::string corrections(5000, '\x55');
-        std::thread([&] {
-            for (int i = 0; i < 20 && frame.bytes.size() < 5000; ++i) {
+        // The feeder owns what it uses and is joined before the test's locals go.
+        std::atomic<bool> fed{false};
+        std::thread feeder([feed, &fed] {
+            const std::string corrections(5000, '\x55');
+            for (int i = 0; i < 20 && !fed; ++i) {
                 Send(feed, corrections);
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
-        }).detach();
-        ASSERT_TRUE(PumpUntil([&] { return frame.bytes.find(std::string(4000, '\x55')) != std::string::npos; }));
+        });
+        const bool arrived =
+            PumpUntil([&] { return frame.bytes.find(std::string(4000, '\x55')) != std::string::npos; });
+        fed = true;
+        feeder.join();
+        ASSERT_TRUE(arrived);
         EXPECT_LE(frame.largest, static_cast<size_t>(CClientSocket::kReceiveChunk));
     }
     {

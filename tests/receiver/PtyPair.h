@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +38,17 @@ public:
     bool Send(const std::vector<uint8_t>& bytes) const
     {
         return master_ >= 0 && ::write(master_, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    }
+    // Hangs the line up as a pulled USB adapter does: TIOCVHANGUP where allowed
+    // (it needs privileges), else by closing the master, which hangs up the
+    // other end the same way. True when the pty itself lives on.
+    bool HangUp()
+    {
+        const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const bool done = fd >= 0 && ioctl(fd, TIOCVHANGUP) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!done) CloseMaster();
+        return done;
     }
     void CloseMaster()
     {

@@ -12,8 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <thread>
+#include <time.h>
+#include <utility>
 
 namespace {
 
@@ -51,6 +55,20 @@ bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000)
         std::this_thread::sleep_for(Ms(2));
     }
     return done();
+}
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Bytes waiting to be read on a descriptor.
+int Queued(int fd)
+{
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
 class SerialPortTest : public ::testing::Test {
@@ -173,6 +191,113 @@ TEST_F(SerialPortTest, FailedWriteInsideTheHandlerClosesWithoutDeadlock)
     ASSERT_TRUE(other.Send(Text("again")));
     ASSERT_TRUE(PumpUntil([&] { return owner.bytes.size() == 5; }));
     port.Close();
+}
+
+TEST_F(SerialPortTest, HungUpLineClosesThePortWhichOpensAgainOnceTheLineIsBack)
+{
+    Collector owner;
+    CSerialPort port;
+    port.SetNotify(owner.GetSafeHwnd(), UM_GPSDATA);
+    ASSERT_TRUE(port.Open(3, 57600));
+    ASSERT_TRUE(pty.Send(Text("$BIN")));
+    ASSERT_TRUE(PumpUntil([&] { return owner.bytes.size() == 4; }));
+
+    // A hung-up tty polls readable for ever and reads 0 bytes: the reader must
+    // give up on it instead of spinning, and say so as a failed write does.
+    const bool sameLine = pty.HangUp();
+    ASSERT_TRUE(PumpUntil([&] { return !port.IsOpen(); })) << "the hang-up went unnoticed";
+    EXPECT_TRUE(port.LineLost());
+    EXPECT_FALSE(port.Write(L"$JI\r\n"));
+    const double cpu0 = ProcessCpuSeconds();
+    std::this_thread::sleep_for(Ms(500));
+    EXPECT_LT(ProcessCpuSeconds() - cpu0, 0.25) << "something still spins on the dead line";
+    EXPECT_EQ(owner.bytes.size(), 4u);
+
+    // Plugged back in: the device opens again (a new pty when the old one died).
+    PtyPair replugged;
+    PtyPair& line = sameLine ? pty : replugged;
+    SerialPortMap::Set(3, line.Path());
+    ASSERT_TRUE(port.Open(3, 57600));
+    EXPECT_FALSE(port.LineLost());
+    ASSERT_TRUE(line.Send(Text("back")));
+    ASSERT_TRUE(PumpUntil([&] { return owner.bytes.size() == 8; }));
+    EXPECT_EQ(std::string(owner.bytes.begin() + 4, owner.bytes.end()), "back");
+    port.Close();
+    EXPECT_FALSE(port.LineLost());
+}
+
+// On the manual clock a wait of the UI thread for a port thread that does not
+// end moves the clock: an unchanged tick count shows that nothing waited.
+class SerialPortManualClockTest : public SerialPortTest {
+protected:
+    void SetUp() override
+    {
+        SerialPortTest::SetUp();
+        PlatformClock::UseManualClock(1765540800000);
+    }
+    void TearDown() override
+    {
+        PlatformClock::UseRealClock();
+        SerialPortTest::TearDown();
+    }
+};
+
+TEST_F(SerialPortManualClockTest, CloseStopsAWriterBlockedOnAFullLine)
+{
+    CSerialPort port;
+    ASSERT_TRUE(port.Open(3, 57600));
+    // Far more than a pty takes while nobody reads the other end.
+    const std::vector<uint8_t> flood(1 << 18, 'x');
+    ASSERT_TRUE(port.PostWrite(flood.data(), flood.size()));
+    AdvanceClock(500);  // the writer looks at its queue between its waits
+    ASSERT_TRUE(PumpUntil([&] { return Queued(pty.Master()) > 0; })) << "the writer never started";
+    const DWORD before = GetTickCount();
+    port.Close();
+    EXPECT_EQ(GetTickCount(), before) << "Close waited for the writer";
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(SerialPortManualClockTest, HandlerClosesAndReopensOrDestroysItsPort)
+{
+    enum class Action { CloseAndOpen, Destroy };
+    for (Action action : {Action::CloseAndOpen, Action::Destroy}) {
+        SCOPED_TRACE(action == Action::CloseAndOpen ? "close and open" : "destroy");
+        Collector owner;
+        auto port = std::make_unique<CSerialPort>();
+        port->SetNotify(owner.GetSafeHwnd(), UM_GPSDATA);
+        ASSERT_TRUE(port->Open(3, 57600));
+        DWORD before = 0, after = 0;
+        bool reopened = false, handled = false;
+        owner.onData = [&] {
+            if (std::exchange(handled, true)) return;
+            before = GetTickCount();
+            if (action == Action::Destroy) {
+                port.reset();
+            } else {
+                port->Close();
+                reopened = port->Open(3, 57600);
+            }
+            after = GetTickCount();
+        };
+        ASSERT_TRUE(pty.Send(Text("!")));
+        ASSERT_TRUE(PumpUntil([&] { return !owner.bytes.empty(); }));
+        EXPECT_EQ(after, before) << "the handler waited for the reader that waits for it";
+        if (action == Action::Destroy) {
+            EXPECT_EQ(port, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(reopened);
+        // One reader serves the line again: every byte arrives once, in order.
+        std::string sent;
+        for (int i = 0; i < 50; ++i) {
+            const std::string chunk = "<" + std::to_string(i) + ">";
+            sent += chunk;
+            ASSERT_TRUE(pty.Send(Text(chunk)));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return owner.bytes.size() >= 1 + sent.size(); }));
+        EXPECT_EQ(std::string(owner.bytes.begin(), owner.bytes.end()), "!" + sent);
+        port->Close();
+    }
 }
 
 }  // namespace
