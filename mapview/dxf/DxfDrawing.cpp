@@ -28,6 +28,32 @@ void WriteDiagnostic(const wchar_t* name, const wchar_t* text)
     AppendTextFile(path, text, true);
 }
 
+// The whole file straight into one buffer of its size: a drawing may be tens of MB,
+// so neither a second copy nor a zero-filled buffer first. False with
+// ERROR_NOT_ENOUGH_MEMORY when it is larger than allowed.
+bool ReadFileBytes(const std::wstring& path, std::unique_ptr<char[]>& out, size_t& size, uint64_t maxBytes)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
+    const uint64_t length = file.GetLength();
+    if (length > maxBytes) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    out.reset(new (std::nothrow) char[length + 1]);
+    if (!out) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    size = 0;
+    while (size < length) {
+        const UINT n = file.Read(out.get() + size, static_cast<UINT>(std::min<uint64_t>(length - size, 1u << 30)));
+        if (n == 0) break;  // the file shrank while it was read
+        size += n;
+    }
+    return true;
+}
+
 std::wstring TrimTrailingBlanks(std::wstring s)
 {
     while (!s.empty() && (s.back() == L' ' || s.back() == L'\t' || s.back() == L'\r' || s.back() == L'\n'))
@@ -48,6 +74,7 @@ void CDxfDrawing::Clear()
 {
     pairs_.Clear();
     entities_.clear();
+    arena_->release();
     modelSpace_.clear();
     position_ = 0;
     section_ = kNone;
@@ -70,31 +97,40 @@ bool CDxfDrawing::Read(const std::wstring& rawPath, HWND progressWindow)
     WriteDiagnostic(L"Debug_ReadDxf.txt", L"Read DXF...\r\n\r\n");
     WriteDiagnostic(L"Debug_ReadTable.txt", L"Read Table...\r\n\r\n");
     Clear();
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes, kMaxFileBytes)) {
+    std::unique_ptr<char[]> buffer;
+    size_t size = 0;
+    if (!ReadFileBytes(path, buffer, size, kMaxFileBytes)) {
         problemId_ = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? IDS_DXF_TOO_LARGE : IDS_DXF_CANNOT_OPEN;
         problemName_ = path;
         return false;
     }
-    const bool ok = ReadBytes(std::move(bytes), progressWindow);
+    const bool ok = ReadBuffer(std::move(buffer), size, progressWindow);
     problemName_ = path;
     return ok;
 }
 
 bool CDxfDrawing::ReadBytes(std::string bytes, HWND progressWindow)
 {
+    const size_t size = bytes.size();
+    std::unique_ptr<char[]> buffer(new char[size + 1]);
+    std::copy(bytes.begin(), bytes.end(), buffer.get());
+    return ReadBuffer(std::move(buffer), size, progressWindow);
+}
+
+bool CDxfDrawing::ReadBuffer(std::unique_ptr<char[]> buffer, size_t size, HWND progressWindow)
+{
     Clear();
     problemId_ = 0;
     badNumbers_ = firstBadNumberLine_ = 0;
     sawEof_ = openSection_ = false;
     static constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
-    if (std::string_view(bytes).substr(0, kBinarySentinel.size()) == kBinarySentinel) {
+    if (std::string_view(buffer.get(), size).substr(0, kBinarySentinel.size()) == kBinarySentinel) {
         problemId_ = IDS_DXF_BINARY;
         return false;
     }
     try {
         SendProgress(progressWindow, 0);
-        pairs_.Build(std::move(bytes), [&](int percent) {
+        pairs_.Build(std::move(buffer), size, [&](int percent) {
             if (percent > 0) SendProgress(progressWindow, percent);
         });
         SendProgress(progressWindow, 100);
@@ -122,6 +158,7 @@ void CDxfDrawing::Report()
         problemId_ = IDS_DXF_TRUNCATED;
     } else if (badNumbers_ > 0) {
         problemId_ = IDS_DXF_BAD_NUMBERS;
+        firstBadNumberLine_ = pairs_.LineOf(firstBadNumberLine_) + 1;  // the value's line
     }
 }
 
@@ -135,7 +172,7 @@ size_t CDxfDrawing::RecordEnd(size_t from) const
 void CDxfDrawing::NoteNumbers(const DxfGroups& g)
 {
     if (g.badNumbers == 0) return;
-    if (badNumbers_ == 0) firstBadNumberLine_ = g.firstBadLine;
+    if (badNumbers_ == 0) firstBadNumberLine_ = g.firstBadPair;
     badNumbers_ += g.badNumbers;
 }
 
@@ -288,24 +325,34 @@ void CDxfDrawing::ReadBlocksSection()
     }
 }
 
-std::unique_ptr<CDxfEntity> CDxfDrawing::MakeEntity(size_t at) const
+template <class T>
+DxfEntityPtr CDxfDrawing::New()
 {
-    if (pairs_.ValueIs(at, "LINE")) return std::make_unique<CDxfLine>();
-    if (pairs_.ValueIs(at, "POINT")) return std::make_unique<CDxfPoint>();
-    if (pairs_.ValueIs(at, "CIRCLE")) return std::make_unique<CDxfCircle>();
-    if (pairs_.ValueIs(at, "ELLIPSE")) return std::make_unique<CDxfEllipse>();
-    if (pairs_.ValueIs(at, "TEXT")) return std::make_unique<CDxfText>();
-    if (pairs_.ValueIs(at, "ARC")) return std::make_unique<CDxfArc>();
-    if (pairs_.ValueIs(at, "SOLID")) return std::make_unique<CDxfSolid>();
-    if (pairs_.ValueIs(at, "INSERT")) return std::make_unique<CDxfInsert>();
-    if (pairs_.ValueIs(at, "POLYLINE")) return std::make_unique<CDxfPolyline>();
-    if (pairs_.ValueIs(at, "DIMENSION")) return std::make_unique<CDxfDimension>();
+    return DxfEntityPtr(new (arena_->allocate(sizeof(T), alignof(T))) T);
+}
+
+DxfEntityPtr CDxfDrawing::MakeEntity(size_t at)
+{
+    if (pairs_.ValueIs(at, "LINE")) return New<CDxfLine>();
+    if (pairs_.ValueIs(at, "POINT")) return New<CDxfPoint>();
+    if (pairs_.ValueIs(at, "CIRCLE")) return New<CDxfCircle>();
+    if (pairs_.ValueIs(at, "ELLIPSE")) return New<CDxfEllipse>();
+    if (pairs_.ValueIs(at, "TEXT")) return New<CDxfText>();
+    if (pairs_.ValueIs(at, "ARC")) return New<CDxfArc>();
+    if (pairs_.ValueIs(at, "SOLID")) return New<CDxfSolid>();
+    if (pairs_.ValueIs(at, "INSERT")) return New<CDxfInsert>();
+    if (pairs_.ValueIs(at, "POLYLINE")) return New<CDxfPolyline>();
+    if (pairs_.ValueIs(at, "DIMENSION")) return New<CDxfDimension>();
     return nullptr;
 }
 
 void CDxfDrawing::ReadPolylineVertices(CDxfPolyline& polyline)
 {
     const size_t n = pairs_.size();
+    size_t count = 0;
+    for (size_t i = position_; i < n; i = RecordEnd(i + 1), ++count)
+        if (pairs_.Code(i) != 0 || !pairs_.ValueIs(i, "VERTEX")) break;
+    polyline.vertices.reserve(count);
     while (position_ < n && pairs_.Code(position_) == 0 && pairs_.ValueIs(position_, "VERTEX")) {
         const size_t begin = position_ + 1, end = RecordEnd(begin);
         DxfGroups groups(pairs_, begin, end, names_);
@@ -314,7 +361,6 @@ void CDxfDrawing::ReadPolylineVertices(CDxfPolyline& polyline)
         NoteNumbers(groups);
         position_ = end;
     }
-    polyline.vertices.shrink_to_fit();
 }
 
 void CDxfDrawing::ReadEntities(bool inBlock)
@@ -339,7 +385,7 @@ void CDxfDrawing::ReadEntities(bool inBlock)
         }
         if (pairs_.ValueIs(i, "SECTION") || pairs_.ValueIs(i, "EOF") || (inBlock && pairs_.ValueIs(i, "BLOCK")))
             return;
-        std::unique_ptr<CDxfEntity> entity = MakeEntity(i);
+        DxfEntityPtr entity = MakeEntity(i);
         const size_t begin = i + 1, end = RecordEnd(begin);
         position_ = end;
         if (!entity) continue;  // SEQEND, ENDBLK out of place, and entity types this map does not draw
@@ -353,35 +399,52 @@ void CDxfDrawing::ReadEntities(bool inBlock)
     }
 }
 
+namespace {
+
+// Finds the first entry of a name, letter case included; consecutive entities mostly
+// share their names, so the last answer is kept.
+template <class Entry>
+class NameLinker {
+public:
+    explicit NameLinker(const std::vector<std::unique_ptr<Entry>>& list) : list_(list) {}
+    const Entry* operator()(const std::wstring* name)
+    {
+        if (name == lastName_) return last_;
+        lastName_ = name;
+        last_ = nullptr;
+        if (name && !name->empty())
+            for (const auto& entry : list_)
+                if (entry->name == *name) {
+                    last_ = entry.get();
+                    break;
+                }
+        return last_;
+    }
+
+private:
+    const std::vector<std::unique_ptr<Entry>>& list_;
+    const std::wstring* lastName_ = nullptr;
+    const Entry* last_ = nullptr;
+};
+
+}  // namespace
+
 void CDxfDrawing::Link()
 {
-    // Names match exactly, letter case included; the first entry of a name wins.
-    auto first = [](const auto& list, const std::wstring* name) -> decltype(list.front().get()) {
-        if (!name || name->empty()) return nullptr;
-        for (const auto& entry : list)
-            if (entry->name == *name) return entry.get();
-        return nullptr;
-    };
-    std::unordered_map<const std::wstring*, const CDxfLayer*> layerOf;
-    std::unordered_map<const std::wstring*, const CDxfLineType*> lineTypeOf;
-    std::unordered_map<const std::wstring*, const CDxfTextStyle*> styleOf;
+    NameLinker<CDxfLayer> layerOf(layers_);
+    NameLinker<CDxfLineType> lineTypeOf(lineTypes_);
+    NameLinker<CDxfTextStyle> styleOf(textStyles_);
     modelSpace_.clear();
+    modelSpace_.reserve(entities_.size());
     for (const auto& e : entities_) {
-        auto [l, newLayer] = layerOf.try_emplace(e->layerName, nullptr);
-        if (newLayer) l->second = first(layers_, e->layerName);
-        e->layer = l->second;
-        auto [t, newType] = lineTypeOf.try_emplace(e->lineTypeName, nullptr);
-        if (newType) t->second = first(lineTypes_, e->lineTypeName);
-        e->lineType = t->second;
-        auto [s, newStyle] = styleOf.try_emplace(e->textStyleName, nullptr);
-        if (newStyle) s->second = first(textStyles_, e->textStyleName);
-        e->textStyle = s->second;
+        e->layer = layerOf(e->layerName);
+        e->lineType = lineTypeOf(e->lineTypeName);
+        e->textStyle = styleOf(e->textStyleName);
         if (e->inBlock || (e->layer && e->layer->IsHidden())) continue;
         Placed placed{e.get(), {}, false};
         placed.measured = e->Measure(placed.extent);
         modelSpace_.push_back(placed);
     }
-    modelSpace_.shrink_to_fit();
 }
 
 void CDxfDrawing::Draw(DC& dc) const

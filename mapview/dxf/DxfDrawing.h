@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@
 
 class DC;
 class GraphPar;
+
+// Entities live in their drawing's arena: a big drawing has a hundred thousand of
+// them, and one allocation each would cost more than reading them.
+struct DxfArenaDelete {
+    void operator()(CDxfEntity* e) const { e->~CDxfEntity(); }
+};
+using DxfEntityPtr = std::unique_ptr<CDxfEntity, DxfArenaDelete>;
 
 class CDxfDrawing {
 public:
@@ -39,7 +47,7 @@ public:
     void Draw(DC& dc) const;
     bool GetExtents(double& minNorth, double& maxNorth, double& minEast, double& maxEast) const;
 
-    const std::vector<std::unique_ptr<CDxfEntity>>& Entities() const { return entities_; }
+    const std::vector<DxfEntityPtr>& Entities() const { return entities_; }
     const std::vector<std::unique_ptr<CDxfLayer>>& Layers() const { return layers_; }
     const std::vector<std::unique_ptr<CDxfLineType>>& LineTypes() const { return lineTypes_; }
     const std::vector<std::unique_ptr<CDxfTextStyle>>& TextStyles() const { return textStyles_; }
@@ -53,13 +61,16 @@ private:
     enum Section { kNone = 0, kHeader = 1, kTables = 4, kBlocks = 8, kEntities = 16, kOther = 64 };
     enum Table { kNoTable = 0, kDimStyle = 4, kLayer = 8, kLineType = 16, kStyle = 32, kOtherTable = 512 };
 
+    bool ReadBuffer(std::unique_ptr<char[]> buffer, size_t size, HWND progressWindow);
     void Walk();
     size_t RecordEnd(size_t from) const;
     void ReadTable(int table);
     void ReadBlocksSection();
     // Reads the entities from the position up to the end of the section or block.
     void ReadEntities(bool inBlock);
-    std::unique_ptr<CDxfEntity> MakeEntity(size_t at) const;
+    DxfEntityPtr MakeEntity(size_t at);
+    template <class T>
+    DxfEntityPtr New();
     void ReadPolylineVertices(CDxfPolyline& polyline);
     void Link();
     void NoteNumbers(const DxfGroups& g);
@@ -75,7 +86,9 @@ private:
     std::vector<std::unique_ptr<CDxfLineType>> lineTypes_;
     std::vector<std::unique_ptr<CDxfTextStyle>> textStyles_;
     std::vector<std::unique_ptr<CDxfBlock>> blocks_;
-    std::vector<std::unique_ptr<CDxfEntity>> entities_;
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_ =
+        std::make_unique<std::pmr::monotonic_buffer_resource>(1 << 20);
+    std::vector<DxfEntityPtr> entities_;
     // Model-space entities with their extents, for drawing only what the view shows.
     struct Placed {
         const CDxfEntity* entity;

@@ -51,11 +51,12 @@ DxfExtent BoxOf(const DxfPoint* points, size_t n)
 
 void CDxfEntity::Read(const DxfGroups& g, DxfNamePool& names)
 {
-    lineTypeName = names.Intern(L"BYLAYER");
+    lineTypeName = names.ByLayer();
     layerName = names.Empty();
     subclassMarker = names.Empty();
-    for (size_t i = g.begin(); i < g.end(); ++i) ReadOwn(g, i);
+    // One pass: each group goes to the entity's own fields, then to the common ones.
     for (size_t i = g.begin(); i < g.end(); ++i) {
+        ReadOwn(g, i);
         switch (g.Code(i)) {
         case 5: handle = g.Handle(i); break;
         case 6: lineTypeName = g.Name(i); break;

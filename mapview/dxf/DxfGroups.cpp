@@ -2,11 +2,14 @@
 
 #include "mapview/dxf/DxfNamePool.h"
 
-const std::wstring* DxfGroups::Name(size_t i) const { return names_.Intern(pairs_.Text(i)); }
+const std::wstring* DxfGroups::Name(size_t i) const
+{
+    return names_.InternBytes(pairs_.Value(i), [&] { return pairs_.Text(i); });
+}
 
 void DxfGroups::NoteBad(size_t i) const
 {
-    if (badNumbers++ == 0) firstBadLine = pairs_.LineOf(i) + 1;
+    if (badNumbers++ == 0) firstBadPair = i;
 }
 
 double DxfGroups::Real(size_t i) const

@@ -29,7 +29,7 @@ public:
 
     // Values that are not numbers where numbers belong, for the reader's report.
     mutable size_t badNumbers = 0;
-    mutable size_t firstBadLine = 0;
+    mutable size_t firstBadPair = 0;
 
 private:
     void NoteBad(size_t i) const;

@@ -1,5 +1,6 @@
 #include "mapview/dxf/DxfPairs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -29,6 +30,8 @@ int32_t ParseCode(std::string_view text)
     if (*first == '+') ++first;
     const auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return DxfPairList::kBadCode;
+    // Group codes run from -5 to a few thousand.
+    if (value <= INT16_MIN || value > INT16_MAX) return DxfPairList::kBadCode;
     return value;
 }
 
@@ -71,43 +74,44 @@ void DxfPairList::Build(std::string bytes)
     Build(std::move(bytes), [](int) {});
 }
 
-void DxfPairList::BuildWith(std::string bytes, void (*report)(void*, int), void* context)
+void DxfPairList::BuildWith(void (*report)(void*, int), void* context)
 {
-    Clear();
-    bytes_ = std::move(bytes);
-    const char* const base = bytes_.data();
-    const size_t length = bytes_.size();
-    // A rough guess keeps the vector from regrowing many times on big files.
-    entries_.reserve(length / 16);
+    const char* const base = data_;
+    const size_t length = size_;
+    // Two lines a pair: counting the line ends first sizes the list once.
+    size_t lineEnds = static_cast<size_t>(std::count(base, base + length, '\n'));
+    if (lineEnds == 0) lineEnds = static_cast<size_t>(std::count(base, base + length, '\r'));
+    entries_.reserve(lineEnds / 2 + 2);
 
     size_t pos = 0;
-    size_t line = 0;
     int lastPercent = -1;
     // Reads one line; returns its [begin, end) and moves pos past its line end.
     auto nextLine = [&](size_t& begin, size_t& end) {
         while (pos < length && base[pos] == ' ') ++pos;
         begin = pos;
-        // memchr for the nearer of CR and LF: search LF first, then CR in the span.
-        const char* lf = static_cast<const char*>(std::memchr(base + pos, '\n', length - pos));
-        const size_t lfPos = lf ? size_t(lf - base) : length;
-        const char* cr = static_cast<const char*>(std::memchr(base + pos, '\r', lfPos - pos));
-        end = cr ? size_t(cr - base) : lfPos;
+        // Lines are short: a plain scan for either line end beats two memchr calls.
+        size_t p = pos;
+        while (p < length && base[p] != '\n' && base[p] != '\r') ++p;
+        end = p;
         pos = end;
         if (pos < length) {
             if (base[pos] == '\r' && pos + 1 < length && base[pos + 1] == '\n') pos += 2;
             else ++pos;
         }
-        ++line;
     };
 
+    size_t nextReport = 0;  // the byte position where the percentage next changes
     while (pos < length) {
-        const int percent = static_cast<int>(uint64_t(pos) * 100 / length);
-        if (percent != lastPercent) {
-            lastPercent = percent;
-            report(context, percent);
+        if (pos >= nextReport) {
+            const int percent = static_cast<int>(uint64_t(pos) * 100 / length);
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                report(context, percent);
+            }
+            nextReport = static_cast<size_t>((uint64_t(percent) + 1) * length / 100);
+            while (static_cast<int>(uint64_t(nextReport) * 100 / length) <= percent && nextReport < length) ++nextReport;
         }
         size_t codeBegin, codeEnd, valueBegin, valueEnd;
-        const size_t codeLine = line + 1;
         nextLine(codeBegin, codeEnd);
         const bool haveValue = pos < length;
         if (!haveValue && codeBegin == codeEnd) break;  // an empty last line ends the file
@@ -118,11 +122,37 @@ void DxfPairList::BuildWith(std::string bytes, void (*report)(void*, int), void*
             issues_.oddLineCount = true;
         }
         const int32_t code = ParseCode(std::string_view(base + codeBegin, codeEnd - codeBegin));
-        if (code == kBadCode && issues_.badCodes++ == 0) issues_.firstBadCodeLine = codeLine;
-        entries_.push_back(Entry{static_cast<uint32_t>(valueBegin), static_cast<uint32_t>(valueEnd - valueBegin), code,
-                                 static_cast<uint32_t>(codeLine)});
+        if (code == kBadCode && issues_.badCodes++ == 0) issues_.firstBadCodeLine = entries_.size();
+        const size_t valueLength = valueEnd - valueBegin;
+        entries_.push_back(Entry{static_cast<uint32_t>(valueBegin),
+                                 valueLength >= kLongValue ? kLongValue : static_cast<uint16_t>(valueLength),
+                                 static_cast<int16_t>(code)});
     }
-    entries_.shrink_to_fit();
+    if (issues_.badCodes > 0) issues_.firstBadCodeLine = LineOf(issues_.firstBadCodeLine);
+}
+
+std::string_view DxfPairList::Value(size_t i) const
+{
+    const Entry& e = entries_[i];
+    const char* begin = data_ + e.valueOffset;
+    if (e.valueLength != kLongValue) return std::string_view(begin, e.valueLength);
+    const char* end = begin;
+    const char* limit = data_ + size_;
+    while (end < limit && *end != '\r' && *end != '\n') ++end;
+    return std::string_view(begin, size_t(end - begin));
+}
+
+size_t DxfPairList::LineOf(size_t i) const
+{
+    // The code line of pair i: count the line ends before its value, then step back one.
+    const char* base = data_;
+    const char* at = base + entries_[i].valueOffset;
+    size_t line = 1;
+    for (const char* p = base; p < at; ++p) {
+        if (*p == '\n') ++line;
+        else if (*p == '\r' && (p + 1 >= at || p[1] != '\n')) ++line;
+    }
+    return line > 1 ? line - 1 : 1;
 }
 
 std::wstring DxfPairList::Text(size_t i) const
@@ -154,8 +184,11 @@ bool DxfPairList::ValueIs(size_t i, std::string_view keyword) const
 
 void DxfPairList::Clear()
 {
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+    text_.clear();
+    text_.shrink_to_fit();
+    buffer_.reset();
+    data_ = nullptr;
+    size_ = 0;
     entries_.clear();
     entries_.shrink_to_fit();
     issues_ = {};
