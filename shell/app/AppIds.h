@@ -77,6 +77,11 @@ inline constexpr UINT ID_TOOL_INTERSECTION = 32905;
 inline constexpr UINT ID_TOOL_LOCALIZATION = 32909;
 inline constexpr UINT ID_TOOL_CORRECTION = 32912;
 
+// Project commands.
+inline constexpr UINT ID_NEW_PROJECT = 33048;
+inline constexpr UINT ID_OPEN_PROJECT = 33047;
+inline constexpr UINT ID_PROJECT_INFO = 33050;
+
 // Controls of the status line.
 inline constexpr int IDC_TOP_MENU = 1000;
 inline constexpr int IDC_TOP_STATE_ICON = 1151;

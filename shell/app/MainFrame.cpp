@@ -10,6 +10,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/ui/Screen.h"
+#include "datascreens/DataScreenHost.h"
 #include "receiver/PeripheralPower.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MasterFrame.h"
@@ -46,12 +47,14 @@ CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
         *this, LiveFrameState{m_params, m_gpsPort, m_nmeaPort, m_geodesy, m_coordSys, m_solution});
     RegisterLiveStatusPages();
     SetLiveSource(this);
+    InstallDataScreens();
 }
 
 CMainFrame::~CMainFrame()
 {
     if (LiveSource() == this)
         SetLiveSource(nullptr);
+    SetDataScreenHost(nullptr);
     m_gpsPort.Close();
     m_nmeaPort.Close();
     if (g_mainFrame == this)
@@ -193,6 +196,8 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
     const UINT id = LOWORD(wParam);
     // The status line is the frame's active view: its main menu's commands go to it first.
     if (m_pTopView && m_pTopView->OnMainMenuCommand(id))
+        return TRUE;
+    if (OnProjectCommand(id))
         return TRUE;
     if (id == ID_APP_ABOUT) {
         CDialog about(IDD_ABOUTBOX, this);

@@ -59,6 +59,13 @@ public:
     bool SaveParameters();
     void LoadParameters() override;
 
+    // Project commands (MainFrameProjects.cpp): New Project, Open Project, Project Info.
+    void NewProject();
+    void OpenProject();
+    void ShowProjectInfo();
+    // The data-file page, once it has been shown (0 before).
+    HWND DataFilePage() const;
+
     // View switching and the sub-menu bar.
     BOOL SwitchToView(int viewId);
     void SendSubMenu(WPARAM wParam, LPARAM lParam);
@@ -154,6 +161,10 @@ protected:
 
 private:
     void OpenStartupProject();
+    // Lends the data-file screens the project and the data-file services.
+    void InstallDataScreens();
+    bool OnProjectCommand(UINT id);
+    void RefreshDataFilePage();
     void EnableExpansionUart();
     bool ValidDataFileBase(const std::wstring& name, std::wstring& base) const;
     void StartStaticRecording();

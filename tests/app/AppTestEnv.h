@@ -47,7 +47,7 @@ protected:
 };
 
 // Stand-ins for the content views that later parts of the program bring,
-// registered under their class names (views 26 and 62 to 66 stay missing).
+// registered under their class names (views 62 to 66 stay missing).
 void RegisterStandInViews();
 
 // Compares the screen area with tests/data/app/<name>; PELAGOR_UPDATE_GOLDEN=1 writes it.

@@ -115,7 +115,7 @@ TEST_F(FrameTest, ViewsThatAreNotPartOfTheProgramChangeNothing)
 {
     ASSERT_TRUE(Frame().SwitchToView(61));
     const auto shown = VisibleSubButtons();
-    for (int id : {26, 62, 66, 12, 0, 99, 0x10000 + 45}) {
+    for (int id : {62, 66, 12, 0, 99, 0x10000 + 45}) {
         EXPECT_FALSE(Frame().SwitchToView(id)) << id;
         EXPECT_EQ(Master().CurrentViewId(), 61) << id;
         EXPECT_EQ(VisibleSubButtons(), shown) << id;
