@@ -287,6 +287,19 @@ TEST_F(ProjectTest, AProjectFileThatCannotBeReadLeavesTheOpenProject)
     EXPECT_EQ(Frame().m_project.strName, L"PLProject");
 }
 
+TEST_F(ProjectTest, ACreateThatFailsIsReportedAndTheOpenProjectStays)
+{
+    // A file where the project's folder would go.
+    WriteDeviceFile(kJob, "not a folder");
+    D().Boxes().Answer(IDOK);
+    NewProject(L"Job1");
+    EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(526));
+    EXPECT_EQ(D().Boxes().Boxes().back().caption, LoadStringW(180));
+    EXPECT_EQ(Frame().m_project.strName, L"PLProject");
+    EXPECT_EQ(Frame().m_dataFile.FilePath(), L"Application Data\\PLProject\\Data\\PLProject.sog");
+    EXPECT_EQ(ReadDeviceFile(kJob), "not a folder");
+}
+
 TEST_F(ProjectTest, ScreensInBothLanguages)
 {
     for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
