@@ -187,7 +187,8 @@ TEST_F(FrameTest, CommandEnableStates)
 {
     CMenu menu;
     ASSERT_TRUE(menu.CreatePopupMenu());
-    for (UINT id : {ID_STATUS_SKYPLOT, ID_STATUS_EXTERNAL, ID_DATA_FILE, ID_DATA_MANAGE})
+    for (UINT id : {ID_STATUS_SKYPLOT, ID_STATUS_EXTERNAL, ID_DATA_FILE, ID_DATA_MANAGE, ID_NEW_PROJECT, ID_OPEN_PROJECT,
+                    ID_PROJECT_INFO})
         menu.AppendMenu(MF_STRING, id, L"item");
     auto enabled = [&](UINT id) {
         Frame().SendMessage(WM_INITMENUPOPUP, static_cast<WPARAM>(menu.GetSafeHmenu()), 0);
@@ -205,6 +206,8 @@ TEST_F(FrameTest, CommandEnableStates)
         EXPECT_EQ(enabled(ID_STATUS_EXTERNAL), c.external) << c.realtimeType;
         EXPECT_EQ(enabled(ID_DATA_FILE), c.dataFileItem) << c.dataFile;
         EXPECT_FALSE(enabled(ID_DATA_MANAGE));
+        for (UINT id : {ID_NEW_PROJECT, ID_OPEN_PROJECT, ID_PROJECT_INFO})
+            EXPECT_TRUE(enabled(id)) << id;
     }
 }
 

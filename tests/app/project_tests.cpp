@@ -9,6 +9,7 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
 #include "platform/base/Resources.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/app/AppIds.h"
@@ -18,6 +19,7 @@
 #include "shell/filedlg/FileDlg.h"
 
 #include <filesystem>
+#include <tuple>
 
 namespace {
 const std::wstring kJob = L"\\Application Data\\Job1";
@@ -285,6 +287,61 @@ TEST_F(ProjectTest, AProjectFileThatCannotBeReadLeavesTheOpenProject)
     Menu(ID_OPEN_PROJECT);
     EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(587));
     EXPECT_EQ(Frame().m_project.strName, L"PLProject");
+}
+
+TEST_F(ProjectTest, ANewProjectOnTheStorageCardWithAPickedDate)
+{
+    ASSERT_TRUE(CreateDirectoryW(L"\\Storage Card"));
+    D().OnNextDialog(CDataFileProjectDlg::kTemplate, [&](CDialog& d) {
+        auto* place = D().Get<CComboBox>(CDataFileProjectDlg::kPlace, &d);
+        ASSERT_EQ(place->GetCount(), 2);
+        EXPECT_EQ(place->GetLBText(1), L"\\Storage Card");
+        EXPECT_EQ(place->GetCurSel(), 0);
+        D().SelectCombo(CDataFileProjectDlg::kPlace, 1);
+        FillProject(L"Job1");
+        // Eight days back from the opening day.
+        D().Tap(D().Find(CDataFileProjectDlg::kDate, &d));
+        for (int i = 0; i < 8; ++i)
+            D().Key(VK_DOWN);
+        D().Click(IDOK);
+    });
+    Menu(ID_NEW_PROJECT);
+    const ProjectInfo& info = Frame().m_project.info;
+    EXPECT_EQ(info.strFullPathName, L"\\Storage Card\\Job1\\Job1.plp");
+    EXPECT_EQ(std::tie(info.nYear, info.nMonth, info.nDay), std::make_tuple(2025, 12, 4));
+    EXPECT_EQ(std::tie(info.nHour, info.nMinute), std::make_tuple(8, 40)) << "the time of the dialog's opening";
+    EXPECT_EQ(Frame().m_params.m_PublicPar.strProjectPath, L"\\Storage Card");
+    EXPECT_NE(ReadDeviceFile(L"\\Storage Card\\Job1\\Config\\PublicPar").find("[PublicPar.strProjectPath]\\Storage Card\r\n"),
+              std::string::npos);
+    // The next new project starts on the card.
+    D().OnNextDialog(CDataFileProjectDlg::kTemplate, [&](CDialog& d) {
+        EXPECT_EQ(D().Get<CComboBox>(CDataFileProjectDlg::kPlace, &d)->GetCurSel(), 1);
+        D().Click(IDCANCEL);
+    });
+    Menu(ID_NEW_PROJECT);
+}
+
+TEST_F(ProjectTest, AFileThatCannotBeOpenedLeavesTheCurrentOne)
+{
+    ASSERT_TRUE(Frame().NewDataFile(L"Gone.sog"));
+    ASSERT_TRUE(Frame().OpenDataFile(L"PLProject.sog"));
+    Frame().m_project.info.strDataFileName = L"PLProject.sog";
+    Frame().SendMessage(WM_COMMAND, ID_DATA_FILE, 0);
+    Page()->SendMessage(0x729, 0, 4);
+    // The file goes away behind the page's back.
+    ASSERT_TRUE(DeleteFileW(L"\\Application Data\\PLProject\\Data\\Gone.sog"));
+    D().Boxes().Answer(IDOK).Answer(IDOK);
+    D().DoubleTapListRow(CDataFileNew::kList, Row(L"Gone.sog"), Page());
+    const auto boxes = D().Boxes().Boxes();
+    EXPECT_EQ(boxes.back().text, LoadStringW(519) + L"Gone.sog" + LoadStringW(202) + L"!");
+    EXPECT_EQ(Frame().m_project.info.strDataFileName, L"PLProject.sog");
+    EXPECT_EQ(Frame().m_dataFile.FilePath(), L"Application Data\\PLProject\\Data\\PLProject.sog");
+    EXPECT_EQ(D().Text(CDataFileNew::kCurrentFile, Page()), L"Application Data\\PLProject\\Data\\PLProject.sog");
+    // Refresh codes other than 4 leave the page as it is.
+    const auto rows = Rows();
+    Page()->SendMessage(0x729, 0, 1);
+    Page()->SendMessage(0x729, 0, 2);
+    EXPECT_EQ(Rows(), rows);
 }
 
 TEST_F(ProjectTest, ACreateThatFailsIsReportedAndTheOpenProjectStays)
