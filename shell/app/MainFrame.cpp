@@ -48,6 +48,8 @@ CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
     RegisterLiveStatusPages();
     SetLiveSource(this);
     InstallDataScreens();
+    RegisterConfigViews();
+    SetConfigHost(this);
 }
 
 CMainFrame::~CMainFrame()
@@ -55,6 +57,8 @@ CMainFrame::~CMainFrame()
     if (LiveSource() == this)
         SetLiveSource(nullptr);
     SetDataScreenHost(nullptr);
+    if (ConfigHost() == this)
+        SetConfigHost(nullptr);
     m_gpsPort.Close();
     m_nmeaPort.Close();
     if (g_mainFrame == this)
@@ -208,11 +212,15 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         SwitchToView(view);
         return TRUE;
     }
+    if (OnConfigCommand(id))
+        return TRUE;
     return CFrameWnd::OnCommand(wParam, lParam);
 }
 
 void CMainFrame::OnUpdateCommandUI(CCmdUI* cmdUI)
 {
+    if (UpdateConfigCommand(cmdUI))
+        return;
     switch (cmdUI->m_nID) {
     case ID_STATUS_EXTERNAL: cmdUI->Enable(m_params.m_RealtimePar.nRealtimeType == 1); break;
     case ID_DATA_FILE: cmdUI->Enable(!m_project.info.strDataFileName.empty()); break;

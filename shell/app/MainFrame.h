@@ -17,6 +17,7 @@
 #include "receiver/link/ServerSocket.h"
 #include "receiver/pages/LiveSource.h"
 #include "shell/app/SplitterWndEx.h"
+#include "shell/config/ConfigOption.h"
 #include "shell/live/LiveEngine.h"
 #include "shell/settings/ParameterSet.h"
 
@@ -28,7 +29,11 @@ class CTopView;
 class CSubMenuView;
 class CMasterFrame;
 
-class CMainFrame : public CFrameWnd, public ProjectHost, public ILiveFrame, public ILiveSource {
+class CMainFrame : public CFrameWnd,
+                   public ProjectHost,
+                   public ILiveFrame,
+                   public ILiveSource,
+                   public IConfigHost {
 public:
     // Sets the defaults, opens the last or the default project and loads its parameter set.
     CMainFrame();
@@ -56,7 +61,7 @@ public:
     void WgsToLocal(double latDeg, double lonDeg, double h, double& north, double& east, double& up) override;
 
     // Parameter set of the current project's Config folder.
-    bool SaveParameters();
+    bool SaveParameters() override;
     void LoadParameters() override;
 
     // Project commands (MainFrameProjects.cpp): New Project, Open Project, Project Info.
@@ -150,6 +155,17 @@ public:
     void PinMainWindow() override;
     bool AppendToCoordinateLibrary(const CorLibPoint& point) override;
 
+    // IConfigHost: the options page's settings, applied (MainFrameConfig.cpp).
+    ParameterSet& Parameters() override { return m_params; }
+    bool ApplyGpsSettings() override;
+    bool ApplyUnitSettings() override;
+    void ApplyBackColor() override;
+    CoordSysParams CurrentCoordSys() const override { return m_coordSys; }
+    void ApplyCoordSys(const CoordSysParams& params) override;
+    void RunFrameCommand(UINT id) override { SendMessage(WM_COMMAND, id, 0); }
+    // The receiver's elevation mask, then its save command and the SBAS choice.
+    void SendSbasAndMask();
+
 protected:
     int OnCreate(CREATESTRUCTW* cs) override;
     BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) override;
@@ -168,6 +184,9 @@ private:
     void EnableExpansionUart();
     bool ValidDataFileBase(const std::wstring& name, std::wstring& base) const;
     void StartStaticRecording();
+    // The frame's own commands of the set-up screens and the receiver menu; false when not one of them.
+    bool OnConfigCommand(UINT id);
+    bool UpdateConfigCommand(CCmdUI* cmdUI);
 
     std::wstring m_strLastProject;
     std::wstring m_optionListPath;

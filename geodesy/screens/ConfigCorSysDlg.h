@@ -1,0 +1,73 @@
+// The coordinate-system editor: name, ellipsoid, projection and the five
+// correction blocks, each behind its "Set" button, with saving to and loading
+// from ".par" files. It edits a private copy; the caller installs the copy
+// after IDOK.
+#pragma once
+
+#include "geodesy/CoordSysFile.h"
+#include "platform/ui/ComboBox.h"
+#include "shell/controls/ContentDialog.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Asks the user for a ".par" file (save: a file to write). False when cancelled.
+using ParFileChooser = std::function<bool(CWnd* parent, bool save, std::wstring& path)>;
+// The program installs its file dialog here; without one, Open... and Save choose nothing.
+void SetParFileChooser(ParFileChooser chooser);
+
+struct EllipsoidEntry {
+    std::wstring name;
+    double a = 0;
+    double inverseFlattening = 0;
+};
+
+// The named ellipsoids in the dialog's order; the last row is the user-defined one.
+std::vector<EllipsoidEntry> EllipsoidTable();
+
+class CConfigCorSysDatumDlg : public CContentDialog {
+public:
+    static constexpr UINT kTemplate = 179;
+    explicit CConfigCorSysDatumDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
+    BOOL OnInitDialog() override;
+
+    EllipsoidEntry m_current;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+
+private:
+    void EnableEdits(bool on);
+    std::vector<EllipsoidEntry> m_table;
+    CComboBox m_names;
+    std::wstring m_aText, m_fText;
+    int m_nSel = -1;
+};
+
+class CConfigCorSysDlg : public CContentDialog {
+public:
+    static constexpr UINT kTemplate = 167;
+    explicit CConfigCorSysDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
+    BOOL OnInitDialog() override;
+
+    CCoordSysFile m_file;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+
+private:
+    void Refresh();
+    void StateTexts();
+    void EditBlock(int buttonId);
+    void ChooseFromFile();
+    void SaveToFile();
+
+    CComboBox m_nameList;
+    std::wstring m_name;
+    std::wstring m_texts[7];  // ellipsoid, seven, plane, vertical, correction, fitting, projection
+};

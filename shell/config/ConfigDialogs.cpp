@@ -1,0 +1,441 @@
+#include "shell/config/ConfigDialogs.h"
+
+#include "platform/base/Format.h"
+#include "platform/ui/ColorDialog.h"
+#include "platform/ui/DataExchange.h"
+
+#include <cmath>
+#include <cwctype>
+
+namespace {
+
+// Recording dialog.
+constexpr int kAntennaText = 1078, kSetButton = 1098, kCondition = 1065, kPdop = 1066, kStd = 1067, kForm = 1068,
+              kSmooth = 1069, kElementMode = 1064, kInterval = 1080, kExtProperty = 1081;
+constexpr UINT kStrSmooth = 515, kStrPdop = 516, kStrStd = 517, kStrInterval = 518;
+constexpr UINT kGearBitmap = 143, kGearDisabledBitmap = 172;
+
+// Antenna dialog.
+constexpr int kHeightEdit = 1081, kConfirmList = 1082;
+
+// Receiver settings.
+constexpr int kMaskList = 1331, kPortList = 1360, kBaudList = 1361;
+
+// Units and NMEA output.
+constexpr int kZoneList = 1176, kOrderList = 1334, kNmeaList = 1335;
+constexpr UINT kStrZone = 375;
+constexpr int kNmeaPort = 1334, kNmeaBaud = 1335, kDefault = 1008;
+constexpr int kGga = 1183, kZda = 1187, kGll = 1184, kRmc = 1188, kGsa = 1185, kGsv = 1186;
+
+constexpr int kColorSample = 1274;
+constexpr int kSendList = 1070;
+
+CComboBox* Combo(const CWnd* dialog, int id) { return dynamic_cast<CComboBox*>(dialog->GetDlgItem(id)); }
+
+// An exact item is selected; any other text goes into the edit part.
+void ShowComboText(const CWnd* dialog, int id, const std::wstring& text)
+{
+    CComboBox* combo = Combo(dialog, id);
+    if (!combo)
+        return;
+    const int found = combo->FindStringExact(-1, text);
+    if (found >= 0) {
+        combo->SetCurSel(found);
+    } else {
+        combo->SetCurSel(-1);
+        combo->SetWindowText(text);
+    }
+}
+
+std::wstring ControlText(const CWnd* dialog, int id)
+{
+    const CWnd* control = dialog->GetDlgItem(id);
+    return control ? control->GetWindowText() : std::wstring();
+}
+
+int ComboIndex(const CWnd* dialog, int id)
+{
+    const CComboBox* combo = Combo(dialog, id);
+    return combo ? combo->GetCurSel() : -1;
+}
+
+void SetComboIndex(const CWnd* dialog, int id, int index)
+{
+    if (CComboBox* combo = Combo(dialog, id))
+        combo->SetCurSel(index);
+}
+
+std::wstring Trimmed(const std::wstring& s)
+{
+    const size_t b = s.find_first_not_of(L" \t");
+    if (b == std::wstring::npos)
+        return L"";
+    return s.substr(b, s.find_last_not_of(L" \t") - b + 1);
+}
+
+// A number typed in full, or 0 when the text is not one, so that the range
+// checks answer anything else with their own message.
+double NumberOrZero(const std::wstring& text)
+{
+    const std::optional<double> v = ParseDouble(text);
+    return v && std::isfinite(*v) ? *v : 0.0;
+}
+
+// "5s", "20m", "2.5": a number, then at most the unit the list shows.
+double IntervalOfText(const std::wstring& text)
+{
+    const std::wstring t = Trimmed(text);
+    const wchar_t* end = nullptr;
+    const double v = WcsToD(t.c_str(), &end);
+    if (end == t.c_str() || !std::isfinite(v))
+        return 0.0;
+    const std::wstring rest = Trimmed(end);
+    return rest.empty() || rest == L"s" || rest == L"m" ? v : 0.0;
+}
+
+void SetCheck(const CWnd* dialog, int id, int value)
+{
+    if (auto* box = dynamic_cast<CButton*>(dialog->GetDlgItem(id)))
+        box->SetCheck(value ? 1 : 0);
+}
+
+int GetCheck(const CWnd* dialog, int id)
+{
+    const auto* box = dynamic_cast<const CButton*>(dialog->GetDlgItem(id));
+    return box && box->GetCheck() ? 1 : 0;
+}
+
+}  // namespace
+
+bool ValidZoneText(const std::wstring& text)
+{
+    const std::wstring t = Trimmed(text);
+    size_t i = 0;
+    if (i < t.size() && t[i] == L'-')
+        ++i;
+    const size_t hoursStart = i;
+    while (i < t.size() && std::iswdigit(t[i]))
+        ++i;
+    if (i == hoursStart || i - hoursStart > 2)
+        return false;
+    const int hours = std::stoi(t.substr(hoursStart, i - hoursStart));
+    if (hours > 24)
+        return false;
+    if (i == t.size())
+        return true;
+    if (t[i] != L'.')
+        return false;
+    std::wstring fraction = t.substr(i + 1);
+    if (fraction.empty() || fraction.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return false;
+    fraction.resize(std::max<size_t>(fraction.size(), 4), L'0');
+    const int minutes = std::stoi(fraction.substr(0, 2));
+    const int seconds = std::stoi(fraction.substr(2, 2));
+    return minutes < 60 && seconds < 60;
+}
+
+int PortOfText(const std::wstring& text)
+{
+    const std::wstring digits = text.size() >= 4 ? text.substr(3) : text;
+    return WcsToL(digits.c_str(), nullptr, 10);
+}
+
+// Background colour.
+
+void CConfigColorSetDlg::DoDataExchange(CDataExchange* dx) { DDX_Control(dx, kColorSample, m_sample); }
+
+BOOL CConfigColorSetDlg::OnInitDialog()
+{
+    CContentDialog::OnInitDialog();
+    UpdateData(FALSE);
+    m_sample.SetColor(m_color);
+    return TRUE;
+}
+
+BOOL CConfigColorSetDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == kColorSample && HIWORD(wParam) == BN_CLICKED) {
+        CColorDialog chooser(m_color, CC_FULLOPEN | CC_RGBINIT, this);
+        if (chooser.DoModal() == IDOK) {
+            m_color = chooser.GetColor();
+            m_sample.SetColor(m_color);
+        }
+        return TRUE;
+    }
+    return CContentDialog::OnCommand(wParam, lParam);
+}
+
+// Receiver settings.
+
+BOOL CConfigGPSSetDlg::OnInitDialog()
+{
+    CContentDialog::OnInitDialog();
+    ShowComboText(this, kMaskList, FormatW(L"%d", m_nMask));
+    ShowComboText(this, kPortList, FormatW(L"COM%d", m_nPort));
+    ShowComboText(this, kBaudList, FormatW(L"%d", m_nBaud));
+    return TRUE;
+}
+
+void CConfigGPSSetDlg::OnOK()
+{
+    // The mask goes to the receiver and is saved there: one that leaves no
+    // satellite above it must not get that far.
+    const std::optional<int32_t> mask = ParseInt32(ControlText(this, kMaskList));
+    if (!mask || *mask < 0 || *mask > 59) {
+        Refuse(kMaskList, IDS_MASK_RANGE);
+        return;
+    }
+    m_nMask = *mask;
+    m_nPort = PortOfText(ControlText(this, kPortList));
+    m_nBaud = WcsToL(ControlText(this, kBaudList).c_str(), nullptr, 10);
+    EndDialog(IDOK);
+}
+
+// Antenna height.
+
+BOOL CConfigRecordAntSetDlg::OnInitDialog()
+{
+    CContentDialog::OnInitDialog();
+    if (CWnd* edit = GetDlgItem(kHeightEdit))
+        edit->SetWindowText(FormatW(L"%.3fm", m_dHgt));
+    if (CComboBox* confirm = Combo(this, kConfirmList)) {
+        confirm->SetCurSel(m_bConfirmActive ? m_nMakesureMode : -1);
+        confirm->EnableWindow(m_bConfirmActive != 0);
+    }
+    return TRUE;
+}
+
+void CConfigRecordAntSetDlg::OnOK()
+{
+    // "1.500m" as shown is fine; a text that does not begin with a number is not 0 m.
+    const std::wstring text = Trimmed(ControlText(this, kHeightEdit));
+    const wchar_t* end = nullptr;
+    const double height = WcsToD(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(height)) {
+        Refuse(kHeightEdit, IDS_ANTENNA_NOT_NUMBER);
+        return;
+    }
+    m_dHgt = height;
+    if (m_bConfirmActive)
+        m_nMakesureMode = ComboIndex(this, kConfirmList);
+    EndDialog(IDOK);
+}
+
+// Recording settings.
+
+void CConfigRecordDlg::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, kSetButton, m_set);
+    DDX_Control(dx, kInterval, m_interval);
+}
+
+BOOL CConfigRecordDlg::OnInitDialog()
+{
+    CContentDialog::OnInitDialog();
+    m_set.m_nNormalId = kGearBitmap;
+    m_set.m_nPressedId = kGearBitmap;
+    m_set.m_nDisabledId = kGearDisabledBitmap;
+    UpdateData(FALSE);
+    if (CWnd* antenna = GetDlgItem(kAntennaText))
+        antenna->SetWindowText(FormatW(L"%.3fm", m_par.AntPar.dHgt));
+    SetComboIndex(this, kCondition, m_par.nRecordCondition);
+    ShowComboText(this, kPdop, FormatW(L"%.2f", m_par.dMaxPDOP));
+    ShowComboText(this, kStd, FormatW(L"%.3f", m_par.dMaxStandardDeviationOfResiduals));
+    SetComboIndex(this, kForm, m_par.nRecordForm);
+    ShowComboText(this, kSmooth, FormatW(L"%d", m_par.nSmoothTimes));
+    SetComboIndex(this, kElementMode, m_par.nElementMode);
+    SetComboIndex(this, kExtProperty, m_par.nUseExtProperty);
+    RefreshElementMode();
+    RefreshSmoothing();
+    return TRUE;
+}
+
+void CConfigRecordDlg::RefreshElementMode()
+{
+    const int mode = ComboIndex(this, kElementMode);
+    m_interval.ResetContent();
+    m_interval.EnableWindow(mode == 1 || mode == 2);
+    if (mode == 1) {
+        for (const wchar_t* item : {L"1s", L"2s", L"5s", L"10s", L"15s", L"20s", L"30s", L"60s"})
+            m_interval.AddString(item);
+        ShowComboText(this, kInterval, FormatW(L"%ds", static_cast<int>(m_par.nElementInterval)));
+    } else if (mode == 2) {
+        for (const wchar_t* item : {L"5m", L"10m", L"20m", L"50m", L"100m", L"150m", L"200m"})
+            m_interval.AddString(item);
+        ShowComboText(this, kInterval, FormatW(L"%.2fm", m_par.nElementInterval));
+    } else {
+        m_interval.SetWindowText(L"");
+    }
+}
+
+void CConfigRecordDlg::RefreshSmoothing()
+{
+    if (CWnd* smooth = GetDlgItem(kSmooth))
+        smooth->EnableWindow(ComboIndex(this, kForm) == 1);
+}
+
+BOOL CConfigRecordDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int id = LOWORD(wParam);
+    const WORD code = HIWORD(wParam);
+    if (code == CBN_SELCHANGE && id == kElementMode) {
+        RefreshElementMode();
+        return TRUE;
+    }
+    if (code == CBN_SELCHANGE && id == kForm) {
+        RefreshSmoothing();
+        return TRUE;
+    }
+    if (code == BN_CLICKED && id == kSetButton) {
+        CConfigRecordAntSetDlg antenna(this);
+        antenna.m_dHgt = m_par.AntPar.dHgt;
+        antenna.m_nMakesureMode = m_par.AntPar.nMakesureMode;
+        if (antenna.DoModal() == IDOK) {
+            m_par.AntPar.dHgt = antenna.m_dHgt;
+            m_par.AntPar.nMakesureMode = antenna.m_nMakesureMode;
+            if (CWnd* text = GetDlgItem(kAntennaText))
+                text->SetWindowText(FormatW(L"%.3fm", m_par.AntPar.dHgt));
+        }
+        return TRUE;
+    }
+    return CContentDialog::OnCommand(wParam, lParam);
+}
+
+void CConfigRecordDlg::OnOK()
+{
+    RecordPar p = m_par;
+    p.nElementMode = ComboIndex(this, kElementMode);
+    // By hand the interval list is empty and disabled: the stored interval stays.
+    if (p.nElementMode == 1 || p.nElementMode == 2)
+        p.nElementInterval = IntervalOfText(ControlText(this, kInterval));
+    p.nRecordCondition = ComboIndex(this, kCondition);
+    p.dMaxPDOP = NumberOrZero(ControlText(this, kPdop));
+    p.dMaxStandardDeviationOfResiduals = NumberOrZero(ControlText(this, kStd));
+    p.nRecordForm = ComboIndex(this, kForm);
+    if (const std::optional<int32_t> n = ParseInt32(ControlText(this, kSmooth)))
+        p.nSmoothTimes = *n;
+    else if (p.nRecordForm == 1)
+        p.nSmoothTimes = 0;
+    p.nUseExtProperty = ComboIndex(this, kExtProperty);
+
+    if (p.nRecordForm == 1 && p.nSmoothTimes < 1) {
+        Refuse(kSmooth, kStrSmooth);
+        return;
+    }
+    if (p.dMaxPDOP < 1.0) {
+        Refuse(kPdop, kStrPdop);
+        return;
+    }
+    if (p.dMaxStandardDeviationOfResiduals - 0.05 < 0.0001) {
+        Refuse(kStd, kStrStd);
+        return;
+    }
+    if ((p.nElementMode == 1 || p.nElementMode == 2) && p.nElementInterval - 1.0 < -0.0001) {
+        Refuse(kInterval, kStrInterval);
+        return;
+    }
+    m_par = p;
+    EndDialog(IDOK);
+}
+
+// NMEA output.
+
+BOOL CConfigUnitSetNMEAOutputDlg::OnInitDialog()
+{
+    CContentDialog::OnInitDialog();
+    ShowComboText(this, kNmeaPort, FormatW(L"COM%d", m_par.COMPar.nCOM));
+    ShowComboText(this, kNmeaBaud, FormatW(L"%d", m_par.COMPar.nBaud));
+    SetCheck(this, kGga, m_par.bGGA);
+    SetCheck(this, kZda, m_par.bZDA);
+    SetCheck(this, kGll, m_par.bGLL);
+    SetCheck(this, kRmc, m_par.bRMC);
+    SetCheck(this, kGsa, m_par.bGSA);
+    SetCheck(this, kGsv, m_par.bGSV);
+    return TRUE;
+}
+
+BOOL CConfigUnitSetNMEAOutputDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == kDefault && HIWORD(wParam) == BN_CLICKED) {
+        SetCheck(this, kGga, 1);
+        SetCheck(this, kZda, 1);
+        SetCheck(this, kGll, 0);
+        SetCheck(this, kRmc, 0);
+        SetCheck(this, kGsa, 1);
+        SetCheck(this, kGsv, 1);
+        return TRUE;
+    }
+    return CContentDialog::OnCommand(wParam, lParam);
+}
+
+void CConfigUnitSetNMEAOutputDlg::OnOK()
+{
+    const std::wstring port = Trimmed(ControlText(this, kNmeaPort));
+    const std::wstring baud = Trimmed(ControlText(this, kNmeaBaud));
+    if (port.empty() || baud.empty())
+        return;
+    m_par.COMPar.nCOM = PortOfText(port);
+    m_par.COMPar.nBaud = WcsToL(baud.c_str(), nullptr, 10);
+    m_par.bGGA = GetCheck(this, kGga);
+    m_par.bZDA = GetCheck(this, kZda);
+    m_par.bGLL = GetCheck(this, kGll);
+    m_par.bRMC = GetCheck(this, kRmc);
+    m_par.bGSA = GetCheck(this, kGsa);
+    m_par.bGSV = GetCheck(this, kGsv);
+    EndDialog(IDOK);
+}
+
+// Units, zone and NMEA output switch.
+
+BOOL CConfigUnitSetDlg::OnInitDialog()
+{
+    CContentDialog::OnInitDialog();
+    ShowComboText(this, kZoneList, m_par.strZone);
+    SetComboIndex(this, kOrderList, m_par.nNEDisplayType);
+    SetComboIndex(this, kNmeaList, m_par.NMEAOutputPar.bOutput ? 1 : 0);
+    return TRUE;
+}
+
+BOOL CConfigUnitSetDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == kNmeaList && HIWORD(wParam) == CBN_SELCHANGE) {
+        if (ComboIndex(this, kNmeaList) == 1) {
+            CConfigUnitSetNMEAOutputDlg output(this);
+            output.m_par = m_par.NMEAOutputPar;
+            if (output.DoModal() == IDOK)
+                m_par.NMEAOutputPar = output.m_par;
+        }
+        return TRUE;
+    }
+    return CContentDialog::OnCommand(wParam, lParam);
+}
+
+void CConfigUnitSetDlg::OnOK()
+{
+    const std::wstring zone = ControlText(this, kZoneList);
+    if (!ValidZoneText(zone)) {
+        AfxMessageBox(LoadStringW(kStrZone));
+        if (CWnd* list = GetDlgItem(kZoneList))
+            GotoDlgCtrl(list);
+        return;
+    }
+    m_par.strZone = zone;
+    m_par.nNEDisplayType = ComboIndex(this, kOrderList);
+    m_par.NMEAOutputPar.bOutput = ComboIndex(this, kNmeaList) == 1 ? 1 : 0;
+    EndDialog(IDOK);
+}
+
+// Send-to-server.
+
+BOOL CConfigSurveilleDlg::OnInitDialog()
+{
+    CContentDialog::OnInitDialog();
+    SetComboIndex(this, kSendList, m_bSend ? 0 : 1);
+    return TRUE;
+}
+
+void CConfigSurveilleDlg::OnOK()
+{
+    m_bSend = ComboIndex(this, kSendList) == 0 ? 1 : 0;
+    EndDialog(IDOK);
+}

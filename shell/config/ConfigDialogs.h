@@ -1,0 +1,117 @@
+// The configuration dialogs the options page opens. Each works on a copy of
+// one block of the parameter set; the caller copies it back on IDOK only,
+// saves the parameter set and applies the change.
+#pragma once
+
+#include "platform/ui/ComboBox.h"
+#include "shell/controls/ButtonColor.h"
+#include "shell/controls/ContentDialog.h"
+#include "shell/controls/ImageButton.h"
+#include "shell/settings/ParameterSet.h"
+
+#include <string>
+
+// Strings of the refusals these dialogs add to the program's own.
+inline constexpr UINT IDS_MASK_RANGE = 1900;
+inline constexpr UINT IDS_ANTENNA_NOT_NUMBER = 1901;
+
+class CConfigColorSetDlg : public CContentDialog {
+public:
+    static constexpr UINT kTemplate = 298;
+    explicit CConfigColorSetDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
+    BOOL OnInitDialog() override;
+    COLORREF m_color = RGB(255, 255, 255);
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CButtonColor m_sample;
+};
+
+class CConfigGPSSetDlg : public CContentDialog {
+public:
+    static constexpr UINT kTemplate = 151;
+    explicit CConfigGPSSetDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
+    BOOL OnInitDialog() override;
+    int m_nMask = 5;
+    int m_nPort = 1;
+    int m_nBaud = 57600;
+
+protected:
+    void OnOK() override;
+};
+
+class CConfigRecordAntSetDlg : public CContentDialog {
+public:
+    static constexpr UINT kTemplate = 170;
+    explicit CConfigRecordAntSetDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
+    BOOL OnInitDialog() override;
+    double m_dHgt = 0;
+    int m_nMakesureMode = 0;
+    // 0 for callers that set the height alone: the confirm row is shown disabled.
+    int m_bConfirmActive = 1;
+
+protected:
+    void OnOK() override;
+};
+
+class CConfigRecordDlg : public CContentDialog {
+public:
+    static constexpr UINT kTemplate = 165;
+    explicit CConfigRecordDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
+    BOOL OnInitDialog() override;
+    RecordPar m_par;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+
+private:
+    void RefreshElementMode();
+    void RefreshSmoothing();
+    CImageButton m_set;
+    CComboBox m_interval;
+};
+
+class CConfigUnitSetNMEAOutputDlg : public CContentDialog {
+public:
+    static constexpr UINT kTemplate = 363;
+    explicit CConfigUnitSetNMEAOutputDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
+    BOOL OnInitDialog() override;
+    NmeaOutputPar m_par;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+};
+
+class CConfigUnitSetDlg : public CContentDialog {
+public:
+    static constexpr UINT kTemplate = 191;
+    explicit CConfigUnitSetDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
+    BOOL OnInitDialog() override;
+    UnitPar m_par;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+};
+
+class CConfigSurveilleDlg : public CContentDialog {
+public:
+    static constexpr UINT kTemplate = 169;
+    explicit CConfigSurveilleDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
+    BOOL OnInitDialog() override;
+    int m_bSend = 0;
+
+protected:
+    void OnOK() override;
+};
+
+// A zone text as hours in hh.mmss form within ±24 hours, minutes and seconds below 60.
+bool ValidZoneText(const std::wstring& text);
+// The integer after a "COM" prefix (texts of four or more characters), else of the whole text.
+int PortOfText(const std::wstring& text);

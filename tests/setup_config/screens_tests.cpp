@@ -1,0 +1,235 @@
+// Pictures of the options page and of every dialog it opens, in both
+// languages, and what the coordinate-system editor and its dialogs do with
+// the system they are given.
+#include "SetupTestEnv.h"
+
+#include "geodesy/CoordSysFile.h"
+#include "geodesy/DmsAngle.h"
+#include "geodesy/screens/ConfigCorSysDlg.h"
+#include "geodesy/screens/CorSysParDlgs.h"
+#include "platform/core/MessageQueue.h"
+#include "shell/app/MainFrame.h"
+
+#include <cmath>
+
+namespace {
+
+struct Language {
+    const char* name;
+    LANGID lang;
+};
+constexpr Language kLanguages[] = {{"zh", LANG_ID_CHINESE}, {"en", LANG_ID_ENGLISH}};
+
+struct Screen {
+    const char* name;
+    std::vector<OpenStep> steps;
+};
+
+const std::vector<Screen>& Screens()
+{
+    static const std::vector<Screen> screens = {
+        {"options", {}},
+        {"record", {{kRecordButton, 165}}},
+        {"antenna", {{kRecordButton, 165}, {1098, 170}}},
+        {"gps", {{kGpsButton, 151}}},
+        {"units", {{kUnitsButton, 191}}},
+        {"nmea", {{kUnitsButton, 191}, {1335, 363, 1}}},
+        {"color", {{kColorButton, 298}}},
+        {"monitor", {{kMonitorButton, 169}}},
+        {"coordsys", {{kCoordSysButton, 167}}},
+        {"ellipsoid", {{kCoordSysButton, 167}, {1115, 179}}},
+        {"seven", {{kCoordSysButton, 167}, {1114, 180}}},
+        {"plane", {{kCoordSysButton, 167}, {1116, 181}}},
+        {"vertical", {{kCoordSysButton, 167}, {1117, 182}}},
+        {"correction", {{kCoordSysButton, 167}, {1118, 185}}},
+        {"fitting", {{kCoordSysButton, 167}, {1119, 183}}},
+        {"projection", {{kCoordSysButton, 167}, {1120, 186}}},
+    };
+    return screens;
+}
+
+class ScreensTest : public SetupTest, public ::testing::WithParamInterface<Language> {};
+
+TEST_P(ScreensTest, EveryScreenLooksAsItsPicture)
+{
+    UseLanguage(GetParam().lang);
+    StartOnOptions();
+    for (const Screen& screen : Screens()) {
+        SCOPED_TRACE(screen.name);
+        const std::string picture = std::string(screen.name) + "_" + GetParam().name + ".png";
+        if (screen.steps.empty()) {
+            PumpUntilIdle();
+            EXPECT_TRUE(MatchesSetupGolden(picture));
+            continue;
+        }
+        bool shot = false;
+        EXPECT_TRUE(Open(screen.steps, [&](CDialog& dialog) {
+            RECT r{};
+            dialog.GetWindowRect(&r);
+            EXPECT_EQ(r.left, 0);
+            EXPECT_EQ(r.top, 143);
+            EXPECT_EQ(r.right - r.left, 477);
+            EXPECT_EQ(r.bottom - r.top, 444);
+            PumpUntilIdle();
+            EXPECT_TRUE(MatchesSetupGolden(picture));
+            shot = true;
+        }));
+        EXPECT_TRUE(shot);
+    }
+    EXPECT_TRUE(driver_->UnexpectedDialogs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreensTest, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class EditorTest : public SetupTest {
+protected:
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        StartOnOptions();
+    }
+};
+
+TEST_F(EditorTest, BlocksTypedInComeBackInTheirStoredUnits)
+{
+    const CoordSysParams before = Frame().m_coordSys;
+    ASSERT_TRUE(Open({{kCoordSysButton, 167}}, [&](CDialog& editor) {
+        driver_->OnNextDialog(180, [&](CDialog& d) {
+            driver_->Click(1131, &d);  // Used
+            driver_->SetEditText(1125, L"-12.5", &d);
+            driver_->SetEditText(1127, L"1", &d);      // arc seconds
+            driver_->SetEditText(1129, L"abc", &d);    // not a number: 0
+            driver_->SetEditText(1128, L"2", &d);      // ppm
+            driver_->Click(IDOK, &d);
+        });
+        driver_->Click(1114, &editor);
+        EXPECT_EQ(driver_->Text(1063, &editor), LoadStringW(118));
+        driver_->OnNextDialog(186, [&](CDialog& d) {
+            driver_->SelectCombo(1119, 1, &d);
+            EXPECT_EQ(driver_->Text(1122, &d), L"0.9996");
+            EXPECT_FALSE(driver_->Enabled(1124, &d));
+            driver_->SelectCombo(1119, 2, &d);
+            EXPECT_EQ(driver_->Text(1122, &d), L"1.0");
+            EXPECT_TRUE(driver_->Enabled(1124, &d));
+            driver_->SetEditText(1120, L"114.3000", &d);  // dd.mmss
+            driver_->SetEditText(1124, L"30.1530", &d);
+            driver_->Click(IDOK, &d);
+        });
+        driver_->Click(1120, &editor);
+        EXPECT_EQ(driver_->Text(1068, &editor), LoadStringW(115));
+        driver_->Click(IDOK, &editor);
+    }));
+    const CoordSysParams& now = Frame().m_coordSys;
+    EXPECT_EQ(now.nSevenPar, 1);
+    EXPECT_DOUBLE_EQ(now.szddx, -12.5);
+    EXPECT_DOUBLE_EQ(now.szdWx, 4.848136811095216e-6);
+    EXPECT_EQ(now.szdWy, 0.0);
+    EXPECT_DOUBLE_EQ(now.szddK, 2e-6);
+    // Fields left as shown keep their exact values, however the edit rounded them.
+    EXPECT_EQ(now.szddy, before.szddy);
+    EXPECT_EQ(now.nTouYin, 2);
+    EXPECT_NEAR(now.szdCenter, 114.5, 1e-9);
+    EXPECT_NEAR(now.szdProjectLat, 30.258333333333333, 1e-9);
+    EXPECT_DOUBLE_EQ(now.szdTk, 1.0);
+}
+
+TEST_F(EditorTest, ReadOnlyParameterDialogShowsAndReturnsWhatItWasGiven)
+{
+    CConfigCorSysSevenParDlg dialog(&Frame());
+    dialog.m_bEditable = 0;
+    dialog.m_nUsed = 1;
+    dialog.m_rx = 4.848136811095216e-6;
+    dialog.m_scale = 1.23456789e-7;
+    bool seen = false;
+    driver_->OnNextDialog(180, [&](CDialog& d) {
+        seen = true;
+        EXPECT_EQ(driver_->Text(1127, &d), L"1.000000000000");
+        for (int id : {1131, 1125, 1117, 1126, 1127, 1129, 1130, 1128})
+            EXPECT_FALSE(driver_->Enabled(id, &d)) << id;
+        driver_->Click(IDOK, &d);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(dialog.m_rx, 4.848136811095216e-6);
+    EXPECT_EQ(dialog.m_scale, 1.23456789e-7);
+}
+
+TEST_F(EditorTest, EllipsoidDialogPicksTheRowOfTheSystemOrTheUserDefinedOne)
+{
+    struct Case {
+        std::wstring name;
+        double a, f;
+        int row;
+        bool editsOn;
+        std::wstring aText, fText;
+    };
+    const int last = static_cast<int>(EllipsoidTable().size()) - 1;
+    for (const Case& c : {Case{L"WGS-84", 6378137.0, 298.257223563, 2, false, L"6378137.0000", L"298.2572235630"},
+                          Case{L"WGS-84", 6378137.5, 298.257223563, last, true, L"6378137.5000", L"298.2572235630"}}) {
+        CConfigCorSysDatumDlg dialog(&Frame());
+        dialog.m_current = {c.name, c.a, c.f};
+        driver_->OnNextDialog(179, [&](CDialog& d) {
+            EXPECT_EQ(driver_->Get<CComboBox>(1115, &d)->GetCurSel(), c.row);
+            EXPECT_EQ(driver_->Enabled(1116, &d), c.editsOn);
+            EXPECT_EQ(driver_->Text(1116, &d), c.aText);
+            EXPECT_EQ(driver_->Text(1117, &d), c.fText);
+            // Another row, then OK: exactly that row comes back.
+            driver_->SelectCombo(1115, 12, &d);
+            EXPECT_EQ(driver_->Text(1116, &d), L"6378137.000");
+            driver_->Click(IDOK, &d);
+        });
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.m_current.name, L"GRS80");
+        EXPECT_EQ(dialog.m_current.inverseFlattening, 298.257222101);
+    }
+}
+
+TEST_F(EditorTest, OkInstallsTheSystemWithItsLogLineAndFiles)
+{
+    ASSERT_TRUE(Open({{kCoordSysButton, 167}}, [&](CDialog& editor) {
+        driver_->OnNextDialog(186, [&](CDialog& d) {
+            driver_->SetEditText(1120, L"117", &d);
+            driver_->Click(IDOK, &d);
+        });
+        driver_->Click(1120, &editor);
+        driver_->Get<CComboBox>(1323, &editor)->SetWindowText(L"GK 117");
+        driver_->Click(IDOK, &editor);
+    }));
+    CProject& project = Frame().m_project;
+    const std::string log = ReadDeviceFile(project.strLogFile);
+    const size_t line = log.find("]:Set Convert Coordinate System Parameter:\r\n");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_NE(log.find("[szdCenter]117.0000000000", line), std::string::npos) << log;
+    for (const std::wstring& path : {project.strFolder + L"\\" + project.strName + L".par",
+                                     CCoordSysFile().CurrentPath()}) {
+        CCoordSysFile file;
+        ASSERT_TRUE(file.Read(path));
+        EXPECT_EQ(file.Params().CorSysName, L"GK 117");
+        EXPECT_EQ(file.Params().szdCenter, 117.0);
+    }
+    // The engine converts in the new grid at once.
+    double n = 0, e = 0, up = 0;
+    Frame().WgsToLocal(30.0, 117.0, 0.0, n, e, up);
+    EXPECT_NEAR(e, 500000.0, 1e-6);
+}
+
+TEST_F(EditorTest, CancelKeepsTheSystemAndWritesNothing)
+{
+    const std::string log = ReadDeviceFile(Frame().m_project.strLogFile);
+    const CoordSysParams before = Frame().m_coordSys;
+    ASSERT_TRUE(Open({{kCoordSysButton, 167}}, [&](CDialog& editor) {
+        driver_->OnNextDialog(185, [&](CDialog& d) {
+            driver_->Click(1131, &d);
+            driver_->SetEditText(1146, L"0.25", &d);
+            driver_->Click(IDOK, &d);
+        });
+        driver_->Click(1118, &editor);
+        driver_->Click(IDCANCEL, &editor);
+    }));
+    EXPECT_EQ(Frame().m_coordSys.UseNum, before.UseNum);
+    EXPECT_EQ(Frame().m_coordSys.szdCorrectX, before.szdCorrectX);
+    EXPECT_EQ(ReadDeviceFile(Frame().m_project.strLogFile), log);
+}
+
+}  // namespace
