@@ -3,16 +3,11 @@
 #include "geodesy/screens/CorSysParDlgs.h"
 #include "platform/base/Format.h"
 #include "platform/ui/DataExchange.h"
+#include "shell/filedlg/FileDlg.h"
 
 #include <cmath>
 
 namespace {
-
-ParFileChooser& Chooser()
-{
-    static ParFileChooser chooser;
-    return chooser;
-}
 
 constexpr int kNameList = 1323;
 constexpr int kTextIds[7] = {1062, 1063, 1064, 1065, 1066, 1067, 1068};
@@ -33,8 +28,6 @@ std::wstring Trimmed(const std::wstring& s)
 }
 
 }  // namespace
-
-void SetParFileChooser(ParFileChooser chooser) { Chooser() = std::move(chooser); }
 
 std::vector<EllipsoidEntry> EllipsoidTable()
 {
@@ -345,12 +338,23 @@ void CConfigCorSysDlg::EditBlock(int buttonId)
     m_nameList.SetWindowText(m_name);
 }
 
+bool CConfigCorSysDlg::ChooseParFile(bool save, std::wstring& path)
+{
+    CFileDlg dialog(this);
+    dialog.AddFilter(L"*.par");
+    dialog.SetShowAllFiles(true);
+    dialog.SetDefaultExt(L".par");
+    dialog.SetSaveMode(save);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    path = Trimmed(dialog.GetPathName());
+    return !path.empty();
+}
+
 void CConfigCorSysDlg::ChooseFromFile()
 {
     std::wstring path;
-    const bool chosen = Chooser() && Chooser()(this, false, path);
-    path = Trimmed(path);
-    if (!chosen || path.empty()) {
+    if (!ChooseParFile(false, path)) {
         m_nameList.SetCurSel(0);
         m_nameList.SetWindowText(m_name);
         return;
@@ -372,10 +376,7 @@ void CConfigCorSysDlg::SaveToFile()
     UpdateData(TRUE);
     m_file.Params().CorSysName = m_name;
     std::wstring path;
-    if (!Chooser() || !Chooser()(this, true, path))
-        return;
-    path = Trimmed(path);
-    if (path.empty())
+    if (!ChooseParFile(true, path))
         return;
     if (m_file.Write(path, 1))
         MessageBoxW(GetSafeHwnd(), LoadStringW(kStrSaved), LoadStringW(kStrTip), MB_OK | MB_ICONINFORMATION);

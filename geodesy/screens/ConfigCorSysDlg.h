@@ -8,14 +8,8 @@
 #include "platform/ui/ComboBox.h"
 #include "shell/controls/ContentDialog.h"
 
-#include <functional>
 #include <string>
 #include <vector>
-
-// Asks the user for a ".par" file (save: a file to write). False when cancelled.
-using ParFileChooser = std::function<bool(CWnd* parent, bool save, std::wstring& path)>;
-// The program installs its file dialog here; without one, Open... and Save choose nothing.
-void SetParFileChooser(ParFileChooser chooser);
 
 struct EllipsoidEntry {
     std::wstring name;
@@ -64,6 +58,8 @@ private:
     void Refresh();
     void StateTexts();
     void EditBlock(int buttonId);
+    // The file dialog on "*.par" files; false when cancelled or nothing was named.
+    bool ChooseParFile(bool save, std::wstring& path);
     void ChooseFromFile();
     void SaveToFile();
 

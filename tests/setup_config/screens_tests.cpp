@@ -9,6 +9,7 @@
 #include "geodesy/screens/CorSysParDlgs.h"
 #include "platform/core/MessageQueue.h"
 #include "shell/app/MainFrame.h"
+#include "shell/filedlg/FileDlg.h"
 
 #include <cmath>
 
@@ -230,6 +231,51 @@ TEST_F(EditorTest, CancelKeepsTheSystemAndWritesNothing)
     EXPECT_EQ(Frame().m_coordSys.UseNum, before.UseNum);
     EXPECT_EQ(Frame().m_coordSys.szdCorrectX, before.szdCorrectX);
     EXPECT_EQ(ReadDeviceFile(Frame().m_project.strLogFile), log);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorTest, SavedParFileOpensAgainThroughTheFileDialog)
+{
+    // Save a system with central meridian 111 as \site.par, then leave the editor.
+    ASSERT_TRUE(Open({{kCoordSysButton, 167}}, [&](CDialog& editor) {
+        driver_->OnNextDialog(186, [&](CDialog& d) {
+            driver_->SetEditText(1120, L"111", &d);
+            driver_->Click(IDOK, &d);
+        });
+        driver_->Click(1120, &editor);
+        driver_->Get<CComboBox>(1323, &editor)->SetWindowText(L"Site 111");
+        driver_->OnNextDialog(CFileDlg::kTemplate, [&](CDialog& d) {
+            EXPECT_TRUE(dynamic_cast<CFileDlg&>(d).Tree().ExpandToPath(L"\\"));
+            driver_->SetEditText(CFileDlg::kName, L"site", &d);
+            driver_->Click(IDOK, &d);
+        });
+        driver_->Boxes().Answer(IDOK);
+        driver_->Click(1121, &editor);
+        driver_->Click(IDCANCEL, &editor);
+    }));
+    EXPECT_EQ(NewBoxes(), std::vector<std::wstring>{LoadStringW(524)});
+    EXPECT_NE(Frame().m_coordSys.szdCenter, 111.0);
+
+    ASSERT_TRUE(Open({{kCoordSysButton, 167}}, [&](CDialog& editor) {
+        const std::wstring name = driver_->Text(1323, &editor);
+        // "Open..." cancelled: the name stays.
+        driver_->OnNextDialog(CFileDlg::kTemplate, [&](CDialog& d) { d.EndDialog(IDCANCEL); });
+        driver_->SelectCombo(1323, 1, &editor);
+        EXPECT_EQ(driver_->Text(1323, &editor), name);
+        driver_->OnNextDialog(CFileDlg::kTemplate, [&](CDialog& d) {
+            EXPECT_TRUE(dynamic_cast<CFileDlg&>(d).Tree().ExpandToPath(L"\\site.par"));
+            driver_->Pump();
+            driver_->Click(IDOK, &d);
+        });
+        driver_->SelectCombo(1323, 1, &editor);
+        EXPECT_EQ(driver_->Text(1323, &editor), L"Site 111");
+        driver_->Click(IDOK, &editor);
+    }));
+    EXPECT_EQ(Frame().m_coordSys.CorSysName, L"Site 111");
+    EXPECT_EQ(Frame().m_coordSys.szdCenter, 111.0);
 }
 
 }  // namespace
