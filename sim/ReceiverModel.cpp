@@ -12,18 +12,56 @@ constexpr double kEarthRadius = 6378137.0;
 constexpr double kOrbitRadius = 26560000.0;
 constexpr double kSecondsPerWeek = 604800.0;
 
-// A fixed sky: each satellite rises and sets over half a sidereal day.
+constexpr double kEarthRotation = 7.2921151467e-5;  // rad/s
+constexpr double kSiderealDay = 2 * kPi / kEarthRotation;
+constexpr double kInclination = 55.0 * kDeg;
+
+// A constellation like GPS: six planes of five satellites, each going round
+// twice a sidereal day, so the sky over a place repeats every sidereal day.
+// The slots are a little uneven, as real ones are; these keep 8 to 11
+// satellites above 5 degrees with a PDOP of 1.2 to 2.5 all day at the
+// simulator's default place.
 struct Orbit {
     uint8_t prn;
-    double maxElevation, phase, azimuth0, azimuthRate;
+    double node, anomaly;  // degrees at sky time 0
 };
 constexpr Orbit kOrbits[] = {
-    {2, 80, 0.3, 40, 0.004},   {5, 65, 1.2, 110, -0.003}, {7, 75, 2.0, 200, 0.005},
-    {9, 50, 0.9, 300, 0.002},  {12, 85, 1.6, 15, -0.004}, {15, 40, 2.6, 160, 0.003},
-    {17, 70, 0.1, 250, -0.002}, {19, 55, 2.3, 330, 0.004}, {21, 60, 1.0, 80, 0.003},
-    {24, 35, 2.9, 135, -0.005}, {26, 78, 1.9, 220, 0.002}, {29, 45, 0.5, 280, -0.003},
-    {31, 30, 3.6, 350, 0.004}, {32, 25, 4.2, 190, 0.003},
+    {1, -1.5, -10.7}, {2, 0.5, 64.7}, {3, -2.3, 133.6}, {5, 3.3, 215.0}, {6, -3.6, 298.6},
+    {7, 63.0, 3.7}, {8, 63.8, 93.3}, {9, 60.9, 151.6}, {10, 57.7, 233.9}, {12, 62.5, 308.2},
+    {13, 119.5, 26.5}, {14, 121.7, 101.3}, {15, 118.6, 171.2}, {16, 117.8, 250.3}, {17, 123.6, 318.7},
+    {18, 176.6, 34.1}, {19, 176.5, 103.0}, {20, 182.3, 171.8}, {21, 182.2, 252.3}, {22, 178.5, 317.5},
+    {23, 239.0, 41.6}, {24, 241.5, 129.2}, {25, 240.8, 196.8}, {26, 241.2, 264.9}, {27, 239.5, 344.2},
+    {28, 303.8, 60.6}, {29, 297.2, 129.5}, {30, 301.1, 208.5}, {31, 297.6, 278.6}, {32, 298.7, 341.0},
 };
+
+// Elevation and azimuth (degrees) of a satellite seen from a place on a
+// spherical earth, `skyTime` seconds into the sidereal day.
+void LookAngles(const Orbit& o, double latDeg, double lonDeg, double skyTime, double& elevation, double& azimuth)
+{
+    const double node = o.node * kDeg;
+    const double u = o.anomaly * kDeg + 2 * kPi * skyTime / (kSiderealDay / 2);
+    const double xi = kOrbitRadius * (std::cos(u) * std::cos(node) - std::sin(u) * std::cos(kInclination) * std::sin(node));
+    const double yi = kOrbitRadius * (std::cos(u) * std::sin(node) + std::sin(u) * std::cos(kInclination) * std::cos(node));
+    const double z = kOrbitRadius * std::sin(u) * std::sin(kInclination);
+    const double theta = kEarthRotation * skyTime;
+    const double x = xi * std::cos(theta) + yi * std::sin(theta);
+    const double y = -xi * std::sin(theta) + yi * std::cos(theta);
+    const double lat = latDeg * kDeg, lon = lonDeg * kDeg;
+    const double up[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+    const double east[3] = {-std::sin(lon), std::cos(lon), 0.0};
+    const double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
+    double d[3] = {x - kEarthRadius * up[0], y - kEarthRadius * up[1], z - kEarthRadius * up[2]};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    double de = 0, dn = 0, du = 0;
+    for (int k = 0; k < 3; ++k) {
+        d[k] /= length;
+        de += d[k] * east[k];
+        dn += d[k] * north[k];
+        du += d[k] * up[k];
+    }
+    elevation = std::asin(std::clamp(du, -1.0, 1.0)) / kDeg;
+    azimuth = std::atan2(de, dn) / kDeg;
+}
 
 double Wrap360(double a)
 {
@@ -128,14 +166,15 @@ Epoch ReceiverModel::At(double t)
 
     // The sky at this time.
     std::vector<Satellite> visible;
-    const double skyTime = config_.startSecondsOfWeek + t;
+    const double skyTime = std::fmod(config_.startWeek * kSecondsPerWeek + config_.startSecondsOfWeek + t, kSiderealDay);
     for (const Orbit& o : kOrbits) {
-        const double el = o.maxElevation * std::sin(o.phase + 2 * kPi * skyTime / 43082.0);
+        double el, az;
+        LookAngles(o, config_.latitude, config_.longitude, skyTime, el, az);
         if (el <= 0.0) continue;
         Satellite s;
         s.prn = o.prn;
         s.elevation = el;
-        s.azimuth = Wrap360(o.azimuth0 + o.azimuthRate * skyTime);
+        s.azimuth = Wrap360(az);
         s.snr = 32.0 + 18.0 * std::sin(el * kDeg);
         visible.push_back(s);
     }

@@ -49,8 +49,12 @@ speed_t SpeedOf(int baud)
 void GpsTimeNow(uint16_t& week, double& secondsOfWeek)
 {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const double unix = std::chrono::duration<double>(now).count();
-    const double gps = unix - double(kGpsEpochUnix) + kLeapSeconds;
+    GpsTimeAt(std::chrono::duration<double>(now).count(), week, secondsOfWeek);
+}
+
+void GpsTimeAt(double unixSeconds, uint16_t& week, double& secondsOfWeek)
+{
+    const double gps = unixSeconds - double(kGpsEpochUnix) + kLeapSeconds;
     week = uint16_t(std::floor(gps / 604800.0));
     secondsOfWeek = std::floor(std::fmod(gps, 604800.0));
 }

@@ -23,7 +23,9 @@ struct SimOptions {
     double timeScale = 1.0;    // simulated seconds per real second
 };
 
-// GPS week and seconds of week for the host's current UTC time.
+// GPS week and whole seconds of week for a UTC time (seconds since 1970).
+void GpsTimeAt(double unixSeconds, uint16_t& week, double& secondsOfWeek);
+// The same for the host's current UTC time.
 void GpsTimeNow(uint16_t& week, double& secondsOfWeek);
 
 class ReceiverSim {

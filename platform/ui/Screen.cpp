@@ -88,7 +88,8 @@ void RegisterTopLevel(HWND hwnd)
 {
     ScreenState& s = State();
     std::lock_guard lock(s.mutex);
-    s.topLevels.push_back(hwnd);
+    if (std::find(s.topLevels.begin(), s.topLevels.end(), hwnd) == s.topLevels.end())
+        s.topLevels.push_back(hwnd);
 }
 
 void UnregisterTopLevel(HWND hwnd)

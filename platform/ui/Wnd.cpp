@@ -225,6 +225,10 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
     switch (msg) {
     case WM_CREATE:
         m_lastRect = m_rect;
+        // In the stacking order from now: a box shown while the window builds
+        // itself is stacked above it, not below.
+        if (IsTopLevel(this))
+            RegisterTopLevel(m_hWnd);
         return OnCreate(reinterpret_cast<CREATESTRUCTW*>(lp));
     case WM_DESTROY:
         if (IsWindowVisible()) {

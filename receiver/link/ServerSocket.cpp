@@ -1,8 +1,16 @@
 #include "receiver/link/ServerSocket.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/base/Text.h"
+
+namespace {
+std::atomic<UINT> g_positionServerPort{CServerSocket::kPositionPort};
+}  // namespace
+
+UINT PositionServerPort() { return g_positionServerPort; }
+void SetPositionServerPort(UINT port) { g_positionServerPort = port; }
 
 int CServerSocket::Listen(UINT port) {
     if (m_hSocket == INVALID_SOCKET && !Create(port)) return 0;

@@ -9,6 +9,11 @@
 
 #include "receiver/link/ClientSocket.h"
 
+// The port the program's position server listens on: kPositionPort unless the
+// host chose another (tests, or two programs on one host).
+UINT PositionServerPort();
+void SetPositionServerPort(UINT port);
+
 class CServerSocket : public CAsyncSocket {
 public:
     static constexpr UINT kPositionPort = 6666;

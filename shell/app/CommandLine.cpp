@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 bool ParseInt(const std::string& text, long lo, long hi, int& out)
@@ -17,12 +18,33 @@ bool ParseInt(const std::string& text, long lo, long hi, int& out)
     out = static_cast<int>(v);
     return true;
 }
+
+// "YYYY-MM-DDTHH:MM:SS" in UTC, as seconds since 1970.
+bool ParseUtc(const std::string& text, double& out)
+{
+    std::tm tm{};
+    const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
+    if (!end || (*end != '\0' && !(end[0] == 'Z' && end[1] == '\0')) || tm.tm_year < 80)
+        return false;
+    out = static_cast<double>(timegm(&tm));
+    return true;
+}
 }  // namespace
 
 std::string CommandLineUsage()
 {
     return "usage: Pelagor [--root DIR] [--headless | --display] [--com N=PATH|sim]... "
-           "[--run-for SECONDS] [--screenshot FILE] [--view ID]";
+           "[--run-for SECONDS] [--screenshot FILE] [--view ID] [--sim-epoch YYYY-MM-DDTHH:MM:SS] [--position-port N] [--help]\n"
+           "  --root DIR        the device's file system below DIR\n"
+           "  --headless        no window, even where there is a display\n"
+           "  --display         a window (SDL) even where DISPLAY is not set\n"
+           "  --com N=PATH|sim  COMn is the serial device PATH, or the built-in receiver simulator;\n"
+           "                    without any --com the receiver's port is the simulator\n"
+           "  --run-for S       end in order after S seconds\n"
+           "  --screenshot FILE write the screen as PNG at the end\n"
+           "  --view ID         show the content view ID at start (41 sky plot, 42 satellites, 45 position)\n"
+           "  --sim-epoch UTC   the built-in simulator starts at this UTC time instead of the clock's\n"
+           "  --position-port N the position server listens on TCP port N instead of 6666";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& out, std::string* error)
@@ -72,6 +94,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& 
         } else if (a == "--view") {
             if (!value(v) || !ParseInt(v, 1, 65535, out.view))
                 return fail("--view needs a view id");
+        } else if (a == "--sim-epoch") {
+            double epoch = 0;
+            if (!value(v) || !ParseUtc(v, epoch))
+                return fail("--sim-epoch needs a UTC time YYYY-MM-DDTHH:MM:SS from 1980 on: " + v);
+            out.simEpoch = epoch;
+        } else if (a == "--position-port") {
+            if (!value(v) || !ParseInt(v, 1, 65535, out.positionPort))
+                return fail("--position-port needs a TCP port from 1 to 65535: " + v);
+        } else if (a == "--help" || a == "-h") {
+            out.help = true;
         } else {
             return fail("unknown argument: " + a);
         }

@@ -1,5 +1,6 @@
 // The program's command line on the host: device root, display or headless,
-// port mappings, a run time limit, an exit screenshot and a start view.
+// port mappings, a run time limit, an exit screenshot, a start view and the
+// built-in simulator's start time.
 #pragma once
 
 #include <map>
@@ -17,6 +18,11 @@ struct CommandLineOptions {
     std::optional<double> runForSeconds;
     std::string screenshot;
     int view = 0;
+    // UTC start time of the built-in simulator (seconds since 1970); unset: the clock's.
+    std::optional<double> simEpoch;
+    // TCP port of the position server; 0: the program's own (6666).
+    int positionPort = 0;
+    bool help = false;
 };
 
 // Parses argv[1..]; false with a one-line reason in *error on bad input.

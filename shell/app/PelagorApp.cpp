@@ -6,6 +6,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
 #include "platform/core/AsyncSocket.h"
+#include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Timers.h"
 #include "platform/ui/DisplayInput.h"
@@ -15,9 +16,11 @@
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/StartMenuShortcut.h"
+#include "geodesy/CoordSysFile.h"
 #include "sim/ReceiverSim.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,6 +41,7 @@ bool CPelagorApp::InitInstance()
         return false;
     }
     m_registryKey = L"Pelagor";
+    SuitCoordSysToSimulator();
     if (!CreateMainFrame())
         return false;
 
@@ -64,7 +68,9 @@ bool CPelagorApp::CreateMainFrame()
     m_mainFrame = std::make_unique<CMainFrame>();
     CCreateContext context;
     context.m_pCurrentDoc = &m_document;
-    if (!m_mainFrame->Create(nullptr, L"Pelagor", WS_VISIBLE, RECT{0, 0, 480, 538}, nullptr, &context)) {
+    // Hidden until the start-up shows it in its place: a question asked while
+    // it builds itself stands alone on the screen.
+    if (!m_mainFrame->Create(nullptr, L"Pelagor", 0, RECT{0, 0, 480, 538}, nullptr, &context)) {
         m_mainFrame.reset();
         return false;
     }
@@ -85,6 +91,44 @@ void CPelagorApp::SwitchLanguageWhenInstalled()
     m_switchedToEnglish = true;
 }
 
+bool CPelagorApp::UsesSimulator() const
+{
+    if (m_options.comPorts.empty())
+        return m_options.simulatorByDefault;
+    return std::any_of(m_options.comPorts.begin(), m_options.comPorts.end(),
+                       [](const auto& port) { return port.second == "sim"; });
+}
+
+void CPelagorApp::SuitCoordSysToSimulator()
+{
+    // A device that never had a coordinate system would show the simulator's
+    // place in the stock one (central meridian 0), thousands of kilometres off
+    // any grid a surveyor knows. A real receiver keeps the stock system.
+    CCoordSysFile file;
+    if (!UsesSimulator() || GetFileAttributesW(file.CurrentPath()) != INVALID_FILE_ATTRIBUTES)
+        return;
+    const sim::ModelConfig place;
+    CoordSysParams& cs = file.Params();
+    cs.CorSysName = L"GK3";
+    cs.szDatum = L"CGCS2000";
+    cs.szdDa = 6378137.0;
+    cs.szdDf = 298.257222101;
+    cs.nTouYin = 0;
+    cs.szdCenter = 3.0 * std::round(place.longitude / 3.0);
+    cs.szlTx = 0.0;
+    cs.szlTy = 500000.0;
+    cs.szdTk = 1.0;
+    if (!file.Write(file.CurrentPath(), 1)) {
+        std::fprintf(stderr, "Pelagor: cannot write a coordinate system for the simulator: %ls\n",
+                     file.LastError().c_str());
+        return;
+    }
+    std::fprintf(stderr,
+                 "Pelagor: no coordinate system on this device yet: wrote a Gauss-Kruger 3-degree zone (CGCS2000, "
+                 "central meridian %.0f E) for the built-in simulator's place to %ls\n",
+                 cs.szdCenter, file.CurrentPath().c_str());
+}
+
 bool CPelagorApp::MapPorts(std::string* error)
 {
     if (m_options.comPorts.empty() && m_options.simulatorByDefault)
@@ -99,8 +143,11 @@ bool CPelagorApp::MapPorts(std::string* error)
     if (simPort == 0)
         return true;
     sim::SimOptions options;
-    // The simulated receiver keeps the host's GPS time, as a real one keeps the sky's.
-    sim::GpsTimeNow(options.model.startWeek, options.model.startSecondsOfWeek);
+    // The simulated receiver keeps the platform clock's time (before any
+    // offset the device's own clock was set to), as a real one keeps the sky's.
+    const double start = m_options.simEpoch ? *m_options.simEpoch
+                                            : double(PlatformClock::UtcNowMs() - PlatformClock::LocalTimeOffsetMs()) / 1000.0;
+    sim::GpsTimeAt(start, options.model.startWeek, options.model.startSecondsOfWeek);
     m_sim = std::make_unique<sim::ReceiverSim>(options);
     if (!m_sim->Start(error)) {
         m_sim.reset();

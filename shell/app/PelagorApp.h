@@ -42,6 +42,8 @@ private:
     bool CreateMainFrame();
     void SwitchLanguageWhenInstalled();
     bool MapPorts(std::string* error);
+    bool UsesSimulator() const;
+    void SuitCoordSysToSimulator();
 
     CommandLineOptions m_options;
     std::wstring m_registryKey;

@@ -5,6 +5,7 @@
 #include "platform/ui/DisplayInput.h"
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/Screen.h"
+#include "receiver/link/ServerSocket.h"
 #include "resources/BuiltInResources.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/CommandLine.h"
@@ -33,7 +34,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Pelagor: %s\n%s\n", error.c_str(), CommandLineUsage().c_str());
         return 2;
     }
+    if (options.help) {
+        std::printf("%s\n", CommandLineUsage().c_str());
+        return 0;
+    }
     options.simulatorByDefault = options.comPorts.empty();
+    if (options.positionPort)
+        SetPositionServerPort(static_cast<UINT>(options.positionPort));
     if (!options.root.empty() && !SetDeviceRoot(options.root)) {
         std::fprintf(stderr, "Pelagor: cannot use %s as the device root\n", options.root.c_str());
         return 2;
@@ -57,6 +64,8 @@ int main(int argc, char** argv)
     if (display) {
         if (auto sdl = SdlDisplay::Open(1, "Pelagor", &error)) {
             SetScreenDisplay(std::move(sdl));
+            // The desktop, before any window stands on it.
+            RepaintScreenArea(RECT{0, 0, kScreenWidth, kScreenHeight});
             InstallMessageBoxWindows();
             StartDisplayInput();
         } else {

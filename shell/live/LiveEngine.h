@@ -53,7 +53,7 @@ struct LiveFrameState {
 class CLiveEngine : private IMainTimerHost, private IFixRoadHost, private ICorrectionRoadHost {
 public:
     // positionPort: the TCP position server's port (6666 in the program).
-    CLiveEngine(ILiveFrame& frame, const LiveFrameState& state, UINT positionPort = CServerSocket::kPositionPort);
+    CLiveEngine(ILiveFrame& frame, const LiveFrameState& state, UINT positionPort = PositionServerPort());
     ~CLiveEngine() override;
     CLiveEngine(const CLiveEngine&) = delete;
     CLiveEngine& operator=(const CLiveEngine&) = delete;

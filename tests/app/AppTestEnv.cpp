@@ -14,9 +14,11 @@
 #include "platform/ui/View.h"
 #include "receiver/ReceiverMessages.h"
 #include "receiver/SerialPortMap.h"
+#include "receiver/link/ServerSocket.h"
 #include "resources/BuiltInResources.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/ViewTable.h"
+#include "tests/link/LinkTestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,12 +33,14 @@ void AppTest::SetUp()
     root_ = pattern;
     ASSERT_TRUE(SetDeviceRoot(root_));
     RegistryReloadForTest();
-    PlatformClock::UseManualClock(1765500000000);  // 2025-12-12
+    PlatformClock::UseManualClock(kAppTestEpochMs);
     PlatformClock::UseFixedTimeZone(480);
     RegisterBuiltInResources();
     UseLanguage(LANG_ID_CHINESE);
     ScreenSurface()->Fill(0);
     boxes_ = std::make_unique<ScriptedMessageBoxes>();
+    // Programs of other test runs on this host may hold the program's own port.
+    SetPositionServerPort(static_cast<UINT>(FreeLoopbackPort()));
 }
 
 void AppTest::TearDown()
@@ -48,6 +52,7 @@ void AppTest::TearDown()
     PumpUntilIdle();
     boxes_.reset();
     SerialPortMap::ClearAll();
+    SetPositionServerPort(CServerSocket::kPositionPort);
     PlatformClock::UseRealClock();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+// The manual clock's time at the start of every test: 2025-12-12 00:40 UTC.
+inline constexpr int64_t kAppTestEpochMs = 1765500000000;
+
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -7,7 +7,8 @@ TEST(CommandLine, ReadsEveryOption)
     CommandLineOptions o;
     std::string error;
     ASSERT_TRUE(ParseCommandLine({"--root", "/tmp/dev", "--headless", "--com", "1=/dev/pts/7", "--com", "5=sim",
-                                  "--run-for", "2.5", "--screenshot", "/tmp/s.png", "--view", "45"},
+                                  "--run-for", "2.5", "--screenshot", "/tmp/s.png", "--view", "45",
+                                  "--sim-epoch", "2025-12-12T00:40:00", "--position-port", "7001", "--help"},
                                  o, &error))
         << error;
     EXPECT_EQ(o.root, "/tmp/dev");
@@ -18,6 +19,10 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_DOUBLE_EQ(*o.runForSeconds, 2.5);
     EXPECT_EQ(o.screenshot, "/tmp/s.png");
     EXPECT_EQ(o.view, 45);
+    ASSERT_TRUE(o.simEpoch.has_value());
+    EXPECT_DOUBLE_EQ(*o.simEpoch, 1765500000.0);
+    EXPECT_EQ(o.positionPort, 7001);
+    EXPECT_TRUE(o.help);
 }
 
 TEST(CommandLine, RefusesBadInputWithAReason)
@@ -26,7 +31,8 @@ TEST(CommandLine, RefusesBadInputWithAReason)
         {"--root"},          {"--com", "1"},        {"--com", "0=/dev/x"}, {"--com", "x=/dev/x"},
         {"--com", "3="},     {"--run-for", "-1"},   {"--run-for", "nan"},  {"--run-for", "2s"},
         {"--view", "abc"},   {"--view", "0"},       {"--screenshot"},      {"--frobnicate"},
-        {"--headless", "--display"},
+        {"--headless", "--display"}, {"--sim-epoch", "2025-12-12"}, {"--sim-epoch", "1970-01-01T00:00:00"},
+        {"--sim-epoch", "2025-12-12T00:40:00+08"}, {"--position-port", "0"}, {"--position-port", "65536"},
     };
     for (const auto& args : bad) {
         CommandLineOptions o;

@@ -45,8 +45,8 @@ protected:
         CommandLineOptions options;
         options.comPorts[1] = "sim";
         options.view = 45;
+        started_ = std::chrono::steady_clock::now();
         Start(options);
-        Frame().InstallCoordSys(GaussKruger117());
     }
     // One second on the platform clock, and the simulator's real second with it.
     void Second()
@@ -55,6 +55,7 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         PumpUntilIdle();
     }
+    std::chrono::steady_clock::time_point started_;
 };
 }  // namespace
 
@@ -77,7 +78,8 @@ TEST_F(LiveFrameTest, SimulatedFixesFillThePositionPageAndTheStatusLine)
     // The simulator stands at 39.9075 N 116.3972 E.
     EXPECT_NEAR(fix.latitude, 39.9075, 1e-4);
     EXPECT_NEAR(fix.longitude, 116.3972, 1e-4);
-    // The simulated receiver runs on the host's time.
+    // The simulated receiver started on the platform clock's time (the test's
+    // fixed epoch), and has run in real time since.
     std::tm utc{};
     utc.tm_year = fix.utcYear - 1900;
     utc.tm_mon = fix.utcMonth - 1;
@@ -85,12 +87,16 @@ TEST_F(LiveFrameTest, SimulatedFixesFillThePositionPageAndTheStatusLine)
     utc.tm_hour = fix.utcHour;
     utc.tm_min = fix.utcMinute;
     utc.tm_sec = static_cast<int>(fix.utcSecond);
-    EXPECT_LT(std::fabs(std::difftime(timegm(&utc), std::time(nullptr))), 60.0)
-        << fix.utcYear << "-" << fix.utcMonth << "-" << fix.utcDay << " " << fix.utcHour << ":" << fix.utcMinute;
-    // The page shows the fix in the installed grid, as PROJ converts it.
+    const double sinceEpoch = std::difftime(timegm(&utc), kAppTestEpochMs / 1000);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    EXPECT_GE(sinceEpoch, 0.0) << fix.utcYear << "-" << fix.utcMonth << "-" << fix.utcDay << " " << fix.utcHour;
+    EXPECT_LE(sinceEpoch, ran + 1.0);
+    // A fresh device on the simulator got a Gauss-Kruger 3-degree zone around
+    // the simulator's place: the page shows the fix in it, as PROJ converts it.
+    EXPECT_DOUBLE_EQ(Frame().m_coordSys.szdCenter, 117.0);
     char command[256];
     std::snprintf(command, sizeof command,
-                  "echo '%.9f %.9f %.3f 0' | cct -d 4 +proj=tmerc +lon_0=117 +k=1 +x_0=500000 +ellps=WGS84",
+                  "echo '%.9f %.9f %.3f 0' | cct -d 4 +proj=tmerc +lon_0=117 +k=1 +x_0=500000 +ellps=GRS80",
                   fix.longitude, fix.latitude, fix.height);
     int status = -1;
     const std::string out = RunCommand(command, &status);

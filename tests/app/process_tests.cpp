@@ -2,6 +2,8 @@
 // side on different roots, the orderly end after --run-for, the exit
 // screenshot, refusal of a bad command line, and the live position reaching a
 // client of the position server from the built-in receiver simulator.
+#include "tests/link/LinkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -22,23 +24,37 @@
 extern char** environ;
 
 namespace {
+int LoopbackSocket(int port, sockaddr_in& address)
+{
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return socket(AF_INET, SOCK_STREAM, 0);
+}
+
 struct Child {
     pid_t pid = -1;
     std::string errPath;
 };
 
-Child Spawn(const std::vector<std::string>& args, const std::string& errPath)
+// Every program gets a position server port of its own: programs of other
+// test runs on this host may hold the program's usual one.
+Child Spawn(const std::vector<std::string>& args, const std::string& errPath, int positionPort = FreeLoopbackPort())
 {
     std::vector<char*> argv;
     std::string binary = PELAGOR_APP_BINARY;
     argv.push_back(binary.data());
+    // The built-in simulator runs on a fixed epoch, never on the hour the test runs at.
     std::vector<std::string> copy = args;
+    copy.insert(copy.end(), {"--sim-epoch", "2025-12-12T00:40:00", "--position-port", std::to_string(positionPort)});
     for (auto& a : copy)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, (errPath + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Child c;
     c.errPath = errPath;
     EXPECT_EQ(posix_spawn(&c.pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
@@ -125,44 +141,25 @@ TEST_F(ProcessTest, HeadlessRunEndsInOrderWithAScreenshot)
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }
 
-TEST_F(ProcessTest, BadCommandLineIsRefused)
+TEST_F(ProcessTest, BadCommandLineIsRefusedAndHelpIsGiven)
 {
     Child bad = Spawn({"--com", "COM1"}, dir_ + "/bad.err");
     EXPECT_EQ(WaitFor(bad, 10), 2);
     EXPECT_NE(ReadAll(bad.errPath).find("usage:"), std::string::npos);
+    Child help = Spawn({"--root", dir_ + "/root", "--help"}, dir_ + "/help.err");
+    EXPECT_EQ(WaitFor(help, 10), 0);
+    EXPECT_EQ(ReadAll(help.errPath + ".out").rfind("usage: Pelagor", 0), 0u) << ReadAll(help.errPath + ".out");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/root")) << "help starts nothing";
 }
 
 namespace {
-constexpr uint16_t kPositionPort = 6666;
-
-int LoopbackSocket(sockaddr_in& address)
-{
-    address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kPositionPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return socket(AF_INET, SOCK_STREAM, 0);
-}
-
-// Whether nobody listens on the position port, so the program can take it.
-bool PositionPortFree()
-{
-    sockaddr_in address;
-    const int s = LoopbackSocket(address);
-    const int yes = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    const bool free = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(s);
-    return free;
-}
-
 // A client of the position server; -1 when none connects within `seconds`.
-int ConnectToPositionServer(double seconds)
+int ConnectToPositionServer(int port, double seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         sockaddr_in address;
-        const int s = LoopbackSocket(address);
+        const int s = LoopbackSocket(port, address);
         if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
             return s;
         close(s);
@@ -215,13 +212,13 @@ bool ChecksumMatches(const std::string& sentence)
 
 TEST_F(ProcessTest, SimulatedReceiverFeedsPositionClientsAndThePositionPage)
 {
-    ASSERT_TRUE(PositionPortFree()) << "TCP port " << kPositionPort
-                                    << " is busy on this machine; the program's position server needs it";
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
     const std::string shot = dir_ + "/v45.png";
     Child run = Spawn({"--root", dir_ + "/root", "--headless", "--run-for", "12", "--view", "45", "--screenshot", shot},
-                      dir_ + "/run.err");
-    const int client = ConnectToPositionServer(6);
-    ASSERT_GE(client, 0) << "no position server on port " << kPositionPort << "\n" << ReadAll(run.errPath);
+                      dir_ + "/run.err", port);
+    const int client = ConnectToPositionServer(port, 20);
+    ASSERT_GE(client, 0) << "no position server on port " << port << "\n" << ReadAll(run.errPath);
     // Until the program's orderly end closes the connection.
     const std::vector<TimedLine> lines = ReadLines(client, 20);
     close(client);

@@ -323,3 +323,31 @@ TEST_F(AppTest, DamagedLastProjectFileFallsBackToTheDefault)
         Stop();
     }
 }
+
+TEST_F(AppTest, SimulatorOnAFreshDeviceGetsAGridAroundItsPlace)
+{
+    struct Case {
+        const char* what;
+        const char* receiver;      // COM1's mapping
+        bool configuredBefore;     // a coordinate system is already on the device
+        double centralMeridian;    // of the project's system after the start
+    };
+    const std::wstring current = ProgramFolder() + L"\\PublicCordinateSystem";
+    for (const Case& c : {Case{"simulator, fresh device", "sim", false, 117.0},
+                          Case{"simulator, system already set", "sim", true, 111.0},
+                          Case{"real receiver, fresh device", "/dev/null", false, 0.0}}) {
+        Stop();
+        for (const std::wstring& path : {current, kDefaultFolder, std::wstring(L"\\Application Data\\PelagorSystem")})
+            std::filesystem::remove_all(Host(path));
+        if (c.configuredBefore)
+            WriteDeviceFile(current, "[szdCenter]111\r\n");
+        boxes_->Answer(IDOK);
+        CommandLineOptions options;
+        options.comPorts[1] = c.receiver;
+        Start(options);
+        EXPECT_DOUBLE_EQ(Frame().m_coordSys.szdCenter, c.centralMeridian) << c.what;
+        const std::string par = ReadDeviceFile(kDefaultFolder + L"\\PLProject.par");
+        EXPECT_NE(par.find("[szdCenter]" + std::to_string(int(c.centralMeridian))), std::string::npos)
+            << c.what << "\n" << par;
+    }
+}

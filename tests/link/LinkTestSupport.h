@@ -3,6 +3,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -100,3 +107,61 @@ inline std::string RunCommand(const std::string& command, int* status = nullptr)
     if (status) *status = rc;
     return out;
 }
+
+// Distinct loopback TCP ports nobody holds now: the kernel's picks for port 0,
+// all held until the last is picked.
+inline std::vector<int> FreeLoopbackPorts(int count) {
+    std::vector<int> ports, sockets;
+    for (int i = 0; i < count; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+        sockets.push_back(fd);
+        ports.push_back(ok ? ntohs(a.sin_port) : -1);
+    }
+    for (int fd : sockets) close(fd);
+    return ports;
+}
+inline int FreeLoopbackPort() { return FreeLoopbackPorts(1)[0]; }
+
+// Whether something accepts connections on the loopback port before `seconds` pass.
+inline bool WaitForListener(int port, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        if (up) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// A peer program run through the shell ("exec" replaces the shell, so the pid
+// is the peer's), ended with SIGTERM and reaped when it goes out of scope.
+struct PeerProcess {
+    explicit PeerProcess(const std::string& command) {
+        pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), nullptr);
+            _exit(127);
+        }
+    }
+    ~PeerProcess() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+    pid_t pid = -1;
+};

@@ -15,18 +15,6 @@
 #include "tests/link/LinkTestSupport.h"
 
 namespace {
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 int ConnectTo(int port, int receiveBuffer = 0) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -89,7 +77,8 @@ void Send(int fd, const std::string& bytes) { ::send(fd, bytes.data(), bytes.siz
 }  // namespace
 
 TEST(NtripClient, RealCasterStreamsSourceTableAndRefusals) {
-    const int feedPort = FreePort(), casterPort = FreePort();
+    const std::vector<int> ports = FreeLoopbackPorts(2);
+    const int feedPort = ports[0], casterPort = ports[1];
     const std::string command = "str2str -in tcpsvr://:" + std::to_string(feedPort) + " -out ntripc://user:pwd@:" +
                                 std::to_string(casterPort) + "/MNT";
     pid_t caster = fork();
@@ -98,6 +87,7 @@ TEST(NtripClient, RealCasterStreamsSourceTableAndRefusals) {
         execl("/bin/sh", "sh", "-c", ("exec " + command + " > /dev/null 2>&1").c_str(), nullptr);
         _exit(127);
     }
+    ASSERT_TRUE(WaitForListener(feedPort, 30)) << "str2str did not start";
     int feed = ConnectTo(feedPort);
     ASSERT_GE(feed, 0) << "str2str did not start";
 
@@ -110,6 +100,7 @@ TEST(NtripClient, RealCasterStreamsSourceTableAndRefusals) {
         CClientSocket client(&settings);
         client.SetNotify(frame.GetSafeHwnd(), 0x779);
         // str2str opens its caster port a moment after its feed port.
+        ASSERT_TRUE(WaitForListener(casterPort, 30)) << "str2str's caster did not start";
         int connected = 0;
         for (int attempt = 0; attempt < 100 && !connected; ++attempt) {
             connected = client.Connect(L"127.0.0.1", static_cast<UINT>(casterPort));
@@ -179,7 +170,7 @@ TEST(NtripClient, ScriptedCasterEdgeCases) {
         EXPECT_EQ(client.SendText(L"$GPGGA"), 0);
     }
     // A refused connection reports failure and leaves the client closed.
-    const int nobody = FreePort();
+    const int nobody = FreeLoopbackPort();
     CClientSocket client(&settings);
     EXPECT_EQ(client.Connect(L"127.0.0.1", static_cast<UINT>(nobody)), 0);
     EXPECT_EQ(client.IsConnected(), 0);
@@ -187,7 +178,7 @@ TEST(NtripClient, ScriptedCasterEdgeCases) {
 }
 
 TEST(PositionServer, BroadcastsAndDropsAClientThatStopsReading) {
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     CServerSocket server;
     EXPECT_EQ(server.SendTextToAll(L"$NAV,x*00\r\n"), 0);  // not listening
     ASSERT_EQ(server.Listen(static_cast<UINT>(port)), 1);

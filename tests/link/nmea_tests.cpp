@@ -79,15 +79,18 @@ TEST(Nmea, GpsdAcceptsTheOutput) {
     int master = -1, slave = -1;
     char name[128];
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    const int port = 29000 + getpid() % 1000;
-    std::string gpsd = "gpsd -N -n -b -S " + std::to_string(port) + " " + name + " > /tmp/pelagor-gpsd.log 2>&1 &";
-    ASSERT_EQ(system(gpsd.c_str()), 0);
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::string logPath = "/tmp/pelagor-gpsd-" + std::to_string(getpid()) + ".log";
+    PeerProcess gpsd("gpsd -N -n -b -S " + std::to_string(port) + " " + name + " > " + logPath + " 2>&1");
+    ASSERT_TRUE(WaitForListener(port, 30)) << "gpsd did not answer on port " << port << "\n"
+                                           << RunCommand("cat " + logPath);
 
     CNmeaOutput out;
     SolutionRecord r = Fix();
     std::atomic<bool> stop{false};
     std::thread writer([&] {
-        for (int i = 0; i < 40 && !stop; ++i) {
+        for (int i = 0; i < 150 && !stop; ++i) {
             r.utcSecond = 7.25 + i % 50;
             out.SetSolution(r);
             std::wstring text = out.BuildGGA() + out.BuildRMC() + out.BuildZDA() + out.BuildGLL() + out.BuildGSA() + out.BuildGSV();
@@ -96,17 +99,17 @@ TEST(Nmea, GpsdAcceptsTheOutput) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     });
-    std::string tpv = RunCommand("timeout 8 gpspipe -w -n 12 localhost:" + std::to_string(port));
+    std::string tpv = RunCommand("timeout 25 gpspipe -w -n 12 localhost:" + std::to_string(port));
     stop = true;
     writer.join();
-    system(("pkill -f 'gpsd -N -n -b -S " + std::to_string(port) + "'").c_str());
     close(master);
     close(slave);
     EXPECT_NE(tpv.find("\"class\":\"TPV\""), std::string::npos) << tpv;
     EXPECT_NE(tpv.find("\"lat\":22.5"), std::string::npos) << tpv;
     EXPECT_NE(tpv.find("\"lon\":-113.25"), std::string::npos) << tpv;
     EXPECT_NE(tpv.find("2026-12-31T08:05"), std::string::npos) << tpv;
-    std::string log = RunCommand("cat /tmp/pelagor-gpsd.log");
+    std::string log = RunCommand("cat " + logPath);
+    std::remove(logPath.c_str());
     EXPECT_EQ(log.find("checksum"), std::string::npos) << log;
     EXPECT_EQ(log.find("malformed"), std::string::npos) << log;
 }

@@ -212,16 +212,8 @@ TEST_F(CorrectionRoadTest, NtripSessionWithStr2strMakesTheFixDifferential)
     SerialPortMap::Set(5, receiver.SecondPortPath());
 
     // str2str: a feed port for the corrections and a caster port for the program.
-    CServerSocket probe;  // two free loopback ports
-    ASSERT_EQ(probe.Listen(0), 1);
-    std::wstring address;
-    UINT feedPort = 0, casterPort = 0;
-    probe.GetSockName(address, feedPort);
-    CServerSocket probe2;
-    ASSERT_EQ(probe2.Listen(0), 1);
-    probe2.GetSockName(address, casterPort);
-    probe.CloseAll();
-    probe2.CloseAll();
+    const std::vector<int> ports = FreeLoopbackPorts(2);
+    const int feedPort = ports[0], casterPort = ports[1];
     const std::string command = "exec str2str -in tcpsvr://:" + std::to_string(feedPort) +
                                 " -out ntripc://user:pwd@:" + std::to_string(casterPort) + "/RTCM2 > /dev/null 2>&1";
     const pid_t caster = fork();
@@ -238,6 +230,7 @@ TEST_F(CorrectionRoadTest, NtripSessionWithStr2strMakesTheFixDifferential)
             waitpid(pid, nullptr, 0);
         }
     } reap{caster};
+    ASSERT_TRUE(WaitForListener(feedPort, 30)) << "str2str did not start (is rtklib installed?)";
     std::unique_ptr<LoopbackReader> feed;
     for (int attempt = 0; attempt < 100; ++attempt) {
         feed = std::make_unique<LoopbackReader>(feedPort);
@@ -247,8 +240,7 @@ TEST_F(CorrectionRoadTest, NtripSessionWithStr2strMakesTheFixDifferential)
     }
     ASSERT_TRUE(feed->connected) << "str2str did not start (is rtklib installed?)";
     // str2str opens its caster port a moment after its feed port.
-    for (int attempt = 0; attempt < 100 && !LoopbackReader(casterPort).connected; ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitForListener(casterPort, 30)) << "str2str's caster did not start";
 
     settings.m_PublicPar.GPRSCOM = {5, 115200};
     RealtimePar& rt = settings.m_RealtimePar;

@@ -21,27 +21,6 @@
 
 namespace {
 
-pid_t Spawn(const std::string& command)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), nullptr);
-        _exit(127);
-    }
-    return pid;
-}
-
-struct Child {
-    pid_t pid;
-    ~Child()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 class NmeaFrame : public Window, public ILiveFrame {
 public:
     explicit NmeaFrame(CGeodesy& g) : geodesy_(g)
@@ -85,7 +64,7 @@ TEST(NmeaOutputRoad, GpsdReadsThePositionAndSatellites)
 {
     // Two linked ptys: the program's NMEA port on one, gpsd on the other.
     const std::string socatLog = "/tmp/pelagor-live-socat-" + std::to_string(getpid());
-    Child socat{Spawn("socat -d -d pty,raw,echo=0 pty,raw,echo=0 2> " + socatLog)};
+    PeerProcess socat("socat -d -d pty,raw,echo=0 pty,raw,echo=0 2> " + socatLog);
     std::vector<std::string> ptys;
     ASSERT_TRUE(PumpUntilDone([&] {
         ptys.clear();
@@ -122,20 +101,15 @@ TEST(NmeaOutputRoad, GpsdReadsThePositionAndSatellites)
     CSerialPort gps, nmeaPort;
     SolutionRecord live;
     NmeaFrame frame(geodesy);
-    CServerSocket probe;
-    ASSERT_EQ(probe.Listen(0), 1);
-    std::wstring address;
-    UINT serverPort = 0, gpsdPort = 0;
-    probe.GetSockName(address, serverPort);
-    CServerSocket probe2;
-    ASSERT_EQ(probe2.Listen(0), 1);
-    probe2.GetSockName(address, gpsdPort);
-    probe.CloseAll();
-    probe2.CloseAll();
+    const std::vector<int> ports = FreeLoopbackPorts(2);
+    const int serverPort = ports[0], gpsdPort = ports[1];
+    ASSERT_GT(serverPort, 0);
+    ASSERT_GT(gpsdPort, 0);
     CLiveEngine engine(frame, LiveFrameState{params, gps, nmeaPort, geodesy, cs, live}, serverPort);
     frame.engine = &engine;
 
-    Child gpsd{Spawn("gpsd -N -n -b -S " + std::to_string(gpsdPort) + " " + ptys[1] + " > /dev/null 2>&1")};
+    PeerProcess gpsd("gpsd -N -n -b -S " + std::to_string(gpsdPort) + " " + ptys[1] + " > /dev/null 2>&1");
+    ASSERT_TRUE(WaitForListener(gpsdPort, 30)) << "gpsd did not answer on port " << gpsdPort;
     // The closed output port is opened on tick 31; ticks then come every 100 ms.
     for (int tick = 1; tick <= 31; ++tick)
         engine.OnTimer();

@@ -1,5 +1,6 @@
 #include "receiver/BinDecoder.h"
 #include "sim/BinEncoder.h"
+#include "sim/ReceiverSim.h"
 #include "sim/SimEngine.h"
 #include "tests/receiver/TestBytes.h"
 
@@ -197,6 +198,46 @@ TEST(SimEngine, WalkingPathMovesAtWalkingSpeed)
     EXPECT_GT(chord, 13.0);  // 14 m of arc on a 40 m circle
     EXPECT_LT(chord, 14.01);
     EXPECT_NEAR(std::hypot(a.velNorth, a.velEast), 1.4, 1e-9);
+}
+
+// A newcomer's run records static data within the default limits (PDOP 5) at
+// whatever hour it starts: the default place always sees a realistic sky.
+TEST(ReceiverModel, DefaultSkyIsRealisticAtAnyHour)
+{
+    auto check = [](const sim::Epoch& e, const std::string& when) {
+        ASSERT_EQ(e.navMode, 2) << when;
+        EXPECT_GE(e.satsUsed, 8) << when;
+        EXPECT_LE(e.satsUsed, 12) << when;
+        const double pdop = std::hypot(e.hdop, e.vdop);
+        EXPECT_GE(pdop, 1.2) << when;
+        EXPECT_LE(pdop, 3.0) << when;
+        for (const sim::Satellite& s : e.channels)
+            if (s.used) {
+                EXPECT_GE(s.elevation, 5.0) << when << " PRN " << int(s.prn);
+            }
+    };
+    // Every hour of a few days of the year, from UTC times as the program starts on them.
+    for (const char* day : {"2025-12-12", "2026-03-20", "2026-06-21", "2027-09-23", "2030-01-01"}) {
+        for (int hour = 0; hour < 24; ++hour) {
+            std::tm tm{};
+            ASSERT_NE(strptime(day, "%Y-%m-%d", &tm), nullptr);
+            tm.tm_hour = hour;
+            tm.tm_min = 17 * hour % 60;
+            sim::ModelConfig c;
+            c.acquireSeconds = 0;
+            sim::GpsTimeAt(double(timegm(&tm)), c.startWeek, c.startSecondsOfWeek);
+            sim::ReceiverModel model(c);
+            check(model.At(0.0), std::string(day) + " hour " + std::to_string(hour));
+        }
+    }
+    // And through a whole day, every five seconds.
+    sim::ModelConfig c;
+    c.acquireSeconds = 0;
+    sim::ReceiverModel model(c);
+    for (int t = 0; t <= 86400; t += 5) {
+        check(model.At(t), "second " + std::to_string(t));
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 TEST(SimEngine, GarbageOnEitherPortIsHarmless)
