@@ -22,19 +22,14 @@ void CBackgroundList::DrawAll(DC& dc, const RECT&) const
 
 bool CBackgroundList::GetExtents(double& minNorth, double& maxNorth, double& minEast, double& maxEast) const
 {
-    bool any = false;
+    DxfExtentUnion all;
     for (const auto& d : drawings_) {
-        double n0, n1, e0, e1;
-        if (!d->GetExtents(n0, n1, e0, e1)) continue;
-        if (!any) {
-            minNorth = n0, maxNorth = n1, minEast = e0, maxEast = e1;
-        } else {
-            minNorth = std::min(minNorth, n0), maxNorth = std::max(maxNorth, n1);
-            minEast = std::min(minEast, e0), maxEast = std::max(maxEast, e1);
-        }
-        any = true;
+        DxfExtent e;
+        if (d->GetExtents(e.minNorth, e.maxNorth, e.minEast, e.maxEast)) all.Add(e);
     }
-    return any;
+    if (!all.any) return false;
+    minNorth = all.box.minNorth, maxNorth = all.box.maxNorth, minEast = all.box.minEast, maxEast = all.box.maxEast;
+    return true;
 }
 
 void CBackgroundList::RemoveAll()

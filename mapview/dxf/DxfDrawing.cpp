@@ -488,18 +488,10 @@ void CDxfDrawing::Draw(DC& dc) const
 
 bool CDxfDrawing::GetExtents(double& minNorth, double& maxNorth, double& minEast, double& maxEast) const
 {
-    bool any = false;
-    DxfExtent total;
-    for (const Placed& p : modelSpace_) {
-        if (!p.measured) continue;
-        if (!any) total = p.extent;
-        else total.Widen(p.extent);
-        any = true;
-    }
-    if (!any) return false;
-    minNorth = total.minNorth;
-    maxNorth = total.maxNorth;
-    minEast = total.minEast;
-    maxEast = total.maxEast;
+    DxfExtentUnion all;
+    for (const Placed& p : modelSpace_)
+        if (p.measured) all.Add(p.extent);
+    if (!all.any) return false;
+    minNorth = all.box.minNorth, maxNorth = all.box.maxNorth, minEast = all.box.minEast, maxEast = all.box.maxEast;
     return true;
 }

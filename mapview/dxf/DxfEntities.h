@@ -26,6 +26,18 @@ struct DxfExtent {
     void Widen(const DxfExtent& e);
 };
 
+// The box holding every extent added (none until the first).
+struct DxfExtentUnion {
+    bool any = false;
+    DxfExtent box;
+    void Add(const DxfExtent& e)
+    {
+        if (any) box.Widen(e);
+        else box = e;
+        any = true;
+    }
+};
+
 class CDxfEntity {
 public:
     virtual ~CDxfEntity() = default;

@@ -1,0 +1,21 @@
+// The project's lists of background files and what the map needs to know of a file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mapview/dxf/BackgroundList.h"
+
+inline constexpr int kBackgroundOther = 0;
+inline constexpr int kBackgroundDxf = 8;
+inline constexpr int kBackgroundShapefile = 9;
+
+struct BackgroundFileList {
+    std::vector<BackgroundFileItem> items;
+};
+
+// 8 for ".dxf", 9 for ".shp" (any letter case, the last five characters decide), else 0.
+int GetBackgroundFileType(const std::wstring& path);
+// Fills kind, name, date and size texts of an item from its path; false for an empty
+// path or a file name of four characters or fewer (name, date and size then unchanged).
+bool FillBackgroundFileInfo(BackgroundFileItem& item);

@@ -1,0 +1,231 @@
+// The map drawing engine: view changes for zoom, pan and follow, the overlays it
+// draws, the tools driven by pointer events, and the rendered back buffer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "mapview/engine/Graph.h"
+#include "platform/base/Resources.h"
+#include "platform/base/Text.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/gdi/Surface.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Wnd.h"
+#include "tests/mapview/MapTestSupport.h"
+#include "tests/platform_gdi/GdiTestUtil.h"
+
+namespace {
+
+class GraphEngineTest : public MapDeviceRoot {
+protected:
+    void SetUp() override
+    {
+        MapDeviceRoot::SetUp();
+        std::filesystem::create_directories(Host(L"\\Project"));
+        par.SetFilePath(L"\\Project\\GraphPar");
+        par.SetClientRect(0, 0, 400, 200);
+        graph.SetGraphPar(&par);
+    }
+    void TearDown() override
+    {
+        for (HWND h : TopLevelWindows()) ::DestroyWindow(h);
+        MapDeviceRoot::TearDown();
+    }
+    GraphPoint World(int x, int y) const
+    {
+        GraphPoint w;
+        par.ScreenToWorldPt(x, y, w);
+        return w;
+    }
+    GraphPar par;
+    CGraph graph;
+};
+
+TEST_F(GraphEngineTest, ZoomsKeepThePointUnderThePointerAndFitRectangles)
+{
+    par.SetScale(1.0);
+    const GraphPoint clicked = World(102, 53);
+    EXPECT_EQ(graph.ZoomInAt(POINT{100, 50}, POINT{102, 53}), 1);  // a drag of five pixels or less is a click
+    EXPECT_DOUBLE_EQ(par.GetScale(), 0.75);
+    // The clicked point stays under the pointer.
+    const GraphPoint after = World(102, 53);
+    EXPECT_NEAR(after.dCoorx, clicked.dCoorx, 1e-9);
+    EXPECT_NEAR(after.dCoory, clicked.dCoory, 1e-9);
+
+    par.SetScale(1.0);
+    EXPECT_EQ(graph.ZoomOutAt(POINT{10, 10}, POINT{10, 10}), 1);
+    EXPECT_DOUBLE_EQ(par.GetScale(), 2.0);
+    EXPECT_EQ(graph.ZoomOutAt(POINT{0, 0}, POINT{100, 50}), 1);  // a quarter of the window each way
+    EXPECT_DOUBLE_EQ(par.GetScale(), 8.0);
+
+    par.SetScale(0.0001);
+    EXPECT_EQ(graph.ZoomInAt(POINT{5, 5}, POINT{5, 5}), 0);  // the zoom-in limit
+    EXPECT_DOUBLE_EQ(par.GetScale(), 0.0001);
+
+    EXPECT_EQ(graph.ZoomToRect(100, 0, 50, 10), 0);  // north maximum below its minimum
+    EXPECT_EQ(graph.ZoomToRect(1000, 2000, 1100, 2050), 1);  // 100 m tall, 50 m wide in 400 x 200
+    EXPECT_DOUBLE_EQ(par.GetScale(), 0.5);
+    EXPECT_DOUBLE_EQ(par.GetStartCor().dCoorx, 1050 - 50);
+    EXPECT_DOUBLE_EQ(par.GetStartCor().dCoory, 2025 - 100);
+}
+
+TEST_F(GraphEngineTest, DegenerateViewsNeverReachTheTransformOrTheFile)
+{
+    par.SetScale(2.0);
+    // One point: centred at the present scale.
+    EXPECT_EQ(graph.ZoomToRect(3000000, 500000, 3000000, 500000), 1);
+    EXPECT_DOUBLE_EQ(par.GetScale(), 2.0);
+    EXPECT_DOUBLE_EQ(par.GetStartCor().dCoorx, 3000000 - 200);
+    GraphPar reread;
+    reread.SetFilePath(L"\\Project\\GraphPar");
+    ASSERT_TRUE(reread.Load());
+    EXPECT_DOUBLE_EQ(reread.GetScale(), 2.0);
+
+    // No client rectangle yet: nothing to fit into.
+    par.SetClientRect(0, 0, 0, 0);
+    EXPECT_EQ(graph.ZoomToRect(0, 0, 10, 10), 0);
+    par.SetClientRect(0, 0, 400, 200);
+
+    graph.SetOrigin(GraphPoint{1, 1, 0}, 0.0, true);
+    graph.SetOrigin(GraphPoint{1, 1, 0}, std::nan(""), true);
+    EXPECT_DOUBLE_EQ(par.GetScale(), 2.0);
+
+    // A change under 0.0001 is no change: the file is not written again.
+    std::filesystem::remove(Host(L"\\Project\\GraphPar"));
+    const GraphPoint s = par.GetStartCor();
+    graph.SetOrigin(GraphPoint{s.dCoorx + 0.00005, s.dCoory, 0}, 2.00005, true);
+    EXPECT_FALSE(std::filesystem::exists(Host(L"\\Project\\GraphPar")));
+}
+
+TEST_F(GraphEngineTest, FollowingRecentresOnlyWhenThePositionLeavesTheWindow)
+{
+    par.SetScale(1.0);
+    bool moved = true;
+    graph.EnsureVisible(GraphPoint{200, 400, 0}, moved);  // the top-right corner, on the edge
+    EXPECT_FALSE(moved);
+    graph.EnsureVisible(GraphPoint{500, 1000, 0}, moved);
+    EXPECT_TRUE(moved);
+    EXPECT_DOUBLE_EQ(par.GetStartCor().dCoorx, 400);
+    EXPECT_DOUBLE_EQ(par.GetStartCor().dCoory, 800);
+}
+
+TEST_F(GraphEngineTest, ThePositionArrowPointsAlongTheMotionAndErasesItself)
+{
+    par.SetClientRect(0, 0, 480, 538);
+    par.SetScale(1.0);
+    Canvas canvas(480, 538);
+    graph.DrawPositionArrow(canvas.dc(), GraphPoint{100, 200, 0}, false);
+    graph.DrawPositionArrow(canvas.dc(), GraphPoint{110, 200, 0}, false);
+    EXPECT_TRUE(canvas.Changed().empty());  // two positions known, nothing drawn yet
+    graph.DrawPositionArrow(canvas.dc(), GraphPoint{120, 200, 0}, false);
+    const auto& a = graph.ArrowOutline();
+    ASSERT_EQ(a.size(), 4u);
+    int px = 0, py = 0;
+    par.WorldToScreen(120, 200, px, py);
+    EXPECT_EQ(a[2].x, px);
+    EXPECT_EQ(a[2].y, py);
+    EXPECT_EQ(a[0].x, px);  // due north: the tip 30 pixels above the position
+    EXPECT_EQ(a[0].y, py - 30);
+    EXPECT_EQ(a[1].y - a[0].y, 47);
+    EXPECT_EQ(a[3].y - a[0].y, 47);
+    EXPECT_EQ(std::min(a[1].x, a[3].x) - a[0].x, -14);
+    EXPECT_EQ(std::max(a[1].x, a[3].x) - a[0].x, 15);
+    EXPECT_FALSE(canvas.Changed().empty());
+
+    const auto drawn = canvas.Changed();
+    graph.DrawPositionArrow(canvas.dc(), GraphPoint{120.00005, 200, 0}, false);  // no real movement
+    EXPECT_EQ(canvas.Changed(), drawn);
+    graph.DrawPositionArrow(canvas.dc(), GraphPoint{120, 230, 0}, false);  // moved east
+    EXPECT_EQ(graph.ArrowOutline()[0].x, graph.ArrowOutline()[2].x + 30);
+}
+
+TEST_F(GraphEngineTest, ToolsActInTheModeOfTheirEvent)
+{
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, L"MapView", L"", WS_POPUP | WS_VISIBLE, RECT{0, 50, 400, 250}, nullptr, 0));
+    graph.SetView(&view);
+    par.SetScale(1.0);
+    CMapToolRegistry* tools = graph.GetToolRegistry();
+    EXPECT_EQ(tools->GetCurrentTool(), nullptr);  // no tool until a command picks one
+
+    tools->SelectTool(kMapToolHandler, kToolPan);
+    CMapTool* tool = tools->GetCurrentTool();
+    ASSERT_NE(tool, nullptr);
+    tool->OnLButtonDown(CMapToolEvent(&graph, 100, 100, 0, tools->GetMode()));
+    tool->OnMouseMove(CMapToolEvent(&graph, 130, 80, 0, tools->GetMode()));
+    tool->OnLButtonUp(CMapToolEvent(&graph, 130, 80, 0, tools->GetMode()));
+    // The map moves with the pointer: 30 pixels right and 20 up.
+    EXPECT_DOUBLE_EQ(par.GetStartCor().dCoory, -30);
+    EXPECT_DOUBLE_EQ(par.GetStartCor().dCoorx, -20);
+
+    // A release made after the mode changed acts in the new mode.
+    tool->OnLButtonDown(CMapToolEvent(&graph, 50, 50, 0, tools->GetMode()));
+    tools->SelectTool(kMapToolHandler, kToolZoomOut);
+    tool->OnLButtonUp(CMapToolEvent(&graph, 50, 50, 0, tools->GetMode()));
+    EXPECT_DOUBLE_EQ(par.GetScale(), 2.0);
+
+    // Selecting with no shapefile open selects nothing.
+    tools->SelectTool(kMapToolHandler, kToolSelect);
+    tool->OnLButtonDown(CMapToolEvent(&graph, 10, 10, 0, tools->GetMode()));
+    EXPECT_FALSE(graph.HasSelection());
+    view.DestroyWindow();
+}
+
+TEST_F(GraphEngineTest, BackgroundFileKindsAndTexts)
+{
+    struct Type {
+        const wchar_t* path;
+        int kind;
+    };
+    for (const Type t : {Type{L"\\a\\b.dxf", 8}, Type{L"a.dxf", 0}, Type{L"\\m\\roads.Shp", 9},
+                         Type{L"\\m\\roads.shp.bak", 0}, Type{L"\\m\\x.DXF ", 8}})
+        EXPECT_EQ(GetBackgroundFileType(t.path), t.kind) << WideToUtf8(t.path);
+
+    struct Size {
+        size_t bytes;
+        const wchar_t* text;
+    };
+    for (const Size s : {Size{999, L"999B"}, Size{1000, L"1000B"}, Size{1001, L"1.00K"}, Size{2500000, L"2.50M"}}) {
+        WriteHost(L"\\Maps\\plan.dxf", std::string(s.bytes, 'x'));
+        BackgroundFileItem item;
+        item.path = L"\\Maps\\plan.dxf";
+        ASSERT_TRUE(FillBackgroundFileInfo(item));
+        EXPECT_EQ(item.size, s.text);
+        EXPECT_EQ(item.name, L"plan");
+        EXPECT_EQ(item.kind, 8);
+        EXPECT_EQ(item.date.size(), 19u);
+    }
+    BackgroundFileItem noExtension;
+    noExtension.path = L"\\Maps\\abc";
+    noExtension.name = L"kept";
+    EXPECT_FALSE(FillBackgroundFileInfo(noExtension));
+    EXPECT_EQ(noExtension.name, L"kept");
+}
+
+TEST_F(GraphEngineTest, TheBackBufferHoldsBackgroundsArrowAndScaleBarInEitherLanguage)
+{
+    WriteHost(L"\\Maps\\site.dxf",
+              "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n62\n1\n10\n250\n20\n260\n40\n80\n"
+              "0\nLINE\n62\n5\n10\n100\n20\n100\n11\n400\n21\n400\n0\nENDSEC\n0\nEOF\n");
+    BackgroundFileList list;
+    list.items.push_back(BackgroundFileItem{1, L"\\Maps\\site.dxf", 8, L"site", L"", L""});
+    par.SetClientRect(0, 0, 480, 538);
+    graph.SetDxfFileList(&list);
+    double n0, e0, n1, e1;
+    ASSERT_EQ(graph.GetBackgroundExtent(n0, e0, n1, e1), 1);
+    ASSERT_EQ(graph.ZoomToRect(n0, e0, n1, e1), 1);
+    for (const auto& [lang, golden] : {std::pair{LANG_ID_CHINESE, "graph_render_zh"}, std::pair{LANG_ID_ENGLISH, "graph_render_en"}}) {
+        ASSERT_EQ(UseResourceLanguageForTest(lang, PELAGOR_ENGLISH_LIBRARY), "");
+        graph.Render();
+        ASSERT_NE(graph.GetBackBuffer(), (HBITMAP)0);
+        ExpectMatchesGoldenIn(*BitmapSurface(graph.GetBackBuffer()), "mapview", golden);
+    }
+    EXPECT_TRUE(graph.RenderedViewIsCurrent());
+    par.SetScale(par.GetScale() * 2);  // another engine sharing the settings zoomed
+    EXPECT_FALSE(graph.RenderedViewIsCurrent());
+    ASSERT_EQ(UseResourceLanguageForTest(LANG_ID_CHINESE, PELAGOR_ENGLISH_LIBRARY), "");
+}
+
+}  // namespace
