@@ -5,6 +5,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
+#include "mapview/view/GraphPar.h"
 #include "platform/ui/Menu.h"
 #include "shell/config/ConfigDialogs.h"
 
@@ -19,7 +20,6 @@ constexpr UINT ID_SHOW_UNFILTERED = 32886;
 constexpr UINT ID_MAP_AUTO = 32889;
 
 constexpr UINT kStrNotWritten = 1905;
-constexpr COLORREF kDefaultBackColor = RGB(255, 255, 255);
 }  // namespace
 
 bool CMainFrame::ApplyGpsSettings()
@@ -70,13 +70,14 @@ void CMainFrame::ApplyBackColor()
     // The colour belongs to the map settings, which exist once a project named their file.
     if (m_graphParPath.empty())
         return;
-    COLORREF color = kDefaultBackColor;
-    ReadBackColor(m_graphParPath, color);
+    GraphPar settings;
+    settings.SetFilePath(m_graphParPath);
+    settings.Load();
     CConfigColorSetDlg dlg(this);
-    dlg.m_color = color;
+    dlg.m_color = settings.GetBackColor();
     if (dlg.DoModal() != IDOK)
         return;
-    WriteBackColor(m_graphParPath, dlg.m_color);
+    settings.SetBackColor(dlg.m_color);
     SaveParameters();
 }
 

@@ -1,13 +1,8 @@
 #include "shell/config/ConfigOption.h"
 
 #include "geodesy/screens/ConfigCorSysDlg.h"
-#include "platform/base/DeviceFs.h"
-#include "platform/base/Format.h"
-#include "platform/base/MessageBox.h"
-#include "platform/base/SafeWrite.h"
 #include "platform/ui/RuntimeClass.h"
 #include "shell/config/ConfigDialogs.h"
-#include "shell/settings/ParamFile.h"
 
 namespace {
 
@@ -18,8 +13,6 @@ constexpr int kRecord = 1073, kGps = 1096, kRealtime = 1074, kCoordSys = 1075, k
 constexpr UINT kImageFilesCommand = 32967, kDxfFilesCommand = 32979;
 
 const CRuntimeClass kConfigOptionClass = MakeRuntimeClass<CConfigOption>(L"CConfigOption");
-
-constexpr const wchar_t* kBackColorKey = L"GraphPar.clrBackGround";
 
 }  // namespace
 
@@ -74,41 +67,4 @@ BOOL CConfigOption::OnCommand(WPARAM wParam, LPARAM lParam)
     default: break;
     }
     return CFormView::OnCommand(wParam, lParam);
-}
-
-bool ReadBackColor(const std::wstring& graphParPath, COLORREF& color)
-{
-    CParamFile file;
-    if (!file.Load(graphParPath))
-        return false;
-    int32_t value = 0;
-    if (!file.ReadInt(kBackColorKey, value))
-        return false;
-    color = static_cast<COLORREF>(value);
-    return true;
-}
-
-bool WriteBackColor(const std::wstring& graphParPath, COLORREF color)
-{
-    // The map settings hold more than the colour: every other line is kept.
-    std::string bytes;
-    ReadWholeFile(graphParPath, bytes);
-    const std::string key = "[GraphPar.clrBackGround]";
-    const std::string line = key + std::to_string(static_cast<int32_t>(color)) + "\r\n";
-    const size_t at = bytes.find(key);
-    if (at == std::string::npos) {
-        if (!bytes.empty() && bytes.back() != '\n')
-            bytes += "\r\n";
-        bytes += line;
-    } else {
-        size_t end = bytes.find('\n', at);
-        end = end == std::string::npos ? bytes.size() : end + 1;
-        bytes.replace(at, end - at, line);
-    }
-    const FileResult written = SafeWriteFile(graphParPath, bytes);
-    if (!written) {
-        MessageBoxW(0, written.message, L"Warning", MB_OK | MB_ICONWARNING);
-        return false;
-    }
-    return true;
 }

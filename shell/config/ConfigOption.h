@@ -39,7 +39,3 @@ protected:
 
 // Registers "CConfigOption" for the content frame.
 void RegisterConfigViews();
-
-// The map's background colour in the map settings file, whose other lines stay as they are.
-bool ReadBackColor(const std::wstring& graphParPath, COLORREF& color);
-bool WriteBackColor(const std::wstring& graphParPath, COLORREF color);

@@ -1,6 +1,7 @@
 #include "SetupTestEnv.h"
 
 #include "platform/core/MessageQueue.h"
+#include "platform/ui/ComboBox.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
 
@@ -51,6 +52,16 @@ bool Follow(UiTestDriver& driver, CWnd* root, const std::vector<OpenStep>& steps
 bool SetupTest::Open(const std::vector<OpenStep>& steps, const std::function<void(CDialog&)>& inner)
 {
     return Follow(*driver_, Options(), steps, 0, inner);
+}
+
+void SetupTest::Enter(int id, const std::wstring& text, CDialog& dialog)
+{
+    driver_->SetEditText(id, text, &dialog);
+    if (auto* combo = driver_->Get<CComboBox>(id, &dialog); combo && combo->GetDroppedState()) {
+        RECT client{};
+        dialog.GetClientRect(&client);
+        driver_->TapClient(&dialog, POINT{4, client.bottom - 4});
+    }
 }
 
 std::vector<std::wstring> SetupTest::NewBoxes()
