@@ -41,16 +41,24 @@ ReceiverCommandSettings CLiveEngine::ReceiverSettings() const
     return s;
 }
 
-bool CLiveEngine::StartGpsPort()
+namespace {
+void ReportGpsPortFailure(HWND frame)
+{
+    MessageBoxW(frame, LiveString(193, L"OPen GPS Port Failed, Please Check it!"), L"Warning", MB_OK | MB_ICONWARNING);
+}
+}  // namespace
+
+bool CLiveEngine::StartGpsPort(bool reportFailure)
 {
     CSerialPort& port = state_.gpsPort;
     port.SetNotify(frame_.FrameWindow(), UM_GPSDATA);
     const SerialPortPar& com = state_.params.m_PublicPar.GPSCOM;
     if (!port.IsOpen() && !port.Open(com.nCOM, static_cast<DWORD>(com.nBaud), 0, 8, 0)) {
-        MessageBoxW(frame_.FrameWindow(), LiveString(193, L"OPen GPS Port Failed, Please Check it!"), L"Warning",
-                    MB_OK | MB_ICONWARNING);
+        if (reportFailure)
+            ReportGpsPortFailure(frame_.FrameWindow());
         return false;
     }
+    receiverLost_ = false;
     port.EscapeFunction(CLRRTS);
     Sleep(500);
     port.EscapeFunction(SETRTS);
@@ -83,8 +91,34 @@ void CLiveEngine::ApplyDiffSource()
     });
 }
 
+void CLiveEngine::WatchReceiverPort()
+{
+    CSerialPort& port = state_.gpsPort;
+    if (port.LineLost()) {
+        // Cable pulled or adapter unplugged: the device is gone until it is
+        // plugged in again, so it is let go at once (a USB adapter comes back
+        // under the same name only once nobody holds the old one).
+        port.Close();
+        receiverLost_ = true;
+        lostRetry_ = 0;
+        ReportGpsPortFailure(frame_.FrameWindow());
+        return;
+    }
+    if (!receiverLost_)
+        return;
+    if (port.IsOpen()) {
+        receiverLost_ = false;  // opened again meanwhile ("Connect to GPS")
+        return;
+    }
+    if (++lostRetry_ < kLostPortRetryTicks)
+        return;
+    lostRetry_ = 0;
+    StartGpsPort(false);
+}
+
 void CLiveEngine::RunReceiverSequencers()
 {
+    WatchReceiverPort();
     commander_.BaudSearchTick();
     if (state_.gpsPort.IsOpen())
         commander_.WatchdogTick(fixRoad_.Decoder());

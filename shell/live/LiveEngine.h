@@ -64,7 +64,11 @@ public:
     void OnCorrectionData(const uint8_t* bytes, size_t count) { correctionRoad_.OnLinkData(bytes, count); }
 
     // Receiver port start-up: the first tick, "Connect to GPS" and changed port settings.
-    bool StartGpsPort();
+    bool StartGpsPort() { return StartGpsPort(true); }
+    // Ticks between the quiet attempts to open a receiver port whose line went away.
+    static constexpr int kLostPortRetryTicks = 5;
+    // The receiver's line went away under the open port and it is not back yet.
+    bool ReceiverPortLost() const { return receiverLost_; }
     // One GGA-form sentence with a station text over the link (nothing while it is down).
     void UploadGGA(const std::wstring& station);
     ReceiverCommandSettings ReceiverSettings() const;
@@ -81,6 +85,11 @@ public:
     CNmeaOutput& Nmea() { return nmea_; }
 
 private:
+    // A quiet start says nothing when the port does not open.
+    bool StartGpsPort(bool reportFailure);
+    // A hung-up receiver line is closed and reported once; the port is then
+    // tried again every few ticks until the receiver is back.
+    void WatchReceiverPort();
     // IMainTimerHost
     void SendKeepAwakeKey() override;
     void InstallKeyboardHook() override { frame_.InstallKeyboardHook(); }
@@ -134,4 +143,6 @@ private:
     CMainTimer timer_;
     CFixRoad fixRoad_;
     CCorrectionRoad correctionRoad_;
+    bool receiverLost_ = false;
+    int lostRetry_ = 0;
 };

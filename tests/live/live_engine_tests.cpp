@@ -2,6 +2,7 @@
 // ticks open the receiver port and the position server and configure the
 // receiver; fixes then reach the frame's followers and a position client.
 #include "platform/base/Format.h"
+#include "platform/base/MessageBox.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Window.h"
 #include "receiver/ReceiverMessages.h"
@@ -124,9 +125,34 @@ TEST(LiveEngine, FirstTicksBringTheReceiverUpAndFixesFlowOut)
     EXPECT_EQ(engine.Timer().BatteryLevel(), 64);
     EXPECT_EQ(frame.levels, 1);
     EXPECT_EQ(engine.LinkStatus().Current().keyword, L"NO DATA");
+
+    // The receiver's cable is pulled: its line hangs up under the open port.
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    receiver.Stop();
+    ASSERT_TRUE(PumpUntilDone([&] { return gps.LineLost(); }));
+    engine.OnTimer();
+    EXPECT_FALSE(gps.IsOpen());
+    EXPECT_TRUE(engine.ReceiverPortLost());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, L"OPen GPS Port Failed, Please Check it!");
+    // Plugged back in (a new line): the port is tried again every few ticks, quietly.
+    sim::ReceiverSim replugged(options);
+    ASSERT_TRUE(replugged.Start(&error)) << error;
+    SerialPortMap::Set(1, replugged.MainPortPath());
+    const int fixesBefore = frame.mapFixes;
+    for (int tick = 1; tick < CLiveEngine::kLostPortRetryTicks; ++tick)
+        engine.OnTimer();
+    EXPECT_FALSE(gps.IsOpen());
+    engine.OnTimer();
+    EXPECT_TRUE(gps.IsOpen());
+    EXPECT_FALSE(engine.ReceiverPortLost());
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    ASSERT_TRUE(PumpUntilDone([&] { return frame.mapFixes >= fixesBefore + 2; }, 20000));
+
     engine.PositionServer().CloseAll();
     gps.Close();
-    receiver.Stop();
+    replugged.Stop();
 }
 
 } // namespace
