@@ -83,6 +83,22 @@ protected:
     PtyPair pty;
 };
 
+// On the manual clock a wait of the UI thread for a port thread that does not
+// end moves the clock: an unchanged tick count shows that nothing waited.
+class SerialPortManualClockTest : public SerialPortTest {
+protected:
+    void SetUp() override
+    {
+        SerialPortTest::SetUp();
+        PlatformClock::UseManualClock(1765540800000);
+    }
+    void TearDown() override
+    {
+        PlatformClock::UseRealClock();
+        SerialPortTest::TearDown();
+    }
+};
+
 TEST_F(SerialPortTest, DeliversChunksToOwnerThenSecondWindow)
 {
     Collector owner, second;
@@ -136,7 +152,7 @@ TEST_F(SerialPortTest, DeliversChunksToOwnerThenSecondWindow)
     EXPECT_TRUE(port.IsOpen());
 }
 
-TEST_F(SerialPortTest, CloseReturnsPromptlyWhileTheUiThreadIsBusy)
+TEST_F(SerialPortManualClockTest, CloseReturnsPromptlyWhileTheUiThreadIsBusy)
 {
     Collector owner;
     CSerialPort port;
@@ -153,12 +169,11 @@ TEST_F(SerialPortTest, CloseReturnsPromptlyWhileTheUiThreadIsBusy)
     ASSERT_TRUE(PumpUntil([&] { return !owner.bytes.empty(); }));
     // Busy: the reader is now blocked in its send to this thread.
     std::this_thread::sleep_for(Ms(300));
-    const auto t0 = SteadyClock::now();
+    const DWORD before = GetTickCount();
     port.Close();
-    const auto took = std::chrono::duration_cast<Ms>(SteadyClock::now() - t0).count();
     flood = false;
     peer.join();
-    EXPECT_LT(took, 100);
+    EXPECT_EQ(GetTickCount(), before) << "Close waited out its limit";
     EXPECT_FALSE(port.IsOpen());
     const size_t seen = owner.bytes.size();
     PumpUntilIdle();
@@ -225,22 +240,6 @@ TEST_F(SerialPortTest, HungUpLineClosesThePortWhichOpensAgainOnceTheLineIsBack)
     port.Close();
     EXPECT_FALSE(port.LineLost());
 }
-
-// On the manual clock a wait of the UI thread for a port thread that does not
-// end moves the clock: an unchanged tick count shows that nothing waited.
-class SerialPortManualClockTest : public SerialPortTest {
-protected:
-    void SetUp() override
-    {
-        SerialPortTest::SetUp();
-        PlatformClock::UseManualClock(1765540800000);
-    }
-    void TearDown() override
-    {
-        PlatformClock::UseRealClock();
-        SerialPortTest::TearDown();
-    }
-};
 
 TEST_F(SerialPortManualClockTest, CloseStopsAWriterBlockedOnAFullLine)
 {
