@@ -1,0 +1,302 @@
+// Journeys through the set-up screens on the program's real main frame with the
+// built-in receiver simulator: a coordinate system typed in, kept over a
+// restart and checked against PROJ's cct; NMEA output switched on and read by
+// gpsd; the receiver, filter and Auto commands with their update rules.
+#include "SetupTestEnv.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/base/Format.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Menu.h"
+#include "shell/app/AppIds.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/MasterFrame.h"
+#include "shell/app/SubMenuView.h"
+#include "tests/link/LinkTestSupport.h"
+#include "tests/live/LiveTestSupport.h"
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr int kNorthText = 1048, kEastText = 1051;
+
+double Metres(const std::wstring& text)
+{
+    double value = 0.0;
+    return std::swscanf(text.c_str(), L"%lfm", &value) == 1 ? value : -1.0;
+}
+
+pid_t Spawn(const std::string& command)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+struct Child {
+    pid_t pid;
+    ~Child()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+int FreeTcpPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
+class JourneyTest : public SetupTest {
+protected:
+    // One second on the platform clock, and the simulator's real second with it.
+    void Second()
+    {
+        AdvanceClock(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        PumpUntilIdle();
+    }
+    static CommandLineOptions WithSimulator(int view)
+    {
+        CommandLineOptions options;
+        options.comPorts[1] = "sim";
+        options.view = view;
+        return options;
+    }
+};
+
+// The seven parameters typed in, in the units the dialog shows.
+constexpr double kDx = -12.5, kDy = 115.2, kDz = 45.3;        // m
+constexpr double kRx = 0.25, kRy = -0.5, kRz = 0.64;          // arc seconds
+constexpr double kPpm = 4.2;
+constexpr double kCgcsA = 6378137.0, kCgcsRf = 298.257222101;
+
+TEST_F(JourneyTest, GaussKrugerOnCgcs2000WithSevenParametersSurvivesARestartAndMatchesCct)
+{
+    StartOnOptions(WithSimulator(51));
+    ASSERT_TRUE(Open({{kCoordSysButton, 167}}, [&](CDialog& editor) {
+        driver_->Get<CComboBox>(1323, &editor)->SetWindowText(L"CGCS2000 GK3 117");
+        driver_->OnNextDialog(179, [&](CDialog& d) {
+            driver_->SelectCombo(1115, driver_->Get<CComboBox>(1115, &d)->GetCount() - 1, &d);
+            driver_->SetEditText(1116, L"6378137", &d);
+            driver_->SetEditText(1117, L"298.257222101", &d);
+            driver_->Click(IDOK, &d);
+        });
+        driver_->Click(1115, &editor);
+        driver_->OnNextDialog(180, [&](CDialog& d) {
+            driver_->Click(1131, &d);
+            const std::pair<int, double> values[] = {{1125, kDx}, {1117, kDy}, {1126, kDz}, {1127, kRx},
+                                                     {1129, kRy}, {1130, kRz}, {1128, kPpm}};
+            for (const auto& [id, v] : values)
+                driver_->SetEditText(id, FormatW(L"%.4f", v), &d);
+            driver_->Click(IDOK, &d);
+        });
+        driver_->Click(1114, &editor);
+        driver_->OnNextDialog(186, [&](CDialog& d) {
+            driver_->SelectCombo(1119, 0, &d);
+            driver_->SetEditText(1120, L"117", &d);
+            driver_->SetEditText(1121, L"500000", &d);
+            driver_->SetEditText(1117, L"0", &d);
+            driver_->SetEditText(1122, L"1", &d);
+            driver_->Click(IDOK, &d);
+        });
+        driver_->Click(1120, &editor);
+        driver_->Click(IDOK, &editor);
+    }));
+
+    // A new start reopens the project with its system.
+    Stop();
+    driver_->Boxes().Answer(IDOK);
+    Start(WithSimulator(45));
+    const CoordSysParams& cs = Frame().m_coordSys;
+    EXPECT_EQ(cs.CorSysName, L"CGCS2000 GK3 117");
+    EXPECT_EQ(cs.szdDa, kCgcsA);
+    EXPECT_EQ(cs.szdDf, kCgcsRf);
+    EXPECT_EQ(cs.nSevenPar, 1);
+    EXPECT_EQ(cs.szdCenter, 117.0);
+
+    CView* page = Frame().MasterFrame()->FindView(45);
+    ASSERT_NE(page, nullptr);
+    for (int s = 0; s < 60 && (Frame().m_solution.satsUsed < 4 || driver_->Text(kNorthText, page).empty()); ++s)
+        Second();
+    const SolutionRecord fix = Frame().m_solution;
+    ASSERT_GE(fix.satsUsed, 4);
+
+    // PROJ: WGS-84 cartesian, the seven parameters (rotations applied small and
+    // unscaled, as the engine does), CGCS2000 geodetic, Gauss-Kruger at 117 E.
+    const double rad = 4.848136811095216e-6;
+    const double wx = kRx * rad, wy = kRy * rad, wz = kRz * rad, k = 1 + kPpm * 1e-6;
+    char pipeline[1024];
+    std::snprintf(pipeline, sizeof pipeline,
+                  "cct -d 4 +proj=pipeline +step +proj=cart +ellps=WGS84 "
+                  "+step +proj=affine +xoff=%.17g +yoff=%.17g +zoff=%.17g +s11=%.17g +s12=%.17g +s13=%.17g "
+                  "+s21=%.17g +s22=%.17g +s23=%.17g +s31=%.17g +s32=%.17g +s33=%.17g "
+                  "+step +inv +proj=cart +a=%.12g +rf=%.12g "
+                  "+step +proj=tmerc +a=%.12g +rf=%.12g +lon_0=117 +lat_0=0 +k=1 +x_0=500000 +y_0=0",
+                  kDx, kDy, kDz, k, wz, -wy, -wz, k, wx, wy, -wx, k, kCgcsA, kCgcsRf, kCgcsA, kCgcsRf);
+    char command[1400];
+    std::snprintf(command, sizeof command, "echo '%.9f %.9f %.4f 0' | %s", fix.longitude, fix.latitude, fix.height,
+                  pipeline);
+    int status = -1;
+    const std::string out = RunCommand(command, &status);
+    ASSERT_EQ(status, 0) << out;
+    double east = 0, north = 0;
+    std::istringstream(out) >> east >> north;
+    ASSERT_GT(north, 4.0e6) << out;
+    EXPECT_NEAR(Metres(driver_->Text(kNorthText, page)), north, 0.002);
+    EXPECT_NEAR(Metres(driver_->Text(kEastText, page)), east, 0.002);
+}
+
+TEST_F(JourneyTest, NmeaOutputSwitchedOnIsReadByGpsd)
+{
+    // Two linked ptys: the program's COM4 on one, gpsd on the other.
+    const std::string socatLog = "/tmp/pelagor-setup-socat-" + std::to_string(getpid());
+    Child socat{Spawn("socat -d -d pty,raw,echo=0 pty,raw,echo=0 2> " + socatLog)};
+    std::vector<std::string> ptys;
+    ASSERT_TRUE(PumpUntilDone([&] {
+        ptys.clear();
+        std::ifstream in(socatLog);
+        std::string line;
+        while (std::getline(in, line))
+            if (const size_t at = line.find("PTY is "); at != std::string::npos)
+                ptys.push_back(line.substr(at + 7));
+        return ptys.size() == 2;
+    })) << "socat did not start";
+    std::remove(socatLog.c_str());
+
+    CommandLineOptions options = WithSimulator(51);
+    options.comPorts[4] = ptys[0];
+    StartOnOptions(options);
+    ASSERT_EQ(Frame().m_params.m_UnitPar.NMEAOutputPar.bOutput, 0);
+    ASSERT_TRUE(Open({{kUnitsButton, 191}}, [&](CDialog& units) {
+        driver_->OnNextDialog(363, [&](CDialog& d) {
+            driver_->SelectCombo(1334, 3, &d);  // COM4
+            driver_->SelectCombo(1335, 1, &d);  // 4800
+            for (int id : {1187, 1185, 1186})   // ZDA, GSA and GSV off
+                if (driver_->Check(id, &d))
+                    driver_->Click(id, &d);
+            if (!driver_->Check(1188, &d))      // RMC on
+                driver_->Click(1188, &d);
+            driver_->Click(IDOK, &d);
+        });
+        driver_->SelectCombo(1335, 1, &units);
+        driver_->Click(IDOK, &units);
+    }));
+    const NmeaOutputPar out = Frame().m_params.m_UnitPar.NMEAOutputPar;
+    EXPECT_EQ(out.bOutput, 1);
+    EXPECT_EQ(out.COMPar.nCOM, 4);
+    EXPECT_EQ(out.COMPar.nBaud, 4800);
+    EXPECT_EQ(out.bRMC, 1);
+    EXPECT_EQ(out.bGSV, 0);
+    ParameterSet saved;
+    ASSERT_TRUE(LoadParameters(saved, Frame().m_project.strConfigFolder));
+    EXPECT_TRUE(saved.m_UnitPar.NMEAOutputPar == out);
+
+    const int gpsdPort = FreeTcpPort();
+    ASSERT_GT(gpsdPort, 0);
+    Child gpsd{Spawn("gpsd -N -n -b -S " + std::to_string(gpsdPort) + " " + ptys[1] + " > /dev/null 2>&1")};
+    // The main timer opens the output port within 31 ticks.
+    for (int s = 0; s < 40 && !Frame().m_nmeaPort.IsOpen(); ++s)
+        Second();
+    ASSERT_TRUE(Frame().m_nmeaPort.IsOpen());
+    int status = -1;
+    std::string json;
+    std::thread reader([&] {
+        json = RunCommand("timeout 30 gpspipe -w -r -n 60 localhost:" + std::to_string(gpsdPort), &status);
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end && json.empty())
+        Second();
+    reader.join();
+
+    const SolutionRecord fix = Frame().m_solution;
+    ASSERT_GE(fix.satsUsed, 4);
+    EXPECT_NE(json.find("$GPRMC,"), std::string::npos) << json;
+    EXPECT_EQ(json.find("$GPGSV,"), std::string::npos) << json;
+    EXPECT_EQ(json.find("$GPZDA,"), std::string::npos) << json;
+    std::smatch m;
+    const std::regex tpv("\"class\":\"TPV\"[^}]*\"mode\":3[^}]*\"lat\":([0-9.]+),\"lon\":([0-9.]+)");
+    ASSERT_TRUE(std::regex_search(json, m, tpv)) << json;
+    EXPECT_NEAR(std::stod(m[1]), fix.latitude, 1e-4);
+    EXPECT_NEAR(std::stod(m[2]), fix.longitude, 1e-4);
+}
+
+TEST_F(JourneyTest, ReceiverCommandsFollowThePortAndFilterAndAutoItemsTheirSettings)
+{
+    StartOnOptions(WithSimulator(51));
+    const auto optionMenu = [&](UINT choose) {
+        driver_->ChooseNextMenu(choose);
+        driver_->Click(IDC_SUB_SETUP, Frame().SubMenuView());
+        driver_->Pump();
+        std::vector<bool> enabled;
+        for (const PopupMenuItem& item : driver_->Menus().back().items)
+            enabled.push_back(item.enabled);
+        return enabled;
+    };
+    // Connect, Disconnect, Reset, OmniSTAR, then the two link commands, always offered.
+    EXPECT_FALSE(Frame().m_gpsPort.IsOpen());
+    EXPECT_EQ(optionMenu(32844), (std::vector<bool>{true, false, false, false, true, true}));
+    EXPECT_TRUE(Frame().m_gpsPort.IsOpen());
+    EXPECT_EQ(optionMenu(32845), (std::vector<bool>{false, true, true, true, true, true}));
+    EXPECT_FALSE(Frame().m_gpsPort.IsOpen());
+
+    // Items of the map's menus, as the frame updates them before they open.
+    CMenu map, update;
+    ASSERT_TRUE(map.LoadMenu(132));
+    ASSERT_TRUE(update.LoadMenu(167));
+    const auto state = [&](CMenu& menu, UINT id) {
+        CMenu* popup = menu.GetSubMenu(0);
+        Frame().SendMessage(WM_INITMENUPOPUP, static_cast<WPARAM>(popup->GetSafeHmenu()), 0);
+        const UINT s = popup->GetMenuState(id, MF_BYCOMMAND);
+        return std::pair<bool, bool>{(s & MF_GRAYED) == 0, (s & MF_CHECKED) != 0};
+    };
+    const int autoCenter = Frame().m_params.m_PublicPar.CalPar.bGraphAutoCenter;
+    EXPECT_EQ(state(map, 32889).second, autoCenter != 0);
+    Frame().SendMessage(WM_COMMAND, 32889, 0);
+    EXPECT_EQ(state(map, 32889).second, autoCenter == 0);
+    ParameterSet saved;
+    ASSERT_TRUE(LoadParameters(saved, Frame().m_project.strConfigFolder));
+    EXPECT_EQ(saved.m_PublicPar.CalPar.bGraphAutoCenter, autoCenter == 0 ? 1 : 0);
+
+    // No filter switch set: both display items are greyed; with one they are offered.
+    Frame().m_params.m_ElementFilterPar = ElementFilterPar{};
+    EXPECT_FALSE(state(update, 32885).first);
+    EXPECT_FALSE(state(update, 32886).first);
+    Frame().m_params.m_ElementFilterPar.bByName = 1;
+    EXPECT_TRUE(state(update, 32885).first);
+    Frame().SendMessage(WM_COMMAND, 32885, 0);
+    EXPECT_EQ(state(update, 32885), (std::pair<bool, bool>{true, true}));
+    EXPECT_EQ(state(update, 32886), (std::pair<bool, bool>{true, false}));
+    ASSERT_TRUE(LoadParameters(saved, Frame().m_project.strConfigFolder));
+    EXPECT_EQ(saved.m_ElementFilterPar.bShowFilter, 1);
+}
+
+}  // namespace
