@@ -18,7 +18,8 @@
 
 // Chooses the host folder of the device root and creates it together with
 // "\Application Data" and the program folder. Without a call, the first use
-// picks $XDG_DATA_HOME/Pelagor/device (or ~/.local/share/Pelagor/device).
+// picks $PELAGOR_DEVICE_ROOT, else $XDG_DATA_HOME/Pelagor/device (or
+// ~/.local/share/Pelagor/device).
 // Returns false (last error set) when the folder cannot be created.
 bool SetDeviceRoot(const std::string& hostPath);
 std::string DeviceRoot();

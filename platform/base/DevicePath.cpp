@@ -46,6 +46,10 @@ bool MakeHostFolders(const std::string& path)
 
 std::string DefaultRoot()
 {
+    // The same variable tells the device library (a separate copy of this layer) where the device is.
+    const char* env = std::getenv("PELAGOR_DEVICE_ROOT");
+    if (env && *env == '/')
+        return env;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::string base;
     if (xdg && *xdg == '/') {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr std::wstring_view kStorePath = L"\\Windows\\Registry.dat";
@@ -45,9 +47,38 @@ struct RootName {
 constexpr RootName kRoots[] = {
     {HKEY_CLASSES_ROOT, "HKCR"}, {HKEY_CURRENT_USER, "HKCU"}, {HKEY_LOCAL_MACHINE, "HKLM"}, {HKEY_USERS, "HKU"}};
 
+// What the store file was when this process last read or wrote it. Another
+// process (the device tool) or another copy of this layer may rewrite it.
+struct FileStamp {
+    std::string path;
+    uint64_t dev = 0, ino = 0, size = 0;
+    int64_t mtimeNs = 0;
+    bool exists = false;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampNow()
+{
+    FileStamp st;
+    const auto host = ResolveHostPath(kStorePath);
+    if (!host)
+        return st;
+    st.path = *host;
+    struct stat sb;
+    if (::stat(host->c_str(), &sb) == 0) {
+        st.exists = true;
+        st.dev = sb.st_dev;
+        st.ino = sb.st_ino;
+        st.size = static_cast<uint64_t>(sb.st_size);
+        st.mtimeNs = int64_t(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
+    }
+    return st;
+}
+
 struct Store {
     std::mutex mutex;
     bool loaded = false;
+    FileStamp stamp;
     std::map<HKEY, Key> roots;
     std::map<HKEY, std::vector<std::wstring>> handles;  // open key -> root id + folded path
     std::map<HKEY, HKEY> handleRoot;
@@ -200,6 +231,7 @@ LONG Save(Store& s)
     if (GetFileAttributesW(L"\\Windows") == INVALID_FILE_ATTRIBUTES)
         CreateDirectoryW(L"\\Windows");
     const FileResult result = SafeWriteFile(kStorePath, out);
+    s.stamp = StampNow();
     return result ? ERROR_SUCCESS : static_cast<LONG>(result.error ? result.error : ERROR_WRITE_FAULT);
 }
 
@@ -228,6 +260,7 @@ Key* Walk(Key& from, const std::vector<std::wstring>& parts, bool create, bool* 
 void Load(Store& s)
 {
     s.loaded = true;
+    s.stamp = StampNow();
     s.roots.clear();
     std::string text;
     if (!ReadWholeFile(kStorePath, text, 64u << 20))
@@ -286,7 +319,7 @@ void Load(Store& s)
 Store& Loaded()
 {
     Store& s = TheStore();
-    if (!s.loaded)
+    if (!s.loaded || !(StampNow() == s.stamp))
         Load(s);
     return s;
 }

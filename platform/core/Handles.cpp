@@ -115,10 +115,14 @@ BOOL CloseHandle(HANDLE h)
     }
     std::shared_ptr<KernelObject> obj = s->object;
     Release(h);
-    if (--obj->handleCount == 0)
+    const bool last = --obj->handleCount == 0;
+    if (last)
         obj->OnLastHandleClosed();
     // Waiters re-check their handles: one waiting on this handle now fails.
     obj->WakeWaiters();
+    lock.unlock();
+    if (last)
+        obj->AfterLastHandleClosed();
     return TRUE;
 }
 

@@ -28,6 +28,9 @@ public:
     virtual bool TakeAbandoned() { return false; }
     // Called under the lock when the last handle to the object is closed.
     virtual void OnLastHandleClosed() {}
+    // Called after the last handle is closed, outside the lock (driver instances
+    // close here, since they may call back into the platform).
+    virtual void AfterLastHandleClosed() {}
 
     // Under the lock: wake every thread waiting on this object.
     void WakeWaiters();

@@ -6,6 +6,7 @@
 #include "platform/ui/Input.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MasterFrame.h"
+#include "shell/helpers/DeviceId.h"
 
 namespace {
 // The hardware keys' handling joins the hook with the key commands; until then
@@ -74,6 +75,7 @@ void CMainFrame::StartStaticRecording()
 void CMainFrame::StaticWriteHeader(const SolutionRecord& record)
 {
     StaticHeaderInfo info;
+    info.serial = GetDeviceId();
     if (record.valid) {
         info.latitude = record.latitude;
         info.longitude = record.longitude;

@@ -45,6 +45,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Pelagor: cannot use %s as the device root\n", options.root.c_str());
         return 2;
     }
+    // The device-services library finds the same device through this variable.
+    setenv("PELAGOR_DEVICE_ROOT", DeviceRoot().c_str(), 1);
     SingleInstance instance;
     switch (instance.Acquire(DeviceRoot(), &error)) {
     case SingleInstance::Result::kOtherRunning:

@@ -3,10 +3,13 @@
 // coordinates computed for the loaded records.
 #include "AppTestEnv.h"
 
+#include "OvtSdkSimulator.h"
+
 #include "platform/base/DeviceFs.h"
 #include "shell/app/MainFrame.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 const std::wstring kData = L"Application Data\\PLProject\\Data\\";
@@ -152,4 +155,17 @@ TEST_F(DataFileTest, GridConversionAppliesCorrectionAndHeightFitting)
     EXPECT_NEAR(n, n0 + 1.25, 1e-9);
     EXPECT_NEAR(e, e0 - 2.5, 1e-9);
     EXPECT_NEAR(h, h0 + 0.75 - 4.0, 1e-9);
+}
+
+// The static file's station header names the handheld by its device identifier part.
+TEST_F(DataFileTest, StaticHeaderCarriesTheDeviceIdentifier)
+{
+    OvtSim::SetDeviceRoot(DeviceRoot());  // the handheld shares the program's device root
+    ASSERT_TRUE(OvtSim::SetValue("system", "MachineUniqueIdentifier", L"OVT-27182818284-M4K2"));
+    ASSERT_TRUE(Frame().NewDataFile(L"Static.sog"));
+    Frame().StaticWriteHeader(Fix(30.5, 114.3, 25.0));
+    std::ifstream vrn(Host(kData + L"Static.vrn"), std::ios::binary);
+    std::string banner(50, '\0');
+    ASSERT_TRUE(vrn.read(banner.data(), 50));
+    EXPECT_EQ(banner, "QLM-GPS COLLECTED DATA\nS/N:27182818284CRS\nVer 85.0");
 }

@@ -145,4 +145,31 @@ TEST(Registry, DamagedStoreStartsEmptyInsteadOfFailing)
     }
 }
 
+// Another process (the device tool) rewrites the store: the next call reads its
+// version, and a write made here afterwards keeps what the other wrote.
+TEST(Registry, FollowsTheStoreWhenAnotherWriterChangesIt)
+{
+    TempDeviceRoot root;
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Drivers\\BuiltIn\\COM1", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, L"Index", 1), ERROR_SUCCESS);
+    root.WriteHost("Windows/Registry.dat", "PelagorRegistry 1\nkey\tHKLM\\Drivers\\BuiltIn\\COM1\n"
+                                           "dword\tIndex\t7\ndword\tLocation\t3\n");
+    DWORD type = 0, value = 0, size = sizeof value;
+    ASSERT_EQ(RegQueryValueExW(key, L"Index", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, 7u);
+    ASSERT_EQ(SetDword(key, L"SDKList", 0), ERROR_SUCCESS);
+    RegCloseKey(key);
+    RegistryReloadForTest();
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Drivers\\BuiltIn\\COM1", 0, KEY_READ, &key), ERROR_SUCCESS);
+    size = sizeof value;
+    ASSERT_EQ(RegQueryValueExW(key, L"Location", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, 3u);
+    size = sizeof value;
+    ASSERT_EQ(RegQueryValueExW(key, L"SDKList", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, 0u);
+    RegCloseKey(key);
+}
+
 } // namespace

@@ -1,0 +1,91 @@
+// A family's process-wide listener list: registration order, one recursive Win32
+// mutex made on first registration, callbacks delivered under it on the family's
+// own thread. Delivery walks a snapshot and checks before each call that the
+// listener is still registered, so a callback may add or remove listeners (itself
+// included), and no listener is called once its removal has returned. A callback
+// that throws is dropped and the next listener still hears the event.
+#pragma once
+
+#include "platform/core/Sync.h"
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace ovtsdk {
+
+class Win32MutexGuard {
+public:
+    explicit Win32MutexGuard(HANDLE m) : m_(m) { WaitForSingleObject(m_, INFINITE); }
+    ~Win32MutexGuard() { ReleaseMutex(m_); }
+    Win32MutexGuard(const Win32MutexGuard&) = delete;
+    Win32MutexGuard& operator=(const Win32MutexGuard&) = delete;
+
+private:
+    HANDLE m_;
+};
+
+template <class Listener>
+class ListenerList {
+public:
+    ~ListenerList()
+    {
+        if (mutex_)
+            CloseHandle(mutex_);
+    }
+
+    // Creates the mutex on first use; false when it cannot be made.
+    bool EnsureMutex()
+    {
+        std::call_once(once_, [this] { mutex_ = CreateMutexW(nullptr, FALSE, nullptr); });
+        return mutex_ != 0;
+    }
+    HANDLE Mutex() const { return mutex_; }
+
+    // Under Mutex(): false when already present.
+    bool AddLocked(Listener* l)
+    {
+        if (ContainsLocked(l))
+            return false;
+        list_.push_back(l);
+        return true;
+    }
+    bool RemoveLocked(Listener* l)
+    {
+        auto it = std::find(list_.begin(), list_.end(), l);
+        if (it == list_.end())
+            return false;
+        list_.erase(it);
+        return true;
+    }
+    bool ContainsLocked(Listener* l) const { return std::find(list_.begin(), list_.end(), l) != list_.end(); }
+    bool EmptyLocked() const { return list_.empty(); }
+
+    // Calls f(listener) for each, under the mutex. 'stillWanted' is asked before each
+    // call (under the mutex), so a stopping thread delivers nothing more.
+    template <class F, class Wanted>
+    void Deliver(F f, Wanted stillWanted)
+    {
+        if (!mutex_)
+            return;
+        Win32MutexGuard lock(mutex_);
+        const std::vector<Listener*> snapshot = list_;
+        for (Listener* l : snapshot) {
+            if (!stillWanted() || !ContainsLocked(l))
+                continue;
+            try {
+                f(*l);
+            } catch (...) {
+                // One listener's failure must not cost the others their event.
+            }
+        }
+    }
+
+private:
+    std::once_flag once_;
+    HANDLE mutex_ = 0;
+    std::vector<Listener*> list_;
+};
+
+}  // namespace ovtsdk

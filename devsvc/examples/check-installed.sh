@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the library to a fresh prefix, checks what it exports, builds the
+# example client against the installed files only, and runs it on a simulated
+# device where a port arrives while it listens.
+#   check-installed.sh BUILD_DIR SOURCE_DIR WORK_DIR [extra compiler flags]
+set -euo pipefail
+build=$1 src=$2 work=$3 flags=${4:-}
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+cmake --install "$build" --component OvtSdk --prefix "$prefix" >/dev/null
+lib=$prefix/lib/libOvtSdkCpp.so
+
+# Exports: every public name, and nothing but the public names and the type
+# information and virtual tables of public classes.
+nm -D --defined-only -C "$lib" | cut -d' ' -f3- | sed 's/\[abi:cxx11\]//g' >"$work/exports.txt"
+stray=$(grep -v -E '^(OrvelVantrik::|typeinfo for OrvelVantrik::|typeinfo name for OrvelVantrik::|vtable for OrvelVantrik::)' "$work/exports.txt" || true)
+if [ -n "$stray" ]; then
+  echo "exported beyond the public interface:"; echo "$stray"; exit 1
+fi
+missing=0
+while read -r name; do
+  [ -z "$name" ] && continue
+  if ! grep -q -F -e "$name(" "$work/exports.txt"; then echo "not exported: $name"; missing=1; fi
+done <"$src/devsvc/examples/expected-exports.txt"
+[ $missing = 0 ]
+# The program's one import must be there by its exact name.
+nm -D --defined-only "$lib" | grep -q ' _ZN12OrvelVantrik6System17SystemInformation23MachineUniqueIdentifierB5cxx11Ev$'
+
+# The example sees only the installed headers and library.
+cmake -S "$src/devsvc/examples" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$work/example" >/dev/null
+if grep -q -e "$src/devsvc/include" -e "$build/devsvc/libOvtSdkCpp" -e "$build/devsvc/simcommon" "$work/example/build.ninja"; then
+  echo "the example was built against the source tree"; exit 1
+fi
+
+export PELAGOR_DEVICE_ROOT=$work/device
+mkdir -p "$PELAGOR_DEVICE_ROOT"
+"$prefix/bin/ovtdevice" plug COM1 --name "Built-in port"
+"$prefix/bin/ovtdevice" set system MachineUniqueIdentifier "OVT-00000000042-M4K2"
+"$work/example/ovtsdk_example" --wait 60 >"$work/out.txt" &
+pid=$!
+for _ in $(seq 600); do grep -q '^listening' "$work/out.txt" && break; sleep 0.1; done
+grep -q '^listening' "$work/out.txt"
+"$prefix/bin/ovtdevice" plug COM7
+wait $pid
+cat "$work/out.txt"
+grep -q '^port COM1:: Built-in port$' "$work/out.txt"
+grep -q '^Unique Identifier: OVT-00000000042-M4K2$' "$work/out.txt"
+grep -q '^arrived: COM7:$' "$work/out.txt"

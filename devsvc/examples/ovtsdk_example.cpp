@@ -1,0 +1,84 @@
+// A client of the device-services library, built against the installed headers
+// and library only: lists the serial ports, prints the system information, and
+// waits (at most the seconds given) for a port to arrive.
+#include <OrvelVantrik/SerialPorts.h>
+#include <OrvelVantrik/SystemInformation.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace SP = OrvelVantrik::SerialPorts;
+namespace SI = OrvelVantrik::System::SystemInformation;
+
+namespace {
+
+std::string Narrow(const std::wstring& w)
+{
+    std::string s;
+    for (wchar_t c : w)
+        s += c < 128 ? static_cast<char>(c) : '?';
+    return s;
+}
+
+class ArrivalListener : public SP::SerialPortListener {
+public:
+    void SerialPortEventCallback(SP::SerialPortEvent const& e) override
+    {
+        if (!dynamic_cast<SP::AttachedEvent const*>(&e))
+            return;
+        std::lock_guard lock(mutex_);
+        arrived_.push_back(e.GetSourcePort());
+        changed_.notify_all();
+    }
+    // The first port to arrive that was not there at the start.
+    bool WaitForNew(const std::vector<std::wstring>& known, int seconds, std::wstring* port)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(seconds), [&] {
+            for (const auto& p : arrived_)
+                if (std::find(known.begin(), known.end(), p) == known.end()) {
+                    *port = p;
+                    return true;
+                }
+            return false;
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::wstring> arrived_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int waitSeconds = argc > 2 && std::string(argv[1]) == "--wait" ? std::atoi(argv[2]) : 0;
+    const std::vector<std::wstring> ports = SP::EnumeratePorts();
+    for (const auto& p : ports)
+        std::printf("port %s: %s\n", Narrow(p).c_str(), Narrow(SP::GetPortDescription(p)).c_str());
+    for (const auto& prop : SI::SystemInformation())
+        std::printf("%s: %s\n", Narrow(prop.first).c_str(), Narrow(prop.second).c_str());
+    if (waitSeconds <= 0)
+        return 0;
+    ArrivalListener listener;
+    SP::RegisterSerialPortListener(listener);
+    std::printf("listening\n");
+    std::fflush(stdout);
+    std::wstring port;
+    const bool arrived = listener.WaitForNew(ports, waitSeconds, &port);
+    SP::DeregisterSerialPortListener(listener);
+    if (!arrived) {
+        std::printf("no port arrived\n");
+        return 1;
+    }
+    std::printf("arrived: %s\n", Narrow(port).c_str());
+    return 0;
+}

@@ -1,0 +1,29 @@
+// The simulated device's state files below the device root ("\Windows\OvtDevice"):
+// "<group>.txt" holds name=value lines (UTF-8) a person can read and edit.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace simstate {
+
+inline constexpr const wchar_t* kFolder = L"\\Windows\\OvtDevice";
+inline constexpr const wchar_t* kActiveFolder = L"\\Windows\\OvtDevice\\Active";
+
+// Makes sure this library's file layer points at the device root.
+void EnsureRoot();
+// One lock for every read-modify-write of the state files in this process.
+std::mutex& StateMutex();
+
+using Values = std::map<std::string, std::wstring>;
+// Under StateMutex.
+Values Load(const std::string& group);
+bool Save(const std::string& group, const Values& values);
+
+// Group value with a default when absent.
+std::wstring Get(const Values& v, const std::string& name, const std::wstring& fallback);
+long long GetInt(const Values& v, const std::string& name, long long fallback);
+
+}  // namespace simstate

@@ -1,0 +1,118 @@
+// The handheld's common device library, as the device-services library calls it.
+// This is our simulated one: it keeps the device's state in the device root (see
+// docs/device-library.md) and drives the simulated stream drivers.
+//
+// Statuses: 0 is success; anything else goes to ovtsdkerrors_throwError.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#define OVTSDKCOMMON_API __attribute__((visibility("default")))
+
+namespace OvtSdkStatus {
+inline constexpr unsigned long kInvalidArgument = 0x20000001;
+inline constexpr unsigned long kUnknownPowerSource = 0x20000002;
+inline constexpr unsigned long kValueNotAllowed = 0x20000003;
+inline constexpr unsigned long kLocked = 0x20000004;
+inline constexpr unsigned long kTooLarge = 0x20000005;
+inline constexpr unsigned long kBufferTooSmall = 0x20000006;
+inline constexpr unsigned long kStorageFailed = 0x20000007;
+inline constexpr unsigned long kUnknownKey = 0x20000008;
+}  // namespace OvtSdkStatus
+
+// What ovtsdkerrors_throwError throws: the status and a sentence naming it.
+class OVTSDKCOMMON_API OvtSdkError : public std::runtime_error {
+public:
+    explicit OvtSdkError(unsigned long status);
+    ~OvtSdkError() override;
+    unsigned long Status() const { return status_; }
+
+private:
+    unsigned long status_;
+};
+
+// Returns for 0; throws OvtSdkError for anything else.
+OVTSDKCOMMON_API void ovtsdkerrors_throwError(unsigned long status);
+
+class OVTSDKCOMMON_API PowerManagementManager {
+public:
+    static PowerManagementManager* GetInstance();
+    unsigned long GetBatterySuspendThreshold();
+    void SetBatterySuspendThreshold(unsigned long percent);
+    int GetSuspendTimeout(const std::wstring& source);
+    int GetSystemIdleTimeout(const std::wstring& source);
+    int GetUserIdleTimeout(const std::wstring& source);
+    void SetSuspendTimeout(const std::wstring& source, int value);
+    void SetSystemIdleTimeout(const std::wstring& source, int value);
+    void SetUserIdleTimeout(const std::wstring& source, int value);
+    std::vector<int> GetValidSuspendTimeouts(const std::wstring& source);
+    std::vector<int> GetValidSystemIdleTimeouts(const std::wstring& source);
+    std::vector<int> GetValidUserIdleTimeouts(const std::wstring& source);
+    std::vector<std::wstring> EnumeratePowerSources();
+    bool Suspend();
+    bool ColdBoot();
+    bool WarmBoot();
+    bool GetWakeupKey(int key);
+    void SetWakeupKey(int key, bool enabled);
+    unsigned long GetPowerOnKeyguard(int& value);
+    unsigned long SetPowerOnKeyguard(int value);
+
+private:
+    PowerManagementManager() = default;
+};
+
+// op 1 reads the key's reset enable into *value, op 0 writes it from *value.
+extern "C" OVTSDKCOMMON_API unsigned long power_ResetKeyEnable(int op, int key, unsigned char* value);
+
+class OVTSDKCOMMON_API SystemManager {
+public:
+    static SystemManager* GetInstance();
+    int GetFreeProgramMemorySize();
+    int GetFreeStorageMemorySize();
+    int GetTotalPhysicalRAMSize();
+    void GetMachineUniqueIdentifier(std::wstring& out);
+    void GetMachineType(std::wstring& out);
+    void GetMachineModel(std::wstring& out);
+    void GetUserSuppliedMachineName(std::wstring& out);
+    void GetUserSuppliedMachineDescription(std::wstring& out);
+    void GetSystemInformation(std::vector<std::pair<std::wstring, std::wstring>>& out);
+
+private:
+    SystemManager() = default;
+};
+
+// Permanent data: *capacity is the most bytes the area holds.
+extern "C" OVTSDKCOMMON_API unsigned long system_GetPermanentDataStatus(int32_t* capacity, uint32_t* size,
+                                                                        uint8_t* locked);
+extern "C" OVTSDKCOMMON_API unsigned long system_ReadPermanentData(char* buffer, uint32_t size);
+extern "C" OVTSDKCOMMON_API unsigned long system_WritePermanentData(const char* data, uint32_t size);
+extern "C" OVTSDKCOMMON_API unsigned long system_LockPermanentData();
+
+// The simulated device's side of the kernel, installed by the device-services
+// library: drivers post window messages and announce interfaces through it.
+struct OvtSimHost {
+    int (*postMessage)(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    void (*deviceChanged)(const wchar_t* name, const wchar_t* interfaceClass, int attached);
+};
+// Null uninstalls; returns when no call through the old host is in flight.
+extern "C" OVTSDKCOMMON_API void ovtsim_SetHost(const OvtSimHost* host);
+// Announces every present device through the host, then watches for plugs and
+// unplugs until ovtsim_StopDeviceWatch (which joins the watcher).
+extern "C" OVTSDKCOMMON_API int ovtsim_StartDeviceWatch();
+extern "C" OVTSDKCOMMON_API void ovtsim_StopDeviceWatch();
+// The device root this library uses, as a host path (UTF-8).
+extern "C" OVTSDKCOMMON_API const char* ovtsim_DeviceRoot();
+
+// Stream drivers of the simulated device, by name ("COM3:"). Open returns an id
+// above 0, or 0 with *error set (a Windows error code). The prefixes it drives
+// come as one comma-separated text ("COM,GPD,BSP").
+extern "C" OVTSDKCOMMON_API const wchar_t* ovtsim_DriverPrefixes();
+extern "C" OVTSDKCOMMON_API int64_t ovtsim_DriverOpen(const wchar_t* name, uint32_t access, uint32_t share,
+                                                       uint32_t* error);
+extern "C" OVTSDKCOMMON_API uint32_t ovtsim_DriverIoControl(int64_t id, uint32_t code, const void* in, uint32_t inSize,
+                                                             void* out, uint32_t outSize, uint32_t* returned);
+extern "C" OVTSDKCOMMON_API void ovtsim_DriverClose(int64_t id);

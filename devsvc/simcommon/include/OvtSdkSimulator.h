@@ -1,0 +1,48 @@
+// Control panel of the simulated device: what a test or the ovtdevice tool does to
+// the handheld (plug a port, drain the battery, name the machine). Everything is
+// kept in the device root, so a running program sees changes made by another
+// process; plugs and unplugs reach it as device notifications.
+#pragma once
+
+#include "OvtSdkCommon.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace OvtSim {
+
+// Chooses the device root (host folder) for this process; without a call the
+// library takes $PELAGOR_DEVICE_ROOT, else the program's default root.
+OVTSDKCOMMON_API void SetDeviceRoot(const std::string& hostPath);
+OVTSDKCOMMON_API std::string DeviceRoot();
+
+// A serial port of the device: its driver key under HKLM\Drivers\BuiltIn (or the
+// root given) and, when plugged, its presence on the device bus.
+struct PortSpec {
+    std::wstring prefix = L"COM";             // "COM", "GPD" or "BSP"
+    int index = 1;
+    std::wstring root = L"Drivers\\BuiltIn";  // registry root of the driver key
+    std::wstring key;                         // sub-key name; empty: prefix + index
+    std::optional<uint32_t> location;
+    std::optional<std::wstring> friendlyName;  // "SDKFriendlyName"
+    std::optional<uint32_t> sdkList;           // "SDKList"
+};
+// The device name of a port: "COM3:" below 10, "\$device\COM12:" from 10.
+OVTSDKCOMMON_API std::wstring PortName(const std::wstring& prefix, int index);
+// Writes the driver key. False when the registry cannot be written.
+OVTSDKCOMMON_API bool InstallPort(const PortSpec& port);
+// Makes the device present (announced) or absent. False on a bad name or a write failure.
+OVTSDKCOMMON_API bool PlugDevice(const std::wstring& deviceName, const std::wstring& interfaceClass = L"");
+OVTSDKCOMMON_API bool UnplugDevice(const std::wstring& deviceName);
+OVTSDKCOMMON_API std::vector<std::wstring> PresentDevices();
+// Registry values for any key (HKEY_LOCAL_MACHINE).
+OVTSDKCOMMON_API bool SetRegistryDword(const std::wstring& key, const std::wstring& name, uint32_t value);
+OVTSDKCOMMON_API bool SetRegistryString(const std::wstring& key, const std::wstring& name, const std::wstring& value);
+
+// Named state values ("system" and "power" groups), as the tool shows them.
+OVTSDKCOMMON_API bool SetValue(const std::string& group, const std::string& name, const std::wstring& value);
+OVTSDKCOMMON_API std::optional<std::wstring> GetValue(const std::string& group, const std::string& name);
+OVTSDKCOMMON_API std::vector<std::pair<std::string, std::wstring>> Values(const std::string& group);
+
+}  // namespace OvtSim

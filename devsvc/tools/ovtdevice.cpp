@@ -1,0 +1,117 @@
+// ovtdevice: look at and change the simulated handheld in a device root.
+//   ovtdevice [--root DIR] show
+//   ovtdevice [--root DIR] plug PORT [--index N] [--prefix COM] [--location N] [--name TEXT]
+//   ovtdevice [--root DIR] unplug PORT
+//   ovtdevice [--root DIR] set GROUP NAME VALUE      (groups: system, power)
+//   ovtdevice [--root DIR] battery PERCENT
+//   ovtdevice [--root DIR] ac on|off
+// PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
+#include "OvtSdkSimulator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring Wide(const std::string& s)
+{
+    std::wstring out;
+    std::mbstate_t st{};
+    const char* p = s.c_str();
+    std::vector<wchar_t> buf(s.size() + 1);
+    const size_t n = std::mbsrtowcs(buf.data(), &p, buf.size(), &st);
+    if (n != static_cast<size_t>(-1))
+        out.assign(buf.data(), n);
+    return out;
+}
+
+std::string Narrow(const std::wstring& s)
+{
+    std::string out(s.size() * 4 + 1, '\0');
+    std::mbstate_t st{};
+    const wchar_t* p = s.c_str();
+    const size_t n = std::wcsrtombs(out.data(), &p, out.size(), &st);
+    out.resize(n == static_cast<size_t>(-1) ? 0 : n);
+    return out;
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: ovtdevice [--root DIR] show | plug PORT [--location N] [--name TEXT] | unplug PORT |\n"
+                 "       set GROUP NAME VALUE | battery PERCENT | ac on|off\n");
+    return 2;
+}
+
+// "COM3:" / "COM3" / "\$device\COM12:" -> prefix and index.
+bool ParsePort(std::string text, std::wstring* prefix, int* index)
+{
+    const std::string bus = "\\$device\\";
+    if (text.compare(0, bus.size(), bus) == 0)
+        text.erase(0, bus.size());
+    if (!text.empty() && text.back() == ':')
+        text.pop_back();
+    if (text.size() < 4)
+        return false;
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str() + 3, &end, 10);
+    if (*end || n < 0 || n > 254)
+        return false;
+    *prefix = Wide(text.substr(0, 3));
+    *index = static_cast<int>(n);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "C.UTF-8");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "--root") {
+        OvtSim::SetDeviceRoot(args[1]);
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty())
+        return Usage();
+    const std::string& cmd = args[0];
+    if (cmd == "show") {
+        std::printf("device root: %s\n", OvtSim::DeviceRoot().c_str());
+        for (const char* group : {"system", "power"})
+            for (const auto& [name, value] : OvtSim::Values(group))
+                std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
+        for (const auto& d : OvtSim::PresentDevices())
+            std::printf("present: %s\n", Narrow(d).c_str());
+        return 0;
+    }
+    if ((cmd == "plug" || cmd == "unplug") && args.size() >= 2) {
+        OvtSim::PortSpec spec;
+        if (!ParsePort(args[1], &spec.prefix, &spec.index))
+            return Usage();
+        for (size_t i = 2; i + 1 < args.size(); i += 2) {
+            if (args[i] == "--location")
+                spec.location = static_cast<uint32_t>(std::strtoul(args[i + 1].c_str(), nullptr, 10));
+            else if (args[i] == "--name")
+                spec.friendlyName = Wide(args[i + 1]);
+            else
+                return Usage();
+        }
+        const std::wstring name = OvtSim::PortName(spec.prefix, spec.index);
+        const bool ok = cmd == "plug" ? OvtSim::InstallPort(spec) && OvtSim::PlugDevice(name) : OvtSim::UnplugDevice(name);
+        if (!ok) {
+            std::fprintf(stderr, "ovtdevice: cannot %s %s\n", cmd.c_str(), Narrow(name).c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (cmd == "set" && args.size() == 4)
+        return OvtSim::SetValue(args[1], args[2], Wide(args[3])) ? 0 : 1;
+    if (cmd == "battery" && args.size() == 2)
+        return OvtSim::SetValue("power", "BatteryPercent", Wide(args[1])) ? 0 : 1;
+    if (cmd == "ac" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))
+        return OvtSim::SetValue("power", "ACLineStatus", args[1] == "on" ? L"1" : L"0") ? 0 : 1;
+    return Usage();
+}

@@ -1,0 +1,67 @@
+// Each test gets a fresh simulated handheld in a temporary device root. The library
+// is reached only through its public headers; the device is changed through the
+// simulator's control panel, as a person would with the ovtdevice tool.
+#pragma once
+
+#include "OvtSdkSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/ovtdeviceXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        OvtSim::SetDeviceRoot(root_);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    std::string root_;
+};
+
+// Collects what a listener is told, with the thread it was told on.
+struct Recorder {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::wstring> events;  // "+COM3:" attached, "-COM3:" detached
+    std::vector<std::thread::id> threads;
+
+    void Add(std::wstring e)
+    {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(e));
+        threads.push_back(std::this_thread::get_id());
+        changed.notify_all();
+    }
+    // Bounded: a missing event fails the test instead of hanging it.
+    bool WaitFor(size_t count, std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return events.size() >= count; });
+    }
+    bool WaitForEvent(const std::wstring& e, std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return std::find(events.begin(), events.end(), e) != events.end(); });
+    }
+    std::vector<std::wstring> Events()
+    {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+};
