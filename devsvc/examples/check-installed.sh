@@ -5,6 +5,7 @@
 #   check-installed.sh BUILD_DIR SOURCE_DIR WORK_DIR [extra compiler flags]
 set -euo pipefail
 build=$1 src=$2 work=$3 flags=${4:-}
+trap 'echo "failed at line $LINENO"; [ -f "$work/out.txt" ] && cat "$work/out.txt"' ERR
 rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix
