@@ -16,6 +16,7 @@
 #include "tests/link/LinkTestSupport.h"
 #include "tests/live/LiveTestSupport.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -74,6 +75,77 @@ int FreeTcpPort()
     close(s);
     return port;
 }
+
+// Two linked ptys made by socat; the program takes the first end.
+struct PtyPair {
+    std::string program, peer;
+    std::unique_ptr<Child> socat;
+};
+
+PtyPair MakePtyPair(const std::string& tag)
+{
+    PtyPair pair;
+    const std::string log = "/tmp/pelagor-setup-" + tag + "-" + std::to_string(getpid());
+    pair.socat.reset(new Child{Spawn("socat -d -d pty,raw,echo=0 pty,raw,echo=0 2> " + log)});
+    std::vector<std::string> ptys;
+    PumpUntilDone([&] {
+        ptys.clear();
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line))
+            if (const size_t at = line.find("PTY is "); at != std::string::npos)
+                ptys.push_back(line.substr(at + 7));
+        return ptys.size() == 2;
+    });
+    std::remove(log.c_str());
+    if (ptys.size() == 2) {
+        pair.program = ptys[0];
+        pair.peer = ptys[1];
+    }
+    return pair;
+}
+
+// What a device on the peer end of a pty pair receives.
+class PtyReader {
+public:
+    explicit PtyReader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK)) {}
+    ~PtyReader()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    // All bytes so far, waiting (bounded) until `text` is among them.
+    const std::string& WaitFor(const std::string& text)
+    {
+        PumpUntilDone([&] {
+            Drain();
+            return received_.find(text) != std::string::npos;
+        }, 5000);
+        return received_;
+    }
+    // Everything that arrived; `quietMs` of silence are awaited first.
+    const std::string& Settle(int quietMs = 300)
+    {
+        PumpUntilDone([] { return false; }, quietMs);
+        Drain();
+        return received_;
+    }
+    void Clear()
+    {
+        Drain();
+        received_.clear();
+    }
+
+private:
+    void Drain()
+    {
+        char buffer[512];
+        for (ssize_t n; fd_ >= 0 && (n = read(fd_, buffer, sizeof buffer)) > 0;)
+            received_.append(buffer, static_cast<size_t>(n));
+    }
+    int fd_;
+    std::string received_;
+};
 
 class JourneyTest : public SetupTest {
 protected:
@@ -297,6 +369,59 @@ TEST_F(JourneyTest, ReceiverCommandsFollowThePortAndFilterAndAutoItemsTheirSetti
     EXPECT_EQ(state(update, 32886), (std::pair<bool, bool>{true, false}));
     ASSERT_TRUE(LoadParameters(saved, Frame().m_project.strConfigFolder));
     EXPECT_EQ(saved.m_ElementFilterPar.bShowFilter, 1);
+}
+
+TEST_F(JourneyTest, ReceiverSettingsSendTheMaskAndReopenThePortOnlyWhenItChanges)
+{
+    // The receiver on COM1 or COM2; the receiver's start also opens the module port, COM3.
+    PtyPair com1 = MakePtyPair("com1"), com2 = MakePtyPair("com2"), module = MakePtyPair("com3");
+    ASSERT_FALSE(com1.program.empty());
+    ASSERT_FALSE(com2.program.empty());
+    ASSERT_FALSE(module.program.empty());
+    PtyReader first(com1.peer), second(com2.peer);
+    CommandLineOptions options;
+    options.comPorts[1] = com1.program;
+    options.comPorts[2] = com2.program;
+    options.comPorts[3] = module.program;
+    StartOnOptions(options);
+    Frame().SendMessage(WM_COMMAND, 32844, 0);  // Connect to GPS
+    ASSERT_TRUE(Frame().m_gpsPort.IsOpen());
+    ASSERT_EQ(Frame().m_gpsPort.PortNumber(), 1);
+    first.Settle();
+    first.Clear();
+
+    // Only the mask: sent and saved in the receiver, the port stays as it is.
+    ASSERT_TRUE(Open({{kGpsButton, 151}}, [&](CDialog& d) {
+        Enter(1331, L"12", d);
+        driver_->Click(IDOK, &d);
+    }));
+    EXPECT_NE(first.WaitFor("$JMASK,12\r\n$JSAVE\r\n").find("$JMASK,12\r\n$JSAVE\r\n"), std::string::npos)
+        << first.Settle();
+    EXPECT_EQ(Frame().m_gpsPort.PortNumber(), 1);
+
+    // Cancel after changes: nothing is stored and nothing is sent.
+    first.Clear();
+    ASSERT_TRUE(Open({{kGpsButton, 151}}, [&](CDialog& d) {
+        Enter(1331, L"15", d);
+        driver_->SelectCombo(1360, 1, &d);
+        driver_->Click(IDCANCEL, &d);
+    }));
+    EXPECT_EQ(first.Settle(), "");
+    EXPECT_EQ(Frame().m_params.m_PublicPar.GPSPar.nMarkAngle, 12);
+    EXPECT_EQ(Frame().m_params.m_PublicPar.GPSCOM.nCOM, 1);
+
+    // Another port: the receiver is started there and gets the mask.
+    ASSERT_TRUE(Open({{kGpsButton, 151}}, [&](CDialog& d) {
+        driver_->SelectCombo(1360, 1, &d);
+        driver_->Click(IDOK, &d);
+    }));
+    EXPECT_TRUE(Frame().m_gpsPort.IsOpen());
+    EXPECT_EQ(Frame().m_gpsPort.PortNumber(), 2);
+    EXPECT_NE(second.WaitFor("$JMASK,12\r\n").find("$JMASK,12\r\n"), std::string::npos) << second.Settle();
+    ParameterSet saved;
+    ASSERT_TRUE(LoadParameters(saved, Frame().m_project.strConfigFolder));
+    EXPECT_EQ(saved.m_PublicPar.GPSCOM.nCOM, 2);
+    EXPECT_EQ(saved.m_PublicPar.GPSPar.nMarkAngle, 12);
 }
 
 }  // namespace
