@@ -1,6 +1,6 @@
 // The coordinate library reader and every import layout on arbitrary bytes.
 #include "datastore/CorLib.h"
-#include "tests/datastore/fuzz/FuzzDevice.h"
+#include "tests/FuzzDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFuzzInput(L"\\CorLib.dat", data, size);

@@ -1,6 +1,6 @@
 // The project file reader on arbitrary bytes.
 #include "datastore/Project.h"
-#include "tests/datastore/fuzz/FuzzDevice.h"
+#include "tests/FuzzDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFuzzInput(L"\\p.plp", data, size);

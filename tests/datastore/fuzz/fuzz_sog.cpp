@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "datastore/DataFileStore.h"
-#include "tests/datastore/fuzz/FuzzDevice.h"
+#include "tests/FuzzDevice.h"
 
 namespace {
 std::string RoundTrip(const std::wstring& from, const std::wstring& to, const RecordPar& settings) {

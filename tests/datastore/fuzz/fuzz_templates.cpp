@@ -1,6 +1,6 @@
 // Attribute templates and option lists on arbitrary bytes.
 #include "datastore/PropertyTemplate.h"
-#include "tests/datastore/fuzz/FuzzDevice.h"
+#include "tests/FuzzDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFuzzInput(L"\\t.pm", data, size);

@@ -1,0 +1,26 @@
+// A device root of its own for a fuzz run (removed at exit), and the input
+// written to one file in it. Plain writes: a fuzz run makes thousands a second.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/base/DeviceFs.h"
+
+inline void WriteFuzzInput(const std::wstring& devicePath, const uint8_t* data, size_t size) {
+    static bool ready = [] {
+        char pattern[] = "/tmp/pelagor-fuzz-device-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        if (!dir || !SetDeviceRoot(dir)) return false;
+        static const std::string root = dir;
+        std::atexit([] { std::filesystem::remove_all(root); });
+        return true;
+    }();
+    if (!ready) std::abort();
+    CreateDirectoryW(DeviceParent(devicePath));
+    std::ofstream out(*ResolveHostPath(devicePath), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out.flush()) std::abort();
+}
