@@ -9,6 +9,7 @@
 #include "platform/base/Format.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Menu.h"
+#include "receiver/SerialPortMap.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
@@ -319,6 +320,23 @@ TEST_F(JourneyTest, NmeaOutputSwitchedOnIsReadByGpsd)
     ASSERT_TRUE(std::regex_search(json, m, tpv)) << json;
     EXPECT_NEAR(std::stod(m[1]), fix.latitude, 1e-4);
     EXPECT_NEAR(std::stod(m[2]), fix.longitude, 1e-4);
+
+    // Another output port while the output runs: reopened there at once, not at a later tick.
+    PtyPair com6 = MakePtyPair("com6");
+    ASSERT_FALSE(com6.program.empty());
+    SerialPortMap::Set(6, com6.program);
+    ASSERT_TRUE(Open({{kUnitsButton, 191}}, [&](CDialog& units) {
+        driver_->SelectCombo(1335, 0, &units);
+        driver_->OnNextDialog(363, [&](CDialog& d) {
+            driver_->SelectCombo(1334, 5, &d);  // COM6
+            driver_->Click(IDOK, &d);
+        });
+        driver_->SelectCombo(1335, 1, &units);
+        driver_->Click(IDOK, &units);
+    }));
+    EXPECT_TRUE(Frame().m_nmeaPort.IsOpen());
+    EXPECT_EQ(Frame().m_nmeaPort.PortNumber(), 6);
+    EXPECT_EQ(Frame().m_nmeaPort.Baud(), 4800u);
 }
 
 TEST_F(JourneyTest, ReceiverCommandsFollowThePortAndFilterAndAutoItemsTheirSettings)
