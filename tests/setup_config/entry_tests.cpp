@@ -6,6 +6,9 @@
 
 #include "platform/core/MessageQueue.h"
 #include "shell/app/MainFrame.h"
+#include "mapview/view/GraphPar.h"
+#include "platform/ui/ColorDialog.h"
+#include "platform/ui/ComboBox.h"
 #include "shell/config/ConfigDialogs.h"
 
 namespace {
@@ -183,6 +186,69 @@ TEST_F(EntryTest, ByHandKeepsTheIntervalAndCancelKeepsWhatSetChanged)
         driver_->Click(IDOK, &d);
     }));
     EXPECT_EQ(Frame().m_params.m_RecordPar.nElementInterval, 7.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EntryTest, BackgroundColourGoesToTheMapSettingsOnlyOnOk)
+{
+    const std::wstring path = Frame().m_project.strConfigFolder + L"\\GraphPar";
+    const auto stored = [&] {
+        GraphPar settings;
+        settings.SetFilePath(path);
+        settings.Load();
+        return settings.GetBackColor();
+    };
+    const COLORREF before = stored();
+    const auto chooseColour = [&](CDialog& d, int answer) {
+        driver_->OnNextDialog(0, [&, answer](CDialog& chooser) {
+            driver_->SetEditText(CColorDialog::kRedId, L"10", &chooser);
+            driver_->SetEditText(CColorDialog::kGreenId, L"20", &chooser);
+            driver_->SetEditText(CColorDialog::kBlueId, L"30", &chooser);
+            driver_->Click(answer, &chooser);
+        });
+        driver_->Click(1274, &d);
+    };
+    // The chooser cancelled: the sample keeps its colour, and OK stores it again.
+    ASSERT_TRUE(Open({{kColorButton, 298}}, [&](CDialog& d) {
+        chooseColour(d, IDCANCEL);
+        EXPECT_EQ(driver_->Get<CButtonColor>(1274, &d)->GetColor(), before);
+        driver_->Click(IDOK, &d);
+    }));
+    EXPECT_EQ(stored(), before);
+    // Chosen, then the dialog cancelled: nothing stored.
+    ASSERT_TRUE(Open({{kColorButton, 298}}, [&](CDialog& d) {
+        chooseColour(d, IDOK);
+        EXPECT_EQ(driver_->Get<CButtonColor>(1274, &d)->GetColor(), RGB(10, 20, 30));
+        driver_->Click(IDCANCEL, &d);
+    }));
+    EXPECT_EQ(stored(), before);
+    // Chosen and confirmed.
+    ASSERT_TRUE(Open({{kColorButton, 298}}, [&](CDialog& d) {
+        chooseColour(d, IDOK);
+        driver_->Click(IDOK, &d);
+    }));
+    EXPECT_EQ(stored(), RGB(10, 20, 30));
+}
+
+TEST_F(EntryTest, AntennaDialogWithoutItsConfirmRowKeepsTheConfirmMode)
+{
+    CConfigRecordAntSetDlg dialog(&Frame());
+    dialog.m_dHgt = 1.5;
+    dialog.m_nMakesureMode = 1;
+    dialog.m_bConfirmActive = 0;
+    driver_->OnNextDialog(170, [&](CDialog& d) {
+        EXPECT_EQ(driver_->Text(1081, &d), L"1.500m");
+        EXPECT_FALSE(driver_->Enabled(1082, &d));
+        EXPECT_EQ(driver_->Get<CComboBox>(1082, &d)->GetCurSel(), -1);
+        driver_->SetEditText(1081, L"2.125", &d);
+        driver_->Click(IDOK, &d);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_dHgt, 2.125);
+    EXPECT_EQ(dialog.m_nMakesureMode, 1);
 }
 
 }  // namespace
