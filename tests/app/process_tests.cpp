@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -240,3 +242,121 @@ TEST_F(ProcessTest, SimulatedReceiverFeedsPositionClientsAndThePositionPage)
     png.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG") << ReadAll(run.errPath);
 }
+
+namespace {
+// A helper program (socat, the simulator) with its output kept in a file.
+pid_t SpawnTool(const std::vector<std::string>& args, const std::string& logPath)
+{
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (logPath + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0) << argv[0];
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void Stop(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+// User plus system CPU time of a process so far, in seconds.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::stod(field);  // utime, stime
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Reads the position stream until `count` more "$NAV," sentences came; false
+// when they did not within `seconds`.
+bool AwaitNavSentences(int client, int count, double seconds)
+{
+    std::string pending;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (count > 0 && std::chrono::steady_clock::now() < end) {
+        pollfd p{client, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[1024];
+        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t eol; (eol = pending.find("\r\n")) != std::string::npos; pending.erase(0, eol + 2))
+            count -= pending.starts_with("$NAV,") ? 1 : 0;
+    }
+    return count <= 0;
+}
+
+// Drops whatever the stream holds now.
+void Drain(int client)
+{
+    char buffer[4096];
+    while (recv(client, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+}
+}  // namespace
+
+// The receiver on a cable (a socat pty pair) that is pulled mid-stream and
+// plugged back: the program notices, says so, stays idle, and takes the fix
+// up again once the line is back.
+TEST_F(ProcessTest, PulledReceiverCableIsReportedAndTheFixComesBackWhenPluggedIn)
+{
+    const std::string cable = dir_ + "/receiver", program = dir_ + "/com1";
+    pid_t socat = -1, receiver = -1;
+    const auto plugIn = [&](const std::string& tag) {
+        socat = SpawnTool({"socat", "pty,raw,echo=0,link=" + cable, "pty,raw,echo=0,link=" + program},
+                          dir_ + "/socat" + tag);
+        ASSERT_TRUE(WaitForFile(cable, 10) && WaitForFile(program, 10)) << "socat (package socat) must be installed";
+        receiver = SpawnTool({PELAGOR_SIM_TOOL, "--main", cable, "--acquire", "0"}, dir_ + "/sim" + tag);
+    };
+    plugIn("1");
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    Child run = Spawn({"--root", dir_ + "/root", "--headless", "--run-for", "300", "--com", "1=" + program},
+                      dir_ + "/run.err", port);
+    // String 193 of the program's Chinese texts, as a headless run reports its boxes.
+    const std::string portFailed = "[Warning] \"\u6253\u5f00GPS\u7aef\u53e3\u5931\u8d25";
+    const int client = ConnectToPositionServer(port, 30);
+    ASSERT_GE(client, 0) << ReadAll(run.errPath);
+    EXPECT_TRUE(AwaitNavSentences(client, 3, 30)) << ReadAll(run.errPath);
+    EXPECT_EQ(ReadAll(run.errPath).find(portFailed), std::string::npos) << ReadAll(run.errPath);
+
+    // The simulator's end of the cable goes away: the program's line hangs up.
+    Stop(receiver);
+    Stop(socat);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double cpu = CpuSeconds(run.pid);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_LT(CpuSeconds(run.pid) - cpu, 0.5) << "the program keeps busy on a dead line";
+    EXPECT_NE(ReadAll(run.errPath).find(portFailed), std::string::npos) << ReadAll(run.errPath);
+    Drain(client);
+    EXPECT_FALSE(AwaitNavSentences(client, 1, 1)) << "positions without a receiver";
+
+    // Plugged back in: the program opens the port again by itself.
+    plugIn("2");
+    EXPECT_TRUE(AwaitNavSentences(client, 3, 40)) << ReadAll(run.errPath);
+    close(client);
+    Stop(receiver);
+    Stop(socat);
+    Stop(run.pid);
+}
+
