@@ -2,6 +2,7 @@
 // side on different roots, the orderly end after --run-for, the exit
 // screenshot, refusal of a bad command line, and the live position reaching a
 // client of the position server from the built-in receiver simulator.
+#include "tests/app/ProgramProcess.h"
 #include "tests/link/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 int LoopbackSocket(int port, sockaddr_in& address)
 {
@@ -33,57 +32,6 @@ int LoopbackSocket(int port, sockaddr_in& address)
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return socket(AF_INET, SOCK_STREAM, 0);
-}
-
-struct Child {
-    pid_t pid = -1;
-    std::string errPath;
-};
-
-// Every program gets a position server port of its own: programs of other
-// test runs on this host may hold the program's usual one.
-Child Spawn(const std::vector<std::string>& args, const std::string& errPath, int positionPort = FreeLoopbackPort())
-{
-    std::vector<char*> argv;
-    std::string binary = PELAGOR_APP_BINARY;
-    argv.push_back(binary.data());
-    // The built-in simulator runs on a fixed epoch, never on the hour the test runs at.
-    std::vector<std::string> copy = args;
-    copy.insert(copy.end(), {"--sim-epoch", "2025-12-12T00:40:00", "--position-port", std::to_string(positionPort)});
-    for (auto& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 1, (errPath + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Child c;
-    c.errPath = errPath;
-    EXPECT_EQ(posix_spawn(&c.pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return c;
-}
-
-// Exit code, or -1 when the child is still running after `seconds`.
-int WaitFor(const Child& c, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        int status = 0;
-        if (waitpid(c.pid, &status, WNOHANG) == c.pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() > end)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 bool WaitForFile(const std::string& path, double seconds)
