@@ -296,6 +296,7 @@ TEST_F(JourneyTest, NmeaOutputSwitchedOnIsReadByGpsd)
     const int gpsdPort = FreeTcpPort();
     ASSERT_GT(gpsdPort, 0);
     Child gpsd{Spawn("gpsd -N -n -b -S " + std::to_string(gpsdPort) + " " + ptys[1] + " > /dev/null 2>&1")};
+    ASSERT_TRUE(WaitForListener(gpsdPort, 30)) << "gpsd did not answer on port " << gpsdPort;
     // The main timer opens the output port within 31 ticks.
     for (int s = 0; s < 40 && !Frame().m_nmeaPort.IsOpen(); ++s)
         Second();

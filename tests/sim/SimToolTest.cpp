@@ -23,7 +23,8 @@ TEST(SimTool, PrintsMainThenSecondPortAndServesBlocks)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         dup2(out[1], 1);
-        execl(PELAGOR_SIM_TOOL, PELAGOR_SIM_TOOL, "--speed", "5", "--acquire", "0", nullptr);
+        execl(PELAGOR_SIM_TOOL, PELAGOR_SIM_TOOL, "--speed", "5", "--acquire", "0", "--week", "2400", "--tow", "345600",
+              nullptr);
         _exit(127);
     }
     close(out[1]);
