@@ -244,7 +244,7 @@ void CDataFileNew::OnSetCurrent()
 
 void CDataFileNewDataFileNameDlg::DoDataExchange(CDataExchange* dx) { DDX_Text(dx, kName, m_strName); }
 
-void CDataFileNewDataFileNameDlg::Refuse(const std::wstring& text, const std::wstring& caption, UINT icon)
+void CDataFileNewDataFileNameDlg::RefuseWith(const std::wstring& text, const std::wstring& caption, UINT icon)
 {
     MessageBoxW(GetSafeHwnd(), text, caption, MB_OK | icon);
     GotoDlgCtrl(GetDlgItem(kName));
@@ -255,14 +255,18 @@ void CDataFileNewDataFileNameDlg::OnOK()
     UpdateData(TRUE);
     const std::wstring name = Trimmed(m_strName);
     if (name.empty())
-        return Refuse(LoadStringW(kStrNameEmpty), LoadStringW(kStrError), MB_ICONINFORMATION);
-    if (!IsSafeName(name))
-        return Refuse(LoadStringW(kStrBadName), kWarning, MB_ICONWARNING);
+        return RefuseWith(LoadStringW(kStrNameEmpty), LoadStringW(kStrError), MB_ICONINFORMATION);
+    if (!IsSafeName(name)) {
+        Refuse(kName, kStrBadName);
+        return;
+    }
     const std::wstring path = m_strDataFolder + L"\\" + name + L".sog";
-    if (path.size() > kMaxPathChars)
-        return Refuse(LoadStringW(kStrNameTooLong), kWarning, MB_ICONWARNING);
+    if (path.size() > kMaxPathChars) {
+        Refuse(kName, kStrNameTooLong);
+        return;
+    }
     if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
-        return Refuse(name + L".sog\r\n" + LoadStringW(kStrDataFileExists), kWarning, MB_ICONWARNING);
+        return RefuseWith(name + L".sog\r\n" + LoadStringW(kStrDataFileExists), kWarning, MB_ICONWARNING);
     m_strName = name;
     EndDialog(IDOK);
 }

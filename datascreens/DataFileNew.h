@@ -3,10 +3,10 @@
 #pragma once
 
 #include "datascreens/DataFileList.h"
-#include "datascreens/PlacedDialog.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/View.h"
+#include "shell/controls/ContentDialog.h"
 
 #include <string>
 #include <vector>
@@ -46,13 +46,13 @@ private:
     std::wstring m_strCurrentFile;
 };
 
-class CDataFileNewDataFileNameDlg : public CPlacedDialog {
+class CDataFileNewDataFileNameDlg : public CContentDialog {
 public:
     static constexpr UINT kTemplate = 356;
     static constexpr int kName = 1062;
     // `dataFolder`: where the new file goes, to refuse a name already there.
     explicit CDataFileNewDataFileNameDlg(std::wstring dataFolder, CWnd* parent = nullptr)
-        : CPlacedDialog(kTemplate, parent), m_strDataFolder(std::move(dataFolder))
+        : CContentDialog(kTemplate, parent), m_strDataFolder(std::move(dataFolder))
     {
     }
     void OnOK() override;
@@ -63,7 +63,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 
 private:
-    void Refuse(const std::wstring& text, const std::wstring& caption, UINT icon);
+    void RefuseWith(const std::wstring& text, const std::wstring& caption, UINT icon);
     std::wstring m_strDataFolder;
 };
 

@@ -36,7 +36,7 @@ void CDataFileProjectDlg::DoDataExchange(CDataExchange* dx)
 
 BOOL CDataFileProjectDlg::OnInitDialog()
 {
-    CPlacedDialog::OnInitDialog();
+    CContentDialog::OnInitDialog();
     if (IsFolder(kPlaceCard))
         m_place.AddString(kPlaceCard);
     IDataScreenHost* host = DataScreenHost();
@@ -67,16 +67,6 @@ BOOL CDataFileProjectDlg::OnInitDialog()
     return TRUE;
 }
 
-bool CDataFileProjectDlg::Refuse(UINT text, int focus, const std::wstring& argument)
-{
-    std::wstring message = LoadStringW(text);
-    if (!argument.empty())
-        message = FormatW(message.c_str(), argument.c_str());
-    MessageBoxW(GetSafeHwnd(), message, L"Warning", MB_OK | MB_ICONWARNING);
-    GotoDlgCtrl(GetDlgItem(focus));
-    return false;
-}
-
 void CDataFileProjectDlg::OnOK()
 {
     UpdateData(TRUE);
@@ -89,20 +79,22 @@ void CDataFileProjectDlg::OnOK()
     if (m_bNewProject) {
         // The name becomes a folder and a file name, the texts one-line values of the project file.
         if (!IsSafeName(m_strProject)) {
-            Refuse(kStrBadName, kProject);
+            Refuse(kProject, kStrBadName);
             return;
         }
         if (path.size() > kMaxPathChars) {
-            Refuse(kStrNameTooLong, kProject);
+            Refuse(kProject, kStrNameTooLong);
             return;
         }
         if (HasCommaOrLineBreak(m_strOperate) || HasCommaOrLineBreak(m_strRemark)) {
-            Refuse(kStrBadOperatorOrRemark, HasCommaOrLineBreak(m_strOperate) ? kOperator : kRemark);
+            Refuse(HasCommaOrLineBreak(m_strOperate) ? kOperator : kRemark, kStrBadOperatorOrRemark);
             return;
         }
         // An existing project is never created over.
         if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
-            Refuse(kStrProjectExists, kProject, m_strProject);
+            MessageBoxW(GetSafeHwnd(), FormatW(LoadStringW(kStrProjectExists).c_str(), m_strProject.c_str()), L"Warning",
+                        MB_OK | MB_ICONEXCLAMATION);
+            GotoDlgCtrl(GetDlgItem(kProject));
             return;
         }
     }
@@ -141,7 +133,7 @@ void CDataFileProjectInfoDlg::DoDataExchange(CDataExchange* dx) { DDX_Text(dx, k
 
 BOOL CDataFileProjectInfoDlg::OnInitDialog()
 {
-    CPlacedDialog::OnInitDialog();
+    CContentDialog::OnInitDialog();
     IDataScreenHost* host = DataScreenHost();
     m_strText = host ? ProjectInfoText(host->Project().info, host->FeatureCount()) : LoadStringW(kStrNoProject);
     UpdateData(FALSE);

@@ -2,14 +2,14 @@
 // before it is opened) and the information of the open project.
 #pragma once
 
-#include "datascreens/PlacedDialog.h"
 #include "datastore/Project.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DateTimeCtrl.h"
+#include "shell/controls/ContentDialog.h"
 
 #include <string>
 
-class CDataFileProjectDlg : public CPlacedDialog {
+class CDataFileProjectDlg : public CContentDialog {
 public:
     static constexpr UINT kTemplate = 326;
     static constexpr int kProject = 1320;
@@ -19,7 +19,7 @@ public:
     static constexpr int kOperator = 1318;
     static constexpr int kRemark = 1319;
 
-    explicit CDataFileProjectDlg(CWnd* parent = nullptr) : CPlacedDialog(kTemplate, parent) {}
+    explicit CDataFileProjectDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
     BOOL OnInitDialog() override;
     void OnOK() override;
 
@@ -32,7 +32,6 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 
 private:
-    bool Refuse(UINT text, int focus, const std::wstring& argument = L"");
 
     std::wstring m_strProject;
     CDateTimeCtrl m_date;
@@ -42,11 +41,11 @@ private:
     int m_nPlace = 0;
 };
 
-class CDataFileProjectInfoDlg : public CPlacedDialog {
+class CDataFileProjectInfoDlg : public CContentDialog {
 public:
     static constexpr UINT kTemplate = 327;
     static constexpr int kText = 1323;
-    explicit CDataFileProjectInfoDlg(CWnd* parent = nullptr) : CPlacedDialog(kTemplate, parent) {}
+    explicit CDataFileProjectInfoDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
     BOOL OnInitDialog() override;
 
 protected:

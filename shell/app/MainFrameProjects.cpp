@@ -4,6 +4,7 @@
 
 #include "datascreens/DataScreenHost.h"
 #include "datascreens/ProjectDlg.h"
+#include "geodesy/screens/ConfigCorSysDlg.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
 #include "shell/app/AppIds.h"
@@ -31,11 +32,6 @@ private:
 };
 
 std::unique_ptr<FrameDataScreenHost> g_host;
-
-// The coordinate-system editor for a new project's system. Until the editor
-// joins the program the new project keeps the system it was created with, as
-// after Cancel.
-bool EditNewProjectCoordSys(CWnd*, CoordSysParams&) { return false; }
 } // namespace
 
 void CMainFrame::InstallDataScreens()
@@ -79,12 +75,11 @@ void CMainFrame::NewProject()
         return;
     }
     SaveParameters();
-    CoordSysParams system = m_project.coordSysFile.Copy();
-    if (EditNewProjectCoordSys(this, system)) {
-        m_project.coordSysFile.Params() = system;
-        InstallCoordSys(system);
-        m_project.coordSysFile.Write(m_project.strFolder + L"\\" + m_project.strName + L".par", 1);
-    }
+    // The new project's system, edited on a copy; Cancel keeps the one it was created with.
+    CConfigCorSysDlg editor(this);
+    editor.m_file.Params() = m_project.coordSysFile.Copy();
+    if (editor.DoModal() == IDOK)
+        ApplyCoordSys(editor.m_file.Copy());
     RefreshDataFilePage();
 }
 
@@ -114,7 +109,7 @@ void CMainFrame::OpenProject()
             m_project.Open(previous);
         return;
     }
-    InstallCoordSys(m_project.coordSysFile.Copy());
+    ApplyCoordSys(m_project.coordSysFile.Copy());
     RefreshDataFilePage();
 }
 

@@ -6,6 +6,7 @@
 
 #include "datascreens/DataFileNew.h"
 #include "datascreens/ProjectDlg.h"
+#include "geodesy/screens/ConfigCorSysDlg.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
 #include "platform/base/Resources.h"
@@ -73,22 +74,47 @@ protected:
         D().SetEditText(CDataFileProjectDlg::kOperator, op);
         D().SetEditText(CDataFileProjectDlg::kRemark, remark);
     }
-    void NewProject(const std::wstring& name)
+    // The coordinate-system editor that follows a created project: a name typed
+    // and OK, or Cancel when `systemName` is empty.
+    void ExpectCoordSysEditor(const std::wstring& systemName)
+    {
+        D().OnNextDialog(CConfigCorSysDlg::kTemplate, [this, systemName](CDialog& d) {
+            if (systemName.empty()) {
+                D().Click(IDCANCEL, &d);
+                return;
+            }
+            D().Get<CComboBox>(kCoordSysName, &d)->SetWindowText(systemName);
+            D().Click(IDOK, &d);
+            if (!d.HasEnded()) {
+                ADD_FAILURE() << "the editor did not take the name";
+                d.EndDialog(IDCANCEL);
+            }
+        });
+    }
+    void NewProject(const std::wstring& name, const std::wstring& systemName = L"")
     {
         D().OnNextDialog(CDataFileProjectDlg::kTemplate, [&](CDialog&) {
             FillProject(name);
             D().Click(IDOK);
         });
+        ExpectCoordSysEditor(systemName);
         Menu(ID_NEW_PROJECT);
     }
+    static constexpr int kCoordSysName = 1323;
     bool Exists(const std::wstring& devicePath) { return GetFileAttributesW(devicePath) != INVALID_FILE_ATTRIBUTES; }
     std::unique_ptr<UiTestDriver> driver_;
 };
 
 TEST_F(ProjectTest, JourneyFromAFreshRootThroughARestart)
 {
-    NewProject(L" Job1 ");
+    const std::string systemBefore = ReadDeviceFile(L"\\Application Data\\PLProject\\PLProject.par");
+    NewProject(L" Job1 ", L"Site117");
     EXPECT_EQ(Frame().m_project.info.strFullPathName, kJob + L"\\Job1.plp");
+    // The edited system is the program's and the project's.
+    EXPECT_EQ(Frame().m_coordSys.CorSysName, L"Site117");
+    EXPECT_NE(ReadDeviceFile(kJob + L"\\Job1.par").find("Site117"), std::string::npos);
+    EXPECT_NE(ReadDeviceFile(kJob + L"\\Job1.log").find("Set Convert Coordinate System Parameter"), std::string::npos);
+    EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\PLProject\\PLProject.par"), systemBefore);
     EXPECT_EQ(Frame().m_project.info.strOperate, L"Li");
     for (const wchar_t* file : {L"\\Job1.plp", L"\\Job1.par", L"\\Job1.log", L"\\Data\\Job1.sog", L"\\Data\\Job1.vrn"})
         EXPECT_TRUE(Exists(kJob + file)) << std::wstring(file);
@@ -129,6 +155,7 @@ TEST_F(ProjectTest, JourneyFromAFreshRootThroughARestart)
     driver_ = std::make_unique<UiTestDriver>();
     EXPECT_EQ(Frame().m_project.info.strFullPathName, kJob + L"\\Job1.plp");
     EXPECT_EQ(Frame().m_dataFile.FilePath(), kJob + L"\\Data\\Line1.sog");
+    EXPECT_EQ(Frame().m_coordSys.CorSysName, L"Site117");
 
     // Choose the first file again, then delete the second.
     Frame().SendMessage(WM_COMMAND, ID_DATA_FILE, 0);
@@ -305,8 +332,13 @@ TEST_F(ProjectTest, ANewProjectOnTheStorageCardWithAPickedDate)
             D().Key(VK_DOWN);
         D().Click(IDOK);
     });
+    ExpectCoordSysEditor(L"");
     Menu(ID_NEW_PROJECT);
     const ProjectInfo& info = Frame().m_project.info;
+    // Cancel in the editor keeps the system the project was made with and still shows its files.
+    EXPECT_EQ(Frame().MasterFrame()->CurrentViewId(), kViewNewDataFile);
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{L"Job1.sog"});
+    EXPECT_EQ(ReadDeviceFile(L"\\Storage Card\\Job1\\Job1.par").find("Site117"), std::string::npos);
     EXPECT_EQ(info.strFullPathName, L"\\Storage Card\\Job1\\Job1.plp");
     EXPECT_EQ(std::tie(info.nYear, info.nMonth, info.nDay), std::make_tuple(2025, 12, 4));
     EXPECT_EQ(std::tie(info.nHour, info.nMinute), std::make_tuple(8, 40)) << "the time of the dialog's opening";
