@@ -389,6 +389,43 @@ TEST_F(ProjectTest, ACreateThatFailsIsReportedAndTheOpenProjectStays)
     EXPECT_EQ(ReadDeviceFile(kJob), "not a folder");
 }
 
+TEST_F(ProjectTest, ProjectInfoCountsTheElementsOfTheOpenDataFile)
+{
+    CDataFileStore& store = Frame().m_dataFile;
+    SolutionRecord fix;
+    fix.valid = 1;
+    fix.latitude = 30.5;
+    fix.longitude = 114.3;
+    fix.height = 25.0;
+    fix.satsUsed = 9;
+    fix.statusText = L"3D";
+    fix.solutionType = 2;
+    fix.pdop = 1.8;
+    fix.localYear = 2025, fix.localMonth = 12, fix.localDay = 12, fix.localHour = 9;
+    fix.gpsWeek = 2396;
+    fix.gpsSeconds = 345600;
+    for (int i = 0; i < 12; ++i) {
+        FeatureAttributes a;
+        a.name = L"P" + std::to_wstring(i);
+        ASSERT_TRUE(store.CreateFeature(a, nullptr));
+        store.epochBuffer.Clear();
+        ASSERT_TRUE(store.epochBuffer.AddEpoch(fix, false));
+        ASSERT_TRUE(store.AppendCurrentFeature(true));
+        store.EndCurrentFeature();
+    }
+    // Read back from the file, as after a restart.
+    ASSERT_TRUE(Frame().OpenDataFile(L"PLProject.sog"));
+    std::wstring info;
+    D().OnNextDialog(CDataFileProjectInfoDlg::kTemplate, [&](CDialog& d) {
+        info = D().Text(CDataFileProjectInfoDlg::kText, &d);
+        D().Click(IDOK);
+    });
+    Menu(ID_PROJECT_INFO);
+    EXPECT_NE(info.find(LoadStringW(543) + L":12\r\n"), std::wstring::npos) << info;
+    EXPECT_EQ(info.rfind(LoadStringW(538) + L":", 0), 0u);
+    EXPECT_NE(info.find(L"\r\n\r\n" + LoadStringW(539) + L":2025-12-12 8:40:0\r\n"), std::wstring::npos) << info;
+}
+
 TEST_F(ProjectTest, ScreensInBothLanguages)
 {
     for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
