@@ -12,6 +12,8 @@
 #include "geodesy/CoordSysParams.h"
 #include "shell/settings/ParameterSet.h"
 
+class DC;
+
 class CDataFileStore {
 public:
     explicit CDataFileStore(const RecordPar* recordSettings = nullptr) : epochBuffer(recordSettings) {}
@@ -42,6 +44,8 @@ public:
     bool AppendTextToBackup(const std::wstring& text);
 
     void FilterFeatures(const ElementFilterPar& filter);
+    // Draws the features the filter lets through (pelagor_datastore_draw). Always true.
+    bool DrawFeatures(DC& dc, const ElementFilterPar& filter);
     bool GetExtent(const ElementFilterPar& filter, double& minNorth, double& minEast, double& maxNorth,
                    double& maxEast) const;
     // Whether the display filter lets a feature be drawn.

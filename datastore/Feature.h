@@ -9,6 +9,13 @@
 #include "shell/settings/ParameterSet.h"
 
 class CGraph;  // the map display through which a feature draws itself
+class DC;
+
+// A vertex as the display last placed it on the screen.
+struct VertexLabel {
+    std::wstring text1, text2;
+    int32_t x = 0, y = 0, flag = 0;
+};
 
 // The vertex's position within its feature. The receiver leaves one word of the
 // record to the data store; the point index lives there.
@@ -71,6 +78,13 @@ public:
     int32_t shown = 1;          // set by the store's display filter
     FeatureAttributes attributes;
     std::vector<SolutionRecord> vertices;  // in measuring order; each keeps its point index
+    int32_t labelsValid = 1;
+    std::vector<VertexLabel> labels;       // screen places of the vertices, rebuilt by Draw
+
+    // Drawing through the display (defined with the map, in pelagor_datastore_draw);
+    // nothing without a display.
+    void Draw(DC& dc, bool rebuildLabels);
+    void DrawVertices(DC& dc) const;
 
     // Plane length along the vertices (closed for a surface); false for a point
     // or fewer than two vertices.

@@ -26,23 +26,27 @@ bool FillBackgroundFileInfo(BackgroundFileItem& item)
     if (name.size() <= 4) return false;
     item.name = name.substr(0, name.size() - 4);
 
-    std::wstring date;
-    uint64_t bytes = 0;
+    std::wstring date, size;
+    FileDateAndSize(path, date, size);
+    item.date = date;
+    item.size = size;
+    return true;
+}
+
+void FileDateAndSize(const std::wstring& path, std::wstring& date, std::wstring& size)
+{
     CFileStatus status;
+    uint64_t bytes = 0;
+    date.clear();
     if (CFile::GetStatus(path, status)) {
-        // The device's local time, in its own time zone.
         const SYSTEMTIME t = PlatformClock::SystemTimeFromMs(PlatformClock::UtcToLocalMs(status.m_ctime * 1000));
         date = FormatW(L"%02d/%02d/%02d %02d:%02d:%02d", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond);
         bytes = status.m_size;
     }
-    std::wstring size;
     if (bytes <= 1000) {
         size = FormatW(L"%dB", static_cast<int>(bytes));
     } else {
         const double k = bytes * 0.001;
         size = k <= 1000 ? FormatW(L"%.2fK", k) : FormatW(L"%.2fM", k * 0.001);
     }
-    item.date = date;
-    item.size = size;
-    return true;
 }

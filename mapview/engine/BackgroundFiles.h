@@ -19,3 +19,7 @@ int GetBackgroundFileType(const std::wstring& path);
 // Fills kind, name, date and size texts of an item from its path; false for an empty
 // path or a file name of four characters or fewer (name, date and size then unchanged).
 bool FillBackgroundFileInfo(BackgroundFileItem& item);
+// The display texts of a file: its creation date in the device's local time
+// ("%02d/%02d/%02d %02d:%02d:%02d", month first) and its size in decimal units; an
+// empty date and "0B" when the file cannot be read.
+void FileDateAndSize(const std::wstring& path, std::wstring& date, std::wstring& size);

@@ -2,6 +2,8 @@
 // menu commands, string ids, bitmaps and the frame's private messages.
 #pragma once
 
+#include "mapview/MapMessages.h"
+
 #include "platform/base/WinTypes.h"
 #include "receiver/ReceiverMessages.h"
 
@@ -21,8 +23,7 @@ inline constexpr int kViewToolLast = 66;
 // Private messages.
 inline constexpr UINT UM_SUBMENU = 0x720;
 inline constexpr UINT UM_LINKSTATE = 0x728;
-inline constexpr UINT UM_VIEWREFRESH = 0x729;
-inline constexpr UINT UM_RECORDCOUNT = 0x72B;
+// UM_VIEWREFRESH, UM_MAPCOMMAND and UM_RECORDCOUNT: mapview/MapMessages.h.
 inline constexpr UINT UM_ELAPSED = 0x72C;
 inline constexpr UINT UM_LEVEL = 0x72D;
 // A second start asks the running program to come to the front.

@@ -36,6 +36,7 @@ CMainFrame* CMainFrame::Get() { return g_mainFrame; }
 CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
 {
     g_mainFrame = this;
+    InstallMap();
     m_linkShortMessage = LoadStringW(IDS_DISCONNECTED);
     SetDefaultParameters(m_params);
     SetDefaultNavPointFilter(m_params.m_NavStaketoutPointDisplayFilterPar);
@@ -114,16 +115,6 @@ void CMainFrame::InstallCoordSys(const CoordSysParams& params)
 {
     m_coordSys = params;
     m_geodesy.Load(params);
-}
-
-void CMainFrame::SetGraphParPath(const std::wstring& path, bool) { m_graphParPath = path; }
-
-void CMainFrame::RefreshMapForProject() {}
-
-void CMainFrame::LoadBackgroundLists(const std::wstring& imageListFile, const std::wstring& backgroundSetFile)
-{
-    m_imageListFile = imageListFile;
-    m_backgroundSetFile = backgroundSetFile;
 }
 
 void CMainFrame::SetSolutionTarget(HWND hwnd, bool active)
@@ -213,6 +204,8 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     if (OnConfigCommand(id))
+        return TRUE;
+    if (OnMapCommand(id))
         return TRUE;
     return CFrameWnd::OnCommand(wParam, lParam);
 }

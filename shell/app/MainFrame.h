@@ -9,6 +9,8 @@
 #include "datastore/StaticDataFile.h"
 #include "geodesy/CoordSysParams.h"
 #include "geodesy/Geodesy.h"
+#include "mapview/engine/Graph.h"
+#include "mapview/screens/MapHost.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/Input.h"
 #include "receiver/SerialPort.h"
@@ -33,7 +35,8 @@ class CMainFrame : public CFrameWnd,
                    public ProjectHost,
                    public ILiveFrame,
                    public ILiveSource,
-                   public IConfigHost {
+                   public IConfigHost,
+                   public IMapHost {
 public:
     // Sets the defaults, opens the last or the default project and loads its parameter set.
     CMainFrame();
@@ -166,6 +169,25 @@ public:
     // The receiver's elevation mask, then its save command and the SBAS choice.
     void SendSbasAndMask();
 
+    // IMapHost: the map view's view of the frame (MainFrameMap.cpp).
+    CGraph* MapEngine() override { return &m_graph; }
+    GraphPar* MapSettings() override { return &m_graphPar; }
+    bool MapAutoCenter() override;
+    void SetMapViewActive(bool active) override { m_mapViewActive = active; }
+    bool MapViewActive() override { return m_mapViewActive; }
+    void SetMapViewWindow(HWND view) override { m_hMapView = view; }
+    HWND RecordCountWindow() override;
+    CoordSysParams MapCoordSys() override;
+    ElementFilterPar DisplayFilter() override;
+    CDataFileStore& OpenDataFile() override { return m_dataFile; }
+    BackgroundFileList& BackgroundFiles() override { return m_backgroundFiles; }
+    void ShowMapProblem(const std::wstring& text) override;
+    // The map's view settings and engine: one each for the whole run.
+    GraphPar m_graphPar;
+    CGraph m_graph;
+    BackgroundFileList m_backgroundFiles;
+    BackgroundFileList m_imageFiles;
+
 protected:
     int OnCreate(CREATESTRUCTW* cs) override;
     BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) override;
@@ -187,6 +209,9 @@ private:
     // The frame's own commands of the set-up screens and the receiver menu; false when not one of them.
     bool OnConfigCommand(UINT id);
     bool UpdateConfigCommand(CCmdUI* cmdUI);
+    void InstallMap();
+    // The map menu's commands, sent on to the map view; false when not one of them.
+    bool OnMapCommand(UINT id);
 
     std::wstring m_strLastProject;
     std::wstring m_optionListPath;
@@ -203,6 +228,8 @@ private:
     HWND m_hTopView = 0;
     HWND m_hSubMenu = 0;
     HWND m_hSolutionTarget = 0;
+    HWND m_hMapView = 0;
+    bool m_mapViewActive = false;
     bool m_solutionTargetActive = false;
 
     // Last of the members: it works on the ports, the parameter set and the

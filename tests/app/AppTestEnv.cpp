@@ -116,7 +116,7 @@ bool StandInView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& res
 void RegisterStandInViews()
 {
     static std::map<int, CRuntimeClass> classes;
-    for (int id : {11, 21, 31, 41, 42, 43, 44, 45, 46, 47, 48, 51, 61})
+    for (int id : {21, 31, 41, 42, 43, 44, 45, 46, 47, 48, 51, 61})
         if (!classes.contains(id)) {
             classes[id] = MakeRuntimeClass<StandInView>(FindViewEntry(id)->className);
             RegisterRuntimeClass(classes[id]);

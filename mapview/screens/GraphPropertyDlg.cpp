@@ -1,0 +1,19 @@
+#include "mapview/screens/GraphPropertyDlg.h"
+
+#include "platform/ui/DataExchange.h"
+
+void CGraphPropertyDlg::DoDataExchange(CDataExchange* dx) { DDX_Control(dx, kList, list_); }
+
+BOOL CGraphPropertyDlg::OnInitDialog()
+{
+    SetWindowPos(nullptr, 0, 143, 477, 444, SWP_NOZORDER);
+    CDialog::OnInitDialog();
+    list_.InsertColumn(0, L"域", LVCFMT_LEFT, 100);
+    list_.InsertColumn(1, L"值", LVCFMT_LEFT, 200);
+    list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_TRACKSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_GRIDLINES);
+    for (const PropertyPair& p : pairs_) {
+        const int row = list_.InsertItem(list_.GetItemCount(), p.name);
+        list_.SetItemText(row, 1, p.value);
+    }
+    return TRUE;
+}

@@ -1,0 +1,223 @@
+// The map view in the real main frame: the project's DXF and shapefile
+// backgrounds with the data file's features on top, the map commands, measuring
+// and the attribute list of a picked shapefile feature.
+#include "AppTestEnv.h"
+
+#include "mapview/engine/BackgroundSetFile.h"
+#include "mapview/screens/GraphPropertyDlg.h"
+#include "mapview/screens/GraphView.h"
+#include "platform/core/Clock.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/gdi/Surface.h"
+#include "platform/ui/ListCtrl.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TestDriver.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/MasterFrame.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr UINT kZoomIn = 32822, kZoomAll = 32874, kSelect = 32821, kDistance = 32828;
+
+class MapViewTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        boxes_->Answer(IDOK);  // the expansion port's restart note
+        boxes_->Answer(IDOK);  // no receiver on the port in these tests
+    }
+    // The default project with a DXF drawing and a shapefile in its background set
+    // and one surveyed point in its data file, shown on the map.
+    void StartWithBackgrounds()
+    {
+        Start();
+        CMainFrame& f = Frame();
+        WriteDeviceFile(L"\\Maps\\plan.dxf",
+                        "0\nSECTION\n2\nENTITIES\n"
+                        "0\nLINE\n62\n1\n10\n500000\n20\n3000000\n11\n500200\n21\n3000100\n"
+                        "0\nCIRCLE\n62\n5\n10\n500150\n20\n3000020\n40\n15\n0\nENDSEC\n0\nEOF\n");
+        // The shapefile: a fenced field in grid metres, written by GDAL.
+        const std::string csv = Host(L"\\Maps") + "/field.csv";
+        std::ofstream(csv) << "WKT,OWNER,AREA\n\"POLYGON((500020 3000040,500080 3000040,500080 3000090,500020 3000090,"
+                              "500020 3000040))\",Li Wei,3000\n";
+        const std::string command = "ogr2ogr -f 'ESRI Shapefile' '" + Host(L"\\Maps") + "/field.shp' '" + csv +
+                                    "' -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -oo AUTODETECT_TYPE=YES -a_srs EPSG:4547 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(pclose(p), 0) << command;
+        BackgroundFileList set;
+        set.items.push_back({1, L"\\Maps\\plan.dxf", 8, L"", L"", L""});
+        set.items.push_back({1, L"\\Maps\\field.shp", 9, L"", L"", L""});
+        ASSERT_TRUE(WriteBackgroundSetFile(set, f.m_project.strBackgroundSetFile));
+        ASSERT_TRUE(f.m_project.Open(f.LastProjectPath()));
+        ASSERT_EQ(f.m_backgroundFiles.items.size(), 2u);
+
+        FeatureAttributes point;
+        point.name = L"P7";
+        ASSERT_TRUE(f.m_dataFile.CreateFeature(point, &f.m_graph));
+        SolutionRecord fix;
+        fix.valid = 1;
+        fix.north = 3000060;
+        fix.east = 500180;
+        f.m_dataFile.CurrentFeature()->PutVertex(fix, true);
+        f.m_dataFile.EndCurrentFeature();
+
+        ASSERT_TRUE(f.SwitchToView(11));
+        PumpUntilIdle();
+        // The backgrounds load two seconds after the map is first shown.
+        AdvanceClock(2100);
+        PumpUntilIdle();
+        f.SendMessage(WM_COMMAND, kZoomAll, 0);
+        PumpUntilIdle();
+    }
+    CGraphView& View()
+    {
+        auto* view = dynamic_cast<CGraphView*>(Frame().MasterFrame()->FindView(11));
+        EXPECT_NE(view, nullptr);
+        return *view;
+    }
+    // The screen pixel of a world point on the map.
+    uint32_t PixelAt(double north, double east, POINT* where = nullptr)
+    {
+        int x = 0, y = 0;
+        Frame().m_graphPar.WorldToScreen(north, east, x, y);
+        POINT p{x, y};
+        View().ClientToScreen(&p);
+        if (where) *where = p;
+        return ScreenSurface()->At(p.x, p.y);
+    }
+    // Whether a pixel within one of p has the colour (lines land within rounding).
+    static bool NearColor(POINT p, COLORREF color)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (ScreenSurface()->At(p.x + dx, p.y + dy) == PixelFromColor(color)) return true;
+        return false;
+    }
+    RECT ViewOnScreen()
+    {
+        RECT r{};
+        View().GetClientRect(&r);
+        View().ClientToScreen(&r);
+        return r;
+    }
+};
+
+TEST_F(MapViewTest, BackgroundsAndDataLandWhereTheirCoordinatesSay)
+{
+    StartWithBackgrounds();
+    EXPECT_EQ(Frame().m_graph.DxfBackgrounds().GetCount(), 1u);
+    // Zoom All fits the drawing, the shapefile and the data file together.
+    double n0, e0, n1, e1;
+    ASSERT_EQ(Frame().m_graph.GetBackgroundExtent(n0, e0, n1, e1), 1);
+    EXPECT_DOUBLE_EQ(n0, 3000000);
+    EXPECT_DOUBLE_EQ(n1, 3000100);
+    EXPECT_DOUBLE_EQ(e0, 500000);
+    EXPECT_DOUBLE_EQ(e1, 500200);
+    // The red line's middle, the field's fill and the point's blue cross.
+    POINT mid{};
+    PixelAt(3000050, 500100, &mid);
+    EXPECT_TRUE(NearColor(mid, RGB(255, 0, 0))) << mid.x << "," << mid.y;
+    EXPECT_NE(PixelAt(3000065, 500050), PixelFromColor(RGB(255, 255, 255)));
+    POINT cross{};
+    PixelAt(3000060, 500180, &cross);
+    EXPECT_EQ(ScreenSurface()->At(cross.x + 3, cross.y), PixelFromColor(RGB(0, 0, 255)));
+    EXPECT_TRUE(MatchesGolden("map_view_zh.png", ViewOnScreen()));
+}
+TEST_F(MapViewTest, TheEnglishMapHasItsOwnNorthLetter)
+{
+    UseLanguage(LANG_ID_ENGLISH);
+    StartWithBackgrounds();
+    EXPECT_TRUE(MatchesGolden("map_view_en.png", ViewOnScreen()));
+}
+
+TEST_F(MapViewTest, MeasuringAndPickingAShapefileFeature)
+{
+    StartWithBackgrounds();
+    UiTestDriver driver;
+    auto client = [&](double north, double east) {
+        int x = 0, y = 0;
+        Frame().m_graphPar.WorldToScreen(north, east, x, y);
+        return POINT{x, y};
+    };
+    Frame().SendMessage(WM_COMMAND, kDistance, 0);
+    driver.TapClient(&View(), client(3000010, 500100));
+    driver.TapClient(&View(), client(3000040, 500140));
+    PumpUntilIdle();
+    const auto& points = View().MeasurePoints();
+    ASSERT_EQ(points.size(), 2u);
+    const double length = std::hypot(points[1].dCoorx - points[0].dCoorx, points[1].dCoory - points[0].dCoory);
+    EXPECT_NEAR(length, 50.0, 2 * Frame().m_graphPar.GetScale());
+    POINT mid{};
+    PixelAt(3000025, 500120, &mid);
+    EXPECT_TRUE(NearColor(mid, RGB(0, 255, 0)));
+
+    // A tap with the select tool on the field lists its attributes.
+    std::vector<std::pair<std::wstring, std::wstring>> rows;
+    driver.OnNextDialog(CGraphPropertyDlg::kTemplate, [&](CDialog& dialog) {
+        auto* list = dynamic_cast<CListCtrl*>(dialog.GetDlgItem(CGraphPropertyDlg::kList));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back({list->GetItemText(i, 0), list->GetItemText(i, 1)});
+        dialog.EndDialog(IDOK);
+    });
+    Frame().SendMessage(WM_COMMAND, kSelect, 0);
+    driver.TapClient(&View(), client(3000065, 500050));
+    PumpUntilIdle();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].first, L"OWNER");
+    EXPECT_EQ(rows[0].second, L"Li Wei");
+    EXPECT_EQ(rows[1].first, L"AREA");
+    EXPECT_EQ(rows[1].second, L"3000");
+    // The repaint after the dialog takes the measuring away.
+    EXPECT_TRUE(View().MeasurePoints().empty());
+
+    // A zoom-in tap keeps the tapped point under the stylus.
+    const double scale = Frame().m_graphPar.GetScale();
+    Frame().SendMessage(WM_COMMAND, kZoomIn, 0);
+    const POINT at = client(3000060, 500180);
+    driver.TapClient(&View(), at);
+    PumpUntilIdle();
+    EXPECT_DOUBLE_EQ(Frame().m_graphPar.GetScale(), scale * 0.75);
+    const POINT after = client(3000060, 500180);
+    EXPECT_NEAR(after.x, at.x, 1);
+    EXPECT_NEAR(after.y, at.y, 1);
+}
+
+TEST_F(MapViewTest, ADamagedViewFileGivesAUsableMapAndIsWrittenSaneAgain)
+{
+    Start();
+    const std::wstring file = Frame().m_graphPar.GetFilePath();
+    ASSERT_FALSE(file.empty());
+    WriteDeviceFile(file, "[GraphPar.dScale]0\r\n[GraphPar.StartCor.dCoorx]nan\r\n");
+    ASSERT_TRUE(Frame().m_project.Open(Frame().LastProjectPath()));
+    EXPECT_GT(Frame().m_graphPar.GetScale(), 0.0);
+    ASSERT_TRUE(Frame().SwitchToView(11));
+    AdvanceClock(2100);
+    PumpUntilIdle();
+    // Zoom All over a single point keeps a usable scale, and so does the file.
+    FeatureAttributes point;
+    point.name = L"only";
+    ASSERT_TRUE(Frame().m_dataFile.CreateFeature(point, &Frame().m_graph));
+    SolutionRecord fix;
+    fix.north = 3000000;
+    fix.east = 500000;
+    Frame().m_dataFile.CurrentFeature()->PutVertex(fix, true);
+    Frame().m_dataFile.EndCurrentFeature();
+    Frame().SendMessage(WM_COMMAND, kZoomAll, 0);
+    PumpUntilIdle();
+    GraphPar saved;
+    saved.SetFilePath(file);
+    ASSERT_TRUE(saved.Load());
+    EXPECT_GE(saved.GetScale(), GraphPar::kMinScale);
+    EXPECT_NEAR(saved.GetStartCor().dCoorx + 0.5 * (Frame().m_graphPar.GetClientRect().bottom -
+                                                     Frame().m_graphPar.GetClientRect().top) * saved.GetScale(),
+                3000000, 1.0);
+}
+
+}  // namespace
