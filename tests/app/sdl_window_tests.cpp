@@ -221,5 +221,13 @@ TEST_F(AppTest, SdlWindowShowsTheStartNoticeInFrontAndAnswersATapEnterOrEscape)
             return fixShown();
         })) << "no fix in the status line after " << answers << " answers; last picture " << shotPath << "\n"
             << ReadAll(program.errPath);
+        // Nothing drawn twice: above and below the main window (x 0, y 50, 480 x 538)
+        // only the desktop shows.
+        bool bare = true;
+        for (int y = 0; y < kScreenHeight && bare; ++y)
+            for (int x = 0; x < kScreenWidth && bare; ++x)
+                if ((y < 50 || y >= 588) && shot.At(x, y) != shot.At(0, 0))
+                    bare = false;
+        EXPECT_TRUE(bare) << "something besides the desktop above or below the main window; picture " << shotPath;
     }
 }
