@@ -5,7 +5,6 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
-#include "mapview/view/GraphPar.h"
 #include "platform/ui/Menu.h"
 #include "shell/config/ConfigDialogs.h"
 
@@ -70,14 +69,11 @@ void CMainFrame::ApplyBackColor()
     // The colour belongs to the map settings, which exist once a project named their file.
     if (m_graphParPath.empty())
         return;
-    GraphPar settings;
-    settings.SetFilePath(m_graphParPath);
-    settings.Load();
     CConfigColorSetDlg dlg(this);
-    dlg.m_color = settings.GetBackColor();
+    dlg.m_color = m_graphPar.GetBackColor();
     if (dlg.DoModal() != IDOK)
         return;
-    settings.SetBackColor(dlg.m_color);
+    m_graphPar.SetBackColor(dlg.m_color);
     SaveParameters();
 }
 
