@@ -212,6 +212,7 @@ private:
     void InstallMap();
     // The map menu's commands, sent on to the map view; false when not one of them.
     bool OnMapCommand(UINT id);
+    void EditBackgroundFiles();
 
     std::wstring m_strLastProject;
     std::wstring m_optionListPath;

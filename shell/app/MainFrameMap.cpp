@@ -2,7 +2,9 @@
 // the project's background lists, the map commands, and what the map view asks.
 #include "mapview/MapMessages.h"
 #include "mapview/engine/BackgroundSetFile.h"
+#include "mapview/screens/GraphDXFDlg.h"
 #include "mapview/screens/GraphView.h"
+#include "platform/base/Resources.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
@@ -24,6 +26,9 @@ constexpr MapCommand kMapCommands[] = {
     {32821, 7},  // Select
     {32828, 8},  // Distance
 };
+
+constexpr UINT kDxfFilesCommand = 32979;
+constexpr UINT IDS_BACKGROUNDS_NOT_SAVED = 7116;
 
 }  // namespace
 
@@ -59,6 +64,10 @@ void CMainFrame::LoadBackgroundLists(const std::wstring& imageListFile, const st
 
 bool CMainFrame::OnMapCommand(UINT id)
 {
+    if (id == kDxfFilesCommand) {
+        EditBackgroundFiles();
+        return true;
+    }
     for (const MapCommand& c : kMapCommands) {
         if (c.id != id) continue;
         if (m_hMapView && ::IsWindow(m_hMapView)) ::SendMessageW(m_hMapView, UM_MAPCOMMAND, c.code, 0);
@@ -76,3 +85,17 @@ ElementFilterPar CMainFrame::DisplayFilter() { return m_params.m_ElementFilterPa
 bool CMainFrame::MapAutoCenter() { return m_params.m_PublicPar.CalPar.bGraphAutoCenter != 0; }
 
 void CMainFrame::ShowMapProblem(const std::wstring& text) { AfxMessageBox(text, MB_OK | MB_ICONWARNING); }
+
+void CMainFrame::EditBackgroundFiles()
+{
+    // The dialog edits the list in place; Cancel puts the list back as it was.
+    const BackgroundFileList before = m_backgroundFiles;
+    CGraphDXFDlg dialog(m_backgroundFiles, this);
+    if (dialog.DoModal() != IDOK) {
+        m_backgroundFiles = before;
+        return;
+    }
+    if (!WriteBackgroundSetFile(m_backgroundFiles, m_backgroundSetFile))
+        AfxMessageBox(LoadStringW(IDS_BACKGROUNDS_NOT_SAVED), MB_OK | MB_ICONWARNING);
+    if (m_hMapView && ::IsWindow(m_hMapView)) ::SendMessageW(m_hMapView, UM_MAPCOMMAND, 28, 0);
+}

@@ -4,8 +4,11 @@
 #include "AppTestEnv.h"
 
 #include "mapview/engine/BackgroundSetFile.h"
+#include "mapview/screens/GraphDXFDlg.h"
 #include "mapview/screens/GraphPropertyDlg.h"
+#include "shell/filedlg/FileDlg.h"
 #include "mapview/screens/GraphView.h"
+#include "platform/base/DeviceFs.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/gdi/Surface.h"
@@ -17,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -55,6 +59,11 @@ protected:
         set.items.push_back({1, L"\\Maps\\plan.dxf", 8, L"", L"", L""});
         set.items.push_back({1, L"\\Maps\\field.shp", 9, L"", L"", L""});
         ASSERT_TRUE(WriteBackgroundSetFile(set, f.m_project.strBackgroundSetFile));
+        // Fixed creation times, so the lists show the same dates on every run.
+        SetCreationTimeForTest(L"\\Maps\\plan.dxf", kAppTestEpochMs / 1000);
+        SetCreationTimeForTest(L"\\Maps\\field.shp", kAppTestEpochMs / 1000 + 60);
+        // A new shapefile layer takes a random fill colour: the same one in every test.
+        std::srand(1);
         ASSERT_TRUE(f.m_project.Open(f.LastProjectPath()));
         ASSERT_EQ(f.m_backgroundFiles.items.size(), 2u);
 
@@ -218,6 +227,68 @@ TEST_F(MapViewTest, ADamagedViewFileGivesAUsableMapAndIsWrittenSaneAgain)
     EXPECT_NEAR(saved.GetStartCor().dCoorx + 0.5 * (Frame().m_graphPar.GetClientRect().bottom -
                                                      Frame().m_graphPar.GetClientRect().top) * saved.GetScale(),
                 3000000, 1.0);
+}
+
+TEST_F(MapViewTest, BackgroundFilesDialogAddsOnOkAndChangesNothingOnCancel)
+{
+    StartWithBackgrounds();
+    UiTestDriver driver;
+    WriteDeviceFile(L"\\Maps\\extra.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n500100\n20\n3000050\n0\nENDSEC\n0\nEOF\n");
+    SetCreationTimeForTest(L"\\Maps\\extra.dxf", kAppTestEpochMs / 1000 + 120);
+    const std::string setBefore = ReadDeviceFile(Frame().m_project.strBackgroundSetFile);
+    auto addExtraAndEnd = [&](int how) {
+        driver.OnNextDialog(CGraphDXFDlg::kTemplate, [&, how](CDialog& d) {
+            auto* rows = dynamic_cast<CListCtrl*>(d.GetDlgItem(CGraphDXFDlg::kList));
+            ASSERT_NE(rows, nullptr);
+            EXPECT_EQ(rows->GetItemCount(), 2);
+            EXPECT_EQ(rows->GetItemText(0, 1), L"plan");
+            driver.OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
+                EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(L"\\Maps\\extra.dxf"));
+                driver.Click(IDOK);
+            });
+            driver.Click(CGraphDXFDlg::kAdd, &d);
+            EXPECT_EQ(rows->GetItemCount(), 3);
+            EXPECT_EQ(rows->GetItemText(2, 0), L"3");
+            EXPECT_EQ(rows->GetItemText(2, 1), L"extra");
+            EXPECT_TRUE(rows->GetCheck(2));
+            // Unchecking the shapefile's row switches it off.
+            rows->SetCheck(1, FALSE);
+            if (how == IDCANCEL) {
+                PumpUntilIdle();
+                EXPECT_TRUE(MatchesGolden("background_files_zh.png", RECT{0, 143, 477, 587}));
+            }
+            driver.Click(how, &d);
+        });
+        Frame().SendMessage(WM_COMMAND, 32979, 0);
+        PumpUntilIdle();
+    };
+    addExtraAndEnd(IDCANCEL);
+    ASSERT_EQ(Frame().m_backgroundFiles.items.size(), 2u);
+    EXPECT_EQ(Frame().m_backgroundFiles.items[1].enabled, 1);
+    EXPECT_EQ(ReadDeviceFile(Frame().m_project.strBackgroundSetFile), setBefore);
+
+    addExtraAndEnd(IDOK);
+    ASSERT_EQ(Frame().m_backgroundFiles.items.size(), 3u);
+    EXPECT_EQ(Frame().m_backgroundFiles.items[1].enabled, 0);
+    const std::string written = ReadDeviceFile(Frame().m_project.strBackgroundSetFile);
+    EXPECT_NE(written.find("1,\\Maps\\extra.dxf,\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("0,\\Maps\\field.shp,\r\n"), std::string::npos) << written;
+    // The map reloaded: two drawings now, and no shapefile layer.
+    EXPECT_EQ(Frame().m_graph.DxfBackgrounds().GetCount(), 2u);
+}
+
+TEST_F(MapViewTest, BackgroundFilesDialogInEnglish)
+{
+    UseLanguage(LANG_ID_ENGLISH);
+    StartWithBackgrounds();
+    UiTestDriver driver;
+    driver.OnNextDialog(CGraphDXFDlg::kTemplate, [&](CDialog& d) {
+        PumpUntilIdle();
+        EXPECT_TRUE(MatchesGolden("background_files_en.png", RECT{0, 143, 477, 587}));
+        driver.Click(IDCANCEL, &d);
+    });
+    Frame().SendMessage(WM_COMMAND, 32979, 0);
+    PumpUntilIdle();
 }
 
 }  // namespace
