@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "mapview/MapMessages.h"
+#include "mapview/dialogs/GraphDXFProgressDlg.h"
 #include "mapview/engine/Graph.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Text.h"
@@ -226,6 +228,40 @@ TEST_F(GraphEngineTest, TheBackBufferHoldsBackgroundsArrowAndScaleBarInEitherLan
     par.SetScale(par.GetScale() * 2);  // another engine sharing the settings zoomed
     EXPECT_FALSE(graph.RenderedViewIsCurrent());
     ASSERT_EQ(UseResourceLanguageForTest(LANG_ID_CHINESE, PELAGOR_ENGLISH_LIBRARY), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphEngineTest, TheReadFileWindowShowsThePercentageAndHoldsItsParent)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, L"Owner", L"", WS_POPUP | WS_VISIBLE, RECT{0, 50, 480, 588}, nullptr, 0));
+    {
+        CGraphDXFProgressDlg progress;
+        ASSERT_TRUE(progress.Create(&owner));
+        EXPECT_FALSE(owner.IsWindowEnabled());
+        progress.SetRange(0, 100);
+        progress.SetText(L"\\Maps\\site.dxf");
+        struct Step {
+            int pos;
+            const wchar_t* text;
+        };
+        for (const Step s : {Step{0, L"0%"}, Step{45, L"45%"}, Step{100, L"100%"}, Step{150, L"50%"}}) {
+            ::SendMessageW(progress.GetSafeHwnd(), UM_LOADPROGRESS, static_cast<WPARAM>(s.pos), 0);
+            EXPECT_EQ(progress.GetDlgItem(CGraphDXFProgressDlg::kPercent)->GetWindowText(), s.text);
+        }
+        EXPECT_EQ(progress.GetDlgItem(CGraphDXFProgressDlg::kFile)->GetWindowText(), L"\\Maps\\site.dxf");
+        // "Hide" hides the window; the owner stays held until the window goes.
+        ::SendMessageW(progress.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+        EXPECT_FALSE(progress.IsWindowVisible());
+        EXPECT_FALSE(progress.CancelRequested());
+        EXPECT_FALSE(owner.IsWindowEnabled());
+        progress.DestroyWindow();
+        EXPECT_TRUE(owner.IsWindowEnabled());
+    }
+    owner.DestroyWindow();
 }
 
 }  // namespace
