@@ -291,4 +291,40 @@ TEST_F(MapViewTest, BackgroundFilesDialogInEnglish)
     PumpUntilIdle();
 }
 
+TEST_F(MapViewTest, TheMapFollowsTheFixOnlyWhileItIsShown)
+{
+    StartWithBackgrounds();
+    CMainFrame& f = Frame();
+    f.m_params.m_PublicPar.CalPar.bGraphAutoCenter = 1;
+    auto fix = [&](double north, double east) {
+        SolutionRecord r;
+        r.valid = 1;
+        r.north = north;
+        r.east = east;
+        View().SendMessage(UM_SOLUTION, reinterpret_cast<WPARAM>(&r), 4);
+        PumpUntilIdle();
+    };
+    // Far outside the window: the view moves so that the fix is in its middle.
+    fix(3005000, 505000);
+    const RECT c = f.m_graphPar.GetClientRect();
+    const double scale = f.m_graphPar.GetScale();
+    EXPECT_NEAR(f.m_graphPar.GetStartCor().dCoorx + (c.bottom - c.top) * scale / 2, 3005000, 1e-6);
+    EXPECT_NEAR(f.m_graphPar.GetStartCor().dCoory + (c.right - c.left) * scale / 2, 505000, 1e-6);
+    // Walking north inside the window: the view stays and the arrow points north.
+    const GraphPoint start = f.m_graphPar.GetStartCor();
+    fix(3005005, 505000);
+    fix(3005010, 505000);
+    EXPECT_EQ(f.m_graphPar.GetStartCor().dCoorx, start.dCoorx);
+    const auto& arrow = f.m_graph.ArrowOutline();
+    ASSERT_EQ(arrow.size(), 4u);
+    EXPECT_EQ(arrow[0].x, arrow[2].x);
+    EXPECT_EQ(arrow[0].y, arrow[2].y - 30);
+
+    // Another view shown: fixes leave the map alone.
+    ASSERT_TRUE(f.SwitchToView(45));
+    PumpUntilIdle();
+    fix(3009000, 509000);
+    EXPECT_EQ(f.m_graphPar.GetStartCor().dCoorx, start.dCoorx);
+}
+
 }  // namespace
