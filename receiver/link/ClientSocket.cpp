@@ -2,7 +2,9 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Text.h"
+#include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/core/Timers.h"
 #include "receiver/link/Base64.h"
 
 namespace {
@@ -18,7 +20,35 @@ std::wstring CleanMountpoint(const std::wstring& text) {
 
 CClientSocket::~CClientSocket() { CAsyncSocket::Close(); }
 
+namespace {
+// Marks the socket as inside a blocking call for the scope.
+class BlockingScope {
+public:
+    BlockingScope(bool& blocking, bool& closed) : blocking_(blocking) {
+        blocking_ = true;
+        closed = false;
+    }
+    ~BlockingScope() { blocking_ = false; }
+    BlockingScope(const BlockingScope&) = delete;
+    BlockingScope& operator=(const BlockingScope&) = delete;
+
+private:
+    bool& blocking_;
+};
+}  // namespace
+
+bool CClientSocket::Wait(const std::function<bool()>& done, DWORD timeoutMs) {
+    const uint64_t deadline = PlatformClock::NowMs() + timeoutMs;
+    // A thread timer wakes the loop now and then, so that it sees the deadline.
+    const uintptr_t timer = SetTimer(0, 0, 100);
+    RunModalLoop([&] { return done() || closedWhileBlocking_ || PlatformClock::NowMs() >= deadline; });
+    if (timer) KillTimer(0, timer);
+    return done() && !closedWhileBlocking_;
+}
+
 int CClientSocket::Connect(const std::wstring& host, UINT port) {
+    if (blocking_) return 0;  // re-entered from a handler while this socket waits
+    BlockingScope scope(blocking_, closedWhileBlocking_);
     bStreamAccepted = 0;
     bConnected = 0;
     if (m_hSocket == INVALID_SOCKET && !Create()) return 0;
@@ -28,8 +58,7 @@ int CClientSocket::Connect(const std::wstring& host, UINT port) {
         CAsyncSocket::Close();
         return 0;
     }
-    RunModalLoop([this] { return connectDone_; });
-    if (!connectDone_ || connectError_ != 0) {
+    if (!Wait([this] { return connectDone_; }, kConnectTimeoutMs) || connectError_ != 0) {
         CAsyncSocket::Close();
         return 0;
     }
@@ -43,7 +72,8 @@ void CClientSocket::OnConnect(int errorCode) {
 }
 
 int CClientSocket::SendBytes(const void* bytes, int count) {
-    if (!bConnected || count <= 0) return 0;
+    if (!bConnected || count <= 0 || blocking_) return 0;
+    BlockingScope scope(blocking_, closedWhileBlocking_);
     const char* p = static_cast<const char*>(bytes);
     int sent = 0;
     while (sent < count) {
@@ -54,7 +84,7 @@ int CClientSocket::SendBytes(const void* bytes, int count) {
         }
         if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
             writable_ = false;
-            if (RunModalLoop([this] { return writable_ || !bConnected; }) && bConnected) continue;
+            if (Wait([this] { return writable_ || !bConnected; }, kSendTimeoutMs) && bConnected) continue;
         }
         Close();
         return 0;
@@ -71,6 +101,7 @@ int CClientSocket::SendText(const std::wstring& text) {
 }
 
 void CClientSocket::Close() {
+    if (blocking_) closedWhileBlocking_ = true;  // the waiting call gives up
     CAsyncSocket::Close();
     bConnected = 0;
     bStreamAccepted = 0;

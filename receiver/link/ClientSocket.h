@@ -11,12 +11,19 @@
 class CClientSocket : public CAsyncSocket {
 public:
     static constexpr int kReceiveChunk = 4000;
+    // A blocking connect or send handles messages while it waits, but not for
+    // ever: a caster that does not answer is given this long to accept, a send
+    // this long to make progress (then the connection is dropped).
+    static constexpr DWORD kConnectTimeoutMs = 20000;
+    static constexpr DWORD kSendTimeoutMs = 10000;
 
     // settings: the main frame's record, read at every request.
     explicit CClientSocket(const RealtimePar* settings = nullptr) : settings_(settings) {}
     ~CClientSocket() override;
 
     // Connects by name or address, handling messages while it waits. Returns bConnected.
+    // While a connect or send of this socket waits, another one (from a handler
+    // that ran meanwhile) fails at once and changes nothing.
     int Connect(const std::wstring& host, UINT port);
     int IsConnected() const { return bConnected; }
     // Sends the whole code page 936 form of the text; returns the bytes sent.
@@ -45,7 +52,13 @@ protected:
     void OnClose(int errorCode) override;
 
 private:
+    // Handles messages until done(), a close of this socket, or the time-out;
+    // true when done() held.
+    bool Wait(const std::function<bool()>& done, DWORD timeoutMs);
+
     const RealtimePar* settings_;
+    bool blocking_ = false;  // a connect or send is waiting
+    bool closedWhileBlocking_ = false;
     HWND target_ = 0;
     UINT targetMessage_ = 0;
     bool secondSet_ = false;

@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include "platform/core/Clock.h"
+#include "platform/core/Threads.h"
 #include "receiver/link/ClientSocket.h"
 #include "receiver/link/ServerSocket.h"
 #include "tests/link/LinkTestSupport.h"
@@ -175,6 +177,66 @@ TEST(NtripClient, ScriptedCasterEdgeCases) {
     EXPECT_EQ(client.Connect(L"127.0.0.1", static_cast<UINT>(nobody)), 0);
     EXPECT_EQ(client.IsConnected(), 0);
     EXPECT_EQ(client.SendNtripRequest(false), 0);
+}
+
+// A window whose handler runs inside the client's waiting send, as the main
+// timer's watchdog and GGA upload do.
+class ReentrantCaller : public Window {
+public:
+    explicit ReentrantCaller(CClientSocket& client) : client_(client) {
+        EXPECT_TRUE(CreateWindowObject(L"Reentrant", L"", 0, 0, RECT{0, 0, 10, 10}, 0, 0));
+    }
+    ~ReentrantCaller() override { DestroyWindow(GetSafeHwnd()); }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg != WM_USER) return Window::WindowProc(msg, wParam, lParam);
+        sent = client_.SendText(L"$GPGGA\r\n");
+        connected = client_.Connect(L"127.0.0.1", static_cast<UINT>(wParam));
+        stillConnected = client_.IsConnected();
+        return 0;
+    }
+    int sent = -1, connected = -1, stillConnected = -1;
+
+private:
+    CClientSocket& client_;
+};
+
+TEST(NtripClient, ASendTheCasterNeverTakesGivesUpAndCallsFromInsideItWaitTheirTurn) {
+    PlatformClock::UseManualClock(1765540800000);
+    std::atomic<bool> release{false};
+    // Takes the request, then reads nothing more until released.
+    ScriptedCaster caster([&](int, const std::string&) {
+        for (int i = 0; i < 400 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    RealtimePar settings;
+    settings.strNetMountpoint = L"M";
+    CClientSocket client(&settings);
+    ASSERT_EQ(client.Connect(L"127.0.0.1", static_cast<UINT>(caster.port)), 1);
+    ASSERT_EQ(client.SendNtripRequest(false), 1);
+    ReentrantCaller caller(client);
+    PostMessageW(caller.GetSafeHwnd(), WM_USER, static_cast<WPARAM>(caster.port), 0);
+
+    // Once the send waits, time passes on the platform clock; in real time the
+    // caster lets go a little later, so that a send without a deadline ends too.
+    const DWORD start = GetTickCount();
+    std::thread clock([&] {
+        WaitUntilOtherThreadsBlocked(20000);
+        AdvanceClock(CClientSocket::kSendTimeoutMs + 500);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        release = true;
+    });
+    const std::string stream(32 << 20, 'x');  // far more than the socket buffers hold
+    const int sent = client.SendBytes(stream.data(), static_cast<int>(stream.size()));
+    release = true;
+    clock.join();
+    PlatformClock::UseRealClock();
+
+    EXPECT_EQ(sent, 0) << "the send waited past its deadline";
+    EXPECT_GE(GetTickCount() - start, CClientSocket::kSendTimeoutMs);
+    EXPECT_EQ(client.IsConnected(), 0);
+    // The calls made from inside the waiting send failed without touching it.
+    EXPECT_EQ(caller.sent, 0);
+    EXPECT_EQ(caller.connected, 0);
+    EXPECT_EQ(caller.stillConnected, 1);
 }
 
 TEST(PositionServer, BroadcastsAndDropsAClientThatStopsReading) {
