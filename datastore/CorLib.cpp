@@ -33,6 +33,28 @@ bool Field(const std::wstring& line, int index, wchar_t sep, std::wstring& out) 
 
 bool IsNumber(const std::wstring& text) { return ParseDouble(text).has_value(); }
 
+// A point only when the line is whole: the writer's seven fields, each ended
+// by a comma, the kind and the source numbers. A line cut short by a crash or a
+// full card ("99" of "99.999") or shifted by a stray comma is no point.
+bool ParseLibraryLine(const std::wstring& line, CorLibPoint& p) {
+    constexpr int kFields = 7;
+    if (line.size() < kShortestLine || std::count(line.begin(), line.end(), L',') != kFields || line.back() != L',')
+        return false;
+    std::wstring kind, source;
+    Field(line, 0, L',', p.strName);
+    Field(line, 1, L',', p.strNorthOrLat);
+    Field(line, 2, L',', p.strEastOrLon);
+    Field(line, 3, L',', p.strHeight);
+    Field(line, 4, L',', p.strCode);
+    Field(line, 5, L',', kind);
+    Field(line, 6, L',', source);
+    const auto k = ParseInt32(kind), s = ParseInt32(source);
+    if (!k || !s) return false;
+    p.nCoordKind = *k;
+    p.nSource = *s;
+    return true;
+}
+
 // A leading minus sign negates the whole angle, not just its first part.
 bool TakeSign(std::wstring& text) {
     TrimLeft(text);
@@ -67,16 +89,10 @@ bool CCorLib::Load() {
 
     auto take = [this](const std::wstring& line) {
         CorLibPoint p;
-        if (line.size() >= kShortestLine && Field(line, 0, L',', p.strName) && Field(line, 1, L',', p.strNorthOrLat) &&
-            Field(line, 2, L',', p.strEastOrLon) && Field(line, 3, L',', p.strHeight)) {
-            std::wstring value;
-            if (Field(line, 4, L',', value)) p.strCode = value;
-            p.nCoordKind = Field(line, 5, L',', value) ? _wtoi(value.c_str()) : 0;
-            p.nSource = Field(line, 6, L',', value) ? _wtoi(value.c_str()) : 0;
+        if (ParseLibraryLine(line, p))
             AddPoint(p);
-        } else if (!Trimmed(line).empty()) {
+        else if (!Trimmed(line).empty())
             unparsed_.push_back(line);
-        }
     };
     TextLineCutter cutter(text);
     std::wstring_view raw;
@@ -84,15 +100,9 @@ bool CCorLib::Load() {
         if (!raw.empty() && raw.back() == L'\r') raw.remove_suffix(1);
         take(std::wstring(raw));
     }
-    // A last line without a line end counts only when complete (seven fields,
-    // each ended by a comma); a torn one is kept as it stands.
+    // A last line without a line end is read by the same rule.
     std::wstring rest(cutter.Rest());
-    if (!Trimmed(rest).empty()) {
-        if (std::count(rest.begin(), rest.end(), L',') >= 7 && rest.back() == L',')
-            take(rest);
-        else
-            unparsed_.push_back(rest);
-    }
+    if (!Trimmed(rest).empty()) take(rest);
     return true;
 }
 

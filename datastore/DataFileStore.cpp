@@ -11,9 +11,6 @@
 namespace {
 // Shorter lines cannot hold a record (the line end counts).
 constexpr size_t kShortestRecordLine = 10;
-constexpr int kFixedSogFields = 20;
-
-size_t CountChar(std::wstring_view text, wchar_t c) { return static_cast<size_t>(std::count(text.begin(), text.end(), c)); }
 }  // namespace
 
 CFeature* CDataFileStore::GetFeature(int index) const {
@@ -68,6 +65,7 @@ bool CDataFileStore::DeleteFeature(CFeature* feature) {
 bool CDataFileStore::AppendTo(const std::wstring& path, const std::wstring& text) {
     FileResult result = AppendRecord(path, WideToMb(text));
     if (!result) lastWriteError_ = result.message;
+    if (!result.warning.empty()) lastWriteWarning_ = result.warning;
     return result.ok;
 }
 
@@ -170,15 +168,10 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
         std::wstring_view line = CutAtLineEnd(raw);
         take(raw.size(), line);  // a CR ending the line counts toward its length
     }
-    // A last line without a line end is read only when it is complete; a torn
-    // one could carry a cut number, so it is kept as it stands.
+    // A last line without a line end is read by the same rule: only a whole
+    // record counts, so a torn one stays unparsed, also after a rewrite.
     std::wstring_view rest = cutter.Rest();
-    if (!Trimmed(rest).empty()) {
-        if (CountChar(rest, L',') >= static_cast<size_t>(kFixedSogFields) && rest.back() == L',')
-            take(rest.size(), rest);
-        else
-            unparsed_.emplace_back(rest);
-    }
+    if (!Trimmed(rest).empty()) take(rest.size(), rest);
     current_ = nullptr;
     return true;
 }
@@ -189,16 +182,21 @@ bool CDataFileStore::AppendCurrentFeature(bool append) {
     const int32_t count = static_cast<int32_t>(f.vertices.size());
     const int32_t pointIndex = append ? count : std::max(count - 1, 0);
 
-    bool ok = true;
+    // The result says whether the record file holds the vertex; a backup copy
+    // that could not be written is only a warning, the record being stored.
+    lastWriteWarning_.clear();
+    std::wstring backupFailure;
     for (const auto& epoch : epochBuffer.Epochs())
-        if (!AppendTextToBackup(FormatSogLine(f.attributes, pointIndex, epoch))) ok = false;
+        if (!AppendTextToBackup(FormatSogLine(f.attributes, pointIndex, epoch))) backupFailure = lastWriteError_;
 
+    bool ok = true;
     SolutionRecord average;
     if (epochBuffer.AverageSolution(average)) {
         SetPointIndex(average, pointIndex);
         f.PutVertex(average, append);
-        if (!AppendText(FormatSogLine(f.attributes, pointIndex, average))) ok = false;
+        ok = AppendText(FormatSogLine(f.attributes, pointIndex, average));
     }
+    if (ok && !backupFailure.empty() && lastWriteWarning_.empty()) lastWriteWarning_ = backupFailure;
     epochBuffer.Clear();
     return ok;
 }
@@ -210,5 +208,6 @@ bool CDataFileStore::Save() {
     for (const auto& line : unparsed_) text += line + L"\r\n";
     FileResult result = SafeWriteFile(filePath_, WideToMb(text));
     if (!result) lastWriteError_ = result.message;
+    lastWriteWarning_ = result.warning;
     return result.ok;
 }

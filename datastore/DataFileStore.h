@@ -61,6 +61,9 @@ public:
     const std::vector<std::wstring>& UnparsedLines() const { return unparsed_; }
     // Why the last write failed, for the caller's "Warning" box.
     const std::wstring& LastWriteError() const { return lastWriteError_; }
+    // Set when the last store or rewrite succeeded but something about it
+    // needs saying (a failed sync, a backup copy that could not be written).
+    const std::wstring& LastWriteWarning() const { return lastWriteWarning_; }
 
     CoordSysParams coordSys;
     PropertyTemplateList templates;
@@ -76,4 +79,5 @@ private:
     CFeature* current_ = nullptr;
     std::vector<std::wstring> unparsed_;
     std::wstring lastWriteError_;
+    std::wstring lastWriteWarning_;
 };

@@ -25,6 +25,33 @@ std::vector<std::wstring_view> SplitCommaTerminated(std::wstring_view line) {
     return fields;
 }
 
+bool IsInt(std::wstring_view text) { return ParseInt32(text).has_value(); }
+bool IsReal(std::wstring_view text) { return ParseDouble(text).has_value(); }
+
+// "year-month-day hour:minute:seconds", each part a number.
+bool IsDateTime(std::wstring_view text) {
+    const size_t blank = text.find(L' ');
+    if (blank == std::wstring_view::npos) return false;
+    const std::wstring_view date = text.substr(0, blank), time = text.substr(blank + 1);
+    const size_t d1 = date.find(L'-'), d2 = d1 == std::wstring_view::npos ? d1 : date.find(L'-', d1 + 1);
+    const size_t t1 = time.find(L':'), t2 = t1 == std::wstring_view::npos ? t1 : time.find(L':', t1 + 1);
+    if (d2 == std::wstring_view::npos || t2 == std::wstring_view::npos) return false;
+    return IsInt(date.substr(0, d1)) && IsInt(date.substr(d1 + 1, d2 - d1 - 1)) && IsInt(date.substr(d2 + 1)) &&
+           IsInt(time.substr(0, t1)) && IsInt(time.substr(t1 + 1, t2 - t1 - 1)) && IsReal(time.substr(t2 + 1));
+}
+
+// Only a whole record of the writer's layout counts: twenty fields and every
+// property each ended by a comma, and every number field a complete number. A
+// line cut short by a crash or a full card, or shifted by a stray comma, fails.
+bool IsWholeRecord(const std::vector<std::wstring_view>& f) {
+    if (f.size() < kFixedFields + 1 || !f.back().empty()) return false;
+    for (int k : {0, 2, 9, 11, 15, 18})
+        if (!IsInt(f[k])) return false;
+    for (int k : {4, 5, 6, 7, 12, 13, 14, 16, 19})
+        if (!IsReal(f[k])) return false;
+    return IsDateTime(f[17]);
+}
+
 int32_t Int(std::wstring_view text) { return _wtoi(std::wstring(text).c_str()); }
 double Dbl(std::wstring_view text) { return _wtof(std::wstring(text).c_str()); }
 }  // namespace
@@ -53,6 +80,7 @@ std::wstring FormatSogLine(const FeatureAttributes& a, int32_t pointIndex, const
 
 bool ParseSogLine(std::wstring_view line, SogLineData& out) {
     std::vector<std::wstring_view> f = SplitCommaTerminated(line);
+    if (!IsWholeRecord(f)) return false;
     const size_t terminated = f.size() - 1;  // fields that end in a comma
     auto field = [&f, terminated](size_t k) -> std::wstring_view { return k < terminated ? f[k] : std::wstring_view{}; };
 

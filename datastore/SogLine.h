@@ -20,5 +20,6 @@ struct SogLineData {
 };
 
 // Parses a line (without its line end). False when the line cannot give a
-// vertex: too short, or dated outside 2008..2222.
+// vertex: not a whole record of the layout above (cut short, a field shifted
+// or damaged), or dated outside 2008..2222.
 bool ParseSogLine(std::wstring_view line, SogLineData& out);

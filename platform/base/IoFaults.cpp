@@ -23,6 +23,8 @@ struct FaultState {
     uint64_t failWriteCall = 0;
     int writeCallErr = 0;
     int fsyncErr = 0;
+    int folderFsyncErr = 0;
+    std::function<void()> onFailedWrite;
     int renameErr = 0;
     int openErr = 0;
     uint64_t bytesWritten = 0;
@@ -105,6 +107,8 @@ ssize_t Write(int fd, const void* data, size_t size)
             done += static_cast<size_t>(n);
         }
         s.bytesWritten += done;
+        if (s.onFailedWrite)
+            s.onFailedWrite();
         errno = s.byteErr;
         return -1;
     }
@@ -121,6 +125,11 @@ int Fsync(int fd)
         std::lock_guard lock(s.mutex);
         if (s.armed && s.fsyncErr != 0 && Applies(s, s.pathFilter.empty() ? std::string() : FdPath(fd))) {
             errno = s.fsyncErr;
+            return -1;
+        }
+        struct stat st {};
+        if (s.armed && s.folderFsyncErr != 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            errno = s.folderFsyncErr;
             return -1;
         }
     }
@@ -191,7 +200,8 @@ IoFaultInjector::IoFaultInjector()
     s.pathFilter.clear();
     s.failAtByte = UINT64_MAX;
     s.failWriteCall = 0;
-    s.fsyncErr = s.renameErr = s.openErr = 0;
+    s.fsyncErr = s.folderFsyncErr = s.renameErr = s.openErr = 0;
+    s.onFailedWrite = nullptr;
     s.bytesWritten = s.writeCalls = 0;
     g_armed.store(true, std::memory_order_release);
 }
@@ -201,6 +211,7 @@ IoFaultInjector::~IoFaultInjector()
     FaultState& s = State();
     std::lock_guard lock(s.mutex);
     s.armed = false;
+    s.onFailedWrite = nullptr;
     g_armed.store(false, std::memory_order_release);
 }
 
@@ -222,6 +233,18 @@ void IoFaultInjector::FailFsync(int err)
 {
     std::lock_guard lock(State().mutex);
     State().fsyncErr = err;
+}
+
+void IoFaultInjector::FailFolderFsync(int err)
+{
+    std::lock_guard lock(State().mutex);
+    State().folderFsyncErr = err;
+}
+
+void IoFaultInjector::OnFailedWrite(std::function<void()> action)
+{
+    std::lock_guard lock(State().mutex);
+    State().onFailedWrite = std::move(action);
 }
 
 void IoFaultInjector::FailRename(int err)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The changing calls also honour the read-only attribute (no write permission
@@ -38,6 +39,11 @@ public:
     // The n-th write call (1-based) fails with err without writing anything.
     void FailWriteCall(uint64_t n, int err = 5 /*EIO*/);
     void FailFsync(int err = 5 /*EIO*/);
+    // Only the fsync of a folder fails (after a rename, say).
+    void FailFolderFsync(int err = 5 /*EIO*/);
+    // Runs right after a write failed part-way, before the caller sees the
+    // failure: another program appending at that moment.
+    void OnFailedWrite(std::function<void()> action);
     void FailRename(int err = 5 /*EIO*/);
     void FailOpenForWrite(int err = 13 /*EACCES*/);
     // Only host paths containing this text count and fail (default: all).

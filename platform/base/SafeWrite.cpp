@@ -5,7 +5,9 @@
 #include "platform/base/IoFaults.h"
 #include "platform/base/Text.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -58,6 +61,41 @@ std::string TemporaryName(const std::string& host)
            + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
+// ".<name>.pelagor-tmp-<pid>-<n>": the writer's process id when it is ours.
+std::optional<pid_t> TemporaryWriter(std::string_view name)
+{
+    const size_t marker = name.find(devicefs::kTemporaryMarker);
+    if (name.size() < 2 || name[0] != '.' || marker == std::string_view::npos || marker < 2)
+        return std::nullopt;
+    const std::string_view tail = name.substr(marker + devicefs::kTemporaryMarker.size());
+    const size_t dash = tail.find('-');
+    auto digits = [](std::string_view t) {
+        return !t.empty() && t.size() <= 10 && t.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dash == std::string_view::npos || !digits(tail.substr(0, dash)) || !digits(tail.substr(dash + 1)))
+        return std::nullopt;
+    const long pid = std::stol(std::string(tail.substr(0, dash)));
+    if (pid <= 0 || pid > INT32_MAX)
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+void RemoveStaleTemporariesIn(const std::string& hostFolder)
+{
+    DIR* dir = opendir(hostFolder.empty() ? "/" : hostFolder.c_str());
+    if (!dir)
+        return;
+    const pid_t self = getpid();
+    while (dirent* e = readdir(dir)) {
+        const auto writer = TemporaryWriter(e->d_name);
+        // A live writer (this program included) may still rename it into place.
+        if (!writer || *writer == self || kill(*writer, 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlink((hostFolder + "/" + e->d_name).c_str());
+    }
+    closedir(dir);
+}
+
 int SyncFolder(const std::string& host)
 {
     const std::string folder = host.substr(0, host.rfind('/'));
@@ -85,6 +123,8 @@ FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes)
     if (hadFile && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return Failure(devicePath, ERROR_ACCESS_DENIED, "the file is read-only");
 
+    // Temporaries that a crash left here take space nobody can see.
+    RemoveStaleTemporariesIn(host->substr(0, host->rfind('/')));
     const std::string temp = TemporaryName(*host);
     const int fd = io::OpenForWrite(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, hadFile ? (old.st_mode & 0777) : 0666);
     if (fd < 0) {
@@ -106,10 +146,12 @@ FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes)
         ::unlink(temp.c_str());
         return ErrnoFailure(devicePath, err, step);
     }
-    // The new name must survive a power cut too.
+    // The new name must survive a power cut too; if that sync fails the file
+    // is still replaced, and saying otherwise would invite a second write.
+    FileResult done;
     if (SyncFolder(*host) != 0)
-        return ErrnoFailure(devicePath, errno, "cannot sync the folder");
-    return {};
+        done.warning = std::wstring(devicePath) + L": " + Utf8ToWide(std::string("cannot sync the folder: ") + std::strerror(errno));
+    return done;
 }
 
 FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes)
@@ -133,7 +175,9 @@ FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes)
     std::unique_lock turn(appendMutex);
     struct stat st {};
     std::string record;
+    off_t oldSize = 0;
     if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        oldSize = st.st_size;
         char last = 0;
         // An earlier append was cut short: end its line first.
         if (pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
@@ -141,18 +185,43 @@ FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes)
     }
     record.append(bytes);
 
-    const char* step = nullptr;
+    size_t done = 0;
     int err = 0;
-    const ssize_t n = io::Write(fd, record.data(), record.size());
-    if (n < 0
-        || (static_cast<size_t>(n) < record.size()
-            && !WriteAll(fd, record.data() + n, record.size() - static_cast<size_t>(n))))
-        step = "write failed", err = errno;
-    turn.unlock();
-    if (step == nullptr && io::Fsync(fd) != 0)
-        step = "sync failed", err = errno;
-    ::close(fd);
-    if (step != nullptr)
+    while (done < record.size()) {
+        const ssize_t n = io::Write(fd, record.data() + done, record.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n == 0 ? EIO : errno;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (done < record.size()) {
+        // Never leave half a record: cut the file back to its old end. A failed
+        // write may land part of its bytes without saying how many; what lies
+        // past the old end is ours when it ends at this descriptor's offset
+        // (nothing was appended after it).
+        const char* step = "write failed";
+        const off_t end = lseek(fd, 0, SEEK_CUR);
+        struct stat now {};
+        if (fstat(fd, &now) == 0 && now.st_size > oldSize
+            && (now.st_size != end || ftruncate(fd, oldSize) != 0))
+            step = "write failed, and the part written could not be cut back";
+        turn.unlock();
+        ::close(fd);
         return ErrnoFailure(devicePath, err, step);
-    return {};
+    }
+    turn.unlock();
+    FileResult stored;
+    if (io::Fsync(fd) != 0)
+        stored.warning = std::wstring(devicePath) + L": " + Utf8ToWide(std::string("sync failed: ") + std::strerror(errno));
+    ::close(fd);
+    return stored;
+}
+
+void RemoveStaleTemporaries(std::wstring_view deviceFolder)
+{
+    if (const auto host = ResolveHostPath(deviceFolder))
+        RemoveStaleTemporariesIn(*host);
 }

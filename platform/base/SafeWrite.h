@@ -10,18 +10,29 @@ struct FileResult {
     bool ok = true;
     DWORD error = ERROR_SUCCESS;
     std::wstring message;  // e.g. "\Application Data\x.txt: No space left on device"
+    // Set when the bytes are in place but could not be made durable (a failed
+    // sync): the result is still a success, so nobody writes them twice.
+    std::wstring warning;
     explicit operator bool() const { return ok; }
 };
 
 // Replaces the file with bytes: a temporary file in the same folder, write, fsync,
 // rename over the file, fsync of the folder. On any failure the old file (or its
-// absence) is left as it was and the temporary file is removed.
+// absence) is left as it was and the temporary file is removed. A failed sync of
+// the folder after the rename is only a warning: the file is replaced. Temporaries
+// that crashed writers left in the folder are removed first.
 FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes);
 
 // Appends one record: when the file's last byte is not '\n' (a torn last line
 // from an earlier crash) it first ends that line ("\r\n", or "\n" after a lone
 // '\r'); then the whole
 // record goes out in ONE write on an O_APPEND descriptor, then fsync. Creates
-// the file when missing. Appenders of one process take turns, so one never
+// the file when missing. A write that fails part-way is cut back, so the file
+// either gains the whole record or stays as it was; a failed fsync after a
+// complete write is a warning, the record being stored. Appenders of one process take turns, so one never
 // mistakes another's unfinished record for a torn line.
 FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes);
+
+// Removes the temporaries of safe writes that crashed writers left in a folder
+// (only names of that exact pattern whose writing process is gone).
+void RemoveStaleTemporaries(std::wstring_view deviceFolder);

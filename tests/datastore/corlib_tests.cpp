@@ -29,16 +29,41 @@ TEST_F(CorLibTest, LineFormatAndLoadRules) {
     EXPECT_EQ(FormatCorLibLine(p), L"P1,100.5,200.25,12.3,TREE,0,2,\r\n");
 
     WriteBytes(lib, "P1,100.5,200.25,12.3,TREE,0,2,\r\na,b\r\nP2,1,2,3\r\n" + WideToMb(L"点3,4,5,6,,1,1,") +
-                        "\r\nP4,7,8,9,c,0,4,");  // the last line is complete without its line end
+                        "\r\nP5,1,2,3,c,x,0,\r\nP4,7,8,9,c,0,4,");  // the last line is complete without its line end
     CCorLib corlib(data, config);
     ASSERT_TRUE(corlib.Load());
-    ASSERT_EQ(corlib.m_AllPoints.size(), 4u);
+    ASSERT_EQ(corlib.m_AllPoints.size(), 3u);
+    EXPECT_EQ(corlib.m_AllPoints[1].strName, L"点3");
     EXPECT_EQ(corlib.m_AllPoints[1].strCode, L"");
-    EXPECT_EQ(corlib.m_AllPoints[1].nSource, 0);
-    EXPECT_EQ(corlib.m_AllPoints[2].strName, L"点3");
-    EXPECT_EQ(corlib.m_AllPoints[2].nCoordKind, 1);
-    EXPECT_EQ(corlib.m_AllPoints[3].nSource, kSourceStakeout);
-    EXPECT_EQ(corlib.UnparsedLines().size(), 1u);  // "a,b" is kept, not lost
+    EXPECT_EQ(corlib.m_AllPoints[1].nCoordKind, 1);
+    EXPECT_EQ(corlib.m_AllPoints[2].nSource, kSourceStakeout);
+    // Lines that are no whole point are kept, not lost, and not taken as points.
+    EXPECT_EQ(corlib.UnparsedLines(), (std::vector<std::wstring>{L"a,b", L"P2,1,2,3", L"P5,1,2,3,c,x,0,"}));
+}
+
+// Every prefix of a library line, ended as the next append ends a torn line or
+// left as the last line, is a point only when whole, also after a rewrite.
+TEST_F(CorLibTest, EveryCutOfALineIsNeverTakenForAPoint) {
+    const std::wstring line = L"控制7,3456.789,1234.567,99.999,C1,0,1,";
+    for (size_t cut = 1; cut <= line.size(); ++cut) {
+        const std::string prefix = WideToMb(line.substr(0, cut));
+        for (bool last : {false, true}) {
+            WriteBytes(lib, "A,1,2,3,,0,0,\r\n" + prefix + (last ? "" : "\r\nB,4,5,6,,0,0,\r\n"));
+            for (int pass = 0; pass < 2; ++pass) {
+                CCorLib corlib(data, config);
+                ASSERT_TRUE(corlib.Load());
+                std::vector<std::wstring> names;
+                for (const auto& p : corlib.m_AllPoints) names.push_back(p.strName);
+                std::vector<std::wstring> expected{L"A"};
+                if (cut == line.size()) expected.push_back(L"控制7");
+                if (!last) expected.push_back(L"B");
+                ASSERT_EQ(names, expected) << "cut " << cut << " last " << last << " pass " << pass;
+                if (cut == line.size()) EXPECT_EQ(corlib.m_AllPoints[1].strHeight, L"99.999");
+                corlib.ModifyPoint(corlib.m_AllPoints[0]);  // an edit, so that SaveAll rewrites
+                ASSERT_TRUE(corlib.SaveAll());
+            }
+        }
+    }
 }
 
 TEST_F(CorLibTest, DisplayFilterAndRewriteOnlyAfterAnEdit) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <set>
 #include <thread>
 
 #include "datastore/DataFileStore.h"
@@ -234,18 +239,169 @@ TEST_F(SogFile, FailureAtEveryByteOfAnAppendLosesAtMostThatRecord) {
             ok = Store({Fix(2, 2, 2)});
         }
         EXPECT_FALSE(ok) << "byte " << n;
-        ASSERT_EQ(ReadBytes(kSog).substr(0, old.size()), old) << "byte " << n;
-        // What reads back is the old record, plus the new one only when all of
-        // its fields reached the disk.
+        ASSERT_EQ(ReadBytes(kSog), old) << "byte " << n;  // no half record left behind
+        store->DeleteFeature(store->GetFeature(store->GetFeatureCount() - 1));
+    }
+    // The card has room again: the next record follows the old one cleanly.
+    NewFeature(L"P3", kFormPoint);
+    ASSERT_TRUE(Store({Fix(3, 3, 3)}));
+    CDataFileStore reread(&settings);
+    ASSERT_TRUE(reread.Load(kSog, nullptr));
+    ASSERT_EQ(reread.GetFeatureCount(), 2);
+    EXPECT_EQ(reread.GetFeature(1)->attributes.name, L"P3");
+    EXPECT_TRUE(reread.UnparsedLines().empty());
+}
+
+// A real card filling up: a small tmpfs mounted in a private mount namespace,
+// so nothing outside this test sees it.
+TEST_F(SogFile, FullCardKeepsEveryAcknowledgedRecordAndNoHalfOne) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting needs root; the fault-injector case covers a full card";
+    enum : int { kPass = 0, kLostRecord = 1, kHalfRecord = 2, kNeverFull = 3, kNoRecovery = 4, kCannotMount = 77 };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string card = host_ + "/Job";
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", card.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(kCannotMount);
+        mkdir((card + "/Data").c_str(), 0777);
+        mkdir((card + "/Backup").c_str(), 0777);
+        settings.nRecordForm = 0;
+        CDataFileStore recorder(&settings);
+        recorder.SetFilePath(kSog);
+        recorder.SetBackupPath(kBak);
+        std::set<int> acknowledged;
+        int failures = 0;
+        for (int i = 0; i < 4000 && failures < 30; ++i) {
+            FeatureAttributes a;
+            a.name = L"P" + std::to_wstring(i);
+            a.extProperties.assign(3, std::wstring(37 + i % 11, L'x'));  // lines of varying length
+            recorder.CreateFeature(a, nullptr);
+            recorder.epochBuffer.AddEpoch(Fix(30 + i * 1e-6, 120, 5), false);
+            if (recorder.AppendCurrentFeature(true))
+                acknowledged.insert(recorder.CurrentFeature()->attributes.id);
+            else
+                ++failures;
+        }
+        if (failures == 0) _exit(kNeverFull);
+        auto check = [&acknowledged]() {
+            CDataFileStore reread;
+            if (!reread.Load(kSog, nullptr)) return kLostRecord;
+            if (!reread.UnparsedLines().empty()) return kHalfRecord;
+            std::set<int> stored;
+            for (int k = 0; k < reread.GetFeatureCount(); ++k) stored.insert(reread.GetFeature(k)->attributes.id);
+            return stored == acknowledged ? kPass : kLostRecord;
+        };
+        if (int r = check(); r != kPass) _exit(r);
+        // Room again (the backup copy is removed): recording goes on cleanly.
+        unlink((card + "/Backup/Job.bak").c_str());
+        FeatureAttributes a;
+        a.name = L"after";
+        recorder.CreateFeature(a, nullptr);
+        recorder.epochBuffer.AddEpoch(Fix(31, 121, 5), false);
+        if (!recorder.AppendCurrentFeature(true)) _exit(kNoRecovery);
+        acknowledged.insert(recorder.CurrentFeature()->attributes.id);
+        _exit(check());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "no private mount namespace here";
+    const char* const what[] = {"", "the records on disk are not exactly the acknowledged ones", "half a record is in the file",
+                                "the card never filled up", "no record could be stored once there was room"};
+    EXPECT_EQ(WEXITSTATUS(status), kPass) << (WEXITSTATUS(status) < 5 ? what[WEXITSTATUS(status)] : "?");
+}
+
+TEST_F(SogFile, SyncFailureAfterACompleteAppendIsAWarningWithTheRecordStored) {
+    settings.nRecordForm = 0;
+    NewFeature(L"P1", kFormPoint);
+    {
+        IoFaultInjector fault;
+        fault.FailFsync(EIO);
+        ASSERT_TRUE(Store({Fix(1, 1, 1)}));
+    }
+    EXPECT_NE(store->LastWriteWarning().find(L"Job.sog"), std::wstring::npos);
+    const std::string sog = ReadBytes(kSog);
+    EXPECT_EQ(std::count(sog.begin(), sog.end(), '\n'), 1);
+    NewFeature(L"P2", kFormPoint);
+    ASSERT_TRUE(Store({Fix(2, 2, 2)}));
+    EXPECT_TRUE(store->LastWriteWarning().empty()) << "a clean write clears the warning";
+}
+
+// Every prefix of a record line, ended as the next append ends a torn line, or
+// left as the file's last line: a record only when every field of it is whole,
+// and a rewrite never turns the rest into records.
+TEST_F(SogFile, EveryCutOfARecordLineIsNeverTakenForAWrongRecord) {
+    FeatureAttributes a;
+    a.id = 1;
+    a.name = L"A";
+    const std::string first = Mb(FormatSogLine(a, 0, Fix(1, 2, 3)));
+    FeatureAttributes b;
+    b.id = 2;
+    b.form = kFormLine;
+    b.name = L"测站B";
+    b.remark = L"r";
+    b.antennaHeight = 1.5;
+    b.extProperties = {L"p1", L"木"};
+    SolutionRecord rb = Fix(31.25, 121.5, 99.999);
+    rb.gpsSeconds = 345678;
+    const std::wstring lineB = FormatSogLine(b, 4, rb);
+    const std::wstring bodyB = lineB.substr(0, lineB.size() - 2);
+    const std::string third = Mb(FormatSogLine(a, 1, Fix(1, 2, 4)));
+    settings.nRecordForm = 0;
+
+    for (size_t cut = 1; cut <= bodyB.size(); ++cut) {
+        const std::wstring prefix = bodyB.substr(0, cut);
+        const bool whole = prefix.back() == L',' && std::count(prefix.begin(), prefix.end(), L',') >= 20;
+        for (bool last : {false, true}) {
+            WriteBytes(kSog, first + Mb(prefix) + (last ? "" : "\r\n" + third));
+            for (int pass = 0; pass < 2; ++pass) {  // as read, then after a rewrite of what was read
+                CDataFileStore reread(&settings);
+                ASSERT_TRUE(reread.Load(kSog, nullptr));
+                const CFeature* got = reread.FindFeatureById(2);
+                ASSERT_EQ(got != nullptr, whole) << "cut " << cut << " last " << last << " pass " << pass;
+                ASSERT_EQ(reread.FindFeatureById(1)->vertices.size(), last ? 1u : 2u);
+                if (got) {
+                    const SolutionRecord& v = got->vertices.at(0);
+                    EXPECT_EQ(got->attributes.name, L"测站B");
+                    EXPECT_DOUBLE_EQ(v.height, 99.999);
+                    EXPECT_DOUBLE_EQ(v.gpsSeconds, 345678);
+                    EXPECT_EQ(PointIndexOf(v), 4);
+                    EXPECT_EQ(got->attributes.extProperties.size(),
+                              std::count(prefix.begin(), prefix.end(), L',') - 20u);
+                }
+                ASSERT_TRUE(reread.Save());
+            }
+        }
+    }
+}
+
+TEST_F(SogFile, LinesWithAShiftedOrDamagedFieldAreKeptButNotRead) {
+    FeatureAttributes a;
+    a.id = 3;
+    a.name = L"N";
+    const std::wstring good = FormatSogLine(a, 0, Fix(1, 2, 3));
+    auto replaced = [&good](const wchar_t* from, const wchar_t* to) {
+        std::wstring line = good;
+        line.replace(line.find(from), std::wcslen(from), to);
+        return line;
+    };
+    const std::wstring bad[] = {
+        replaced(L",N,", L",N,x,"),                 // a comma in the name shifts every later field
+        replaced(L"1.0000000000", L"1.00000000x0"),  // latitude
+        replaced(L",9,3D,", L",9.5,3D,"),           // an integer field
+        replaced(L"2026-12-12 09:05:7.25", L"2026-12-12 09:05"),
+        replaced(L",2448,", L",,"),
+        good.substr(0, 30) + good,  // a torn line glued to the next by an old writer
+    };
+    for (const auto& line : bad) {
+        WriteBytes(kSog, Mb(good + line));
         CDataFileStore reread(&settings);
         ASSERT_TRUE(reread.Load(kSog, nullptr));
-        ASSERT_GE(reread.GetFeatureCount(), 1) << "byte " << n;
-        ASSERT_LE(reread.GetFeatureCount(), 2) << "byte " << n;
-        EXPECT_EQ(reread.GetFeature(0)->attributes.name, L"P1");
-        if (reread.GetFeatureCount() == 2) {
-            EXPECT_DOUBLE_EQ(reread.GetFeature(1)->vertices.at(0).gpsSeconds, 525925.0);
-        }
-        store->DeleteFeature(store->GetFeature(store->GetFeatureCount() - 1));
+        ASSERT_EQ(reread.GetFeatureCount(), 1) << Mb(line);
+        EXPECT_EQ(reread.GetFeature(0)->vertices.size(), 1u) << Mb(line);
+        ASSERT_EQ(reread.UnparsedLines().size(), 1u) << Mb(line);
+        EXPECT_EQ(reread.UnparsedLines()[0] + L"\r\n", line);
     }
 }
 

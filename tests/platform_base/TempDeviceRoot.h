@@ -39,6 +39,10 @@ public:
         std::filesystem::create_directories(std::filesystem::path(HostOf(relative)).parent_path());
         std::ofstream(HostOf(relative), std::ios::binary) << bytes;
     }
+    void AppendHost(const std::string& relative, const std::string& bytes) const
+    {
+        std::ofstream(HostOf(relative), std::ios::binary | std::ios::app) << bytes;
+    }
     std::string ReadHost(const std::string& relative) const
     {
         std::ifstream in(HostOf(relative), std::ios::binary);

@@ -11,6 +11,9 @@
 #include <set>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const std::wstring kPath = L"\\Application Data\\PelagorSystem";
@@ -126,26 +129,38 @@ TEST(AppendRecord, EndsATornLastLineFirst)
     }
 }
 
-TEST(AppendRecord, FailureAtEveryByteIsReportedAndTheNextAppendStartsCleanly)
+TEST(AppendRecord, FailureAtEveryByteLeavesTheFileAsItWas)
 {
-    const std::string old = "P1,0.5\r\n";
     const std::string record = "P2,12.345,点\r\n";
-    for (uint64_t byte = 0; byte < record.size(); ++byte) {
-        TempDeviceRoot root;
-        root.WriteHost("points.txt", old);
-        {
-            IoFaultInjector faults;
-            faults.FailAtByte(byte);
-            const FileResult result = AppendRecord(L"\\points.txt", record);
-            ASSERT_FALSE(result) << "byte " << byte;
-            EXPECT_EQ(result.error, ERROR_DISK_FULL);
+    // A torn tail before the append: its repair is cut back with the record.
+    for (const std::string old : {"P1,0.5\r\n", "P1,0.5\r\nP9,3"}) {
+        for (uint64_t byte = 0; byte < record.size(); ++byte) {
+            TempDeviceRoot root;
+            root.WriteHost("points.txt", old);
+            {
+                IoFaultInjector faults;
+                faults.FailAtByte(byte);
+                const FileResult result = AppendRecord(L"\\points.txt", record);
+                ASSERT_FALSE(result) << "byte " << byte;
+                EXPECT_EQ(result.error, ERROR_DISK_FULL);
+            }
+            ASSERT_EQ(root.ReadHost("points.txt"), old) << "byte " << byte;
         }
-        ASSERT_TRUE(AppendRecord(L"\\points.txt", "P3\r\n"));
-        const std::string torn = record.substr(0, byte);
-        const std::string repair = byte == 0 ? "" : torn.back() == '\r' ? "\n" : "\r\n";
-        const std::string expected = old + torn + repair + "P3\r\n";
-        ASSERT_EQ(root.ReadHost("points.txt"), expected) << "byte " << byte;
     }
+}
+
+TEST(AppendRecord, CutBackNeverTakesBytesItDidNotWrite)
+{
+    // Another writer appended after the failed write began: its bytes stay,
+    // and the failure is still reported.
+    TempDeviceRoot root;
+    root.WriteHost("points.txt", "P1\r\n");
+    IoFaultInjector faults;
+    faults.FailAtByte(3);
+    faults.OnlyPathsContaining("points.txt");
+    faults.OnFailedWrite([&] { root.AppendHost("points.txt", "X9\r\n"); });
+    EXPECT_FALSE(AppendRecord(L"\\points.txt", "P2,1\r\n"));
+    EXPECT_EQ(root.ReadHost("points.txt"), "P1\r\nP2,X9\r\n");
 }
 
 TEST(AppendRecord, ConcurrentWritersNeverInterleaveTheirLines)
@@ -176,15 +191,53 @@ TEST(AppendRecord, ConcurrentWritersNeverInterleaveTheirLines)
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kRecords));
 }
 
-TEST(AppendRecord, FsyncFailureIsReported)
+TEST(AppendRecord, SyncFailureAfterACompleteWriteIsAWarningWithTheRecordStored)
 {
     TempDeviceRoot root;
     IoFaultInjector faults;
     faults.FailFsync(EIO);
     const FileResult result = AppendRecord(L"\\log.txt", "x\r\n");
-    EXPECT_FALSE(result);
-    EXPECT_EQ(result.error, ERROR_WRITE_FAULT);
+    EXPECT_TRUE(result) << "the record is on disk: a caller must not write it again";
+    EXPECT_NE(result.warning.find(L"log.txt"), std::wstring::npos);
+    EXPECT_EQ(root.ReadHost("log.txt"), "x\r\n");
     EXPECT_FALSE(AppendRecord(L"\\Nowhere\\log.txt", "x\r\n"));
+}
+
+TEST(SafeWriteFile, FolderSyncFailureAfterTheRenameReportsTheFileReplaced)
+{
+    TempDeviceRoot root;
+    ASSERT_TRUE(SafeWriteFile(kPath, kOld));
+    IoFaultInjector faults;
+    faults.FailFolderFsync(EIO);
+    const FileResult result = SafeWriteFile(kPath, kNew);
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(result.warning.empty());
+    EXPECT_EQ(root.ReadHost("Application Data/PelagorSystem"), kNew);
+}
+
+TEST(SafeWriteFile, TemporariesOfDeadWritersAreRemovedWhenTheFolderIsNextWritten)
+{
+    TempDeviceRoot root;
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const std::string deadTemp = "Application Data/.PelagorSystem.pelagor-tmp-" + std::to_string(dead) + "-3";
+    const std::string liveTemp = "Application Data/.Other.pelagor-tmp-" + std::to_string(getpid()) + "-7";
+    const std::vector<std::string> kept = {
+        liveTemp,                                    // a write of this program still under way
+        "Application Data/.x.pelagor-tmp-notapid",   // not our pattern
+        "Application Data/x.pelagor-tmp-1-2-3",      // nor this
+        "Application Data/notes.txt",
+    };
+    root.WriteHost(deadTemp, kNew);
+    for (const auto& k : kept)
+        root.WriteHost(k, "keep");
+    ASSERT_TRUE(SafeWriteFile(kPath, kOld));
+    EXPECT_FALSE(std::filesystem::exists(root.HostOf(deadTemp)));
+    for (const auto& k : kept)
+        EXPECT_TRUE(std::filesystem::exists(root.HostOf(k))) << k;
 }
 
 } // namespace
