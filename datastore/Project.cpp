@@ -13,6 +13,9 @@
 namespace {
 constexpr UINT kStrOpenProjectFailed = 581;
 constexpr UINT kStrError = 180;
+constexpr UINT kStrProjectInUse = 620;
+constexpr UINT kStrOpenDataFile = 519;
+constexpr UINT kStrFailed = 202;
 
 const wchar_t* const kKeyFullPath = L"ProjectInfo.strFullPathName";
 const wchar_t* const kKeyCreated = L"ProjectInfo.strCreateDateTime";
@@ -90,41 +93,67 @@ bool CProject::MakeFolder(const std::wstring& folder) {
     return CreateDirectoryW(folder) != FALSE;
 }
 
+CProject::Snapshot CProject::Save() const {
+    return {info, coordSysFile, strLogFile, strName, strFolder, strDataFolder, strBackupFolder, strConfigFolder};
+}
+
+void CProject::Restore(const Snapshot& s) {
+    info = s.info;
+    coordSysFile = s.coordSysFile;
+    strLogFile = s.strLogFile;
+    strName = s.strName;
+    strFolder = s.strFolder;
+    strDataFolder = s.strDataFolder;
+    strBackupFolder = s.strBackupFolder;
+    strConfigFolder = s.strConfigFolder;
+}
+
+bool CProject::LockProject(const std::wstring& folder, ProjectLock& taken) {
+    if (taken.Take(folder, lock_) != ProjectLock::Outcome::kHeldElsewhere) return true;
+    MessageBoxW(0,
+                FormatW(L"%s\r\n%s", folder.c_str(),
+                        LoadStringOr(kStrProjectInUse, L"The Project Is Open in Another Program!").c_str()),
+                LoadStringOr(kStrError, L"Error"), MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void CProject::RemoveLeftTemporaries() const {
+    for (const std::wstring* f : {&strFolder, &strDataFolder, &strBackupFolder, &strConfigFolder})
+        RemoveStaleTemporaries(*f);
+}
+
 bool CProject::Create(ProjectInfo given) {
     Trim(given.strFullPathName);
     if (given.strFullPathName.empty()) return false;
-    Reset();
     std::wstring folder, name;
     if (!SplitProjectPath(given.strFullPathName, folder, name)) return false;
+    const Snapshot previous = Save();
+    ProjectLock taken;
+    auto fail = [&] {
+        Restore(previous);
+        return false;
+    };
+    Reset();
     SetFolders(folder, name);
     given.strDataFileName = name + L".sog";
     info = given;
 
-    for (const std::wstring* f : {&strFolder, &strDataFolder, &strBackupFolder, &strConfigFolder}) {
-        if (!MakeFolder(*f)) {
-            Reset();
-            return false;
-        }
-    }
+    for (const std::wstring* f : {&strFolder, &strDataFolder, &strBackupFolder, &strConfigFolder})
+        if (!MakeFolder(*f)) return fail();
+    if (!LockProject(folder, taken)) return fail();
     // The project file goes out as soon as the folders exist: a project that
     // cannot be reopened must not be reported as created.
-    if (!SaveInfo(info.strFullPathName)) {
-        Reset();
-        return false;
-    }
+    if (!SaveInfo(info.strFullPathName)) return fail();
     coordSysFile.ReadCurrent();
-    if (!coordSysFile.Write(folder + L"\\" + name + L".par", 1)) {
-        Reset();
-        return false;
-    }
+    if (!coordSysFile.Write(folder + L"\\" + name + L".par", 1)) return fail();
 
     strLogFile = folder + L"\\" + name + L".log";
     WriteLog(L"Create Project<" + folder + L"\\" + name + L"> Successful\r\n");
-    if (host_) host_->NewDataFile(info.strDataFileName);
-    if (!SaveInfo(info.strFullPathName)) {
-        Reset();
-        return false;
-    }
+    // Without its data file the new project would record into the old one's.
+    if (host_ && !host_->NewDataFile(info.strDataFileName)) return fail();
+    if (!SaveInfo(info.strFullPathName)) return fail();
+    taken.InstallAs(lock_);
+    RemoveLeftTemporaries();
     if (host_) {
         host_->SaveLastProject(info.strFullPathName);
         host_->SetOptionListPath(strConfigFolder + L"PelagorProperty.txt");
@@ -145,31 +174,44 @@ bool CProject::Open(const std::wstring& givenPath) {
     if (path.empty() || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return false;
     std::wstring folder, name;
     if (!SplitProjectPath(path, folder, name)) return false;
+    // Everything is read and checked before the open project is let go.
+    const Snapshot previous = Save();
     Reset();
     SetFolders(folder, name);
-
     if (!LoadInfo(folder + L"\\" + name + L".plp")) {
         MessageBoxW(0, LoadStringOr(kStrOpenProjectFailed, L"Open Project File Failed!"), LoadStringOr(kStrError, L"Error"),
                     MB_OK | MB_ICONERROR);
-        Reset();
+        Restore(previous);
         return false;
     }
-    for (const std::wstring* f : {&strDataFolder, &strBackupFolder, &strConfigFolder}) {
-        if (!MakeFolder(*f)) {
-            Reset();
+    ProjectLock taken;
+    bool ready = true;
+    for (const std::wstring* f : {&strDataFolder, &strBackupFolder, &strConfigFolder}) ready = ready && MakeFolder(*f);
+    ready = ready && coordSysFile.Read(folder + L"\\" + name + L".par") && LockProject(folder, taken);
+    if (!ready) {
+        Restore(previous);
+        return false;
+    }
+    if (host_) {
+        host_->InstallCoordSys(coordSysFile.Copy());
+        // Without its data file the project is not opened: recording would go
+        // on into the previous project's file.
+        if (!host_->OpenDataFile(info.strDataFileName)) {
+            MessageBoxW(0,
+                        FormatW(L"%s%s%s!", LoadStringOr(kStrOpenDataFile, L"Open Data File").c_str(),
+                                info.strDataFileName.c_str(), LoadStringOr(kStrFailed, L"Failed").c_str()),
+                        LoadStringOr(kStrError, L"Error"), MB_OK | MB_ICONERROR);
+            Restore(previous);
+            if (!previous.strFolder.empty()) host_->InstallCoordSys(previous.coordSysFile.Copy());
             return false;
         }
     }
-    if (!coordSysFile.Read(folder + L"\\" + name + L".par")) {
-        Reset();
-        return false;
-    }
-    if (host_) host_->InstallCoordSys(coordSysFile.Copy());
+    taken.InstallAs(lock_);
+    RemoveLeftTemporaries();
 
     strLogFile = folder + L"\\" + name + L".log";
     WriteLog(L"Open Project <" + folder + L"\\" + name + L"> Successful\r\n");
     if (host_) {
-        host_->OpenDataFile(info.strDataFileName);
         host_->SaveLastProject(path);
         // Lists are emptied first, so a project switch never carries the
         // previous project's entries over.

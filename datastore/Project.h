@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "datastore/ProjectLock.h"
 #include "datastore/PropertyTemplate.h"
 #include "geodesy/ControlLib.h"
 #include "geodesy/CoordSysFile.h"
@@ -49,8 +50,11 @@ public:
     explicit CProject(ProjectHost* host = nullptr);
     void SetHost(ProjectHost* host) { host_ = host; }
 
-    // Lays out a new project and opens it. Fails, and resets the project, when
-    // a folder, the coordinate-system file or the project file cannot be written.
+    // Lays out a new project and opens it. Creating and opening either switch
+    // to the project and its data file or fail as a whole, leaving the open
+    // project (if any) in place: a folder, the coordinate-system file, the
+    // project file or the data file that cannot be made or read, or a project
+    // that another program has open.
     bool Create(ProjectInfo info);
     bool Open(const std::wstring& path);
     bool OpenDefault(const std::wstring& path);
@@ -68,10 +72,23 @@ public:
     std::wstring strImageListFile, strBackgroundSetFile, strTemplateFile;
 
 private:
+    // What a failed switch puts back.
+    struct Snapshot {
+        ProjectInfo info;
+        CCoordSysFile coordSysFile;
+        std::wstring strLogFile, strName, strFolder, strDataFolder, strBackupFolder, strConfigFolder;
+    };
+    Snapshot Save() const;
+    void Restore(const Snapshot& previous);
     void SetFolders(const std::wstring& folder, const std::wstring& name);
     bool MakeFolder(const std::wstring& folder);
+    // Locks the project folder for this program; false (with the message shown)
+    // when another program has it open.
+    bool LockProject(const std::wstring& folder, ProjectLock& taken);
+    void RemoveLeftTemporaries() const;
 
     ProjectHost* host_;
+    ProjectLock lock_;
 };
 
 // "Dec 20 2010": the program's build date, as the coordinate-system files carry it.

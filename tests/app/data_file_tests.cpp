@@ -169,3 +169,30 @@ TEST_F(DataFileTest, StaticHeaderCarriesTheDeviceIdentifier)
     ASSERT_TRUE(vrn.read(banner.data(), 50));
     EXPECT_EQ(banner, "QLM-GPS COLLECTED DATA\nS/N:27182818284CRS\nVer 85.0");
 }
+
+// Recording after a failed project switch goes on into the open project's data
+// file, never into the project that could not be opened.
+TEST_F(DataFileTest, ProjectWhoseDataFileWasDeletedIsNotOpened)
+{
+    RecordPoint(L"P1", Fix(30.5, 114.3, 25.0), 1.5);
+    ProjectInfo other;
+    other.strFullPathName = L"\\Job B\\B.plp";
+    ASSERT_TRUE(Frame().m_project.Create(other));
+    ASSERT_EQ(Frame().m_dataFile.FilePath(), L"\\Job B\\Data\\B.sog");
+    ASSERT_TRUE(Frame().m_project.Open(L"\\Application Data\\PLProject\\PLProject.plp"));
+    ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 1);
+    std::filesystem::remove(Host(L"\\Job B\\Data\\B.sog"));
+
+    boxes_->Answer(IDOK);
+    EXPECT_FALSE(Frame().m_project.Open(L"\\Job B\\B.plp"));
+    ASSERT_EQ(NewBoxes(), 1u);
+    EXPECT_NE(boxes_->Boxes().back().text.find(L"B.sog"), std::wstring::npos);
+    EXPECT_EQ(Frame().m_project.strFolder, L"\\Application Data\\PLProject");
+    EXPECT_EQ(Frame().m_dataFile.FilePath(), L"\\" + kData + L"PLProject.sog");
+    EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 1);
+
+    RecordPoint(L"P2", Fix(30.6, 114.3, 25.0), 1.5);
+    const std::string sog = ReadDeviceFile(L"\\" + kData + L"PLProject.sog");
+    EXPECT_EQ(std::count(sog.begin(), sog.end(), '\n'), 2);
+    EXPECT_FALSE(std::filesystem::exists(Host(L"\\Job B\\Data\\B.sog")));
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "datastore/Project.h"
 #include "platform/base/MessageBox.h"
 #include "platform/core/Clock.h"
@@ -9,8 +12,9 @@ namespace {
 // Records what the project asks of the main frame.
 class RecordingHost : public ProjectHost {
 public:
-    bool NewDataFile(const std::wstring& name) override { return calls.push_back(L"new " + name), true; }
-    bool OpenDataFile(const std::wstring& name) override { return calls.push_back(L"open " + name), true; }
+    bool NewDataFile(const std::wstring& name) override { return calls.push_back(L"new " + name), dataFileOk; }
+    bool OpenDataFile(const std::wstring& name) override { return calls.push_back(L"open " + name), dataFileOk; }
+    bool dataFileOk = true;
     void InstallCoordSys(const CoordSysParams& p) override { calls.push_back(L"install " + p.CorSysName); }
     void SaveLastProject(const std::wstring& path) override { calls.push_back(L"last " + path); }
     PropertyTemplate& OptionList() override { return options; }
@@ -113,6 +117,84 @@ TEST_F(ProjectTest, FailuresResetAndSay) {
     WriteBytes(L"\\Blocked", "a file where the folder should be");
     EXPECT_FALSE(project.Create(Info(L"\\Blocked\\Job\\Job.plp")));
     EXPECT_TRUE(project.info.strFullPathName.empty());
+}
+
+// A project whose data file cannot be opened or made is not switched to: the
+// open project, its coordinate system and its data file stay.
+TEST_F(ProjectTest, SwitchWithoutItsDataFileLeavesTheOpenProject) {
+    {
+        CProject other(&host);
+        ASSERT_TRUE(other.Create(Info(L"\\Storage Card\\B\\B.plp")));
+    }
+    CProject project(&host);
+    ASSERT_TRUE(project.Create(Info(L"\\Storage Card\\A\\A.plp")));
+    const std::wstring system = project.coordSysFile.Params().CorSysName;
+    host.dataFileOk = false;
+    host.calls.clear();
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(project.Open(L"\\Storage Card\\B\\B.plp"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, L"Open Data FileB.sogFailed!");
+    EXPECT_FALSE(project.Create(Info(L"\\Storage Card\\C\\C.plp")));
+    EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"install " + system, L"open B.sog", L"install " + system,
+                                                      L"new C.sog"}));
+    EXPECT_EQ(project.info.strFullPathName, L"\\Storage Card\\A\\A.plp");
+    EXPECT_EQ(project.info.strDataFileName, L"A.sog");
+    EXPECT_EQ(project.strDataFolder, L"\\Storage Card\\A\\Data");
+    EXPECT_TRUE(project.WriteLog(L"still A"));
+    EXPECT_NE(ReadBytes(L"\\Storage Card\\A\\A.log").find("still A"), std::string::npos);
+}
+
+TEST_F(ProjectTest, TemporariesACrashLeftAreRemovedWhenTheProjectOpens) {
+    CProject project(&host);
+    ASSERT_TRUE(project.Create(Info(L"\\Storage Card\\A\\A.plp")));
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) _exit(0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const std::wstring left = L"\\Storage Card\\A\\Data\\.A.sog.pelagor-tmp-" + std::to_wstring(dead) + L"-4";
+    const std::wstring mine = L"\\Storage Card\\A\\Data\\A.sog.old";
+    WriteBytes(left, "a rewrite that never reached its rename");
+    WriteBytes(mine, "the surveyor's own copy");
+    ASSERT_TRUE(project.Open(L"\\Storage Card\\A\\A.plp"));
+    EXPECT_FALSE(Exists(left));
+    EXPECT_TRUE(Exists(mine));
+}
+
+// A second program on the same project, reaching it through another device
+// root nested in this one, is refused while the first has it open.
+TEST_F(ProjectTest, ASecondProgramOnTheProjectIsRefused) {
+    enum : int { kOpened = 0, kRefused = 1, kOther = 2 };
+    auto secondProgram = [this]() {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!SetDeviceRoot(host_ + "/Storage Card")) _exit(kOther);
+            ScriptedMessageBoxes boxes;
+            boxes.Answer(IDOK);
+            CProject project(nullptr);
+            const bool opened = project.Open(L"\\job1\\JOB1.plp");
+            const auto shown = boxes.Boxes();
+            if (opened) _exit(shown.empty() ? kOpened : kOther);
+            _exit(shown.size() == 1 && shown[0].text.find(L"Another Program") != std::wstring::npos ? kRefused : kOther);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    {
+        CProject first(&host);
+        ASSERT_TRUE(first.Create(Info(L"\\Storage Card\\Job1\\Job1.plp")));
+        EXPECT_EQ(secondProgram(), kRefused);
+        // Reopening its own project does not refuse itself.
+        ASSERT_TRUE(first.Open(L"\\Storage Card\\Job1\\Job1.plp"));
+        EXPECT_EQ(secondProgram(), kRefused);
+        ASSERT_TRUE(first.Create(Info(L"\\Storage Card\\Job2\\Job2.plp")));
+        EXPECT_EQ(secondProgram(), kOpened) << "switching away lets the project go";
+        ASSERT_TRUE(first.Open(L"\\Storage Card\\Job1\\Job1.plp"));
+        EXPECT_EQ(secondProgram(), kRefused);
+    }
+    EXPECT_EQ(secondProgram(), kOpened) << "a closed program holds nothing";
 }
 
 TEST(ProjectPath, SplitsFolderAndName) {
