@@ -1,0 +1,139 @@
+// The map as a surveyor uses it, in a 480 x 538 view: the vector benchmark's
+// shapefiles (200,000 points, 20,000 polygons of 250 vertices) as backgrounds and a
+// data file of 100,000 vertices on top, rendered at a survey zoom and whole, and a
+// pan step. The shapefiles are made by gis_bench (built beside this program).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "datastore/DataFileStore.h"
+#include "mapview/engine/Graph.h"
+#include "platform/base/DeviceFs.h"
+#include "platform/base/MessageBox.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObjects.h"
+
+namespace {
+
+std::string g_gisBench;
+
+struct Scene {
+    GraphPar par;
+    CGraph graph;
+    BackgroundFileList files;
+    CDataFileStore store;
+    double n0 = 0, e0 = 0, n1 = 0, e1 = 0;
+
+    Scene()
+    {
+        char pattern[] = "/tmp/pelagor-map-bench-XXXXXX";
+        const std::string dir = mkdtemp(pattern);
+        if (std::system((g_gisBench + " --make " + dir).c_str()) != 0 || !SetDeviceRoot(dir)) std::abort();
+        par.SetClientRect(0, 0, 480, 538);
+        graph.SetGraphPar(&par);
+        files.items.push_back({1, L"\\polygons.shp", 9, L"", L"", L""});
+        files.items.push_back({1, L"\\points.shp", 9, L"", L"", L""});
+        ScriptedMessageBoxes quiet;
+        graph.SetShapefileList(&files);
+        if (!graph.GetBackgroundExtent(n0, e0, n1, e1)) std::abort();
+        // 1,000 surveyed lines of 100 vertices over the same block.
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> n(n0, n1), e(e0, e1), step(-5, 5);
+        for (int i = 0; i < 1000; ++i) {
+            FeatureAttributes a;
+            a.name = L"L" + std::to_wstring(i);
+            a.form = kFormLine;
+            store.CreateFeature(a, &graph);
+            SolutionRecord v;
+            v.north = n(rng);
+            v.east = e(rng);
+            for (int k = 0; k < 100; ++k) {
+                v.north += step(rng);
+                v.east += step(rng);
+                store.CurrentFeature()->PutVertex(v, true);
+            }
+        }
+        store.EndCurrentFeature();
+    }
+    void View(double metresPerPixel)
+    {
+        const double cn = (n0 + n1) / 2, ce = (e0 + e1) / 2;
+        par.SetScale(metresPerPixel);
+        par.SetStartCor(cn - 269 * metresPerPixel, ce - 240 * metresPerPixel, 0);
+    }
+};
+
+Scene& TheScene()
+{
+    static Scene* scene = new Scene;
+    return *scene;
+}
+
+struct Screen {
+    Screen()
+    {
+        hdc = CreateCompatibleDC(0);
+        bitmap = CreateBitmap(480, 538, 1, 32, nullptr);
+        dc = DcFromHandle(hdc);
+        old = dc->SelectObject(bitmap);
+    }
+    ~Screen()
+    {
+        dc->SelectObject(old);
+        DeleteDC(hdc);
+        DeleteObject(bitmap);
+    }
+    HDC hdc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    DC* dc;
+};
+
+// What a repaint after a view change costs: the backgrounds rendered, the buffer
+// copied, the data file drawn on top.
+void Redraw(Scene& s, Screen& screen)
+{
+    s.graph.Render();
+    s.graph.Blit(*screen.dc, 0, 0);
+    s.store.DrawFeatures(*screen.dc, ElementFilterPar{});
+}
+
+void BM_MapRedraw(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    s.View(state.range(0) / 100.0);
+    Screen screen;
+    for (auto _ : state) Redraw(s, screen);
+}
+// 2 m per pixel (a survey zoom) and the whole 20 x 10 km block (about 42 m per pixel).
+BENCHMARK(BM_MapRedraw)->Arg(200)->Arg(4200)->Unit(benchmark::kMillisecond);
+
+void BM_MapPanStep(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    s.View(2.0);
+    Screen screen;
+    int dx = 10;
+    for (auto _ : state) {
+        s.graph.Pan(POINT{240, 269}, POINT{240 + dx, 269});
+        dx = -dx;
+        s.graph.Blit(*screen.dc, 0, 0);
+        s.store.DrawFeatures(*screen.dc, ElementFilterPar{});
+    }
+}
+BENCHMARK(BM_MapPanStep)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_gisBench = (std::filesystem::path(argv[0]).parent_path() / ".." / "gis" / "gis_bench").string();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
