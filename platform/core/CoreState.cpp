@@ -17,6 +17,11 @@ namespace {
 
 std::atomic<DWORD> g_nextThreadId{0x100};
 
+thread_local bool t_holderGone = false;
+// A thread that still uses the platform after its own state went (the main thread
+// running a library's static destructors at process end) gets one that is never freed.
+thread_local std::shared_ptr<ThreadState>* t_late = nullptr;
+
 struct CurrentHolder {
     std::shared_ptr<ThreadState> state;
     ~CurrentHolder()
@@ -25,6 +30,8 @@ struct CurrentHolder {
             CoreLock lock(CoreMutex());
             EndThread(*state);
         }
+        state.reset();
+        t_holderGone = true;
     }
 };
 
@@ -78,12 +85,22 @@ void AdoptCurrent(std::shared_ptr<ThreadState> ts) { t_current.state = std::move
 
 ThreadState& Current()
 {
+    if (t_holderGone) {
+        if (!t_late)
+            t_late = new std::shared_ptr<ThreadState>(NewThreadState());
+        return **t_late;
+    }
     if (!t_current.state)
         t_current.state = NewThreadState();
     return *t_current.state;
 }
 
-ThreadState* CurrentIfAny() { return t_current.state.get(); }
+ThreadState* CurrentIfAny()
+{
+    if (t_holderGone)
+        return t_late ? t_late->get() : nullptr;
+    return t_current.state.get();
+}
 
 std::shared_ptr<ThreadState> FindThread(DWORD id)
 {
