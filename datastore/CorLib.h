@@ -69,6 +69,8 @@ public:
     bool GetShownPoint(int index, CorLibPoint& out) const;
     void RemoveAll();
     bool IsModified() const { return modified_; }
+    // Points added, imported or removed by a screen: the next SaveAll writes.
+    void MarkModified() { modified_ = true; }
     const std::vector<std::wstring>& UnparsedLines() const { return unparsed_; }
 
     // Import angle notations: 0 dd.mmssss, 1 dd:mm:ss, 2 d, 3 seconds,

@@ -77,6 +77,7 @@ inline constexpr UINT ID_TOOL_OFFSET_ANGLE = 32908;
 inline constexpr UINT ID_TOOL_INTERSECTION = 32905;
 inline constexpr UINT ID_TOOL_LOCALIZATION = 32909;
 inline constexpr UINT ID_TOOL_CORRECTION = 32912;
+inline constexpr UINT ID_TOOL_CORLIB = 32914;
 
 // Project commands.
 inline constexpr UINT ID_NEW_PROJECT = 33048;

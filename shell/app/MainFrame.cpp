@@ -19,6 +19,7 @@
 #include "shell/app/ViewTable.h"
 #include "shell/helpers/ProgramFolders.h"
 #include "shell/settings/ParamFile.h"
+#include "tools/ToolScreenHost.h"
 
 namespace {
 CMainFrame* g_mainFrame = nullptr;
@@ -49,6 +50,7 @@ CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
     RegisterLiveStatusPages();
     SetLiveSource(this);
     InstallDataScreens();
+    InstallToolScreens();
     RegisterConfigViews();
     SetConfigHost(this);
 }
@@ -58,6 +60,7 @@ CMainFrame::~CMainFrame()
     if (LiveSource() == this)
         SetLiveSource(nullptr);
     SetDataScreenHost(nullptr);
+    SetToolScreenHost(nullptr);
     if (ConfigHost() == this)
         SetConfigHost(nullptr);
     m_gpsPort.Close();
@@ -206,6 +209,8 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
     if (OnConfigCommand(id))
         return TRUE;
     if (OnMapCommand(id))
+        return TRUE;
+    if (OnToolCommand(id))
         return TRUE;
     return CFrameWnd::OnCommand(wParam, lParam);
 }

@@ -201,6 +201,7 @@ private:
     void OpenStartupProject();
     // Lends the data-file screens the project and the data-file services.
     void InstallDataScreens();
+    void InstallToolScreens();
     bool OnProjectCommand(UINT id);
     void RefreshDataFilePage();
     void EnableExpansionUart();
@@ -208,6 +209,8 @@ private:
     void StartStaticRecording();
     // The frame's own commands of the set-up screens and the receiver menu; false when not one of them.
     bool OnConfigCommand(UINT id);
+    // Tool commands (MainFrameTools.cpp): the coordinate library.
+    bool OnToolCommand(UINT id);
     bool UpdateConfigCommand(CCmdUI* cmdUI);
     void InstallMap();
     // The map menu's commands, sent on to the map view; false when not one of them.

@@ -1,0 +1,361 @@
+// The coordinate library on the program's real frame, driven as a surveyor
+// does: the list with its kinds and sources, search and display filter, add,
+// edit and delete with refusals of bad coordinates, imports in each accepted
+// form, the point picker, and what reaches "CorLib.dat".
+#include "AppTestEnv.h"
+
+#include "platform/base/Format.h"
+#include "platform/base/Resources.h"
+#include "platform/ui/ListCtrl.h"
+#include "platform/ui/TestDriver.h"
+#include "shell/app/AppIds.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/SubMenuView.h"
+#include "shell/filedlg/FileDlg.h"
+#include "tools/ToolCorLibDlg.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+using Dlg = CToolCoordinateLibDlg;
+using AddDlg = CToolCoordinateLibAddDlg;
+
+// Four points: plane input, geodetic control, geocentric survey, plane control.
+const std::string kLibrary =
+    "A1,3380000.125,500000.5,12.3,fence,0,2,\r\n"
+    "G1,30.3015,114.1530,25.5,cp,1,1,\r\n"
+    "X1,-2267000.1,5009000.2,3221000.3,,2,0,\r\n"
+    "B2,3380100,500100,13,tree,0,1,\r\n";
+
+class CorLibTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        boxes_->Answer(IDOK);  // the expansion port's restart note
+        Start();
+        driver_ = std::make_unique<UiTestDriver>();
+    }
+    void TearDown() override
+    {
+        if (driver_) {
+            EXPECT_TRUE(driver_->UnexpectedDialogs().empty());
+            EXPECT_EQ(driver_->Boxes().UnusedAnswers(), 0u);
+        }
+        driver_.reset();
+        AppTest::TearDown();
+    }
+    UiTestDriver& D() { return *driver_; }
+    std::wstring LibPath() const { return Frame().m_project.strDataFolder + L"\\CorLib.dat"; }
+    // Opens the library from the Tool menu; `script` runs on the open dialog.
+    void OpenLibrary(std::function<void(Dlg&)> script)
+    {
+        D().OnNextDialog(Dlg::kTemplate, [script](CDialog& d) { script(static_cast<Dlg&>(d)); });
+        Frame().SendMessage(WM_COMMAND, ID_MAIN_TOOL, 0);
+        D().ChooseNextMenu(ID_TOOL_CORLIB);
+        D().Click(IDC_SUB_TOOL, Frame().SubMenuView());
+        D().Pump();
+    }
+    CListCtrl& List(CWnd* d) { return *D().Get<CListCtrl>(Dlg::kList, d); }
+    // Each row as "#|name|col2|col3|height|code|icon".
+    std::vector<std::wstring> Rows(CWnd* d)
+    {
+        std::vector<std::wstring> rows;
+        CListCtrl& l = List(d);
+        for (int i = 0; i < l.GetItemCount(); ++i) {
+            std::wstring r;
+            for (int c = 0; c < 6; ++c)
+                r += l.GetItemText(i, c) + L"|";
+            rows.push_back(r + std::to_wstring(l.GetItemImage(i)));
+        }
+        return rows;
+    }
+    int RowOf(CWnd* d, const std::wstring& name)
+    {
+        for (int i = 0; i < List(d).GetItemCount(); ++i)
+            if (List(d).GetItemText(i, 1) == name)
+                return i;
+        return -1;
+    }
+    // Fills the add/edit dialog; kind and source by combo index.
+    void Fill(const std::vector<std::wstring>& texts, int source, int kind)
+    {
+        const int ids[] = {AddDlg::kName, AddDlg::kNorth, AddDlg::kEast, AddDlg::kHeight, AddDlg::kCode};
+        for (size_t i = 0; i < texts.size(); ++i)
+            D().SetEditText(ids[i], texts[i]);
+        D().SelectCombo(AddDlg::kSource, source);
+        D().SelectCombo(AddDlg::kKind, kind);
+    }
+    std::unique_ptr<UiTestDriver> driver_;
+};
+}  // namespace
+
+TEST_F(CorLibTest, ListsKindsAndSourcesSearchesAndFiltersBySource)
+{
+    WriteDeviceFile(LibPath(), kLibrary);
+    OpenLibrary([&](Dlg& d) {
+        EXPECT_EQ(Rows(&d), (std::vector<std::wstring>{
+                                L"1|A1|3380000.125|500000.5|12.3|fence|2",
+                                L"2|G1|30.3015|114.1530|25.5|cp|6",
+                                L"3|X1|-2267000.1|5009000.2|3221000.3||10",
+                                L"4|B2|3380100|500100|13|tree|1"}));
+        EXPECT_EQ(List(&d).GetNextItem(-1, LVNI_SELECTED), 3);  // the last row
+        // Search is a case-sensitive substring of the name.
+        D().SetEditText(Dlg::kSearch, L"1");
+        EXPECT_EQ(List(&d).GetItemCount(), 3);
+        D().SetEditText(Dlg::kSearch, L"g");
+        EXPECT_EQ(List(&d).GetItemCount(), 0);
+        // A filter change shows every filtered point again, the search text still standing.
+        D().OnNextDialog(CToolCoordinateLibFilterDlg::kTemplate, [&](CDialog&) {
+            EXPECT_EQ(D().Check(CToolCoordinateLibFilterDlg::kControl), 1);
+            D().Click(CToolCoordinateLibFilterDlg::kControl);
+            D().Click(IDOK);
+        });
+        D().Click(Dlg::kFilter, &d);
+        EXPECT_EQ(D().Text(Dlg::kSearch, &d), L"g");
+        std::vector<std::wstring> names;
+        for (int i = 0; i < List(&d).GetItemCount(); ++i)
+            names.push_back(List(&d).GetItemText(i, 0) + List(&d).GetItemText(i, 1));
+        EXPECT_EQ(names, (std::vector<std::wstring>{L"1A1", L"2X1"}));
+        D().Click(IDCANCEL, &d);
+    });
+    // The filter is kept on its own file; the library is untouched by Cancel.
+    EXPECT_NE(ReadDeviceFile(Frame().m_project.strConfigFolder + L"CorLibFilter").find("0"), std::string::npos);
+    EXPECT_EQ(ReadDeviceFile(LibPath()), kLibrary);
+    OpenLibrary([&](Dlg& d) {
+        EXPECT_EQ(List(&d).GetItemCount(), 2);
+        D().Click(IDCANCEL, &d);
+    });
+}
+
+TEST_F(CorLibTest, EastBeforeNorthSwapsTheColumns)
+{
+    WriteDeviceFile(LibPath(), kLibrary);
+    Frame().m_params.m_UnitPar.nNEDisplayType = 1;
+    OpenLibrary([&](Dlg& d) {
+        EXPECT_EQ(List(&d).GetColumnCount(), 6);
+        EXPECT_EQ(Rows(&d)[0], L"1|A1|500000.5|3380000.125|12.3|fence|2");
+        D().Click(IDCANCEL, &d);
+    });
+}
+
+TEST_F(CorLibTest, AddEditAndDeleteRefuseBadCoordinatesAndWriteOnlyOnOk)
+{
+    WriteDeviceFile(LibPath(), kLibrary);
+    // Each bad entry is refused with its message and the focus left on the field.
+    const struct {
+        std::vector<std::wstring> texts;
+        int kind;
+        UINT message;
+        int field;
+    } refusals[] = {
+        {{L"P,1", L"1", L"2", L"3", L""}, 0, 7400, AddDlg::kName},
+        {{L"P1", L"1", L"2", L"3", L"a,b"}, 0, 7400, AddDlg::kCode},
+        {{L"P1", L"12a", L"2", L"3", L""}, 0, 7401, AddDlg::kNorth},
+        {{L"P1", L"", L"2", L"3", L""}, 0, 7401, AddDlg::kNorth},
+        {{L"P1", L"1", L"nan", L"3", L""}, 2, 7402, AddDlg::kEast},
+        {{L"P1", L"1", L"2", L"1e999", L""}, 0, 7405, AddDlg::kHeight},
+        {{L"P1", L"90.0001", L"114", L"3", L""}, 1, 7403, AddDlg::kNorth},
+        {{L"P1", L"30.6000", L"114", L"3", L""}, 1, 7403, AddDlg::kNorth},
+        {{L"P1", L"30.3060", L"114", L"3", L""}, 1, 7403, AddDlg::kNorth},
+        {{L"P1", L"30", L"360.0001", L"3", L""}, 1, 7404, AddDlg::kEast},
+    };
+    OpenLibrary([&](Dlg& d) {
+        for (const auto& r : refusals) {
+            D().OnNextDialog(AddDlg::kTemplate, [&](CDialog& add) {
+                Fill(r.texts, 2, r.kind);
+                D().Boxes().Answer(IDOK);
+                D().Click(IDOK, &add);
+                EXPECT_FALSE(add.HasEnded()) << r.message;
+                EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(r.message));
+                EXPECT_TRUE(D().HasFocus(r.field, &add)) << r.message;
+                D().Click(IDCANCEL, &add);
+            });
+            D().Click(Dlg::kAdd, &d);
+        }
+        EXPECT_EQ(List(&d).GetItemCount(), 4);
+        // A good point: a southern, western geodetic calculated point.
+        D().OnNextDialog(AddDlg::kTemplate, [&](CDialog&) {
+            Fill({L"N5", L"-33.5230", L"-70.4015", L"512.25", L"well"}, 3, 1);
+            D().Click(IDOK);
+        });
+        D().Click(Dlg::kAdd, &d);
+        EXPECT_EQ(Rows(&d).back(), L"5|N5|-33.5230|-70.4015|512.25|well|8");
+        // Delete #2, then edit #3: the edit lands on the original #3.
+        D().SelectListRow(Dlg::kList, RowOf(&d, L"G1"), &d);
+        D().ChooseNextMenu(Dlg::kDeleteSingle);
+        D().Click(Dlg::kDelete, &d);
+        EXPECT_EQ(RowOf(&d, L"G1"), -1);
+        D().SelectListRow(Dlg::kList, RowOf(&d, L"X1"), &d);
+        D().OnNextDialog(AddDlg::kTemplate, [&](CDialog& e) {
+            EXPECT_EQ(D().Text(AddDlg::kName, &e), L"X1");
+            D().SetEditText(AddDlg::kCode, L"roof");
+            D().Click(IDOK);
+        });
+        D().Click(Dlg::kEdit, &d);
+        EXPECT_EQ(Rows(&d)[1], L"3|X1|-2267000.1|5009000.2|3221000.3|roof|10");
+        D().Click(IDOK, &d);
+    });
+    EXPECT_EQ(ReadDeviceFile(LibPath()),
+              "A1,3380000.125,500000.5,12.3,fence,0,2,\r\n"
+              "X1,-2267000.1,5009000.2,3221000.3,roof,2,0,\r\n"
+              "B2,3380100,500100,13,tree,0,1,\r\n"
+              "N5,-33.5230,-70.4015,512.25,well,1,3,\r\n");
+
+    // Delete all, then Cancel: the file stays; with OK it is emptied.
+    const std::string before = ReadDeviceFile(LibPath());
+    for (const int end : {IDCANCEL, IDOK}) {
+        OpenLibrary([&](Dlg& d) {
+            D().ChooseNextMenu(Dlg::kDeleteAll);
+            D().Boxes().Answer(IDOK);
+            D().Click(Dlg::kDelete, &d);
+            EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(391));
+            EXPECT_EQ(List(&d).GetItemCount(), 0);
+            D().Click(end, &d);
+        });
+        EXPECT_EQ(ReadDeviceFile(LibPath()), end == IDCANCEL ? before : "");
+    }
+}
+
+TEST_F(CorLibTest, ImportsEachAcceptedFormAndSaysHowManyLinesWereSkipped)
+{
+    // Latitude 30°30'15" north, longitude 114°15'30" east, in each angle notation.
+    const struct {
+        int format, separator, angle;
+        std::string text;
+        std::vector<std::wstring> rows;  // name|first|second|height|code, kind and source by icon
+        int skipped;
+    } cases[] = {
+        {1, 0, 0, "Name,N,E,H,Code\r\nP1,100.5,200.25,3,c1\r\nP2,x,1,1,c\r\nP3,-7,8,9,c3",
+         {L"P1|100.5|200.25|3|c1|1", L"P3|-7|8|9|c3|1"}, 2},
+        {2, 1, 0, "Q1 200.25 100.5 3 k\n\nQ2 1 2\n", {L"Q1|100.5|200.25|3|k|1"}, 1},
+        {3, 0, 0, "R1,code,10,20,30\r\n", {L"R1|10|20|30|code|1"}, 0},
+        {5, 0, 0, "L1,30.3015,114.1530,25,cp\r\nL2,91.0000,1,1,\r\n", {L"L1|30.301500000000|114.153000000000|25|cp|6"}, 1},
+        {5, 0, 1, "L1,30:30:15,114:15:30,25,cp\r\n", {L"L1|30.301500000000|114.153000000000|25|cp|6"}, 0},
+        {5, 0, 2, "L1,30.504166666667,114.258333333333,25,cp\r\n", {L"L1|30.301500000000|114.153000000000|25|cp|6"}, 0},
+        {6, 1, 0, "L1 114.1530 30.3015 25 cp\r\n", {L"L1|30.301500000000|114.153000000000|25|cp|6"}, 0},
+        {9, 0, 0, "Z1,-2267000.1,5009000.2,3221000.3,\r\n", {L"Z1|-2267000.1|5009000.2|3221000.3||11"}, 0},
+    };
+    for (const auto& c : cases) {
+        WriteDeviceFile(L"\\Application Data\\import.txt", c.text);
+        WriteDeviceFile(LibPath(), "");
+        OpenLibrary([&](Dlg& d) {
+            D().OnNextDialog(CToolCoordinateLibImportDlg::kTemplate, [&](CDialog&) {
+                D().SelectCombo(CToolCoordinateLibImportDlg::kFormat, c.format);
+                D().SelectCombo(CToolCoordinateLibImportDlg::kSeparator, c.separator);
+                D().SelectCombo(CToolCoordinateLibImportDlg::kAngleFormat, c.angle);
+                D().SelectCombo(CToolCoordinateLibImportDlg::kPointType, 1);
+                D().Click(IDOK);
+            });
+            D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
+                EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(L"\\Application Data\\import.txt"));
+                D().Click(IDOK);
+            });
+            if (c.skipped)
+                D().Boxes().Answer(IDOK);
+            const size_t boxes = D().Boxes().Boxes().size();
+            D().Click(Dlg::kImport, &d);
+            if (c.skipped) {
+                ASSERT_EQ(D().Boxes().Boxes().size(), boxes + 1);
+                EXPECT_EQ(D().Boxes().Boxes().back().text,
+                          FormatW(LoadStringW(7406).c_str(), int(c.rows.size()), c.skipped));
+            } else {
+                EXPECT_EQ(D().Boxes().Boxes().size(), boxes);
+            }
+            std::vector<std::wstring> rows;
+            for (const std::wstring& r : Rows(&d))
+                rows.push_back(r.substr(r.find(L'|') + 1));
+            EXPECT_EQ(rows, c.rows) << c.format << "/" << c.angle;
+            D().Click(IDOK, &d);
+        });
+        const std::string written = ReadDeviceFile(LibPath());
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), static_cast<long>(c.rows.size()));
+    }
+}
+
+TEST_F(CorLibTest, PickerOffersOnlyTheAskedKindsAndLeavesTheFileAsItWas)
+{
+    // A last line without its line end, kept as it stands.
+    const std::string file = kLibrary + "torn,1,2";
+    WriteDeviceFile(LibPath(), file);
+    Dlg picker(&Frame());
+    picker.SetSelectMode(0, 1, 0);
+    D().OnNextDialog(Dlg::kTemplate, [&](CDialog& d) {
+        // Only the geodetic point, numbered as in the filtered list.
+        ASSERT_EQ(List(&d).GetItemCount(), 1);
+        EXPECT_EQ(List(&d).GetItemText(0, 0), L"2");
+        D().SelectListRow(Dlg::kList, 0, &d);
+        D().Click(IDOK, &d);
+    });
+    ASSERT_EQ(picker.DoModal(), IDOK);
+    StakeTarget t;
+    ASSERT_EQ(picker.GetSelectedPoint(t), 1);
+    EXPECT_EQ(t.name, L"G1");
+    EXPECT_EQ(t.nCoordKind, kCorLibGeodetic);
+    EXPECT_NEAR(t.latitude, 30 + 30 / 60.0 + 15 / 3600.0, 1e-9);
+    EXPECT_NEAR(t.longitude, 114 + 15 / 60.0 + 30 / 3600.0, 1e-9);
+    EXPECT_DOUBLE_EQ(t.ellHeight, 25.5);
+    EXPECT_EQ(ReadDeviceFile(LibPath()), file);
+
+    // OK without a row picks nothing; Cancel picks nothing either.
+    for (const int end : {IDOK, IDCANCEL}) {
+        Dlg again(&Frame());
+        again.SetSelectMode(1, 1, 1);
+        D().OnNextDialog(Dlg::kTemplate, [&](CDialog& d) {
+            List(&d).SetItemState(3, 0, LVIS_SELECTED);
+            D().Click(end, &d);
+        });
+        EXPECT_EQ(again.DoModal(), end);
+        EXPECT_EQ(again.GetSelectedPoint(t), 0);
+    }
+}
+
+TEST_F(CorLibTest, AnUnreadableLibraryIsNeverOverwritten)
+{
+    // A folder where the file should be: it exists but cannot be read.
+    std::filesystem::create_directories(Host(LibPath()));
+    OpenLibrary([&](Dlg& d) {
+        EXPECT_EQ(List(&d).GetItemCount(), 0);
+        D().OnNextDialog(AddDlg::kTemplate, [&](CDialog&) {
+            Fill({L"P1", L"1", L"2", L"3", L""}, 2, 0);
+            D().Click(IDOK);
+        });
+        D().Click(Dlg::kAdd, &d);
+        D().Boxes().Answer(IDOK);
+        D().Click(IDOK, &d);
+        EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(7407));
+    });
+    EXPECT_TRUE(std::filesystem::is_directory(Host(LibPath())));
+}
+
+TEST_F(CorLibTest, ScreensInBothLanguages)
+{
+    for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
+        driver_.reset();
+        Stop();
+        UseLanguage(lang);
+        Start();
+        driver_ = std::make_unique<UiTestDriver>();
+        WriteDeviceFile(LibPath(), kLibrary);
+        const std::string suffix = lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
+        const RECT content{0, 143, 477, 587};
+        const auto shot = [&](UINT templateId, const std::string& name, int button) {
+            D().OnNextDialog(templateId, [&, name](CDialog& d) {
+                D().Pump();
+                EXPECT_TRUE(MatchesGolden(name + suffix, content));
+                D().Click(IDCANCEL, &d);
+            });
+            D().Click(button);
+        };
+        OpenLibrary([&](Dlg& d) {
+            D().Pump();
+            EXPECT_TRUE(MatchesGolden("corlib" + suffix, content));
+            D().SelectListRow(Dlg::kList, 1, &d);
+            shot(AddDlg::kTemplate, "corlib_edit", Dlg::kEdit);
+            shot(CToolCoordinateLibImportDlg::kTemplate, "corlib_import", Dlg::kImport);
+            shot(CToolCoordinateLibFilterDlg::kTemplate, "corlib_filter", Dlg::kFilter);
+            D().Click(IDCANCEL, &d);
+        });
+    }
+}
