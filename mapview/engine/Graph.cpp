@@ -69,6 +69,8 @@ void CGraph::Render()
         // The buffer's (0, 0) is the client rectangle's top-left corner.
         dc->SetViewportOrgEx(-client.left, -client.top);
         DrawFrame(*dc);
+        raster_.SetViewSettings(par_);
+        raster_.Draw(*dc, client.left, client.top, client.right, client.bottom);
         dxf_.DrawAll(*dc, client);
         shapes_.Draw(*dc);
         DrawNorthArrow(*dc);

@@ -12,6 +12,7 @@
 #include "mapview/engine/BackgroundFiles.h"
 #include "mapview/engine/MapTools.h"
 #include "mapview/engine/ShpBackground.h"
+#include "mapview/raster/RasterBackground.h"
 #include "mapview/view/GraphPar.h"
 #include "platform/gdi/GdiTypes.h"
 
@@ -62,6 +63,10 @@ public:
     void SetDxfFileList(BackgroundFileList* list);
     void SetShapefileList(BackgroundFileList* list);
     void LoadDxfBackgrounds();
+    // The raster layer takes the georeference file of the image list's first entry.
+    void SetImageFileList(BackgroundFileList* list);
+    void LoadRasterBackground();
+    const CRasterBackground& RasterBackground() const { return raster_; }
     void LoadShapefileBackgrounds();
     int GetBackgroundExtent(double& minNorth, double& minEast, double& maxNorth, double& maxEast) const;
     void SetDisplayEllipsoid(const std::wstring& name, double a, double invF);
@@ -104,6 +109,8 @@ private:
     CWnd* view_ = nullptr;
     CBackgroundList dxf_;
     CShpBackground shapes_;
+    CRasterBackground raster_;
+    BackgroundFileList* imageFiles_ = nullptr;
     HBITMAP backBuffer_ = 0;
     std::optional<RenderedView> rendered_;
     BackgroundFileList* dxfFiles_ = nullptr;

@@ -20,6 +20,21 @@ void CGraph::SetShapefileList(BackgroundFileList* list)
     LoadShapefileBackgrounds();
 }
 
+void CGraph::SetImageFileList(BackgroundFileList* list)
+{
+    if (!list) return;
+    imageFiles_ = list;
+    LoadRasterBackground();
+}
+
+void CGraph::LoadRasterBackground()
+{
+    raster_.Reset();
+    raster_.SetViewSettings(par_);
+    // A file that cannot be read leaves the layer empty; the rest of the map still draws.
+    if (imageFiles_ && !imageFiles_->items.empty()) raster_.Load(imageFiles_->items.front().path, 1);
+}
+
 void CGraph::LoadDxfBackgrounds()
 {
     dxf_.RemoveAll();
@@ -64,6 +79,7 @@ int CGraph::GetBackgroundExtent(double& minNorth, double& minEast, double& maxNo
     DxfExtent e;
     if (dxf_.GetExtents(e.minNorth, e.maxNorth, e.minEast, e.maxEast)) all.Add(e);
     if (shapes_.GetExtent(e.minNorth, e.maxNorth, e.minEast, e.maxEast)) all.Add(e);
+    if (raster_.GetBounds(e.minNorth, e.maxNorth, e.minEast, e.maxEast)) all.Add(e);
     if (!all.any) return 0;
     minNorth = all.box.minNorth, maxNorth = all.box.maxNorth, minEast = all.box.minEast, maxEast = all.box.maxEast;
     return 1;

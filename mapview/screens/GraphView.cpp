@@ -201,6 +201,11 @@ void CGraphView::OnMapCommand(WPARAM code)
         measure_.clear();
         tools.SelectTool(kMapToolHandler, kToolMeasure);
         break;
+    case 27:
+        engine_->LoadRasterBackground();
+        engine_->Render();
+        ZoomToData();
+        break;
     case 28:
         PassCoordSysToShapefiles();
         engine_->LoadDxfBackgrounds();
@@ -230,6 +235,7 @@ int CGraphView::ZoomToData()
 void CGraphView::LoadAllBackgrounds()
 {
     if (!engine_ || !engine_->GetGraphPar() || !g_host) return;
+    engine_->SetImageFileList(&g_host->ImageFiles());
     engine_->SetDxfFileList(&g_host->BackgroundFiles());
     engine_->SetShapefileList(&g_host->BackgroundFiles());
     ShowBackgroundProblems();

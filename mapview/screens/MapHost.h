@@ -24,6 +24,8 @@ public:
     virtual ElementFilterPar DisplayFilter() = 0;
     virtual CDataFileStore& OpenDataFile() = 0;
     virtual BackgroundFileList& BackgroundFiles() = 0;
+    // The raster image list; its first entry names the georeference file.
+    virtual BackgroundFileList& ImageFiles() = 0;
     // The content views' erase: the main window back to (0, 50), 480 x 538.
     virtual void PinMainWindow() = 0;
     // Shows a background file's problem to the user (a "Warning" box).

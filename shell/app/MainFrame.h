@@ -181,6 +181,7 @@ public:
     ElementFilterPar DisplayFilter() override;
     CDataFileStore& OpenDataFile() override { return m_dataFile; }
     BackgroundFileList& BackgroundFiles() override { return m_backgroundFiles; }
+    BackgroundFileList& ImageFiles() override { return m_imageFiles; }
     void ShowMapProblem(const std::wstring& text) override;
     // The map's view settings and engine: one each for the whole run.
     GraphPar m_graphPar;

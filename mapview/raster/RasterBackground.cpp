@@ -1,0 +1,359 @@
+#include "mapview/raster/RasterBackground.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+
+#include "image/DibFile.h"
+#include "image/DibImage.h"
+#include "mapview/view/GraphPar.h"
+#include "platform/base/DeviceFs.h"
+#include "platform/base/Text.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObjects.h"
+
+namespace {
+
+constexpr size_t kMaxLines = 200;
+// A georeference file is a few lines; anything this large is not one.
+constexpr uint64_t kMaxGeorefBytes = 1 << 20;
+constexpr double kNeededCap = 1073741824.0;  // 2^30
+
+bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f'; }
+
+std::wstring Trim(const std::wstring& s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && IsSpace(s[a])) ++a;
+    while (b > a && IsSpace(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+std::vector<std::wstring> Fields(const std::wstring& line)
+{
+    std::vector<std::wstring> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = line.find(L',', start);
+        out.push_back(line.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+        if (comma == std::wstring::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+// The leading whole number of a field, saturated to int; 0 when none.
+int FieldInt(const std::vector<std::wstring>& f, size_t i)
+{
+    if (i >= f.size()) return 0;
+    const wchar_t* s = f[i].c_str();
+    while (*s == L' ' || *s == L'\t') ++s;
+    bool negative = false;
+    if (*s == L'+' || *s == L'-') negative = *s++ == L'-';
+    long long v = 0;
+    for (; *s >= L'0' && *s <= L'9'; ++s) v = std::min(v * 10 + (*s - L'0'), 2147483648LL);
+    v = negative ? -v : v;
+    return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
+// The leading decimal number of a field; 0 when none or not finite.
+double FieldReal(const std::vector<std::wstring>& f, size_t i)
+{
+    if (i >= f.size()) return 0;
+    wchar_t* end = nullptr;
+    const double v = std::wcstod(f[i].c_str(), &end);
+    return std::isfinite(v) ? v : 0;
+}
+
+// Rounds half up and takes the size, kept to [0, 2^30]; false when not finite.
+bool Needed(double ratio, int& out)
+{
+    if (!std::isfinite(ratio)) return false;
+    const double n = std::fabs(std::trunc(ratio + 0.5));
+    out = static_cast<int>(std::min(n, kNeededCap));
+    return true;
+}
+
+// A first row or column: computed in double and kept inside [0, limit].
+int FirstIndex(double value, int limit)
+{
+    if (!std::isfinite(value) || value <= 0) return value > 0 ? limit : 0;
+    return static_cast<int>(std::min(std::trunc(value), double(std::max(limit, 0))));
+}
+
+bool FileExists(const std::wstring& path)
+{
+    const DWORD a = GetFileAttributesW(path);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+void CRasterImage::Clear()
+{
+    bFirstLineZero = 1;
+    originX_ = originY_ = 0;
+    width_ = height_ = 0;
+    pixelSizeX_ = pixelSizeY_ = 0;
+    tileWidth_ = tileHeight_ = 0;
+    levelCount_ = 0;
+    levels_.clear();
+    winMinX_ = winMaxX_ = winMinY_ = winMaxY_ = 0;
+    viewLeft_ = viewTop_ = viewRight_ = viewBottom_ = 0;
+    folder_.clear();
+    loaded_ = false;
+    tiles_.clear();
+    selectedLevel_ = -1;
+}
+
+bool CRasterImage::ReadGeoref(const std::wstring& path)
+{
+    std::string bytes;
+    if (!FileExists(path) || !ReadWholeFile(path, bytes, kMaxGeorefBytes)) return false;
+    const std::wstring text = MbToWide(bytes);
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    for (size_t n = 0; n < kMaxLines && start < text.size(); ++n) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.find(L'\r', start);
+        if (end == std::wstring::npos) break;  // text after the last line end is not a line
+        std::wstring line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        if (!line.empty()) lines.push_back(std::move(line));
+    }
+    if (lines.size() < 6) return false;
+    // A tile of no size would leave nothing to divide the view by: refuse the file
+    // and keep what was loaded before.
+    const std::vector<std::wstring> tile = Fields(lines[3]);
+    const int tileWidth = FieldInt(tile, 0), tileHeight = FieldInt(tile, 1);
+    if (tileWidth <= 0 || tileHeight <= 0) return false;
+
+    Clear();
+    const size_t slash = path.rfind(L'\\');
+    if (slash != std::wstring::npos) folder_ = path.substr(0, slash + 1);
+    bFirstLineZero = FieldInt(Fields(lines[0]), 0) == 0;
+    const std::vector<std::wstring> origin = Fields(lines[1]);
+    originX_ = FieldReal(origin, 0);
+    originY_ = FieldReal(origin, 1);
+    const std::vector<std::wstring> size = Fields(lines[2]);
+    width_ = FieldInt(size, 0);
+    height_ = FieldInt(size, 1);
+    pixelSizeX_ = FieldReal(size, 2);
+    pixelSizeY_ = FieldReal(size, 3);
+    tileWidth_ = tileWidth;
+    tileHeight_ = tileHeight;
+    levelCount_ = FieldInt(Fields(lines[4]), 0);
+    const size_t take = std::min<size_t>(std::max(levelCount_, 0), lines.size() - 5);
+    for (size_t i = 0; i < take; ++i) {
+        const std::vector<std::wstring> f = Fields(lines[5 + i]);
+        levels_.push_back(PyramidLevel{FieldInt(f, 0), FieldInt(f, 1), FieldReal(f, 2), FieldReal(f, 3)});
+    }
+    loaded_ = true;
+    return true;
+}
+
+bool CRasterImage::GetBounds(double& minX, double& maxX, double& minY, double& maxY) const
+{
+    if (!loaded_) return false;
+    if (pixelSizeX_ < 1e-8 && pixelSizeY_ < 1e-8) return false;
+    const RasterExtent e = GetExtent();
+    minX = e.minX, maxX = e.maxX, minY = e.minY, maxY = e.maxY;
+    return true;
+}
+
+RasterExtent CRasterImage::GetExtent() const
+{
+    const double x2 = originX_ - height_ * pixelSizeX_;
+    const double y2 = originY_ + width_ * pixelSizeY_;
+    return RasterExtent{std::min(originX_, x2), std::max(originX_, x2), std::min(originY_, y2), std::max(originY_, y2)};
+}
+
+void CRasterImage::SetWorldWindow(double minX, double maxX, double minY, double maxY)
+{
+    winMinX_ = minX, winMaxX_ = maxX, winMinY_ = minY, winMaxY_ = maxY;
+}
+
+void CRasterImage::SetViewRect(int left, int top, int right, int bottom)
+{
+    viewLeft_ = left, viewTop_ = top, viewRight_ = right, viewBottom_ = bottom;
+}
+
+bool CRasterImage::SelectTiles()
+{
+    tiles_.clear();
+    selectedLevel_ = -1;
+    if (tileWidth_ <= 0 || tileHeight_ <= 0 || levels_.empty()) return false;
+    const int fitColumns = (viewRight_ - viewLeft_) / tileWidth_;
+    const int fitRows = (viewBottom_ - viewTop_) / tileHeight_;
+
+    int chosen = -1;
+    for (size_t i = 0; i < levels_.size(); ++i) {
+        const PyramidLevel& l = levels_[i];
+        if (l.pixelSizeX < 1e-8 || l.pixelSizeY < 1e-8) continue;
+        int columns = 0, rows = 0;
+        if (!Needed((winMaxY_ - winMinY_) / (tileWidth_ * l.pixelSizeY), columns) ||
+            !Needed((winMaxX_ - winMinX_) / (tileHeight_ * l.pixelSizeX), rows))
+            return false;
+        if (rows <= fitRows || columns <= fitColumns) {
+            chosen = static_cast<int>(i);
+            break;
+        }
+    }
+    if (chosen < 0) chosen = static_cast<int>(levels_.size()) - 1;
+    const PyramidLevel& level = levels_[chosen];
+    if (std::fabs(level.pixelSizeX) < 1e-8 || std::fabs(level.pixelSizeY) < 1e-8) return false;
+    selectedLevel_ = chosen;
+
+    const double rowStep = tileHeight_ * level.pixelSizeX, columnStep = tileWidth_ * level.pixelSizeY;
+    const int firstRow = FirstIndex((originX_ - winMaxX_) / std::fabs(rowStep), level.rows);
+    const int firstColumn = FirstIndex((winMinY_ - originY_) / std::fabs(columnStep), level.columns);
+    for (int r = firstRow; r < level.rows; ++r) {
+        const double xa = originX_ - r * rowStep, xb = originX_ - (r + 1.0) * rowStep;
+        const double lowX = std::min(xa, xb), highX = std::max(xa, xb);
+        if (highX - winMinX_ < 1e-6) break;
+        for (int c = firstColumn; c < level.columns; ++c) {
+            const double ya = originY_ + c * columnStep, yb = originY_ + (c + 1.0) * columnStep;
+            if (std::min(ya, yb) - winMaxY_ > 1e-6) break;
+            wchar_t name[64];
+            std::swprintf(name, 64, L"%d\\%dx%d.jpg", chosen, r, c);
+            std::wstring path = folder_ + name;
+            if (!FileExists(path)) continue;
+            tiles_.push_back(TileRecord{tileWidth_, tileHeight_, lowX, highX, std::min(ya, yb), std::max(ya, yb),
+                                        std::move(path)});
+        }
+    }
+    return !tiles_.empty();
+}
+
+bool CRasterTile::MapWindow(int l, int t, int r, int b)
+{
+    source_ = dest_ = RECT{};
+    if (!par_) return false;
+    double p1x, p1y, p2x, p2y;
+    par_->ScreenToWorld(l, t, p1x, p1y);
+    par_->ScreenToWorld(r, b, p2x, p2y);
+    const double left = std::max(tile_.minY, p1y), right = std::min(tile_.maxY, p2y);
+    const double top = std::min(tile_.maxX, p1x), bottom = std::max(tile_.minX, p2x);
+    if (left - right > 0.0001 || bottom - top > 0.0001) return false;
+    int dl, dt, dr, db;
+    par_->WorldToScreen(top, left, dl, dt);
+    par_->WorldToScreen(bottom, right, dr, db);
+    dest_ = RECT{dl, dt, dr, db};
+    const double w = tile_.maxY - tile_.minY, h = tile_.minX - tile_.maxX;
+    if (w == 0 || h == 0) return false;
+    source_.left = static_cast<LONG>((left - tile_.minY) * tile_.tileWidth / w);
+    source_.right = static_cast<LONG>((right - tile_.minY) * tile_.tileWidth / w);
+    source_.top = static_cast<LONG>((top - tile_.maxX) * tile_.tileHeight / h);
+    source_.bottom = static_cast<LONG>((bottom - tile_.maxX) * tile_.tileHeight / h);
+    return source_.right != source_.left && source_.bottom != source_.top && dest_.right != dest_.left &&
+           dest_.bottom != dest_.top;
+}
+
+CRasterBackground::CRasterBackground() { Reset(); }
+
+CRasterBackground::~CRasterBackground() { ClearCache(); }
+
+bool CRasterBackground::Load(const std::wstring& path, int flag)
+{
+    path_ = path;
+    flag_ = flag;
+    // Tiles of another (or rewritten) pyramid must be decoded afresh.
+    ClearCache();
+    return image_.ReadGeoref(path);
+}
+
+void CRasterBackground::Reset()
+{
+    flag_ = 0;
+    path_.clear();
+    image_.Clear();
+    ClearCache();
+    decodes_ = 0;
+}
+
+void CRasterBackground::Free(Decoded& d)
+{
+    if (d.dc) {
+        if (DC* dc = DcFromHandle(d.dc)) dc->SelectObject(d.old);
+        DeleteDC(d.dc);
+    }
+    if (d.bitmap) DeleteObject(d.bitmap);
+    d = Decoded{};
+}
+
+void CRasterBackground::ClearCache()
+{
+    for (Decoded& d : cache_) Free(d);
+    cache_.clear();
+}
+
+const CRasterBackground::Decoded& CRasterBackground::Fetch(const std::wstring& path)
+{
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+        if (it->path != path) continue;
+        cache_.splice(cache_.begin(), cache_, it);
+        return cache_.front();
+    }
+    ++decodes_;
+    // A tile that does not decode is remembered as such, so it is not read again each redraw.
+    Decoded d;
+    d.path = path;
+    std::string bytes;
+    if (ReadWholeFile(path, bytes, kDibMaxMemory)) {
+        CDibImage image;
+        CDibMemFile file(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+        if (image.Decode(&file, DIB_TYPE_JPG) && image.IsValid() && image.GetWidth() > 0 && image.GetHeight() > 0) {
+            const int w = static_cast<int>(image.GetWidth()), h = static_cast<int>(image.GetHeight());
+            d.dc = CreateCompatibleDC(0);
+            d.bitmap = CreateBitmap(w, h, 1, 32, nullptr);
+            DC* dc = DcFromHandle(d.dc);
+            if (dc && d.bitmap) {
+                d.old = dc->SelectObject(d.bitmap);
+                if (image.Draw(d.dc, 0, 0, w, h)) {
+                    d.width = w;
+                    d.height = h;
+                }
+            }
+            if (d.width == 0) Free(d), d.path = path;
+        }
+    }
+    cache_.push_front(std::move(d));
+    while (cache_.size() > kCacheTiles) {
+        Free(cache_.back());
+        cache_.pop_back();
+    }
+    return cache_.front();
+}
+
+void CRasterBackground::Draw(DC& dc, int l, int t, int r, int b)
+{
+    if (!image_.IsLoaded() || !par_) return;
+    double x1, y1, x2, y2;
+    par_->ScreenToWorld(l, t, x1, y1);
+    par_->ScreenToWorld(r, b, x2, y2);
+    image_.SetWorldWindow(x2, x1, y1, y2);
+    image_.SetViewRect(l, t, r, b);
+    if (!image_.SelectTiles()) return;
+    for (const TileRecord& record : image_.Tiles()) {
+        CRasterTile tile(par_);
+        tile.SetTile(record);
+        if (!tile.MapWindow(l, t, r, b)) continue;
+        const Decoded& d = Fetch(record.path);
+        if (!d.dc || d.width <= 0) continue;  // a gap where the tile cannot be read
+        RECT s = tile.Source(), o = tile.Destination();
+        // An edge tile may be smaller than the nominal size: take only the pixels it
+        // has and shrink the destination in proportion, keeping the stretch.
+        const auto clip = [](LONG& s0, LONG& s1, LONG& o0, LONG& o1, int limit) {
+            const double k = double(o1 - o0) / double(s1 - s0);
+            s0 = std::clamp<LONG>(s0, 0, limit);
+            const LONG end = std::clamp<LONG>(s1, 0, limit);
+            if (end != s1) o1 = o0 + static_cast<LONG>(std::lround((end - s0) * k));
+            s1 = end;
+        };
+        clip(s.left, s.right, o.left, o.right, d.width);
+        clip(s.top, s.bottom, o.top, o.bottom, d.height);
+        if (s.right <= s.left || s.bottom <= s.top || o.right == o.left || o.bottom == o.top) continue;
+        dc.StretchBlt(o.left, o.top, o.right - o.left, o.bottom - o.top, DcFromHandle(d.dc), s.left, s.top,
+                      s.right - s.left, s.bottom - s.top, SRCCOPY);
+    }
+}

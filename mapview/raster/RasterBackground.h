@@ -1,0 +1,146 @@
+// A georeferenced raster background: a pyramid of JPEG tiles described by a
+// ".gcp" file, drawn under the vector data at the level that suits the scale.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/GdiTypes.h"
+
+class DC;
+class GraphPar;
+
+struct PyramidLevel {
+    int rows = 0;
+    int columns = 0;
+    double pixelSizeX = 0;
+    double pixelSizeY = 0;
+};
+
+// One tile to draw: its nominal size in pixels, its world extent and its file.
+struct TileRecord {
+    int tileWidth = 0;
+    int tileHeight = 0;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    std::wstring path;
+};
+
+struct RasterExtent {
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+};
+
+// The georeference of one tile pyramid. X is north (up on screen), Y is east.
+class CRasterImage {
+public:
+    CRasterImage() { Clear(); }
+
+    bool ReadGeoref(const std::wstring& path);
+    void Clear();
+    bool IsLoaded() const { return loaded_; }
+    void GetImageSize(int& width, int& height) const
+    {
+        width = width_;
+        height = height_;
+    }
+    bool GetBounds(double& minX, double& maxX, double& minY, double& maxY) const;
+    RasterExtent GetExtent() const;
+    void SetWorldWindow(double minX, double maxX, double minY, double maxY);
+    void SetViewRect(int left, int top, int right, int bottom);
+    bool SelectTiles();
+
+    bool FirstLineZero() const { return bFirstLineZero; }
+    double OriginX() const { return originX_; }
+    double OriginY() const { return originY_; }
+    double PixelSizeX() const { return pixelSizeX_; }
+    double PixelSizeY() const { return pixelSizeY_; }
+    int TileWidth() const { return tileWidth_; }
+    int TileHeight() const { return tileHeight_; }
+    int LevelCount() const { return levelCount_; }
+    const std::vector<PyramidLevel>& Levels() const { return levels_; }
+    const std::wstring& Folder() const { return folder_; }
+    const std::vector<TileRecord>& Tiles() const { return tiles_; }
+    // The level the last tile selection drew from; -1 when none.
+    int SelectedLevel() const { return selectedLevel_; }
+
+    int bFirstLineZero = 1;
+
+private:
+    double originX_ = 0, originY_ = 0;
+    int width_ = 0, height_ = 0;
+    double pixelSizeX_ = 0, pixelSizeY_ = 0;
+    int tileWidth_ = 0, tileHeight_ = 0;
+    int levelCount_ = 0;
+    std::vector<PyramidLevel> levels_;
+    double winMinX_ = 0, winMaxX_ = 0, winMinY_ = 0, winMaxY_ = 0;
+    int viewLeft_ = 0, viewTop_ = 0, viewRight_ = 0, viewBottom_ = 0;
+    std::wstring folder_;
+    bool loaded_ = false;
+    std::vector<TileRecord> tiles_;
+    int selectedLevel_ = -1;
+};
+
+// One tile while it is drawn: where its visible part comes from and goes to.
+class CRasterTile {
+public:
+    explicit CRasterTile(const GraphPar* par) : par_(par) {}
+    void SetTile(const TileRecord& record) { tile_ = record; }
+    const TileRecord& Tile() const { return tile_; }
+    bool MapWindow(int left, int top, int right, int bottom);
+    const RECT& Source() const { return source_; }
+    const RECT& Destination() const { return dest_; }
+
+private:
+    const GraphPar* par_;
+    TileRecord tile_;
+    RECT source_{};
+    RECT dest_{};
+};
+
+class CRasterBackground {
+public:
+    // Decoded tiles kept between redraws; a few screens' worth.
+    static constexpr size_t kCacheTiles = 64;
+
+    CRasterBackground();
+    ~CRasterBackground();
+    CRasterBackground(const CRasterBackground&) = delete;
+    CRasterBackground& operator=(const CRasterBackground&) = delete;
+
+    void SetViewSettings(const GraphPar* par) { par_ = par; }
+    bool Load(const std::wstring& path, int flag);
+    void Reset();
+    bool GetBounds(double& minX, double& maxX, double& minY, double& maxY) const
+    {
+        return image_.GetBounds(minX, maxX, minY, maxY);
+    }
+    void Draw(DC& dc, int left, int top, int right, int bottom);
+
+    const std::wstring& Path() const { return path_; }
+    int Flag() const { return flag_; }
+    const CRasterImage& Image() const { return image_; }
+    // Tile files decoded since the last reset (cache misses), for measuring the cache.
+    uint64_t DecodeCount() const { return decodes_; }
+    size_t CachedTiles() const { return cache_.size(); }
+
+private:
+    struct Decoded {
+        std::wstring path;
+        HDC dc = 0;
+        HBITMAP bitmap = 0;
+        HGDIOBJ old = 0;
+        int width = 0;
+        int height = 0;
+    };
+    const Decoded& Fetch(const std::wstring& path);
+    static void Free(Decoded& d);
+    void ClearCache();
+
+    const GraphPar* par_ = nullptr;
+    std::wstring path_;
+    int flag_ = 0;
+    CRasterImage image_;
+    std::list<Decoded> cache_;  // most recently used first
+    uint64_t decodes_ = 0;
+};

@@ -1,0 +1,308 @@
+// The raster background: the ".gcp" reader, the choice of pyramid level and tiles,
+// and the tiles drawn by the map engine where GDAL puts the ground.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "mapview/engine/Graph.h"
+#include "platform/gdi/Surface.h"
+#include "tests/mapview/MapTestSupport.h"
+#include "tests/platform_gdi/GdiTestUtil.h"
+
+namespace {
+
+class RasterTest : public MapDeviceRoot {
+protected:
+    bool Read(const std::string& text)
+    {
+        WriteHost(L"\\Maps\\img.gcp", text);
+        return image.ReadGeoref(L"\\Maps\\img.gcp");
+    }
+    CRasterImage image;
+};
+
+TEST_F(RasterTest, GeoreferenceFileFieldsAndRefusals)
+{
+    EXPECT_FALSE(image.ReadGeoref(L"\\Maps\\none.gcp"));
+    ASSERT_TRUE(Read("0\r\n\r\n 100.5 , 200.25\n640,480,0.5,0.25\n64,32\n3\n2,3,0.5,0.25\n"));
+    EXPECT_TRUE(image.IsLoaded());
+    EXPECT_TRUE(image.FirstLineZero());
+    EXPECT_EQ(image.Folder(), L"\\Maps\\");
+    EXPECT_DOUBLE_EQ(image.OriginX(), 100.5);
+    EXPECT_DOUBLE_EQ(image.OriginY(), 200.25);
+    int w, h;
+    image.GetImageSize(w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(image.LevelCount(), 3);
+    ASSERT_EQ(image.Levels().size(), 1u);  // three announced, one present
+    EXPECT_EQ(image.Levels()[0].columns, 3);
+    double x0, x1, y0, y1;
+    ASSERT_TRUE(image.GetBounds(x0, x1, y0, y1));
+    EXPECT_DOUBLE_EQ(x0, 100.5 - 480 * 0.5);
+    EXPECT_DOUBLE_EQ(x1, 100.5);
+    EXPECT_DOUBLE_EQ(y0, 200.25);
+    EXPECT_DOUBLE_EQ(y1, 200.25 + 640 * 0.25);
+
+    // Files refused keep what was loaded; accepted ones replace it.
+    struct Case {
+        const char* text;
+        bool accepted;
+        size_t levels;
+        bool bounds;
+    };
+    const Case cases[] = {
+        {"1\n0,0\n10,10,1,1\n64,64\n1\n", false, 1, true},                     // five lines
+        {"1\n0,0\n10,10,1,1\n64,64\n1\n1,1,1,1", false, 1, true},              // last line without an end
+        {"1\n0,0\n10,10,1,1\n0,64\n1\n1,1,1,1\n", false, 1, true},             // tile of no width
+        {"1\n0,0\n10,10,1,1\nx,-3\n1\n1,1,1,1\n", false, 1, true},             // non-numeric, negative
+        {"7\nnorth,east\n10,10,2,1e-9\n64,64\n2\n1,1,1,1\n2,2,2,2\n", true, 2, true},  // one pixel size tiny
+        {"7\n0,0\n10,10,0,1e-9\n64,64\n-4\n1,1,1,1\n", true, 0, false},       // both tiny; no levels
+        {"7\n1e999,nan\n10,10,1,1\n64,64\n1\n1,1,1,1\n", true, 1, true},      // not finite reads as 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Read(c.text), c.accepted);
+        EXPECT_TRUE(image.IsLoaded());
+        EXPECT_EQ(image.Levels().size(), c.levels);
+        EXPECT_EQ(image.GetBounds(x0, x1, y0, y1), c.bounds);
+        if (c.bounds) {
+            EXPECT_TRUE(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1));
+        }
+    }
+    EXPECT_FALSE(image.FirstLineZero());
+    EXPECT_DOUBLE_EQ(image.OriginX(), 0);
+    image.Clear();
+    EXPECT_FALSE(image.GetBounds(x0, x1, y0, y1));
+}
+
+TEST_F(RasterTest, TileSelectionPicksTheLevelAndOnlyTilesInTheWindow)
+{
+    // 4 x 4 tiles of 10 px at 1 m, 2 x 2 at 2 m; every tile file exists but one.
+    ASSERT_TRUE(Read("0\n1000,500\n40,40,1,1\n10,10\n2\n4,4,1,1\n2,2,2,2\n"));
+    for (int l = 0; l < 2; ++l)
+        for (int r = 0; r < 4 >> l; ++r)
+            for (int c = 0; c < 4 >> l; ++c)
+                if (!(l == 0 && r == 1 && c == 2)) WriteHost(L"\\Maps\\" + std::to_wstring(l) + L"\\" +
+                                                                 std::to_wstring(r) + L"x" + std::to_wstring(c) + L".jpg",
+                                                             "x");
+    struct Case {
+        double minX, maxX, minY, maxY;
+        int view;  // square view, pixels
+        bool any;
+        int level;
+        std::set<std::wstring> names;
+    };
+    const Case cases[] = {
+        // 20 m x 20 m at the top left in 20 px: two tiles fit, level 0 needs two; the
+        // column that only touches the window's edge is listed (and later drawn as nothing).
+        {980, 1000, 500, 520, 20, true, 0, {L"0\\0x0.jpg", L"0\\0x1.jpg", L"0\\0x2.jpg", L"0\\1x0.jpg", L"0\\1x1.jpg"}},
+        // The missing tile leaves a gap.
+        {975, 985, 515, 525, 20, true, 0, {L"0\\1x1.jpg", L"0\\2x1.jpg", L"0\\2x2.jpg"}},
+        // The whole image in 20 px: level 0 needs 4, level 1 needs 2.
+        {960, 1000, 500, 540, 20, true, 1, {L"1\\0x0.jpg", L"1\\0x1.jpg", L"1\\1x0.jpg", L"1\\1x1.jpg"}},
+        // No level fits in 5 px: the coarsest one is used; a window beyond the top-left starts at 0.
+        {995, 2000, 0, 505, 5, true, 1, {L"1\\0x0.jpg"}},
+        // Outside the image, near and very far: nothing.
+        {0, 10, 0, 10, 20, false, 0, {}},
+        {-1e300, -1e299, 1e299, 1e300, 20, false, 1, {}},
+        {1e299, 1e300, -1e300, -1e299, 20, false, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.minX << " " << c.minY << " view " << c.view);
+        image.SetWorldWindow(c.minX, c.maxX, c.minY, c.maxY);
+        image.SetViewRect(0, 0, c.view, c.view);
+        EXPECT_EQ(image.SelectTiles(), c.any);
+        std::set<std::wstring> names;
+        for (const TileRecord& t : image.Tiles()) names.insert(t.path.substr(image.Folder().size()));
+        EXPECT_EQ(names, c.names);
+        if (c.any) {
+            EXPECT_EQ(image.SelectedLevel(), c.level);
+        }
+    }
+}
+
+// A georeferenced image made by GDAL, its pyramid cut by ImageMagick, and the
+// ".gcp" written from GDAL's geotransform.
+class RasterPyramidTest : public MapDeviceRoot {
+protected:
+    static constexpr double kEast0 = 500000, kNorth0 = 4000000, kPixel = 0.5;
+    static constexpr int kWidth = 512, kHeight = 384, kTile = 64;
+    // The ground point: the centre of pixel (200, 140) at full resolution.
+    static constexpr double kGroundEast = kEast0 + 100.25, kGroundNorth = kNorth0 - 70.25;
+
+    void SetUp() override
+    {
+        MapDeviceRoot::SetUp();
+        dir_ = Host(L"\\Maps");
+        std::filesystem::create_directories(dir_);
+        int rc = 0;
+        const std::string geo = dir_ + "/blank.tif";
+        RunPeer("/usr/bin/convert -size " + Size() + " xc:'#3060a0' " + dir_ + "/blank.png && gdal_translate -q -a_ullr " +
+                    Num(kEast0) + " " + Num(kNorth0) + " " + Num(kEast0 + kWidth * kPixel) + " " +
+                    Num(kNorth0 - kHeight * kPixel) + " " + dir_ + "/blank.png " + geo,
+                &rc);
+        ASSERT_EQ(rc, 0);
+        const std::string where = RunPeer("gdallocationinfo -geoloc " + geo + " " + Num(kGroundEast) + " " + Num(kGroundNorth));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(where, m, std::regex("\\((\\d+)P,(\\d+)L\\)"))) << where;
+        pixel_ = std::stoi(m[1]);
+        line_ = std::stoi(m[2]);
+        const std::string info = RunPeer("gdalinfo " + geo);
+        ASSERT_TRUE(std::regex_search(info, m, std::regex("Origin = \\(([-0-9.]+),([-0-9.]+)\\)"))) << info;
+        const double originEast = std::stod(m[1]), originNorth = std::stod(m[2]);
+        ASSERT_TRUE(std::regex_search(info, m, std::regex("Pixel Size = \\(([-0-9.]+),([-0-9.]+)\\)"))) << info;
+        const double sizeEast = std::stod(m[1]), sizeNorth = -std::stod(m[2]);
+
+        // A red square centred on GDAL's pixel; level 1 is GDAL's half-size copy.
+        const std::string marked = dir_ + "/marked.tif";
+        RunPeer("/usr/bin/convert " + dir_ + "/blank.png -fill red -draw 'rectangle " + std::to_string(pixel_ - 3) + "," +
+                    std::to_string(line_ - 3) + " " + std::to_string(pixel_ + 3) + "," + std::to_string(line_ + 3) +
+                    "' " + dir_ + "/marked.png && gdal_translate -q -a_ullr " + Num(kEast0) + " " + Num(kNorth0) + " " +
+                    Num(kEast0 + kWidth * kPixel) + " " + Num(kNorth0 - kHeight * kPixel) + " " + dir_ +
+                    "/marked.png " + marked + " && gdal_translate -q -of PNG -r average -outsize 50% 50% " + marked + " " +
+                    dir_ + "/half.png",
+                &rc);
+        ASSERT_EQ(rc, 0);
+        Cut(dir_ + "/marked.png", 0);
+        Cut(dir_ + "/half.png", 1);
+        char gcp[512];
+        std::snprintf(gcp, sizeof gcp, "0\n%.6f,%.6f\n%d,%d,%.9f,%.9f\n%d,%d\n2\n%d,%d,%.9f,%.9f\n%d,%d,%.9f,%.9f\n",
+                      originNorth, originEast, kWidth, kHeight, sizeNorth, sizeEast, kTile, kTile, kHeight / kTile,
+                      kWidth / kTile, sizeNorth, sizeEast, kHeight / 2 / kTile, kWidth / 2 / kTile, sizeNorth * 2,
+                      sizeEast * 2);
+        WriteHost(L"\\Maps\\img.gcp", gcp);
+
+        par.SetFilePath(L"\\Maps\\GraphPar");
+        par.SetClientRect(0, 0, 256, 256);
+        par.SetBackColor(RGB(255, 255, 255));
+        graph.SetGraphPar(&par);
+        images.items.push_back(BackgroundFileItem{});
+        images.items.back().path = L"\\Maps\\img.gcp";
+        images.items.back().enabled = 1;
+        graph.SetImageFileList(&images);
+    }
+    void Cut(const std::string& png, int level)
+    {
+        const std::string out = dir_ + "/" + std::to_string(level);
+        std::filesystem::create_directories(out);
+        int rc = 0;
+        RunPeer("/usr/bin/convert " + png + " -crop " + std::to_string(kTile) + "x" + std::to_string(kTile) +
+                    " -set filename:t '%[fx:page.y/" + std::to_string(kTile) + "]x%[fx:page.x/" +
+                    std::to_string(kTile) + "]' +repage -quality 95 '" + out + "/%[filename:t].jpg'",
+                &rc);
+        ASSERT_EQ(rc, 0);
+        ASSERT_TRUE(std::filesystem::exists(out + "/0x0.jpg"));
+    }
+    static std::string Size() { return std::to_string(kWidth) + "x" + std::to_string(kHeight); }
+    static std::string Num(double v)
+    {
+        char b[64];
+        std::snprintf(b, sizeof b, "%.4f", v);
+        return b;
+    }
+    // Puts the ground point at the centre of the view at the given scale.
+    void CentreOnGround(double scale, double shiftEast = 0)
+    {
+        par.SetScale(scale);
+        par.SetStartCor(kGroundNorth - 128 * scale, kGroundEast - 128 * scale + shiftEast, 0);
+        graph.Render();
+    }
+    COLORREF At(int x, int y) { return ColorFromPixel(BitmapSurface(graph.GetBackBuffer())->At(x, y)); }
+    // The centre of the red pixels of the rendered map.
+    bool RedCentre(double& x, double& y)
+    {
+        auto s = BitmapSurface(graph.GetBackBuffer());
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int j = 0; j < s->Height(); ++j)
+            for (int i = 0; i < s->Width(); ++i) {
+                const COLORREF c = ColorFromPixel(s->At(i, j));
+                if (GetRValue(c) > 170 && GetGValue(c) < 110 && GetBValue(c) < 110) sx += i, sy += j, ++n;
+            }
+        if (n == 0) return false;
+        x = sx / n, y = sy / n;
+        return true;
+    }
+    std::set<std::wstring> Selected() const
+    {
+        std::set<std::wstring> s;
+        for (const TileRecord& t : graph.RasterBackground().Image().Tiles()) s.insert(t.path);
+        return s;
+    }
+
+    std::string dir_;
+    int pixel_ = 0, line_ = 0;
+    GraphPar par;
+    CGraph graph;
+    BackgroundFileList images;
+};
+
+TEST_F(RasterPyramidTest, GroundPointLandsOnGdalsPixelAtTwoLevels)
+{
+    EXPECT_EQ(pixel_, 200);
+    EXPECT_EQ(line_, 140);
+    for (int level = 0; level < 2; ++level) {
+        SCOPED_TRACE(level);
+        CentreOnGround(kPixel * (1 << level));
+        EXPECT_EQ(graph.RasterBackground().Image().SelectedLevel(), level);
+        POINT expected;
+        par.WorldToScreenPt(GraphPoint{kGroundNorth, kGroundEast, 0}, expected);
+        double x, y;
+        ASSERT_TRUE(RedCentre(x, y));
+        EXPECT_NEAR(x, expected.x, 1.0);
+        EXPECT_NEAR(y, expected.y, 1.0);
+    }
+    // The map zooms to the image's extent.
+    double n0, e0, n1, e1;
+    ASSERT_EQ(graph.GetBackgroundExtent(n0, e0, n1, e1), 1);
+    EXPECT_NEAR(n0, kNorth0 - kHeight * kPixel, 1e-6);
+    EXPECT_NEAR(e1, kEast0 + kWidth * kPixel, 1e-6);
+}
+
+TEST_F(RasterPyramidTest, APanDecodesOnlyTheTilesThatCameIntoView)
+{
+    CentreOnGround(kPixel);
+    const std::set<std::wstring> first = Selected();
+    const uint64_t decoded = graph.RasterBackground().DecodeCount();
+    EXPECT_EQ(decoded, first.size());
+    graph.Render();  // the same view again: nothing decoded
+    EXPECT_EQ(graph.RasterBackground().DecodeCount(), decoded);
+
+    CentreOnGround(kPixel, 40);  // pan 80 px east
+    size_t fresh = 0;
+    for (const std::wstring& p : Selected()) fresh += first.count(p) == 0;
+    EXPECT_GT(fresh, 0u);
+    EXPECT_EQ(graph.RasterBackground().DecodeCount(), decoded + fresh);
+    EXPECT_LE(graph.RasterBackground().CachedTiles(), CRasterBackground::kCacheTiles);
+}
+
+TEST_F(RasterPyramidTest, BrokenTilesLeaveGapsAndTheRestDraws)
+{
+    // Level 0 around the ground: row 2 holds it. Break three of its tiles three ways.
+    std::filesystem::remove(dir_ + "/0/2x2.jpg");
+    std::filesystem::copy_file(dir_ + "/blank.png", dir_ + "/0/2x3.jpg", std::filesystem::copy_options::overwrite_existing);
+    const auto size = std::filesystem::file_size(dir_ + "/0/1x2.jpg");
+    std::filesystem::resize_file(dir_ + "/0/1x2.jpg", size / 3);
+    CentreOnGround(kPixel);
+    ASSERT_NE(graph.GetBackBuffer(), (HBITMAP)0);
+    const auto isBlue = [&](COLORREF c) {
+        return std::abs(GetRValue(c) - 0x30) < 16 && std::abs(GetGValue(c) - 0x60) < 16 && std::abs(GetBValue(c) - 0xa0) < 16;
+    };
+    // Tile (row r, column c) of level 0 covers screen x from 128 + (64c - 200.5), y from 128 + (64r - 140.5).
+    const auto centreOf = [](int r, int c) { return POINT{LONG(128 + 64 * c - 200 + 32), LONG(128 + 64 * r - 140 + 32)}; };
+    EXPECT_FALSE(isBlue(At(centreOf(2, 2).x, centreOf(2, 2).y)));  // missing
+    EXPECT_FALSE(isBlue(At(centreOf(2, 3).x, centreOf(2, 3).y)));  // not a JPEG
+    EXPECT_TRUE(isBlue(At(centreOf(2, 1).x, centreOf(2, 1).y)));
+    EXPECT_TRUE(isBlue(At(centreOf(3, 2).x, centreOf(3, 2).y)));
+    // A far view draws nothing and breaks nothing.
+    par.SetStartCor(-1e12, 1e12, 0);
+    graph.Render();
+    EXPECT_TRUE(graph.RasterBackground().Image().Tiles().empty());
+}
+
+}  // namespace
