@@ -348,7 +348,8 @@ TEST_F(JourneyTest, ReceiverCommandsFollowThePortAndFilterAndAutoItemsTheirSetti
         driver_->Click(IDC_SUB_SETUP, Frame().SubMenuView());
         driver_->Pump();
         std::vector<bool> enabled;
-        for (const PopupMenuItem& item : driver_->Menus().back().items)
+        const std::vector<PopupMenuRecord> menus = driver_->Menus();  // a copy: kept alive for the loop
+        for (const PopupMenuItem& item : menus.back().items)
             enabled.push_back(item.enabled);
         return enabled;
     };
