@@ -56,6 +56,9 @@ CalcStatus OffsetFromLine(GridPoint a, GridPoint b, GridPoint p, double& angleDe
     double angle = 180 - (a1 - a2);
     if (angle > 180)
         angle -= 360;
+    // Rounding of the two azimuths must not show a straight line as "-0".
+    if (std::fabs(angle) < 1e-9)
+        angle = 0;
     angleDegrees = angle;
     distance = h;
     return CalcStatus::Ok;

@@ -3,6 +3,7 @@
 #include "shell/app/MainFrame.h"
 
 #include "shell/app/AppIds.h"
+#include "tools/ToolCalcPages.h"
 #include "tools/ToolCorLibDlg.h"
 #include "tools/ToolScreenHost.h"
 
@@ -25,6 +26,7 @@ std::unique_ptr<FrameToolScreenHost> g_toolHost;
 
 void CMainFrame::InstallToolScreens()
 {
+    RegisterToolViews();
     g_toolHost = std::make_unique<FrameToolScreenHost>(*this);
     SetToolScreenHost(g_toolHost.get());
 }

@@ -1,20 +1,28 @@
-// The coordinate library on the program's real frame, driven as a surveyor
-// does: the list with its kinds and sources, search and display filter, add,
-// edit and delete with refusals of bad coordinates, imports in each accepted
-// form, the point picker, and what reaches "CorLib.dat".
+// The coordinate library and the calculator pages on the program's real
+// frame, driven as a surveyor does: the list with its kinds and sources, search
+// and display filter, add, edit and delete with refusals of bad coordinates,
+// imports in each accepted form, the point picker, the three calculators with
+// results checked against plain arithmetic done here, and what reaches
+// "CorLib.dat" and the chosen files.
 #include "AppTestEnv.h"
 
 #include "platform/base/Format.h"
 #include "platform/base/Resources.h"
+#include "platform/base/Text.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/SubMenuView.h"
 #include "shell/filedlg/FileDlg.h"
+#include "shell/helpers/DmsText.h"
+#include "shell/app/MasterFrame.h"
+#include "tools/ToolCalcPages.h"
 #include "tools/ToolCorLibDlg.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -357,5 +365,290 @@ TEST_F(CorLibTest, ScreensInBothLanguages)
             shot(CToolCoordinateLibFilterDlg::kTemplate, "corlib_filter", Dlg::kFilter);
             D().Click(IDCANCEL, &d);
         });
+    }
+}
+
+namespace {
+// The calculator pages on the same frame, reached from the Tool menu.
+class CalcPageTest : public CorLibTest {
+protected:
+    CView* ShowPage(UINT command, int view)
+    {
+        Frame().SendMessage(WM_COMMAND, command, 0);
+        D().Pump();
+        EXPECT_EQ(Frame().MasterFrame()->CurrentViewId(), view);
+        return Frame().MasterFrame()->FindView(view);
+    }
+    // Picks the library point `name` with the page's Find button `find`.
+    void Pick(CWnd* page, int find, const std::wstring& name)
+    {
+        D().OnNextDialog(Dlg::kTemplate, [&, name](CDialog& d) {
+            const int row = RowOf(&d, name);
+            ASSERT_GE(row, 0) << name;
+            D().SelectListRow(Dlg::kList, row, &d);
+            D().Click(IDOK, &d);
+        });
+        D().Click(find, page);
+    }
+    // Answers the save-mode file dialog with `name` in the "Application Data" folder.
+    void SaveAs(const std::wstring& name)
+    {
+        D().OnNextDialog(CFileDlg::kTemplate, [&, name](CDialog& f) {
+            EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(L"\\Application Data"));
+            D().SetEditText(CFileDlg::kName, name);
+            D().Click(IDOK);
+        });
+    }
+    void Type(CWnd* page, const std::vector<std::pair<int, std::wstring>>& fields)
+    {
+        for (const auto& [id, text] : fields)
+            D().SetEditText(id, text, page);
+    }
+};
+using Meet = CToolCalMeet;
+using Offset = CToolCalOffsetAngle;
+using Polar = CToolCalOffsetPoint;
+}  // namespace
+
+TEST_F(CalcPageTest, JourneyImportPickIntersectStoreAndFindIt)
+{
+    // Fifty control points; four of them carry two lines crossing at (1050, 2050).
+    std::string text;
+    for (int i = 1; i <= 46; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "C%02d,%d.5,%d.25,%d,ctl\r\n", i, 3000 + 13 * i, 4000 + 7 * i, 10 + i);
+        text += line;
+    }
+    text += "C47,1000,2000,1,ctl\r\nC48,1100,2100,2,ctl\r\nC49,1000,2100,3,ctl\r\nC50,1100,2000,4,ctl\r\n";
+    WriteDeviceFile(L"\\Application Data\\control.txt", text);
+    OpenLibrary([&](Dlg& d) {
+        D().OnNextDialog(CToolCoordinateLibImportDlg::kTemplate, [&](CDialog&) {
+            D().SelectCombo(CToolCoordinateLibImportDlg::kFormat, 1);
+            D().SelectCombo(CToolCoordinateLibImportDlg::kPointType, kSourceControl);
+            D().Click(IDOK);
+        });
+        D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
+            EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(L"\\Application Data\\control.txt"));
+            D().Click(IDOK);
+        });
+        D().Click(Dlg::kImport, &d);
+        EXPECT_EQ(List(&d).GetItemCount(), 50);
+        D().Click(IDOK, &d);
+    });
+    const std::string imported = ReadDeviceFile(LibPath());
+    EXPECT_EQ(std::count(imported.begin(), imported.end(), '\n'), 50);
+
+    CView* page = ShowPage(ID_TOOL_INTERSECTION, 64);
+    ASSERT_NE(page, nullptr);
+    const wchar_t* names[] = {L"C47", L"C48", L"C49", L"C50"};
+    for (int i = 0; i < 4; ++i)
+        Pick(page, Meet::kPoints[i][3], names[i]);
+    EXPECT_EQ(D().Text(Meet::kPoints[3][0], page), L"C50");
+    EXPECT_EQ(D().Text(Meet::kPoints[3][1], page), L"1100");
+    EXPECT_EQ(D().Text(Meet::kPoints[3][2], page), L"2000");
+    // Picking leaves the library file as it was.
+    EXPECT_EQ(ReadDeviceFile(LibPath()), imported);
+    D().Click(Meet::kCal, page);
+    EXPECT_EQ(D().Text(Meet::kResultNorth, page), L"1050.000");
+    EXPECT_EQ(D().Text(Meet::kResultEast, page), L"2050.000");
+    D().SetEditText(Meet::kResultName, L"X1", page);
+    D().ChooseNextMenu(Meet::kSaveToLibrary);
+    D().Boxes().Answer(IDOK);
+    D().Click(Meet::kSave, page);
+    EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(396));
+    EXPECT_EQ(D().Boxes().Boxes().back().caption, L"Tip");
+    const std::string line = "X1,1050.000,2050.000,,Cal Meet 2025-12-12 08:40:00,0,3,\r\n";
+    EXPECT_EQ(ReadDeviceFile(LibPath()), imported + line);
+    OpenLibrary([&](Dlg& d) {
+        ASSERT_EQ(Rows(&d).back(), L"51|X1|1050.000|2050.000||Cal Meet 2025-12-12 08:40:00|3");
+        D().Click(IDCANCEL, &d);
+    });
+    // Twice to a coordinate file of the user's choice: two lines.
+    for (int i = 0; i < 2; ++i) {
+        D().ChooseNextMenu(Meet::kSaveToFile);
+        SaveAs(L"result");
+        D().Click(Meet::kSave, page);
+    }
+    EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\result.dat"), line + line);
+}
+
+TEST_F(CalcPageTest, IntersectionRefusesBadInputWithAMessageAndKeepsTheResult)
+{
+    CView* page = ShowPage(ID_TOOL_INTERSECTION, 64);
+    ASSERT_NE(page, nullptr);
+    const auto lines = [&](const std::vector<std::wstring>& v) {
+        for (int i = 0; i < 8; ++i)
+            D().SetEditText(Meet::kPoints[i / 2][1 + i % 2], v[i], page);
+    };
+    // Save without a result does nothing.
+    D().Click(Meet::kSave, page);
+    EXPECT_TRUE(D().Menus().empty());
+    lines({L"0", L"0", L"2", L"2", L"0", L"2", L"2", L"0"});
+    D().Click(Meet::kCal, page);
+    EXPECT_EQ(D().Text(Meet::kResultNorth, page), L"1.000");
+    const struct {
+        std::vector<std::wstring> values;
+        UINT message;
+        int focus;
+    } cases[] = {
+        {{L"0", L"5", L"10", L"5", L"0", L"8", L"3", L"8"}, 7410, 0},   // two lines of constant east
+        {{L"0", L"0", L"2", L"2", L"0", L"1", L"5", L"6"}, 7410, 0},    // parallel diagonals
+        {{L"5", L"0", L"5", L"10", L"8", L"0", L"8", L"3"}, 7410, 0},   // two lines of constant north
+        {{L"1", L"1", L"1", L"1", L"0", L"0", L"5", L"6"}, 7411, 0},    // line 1 is a point
+        {{L"0", L"0", L"2", L"2", L"0", L"2", L"2x", L"0"}, 7401, Meet::kPoints[3][1]},
+        {{L"0", L"0", L"2", L"", L"0", L"2", L"2", L"0"}, 7402, Meet::kPoints[1][2]},
+    };
+    for (const auto& c : cases) {
+        lines(c.values);
+        D().Boxes().Answer(IDOK);
+        D().Click(Meet::kCal, page);
+        EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(c.message)) << c.message;
+        EXPECT_EQ(D().Boxes().Boxes().back().caption, L"Warning");
+        if (c.focus)
+            EXPECT_TRUE(D().HasFocus(c.focus, page)) << c.message;
+        EXPECT_EQ(D().Text(Meet::kResultNorth, page), L"1.000");
+        EXPECT_EQ(D().Text(Meet::kResultEast, page), L"1.000");
+    }
+}
+
+TEST_F(CalcPageTest, OffsetFromALineAndItsReport)
+{
+    CView* page = ShowPage(ID_TOOL_OFFSET_ANGLE, 63);
+    ASSERT_NE(page, nullptr);
+    const auto fill = [&](const std::vector<std::wstring>& v) {
+        for (int i = 0; i < 9; ++i)
+            D().SetEditText(Offset::kPoints[i / 3][i % 3], v[i], page);
+    };
+    // Saving before any calculation writes the report with empty results.
+    fill({L"A", L"0", L"0", L"B", L"10", L"0", L"P", L"10", L"-5"});
+    SaveAs(L"offsets.txt");
+    D().Click(Offset::kSave, page);
+    const struct {
+        std::wstring n, e, angle, distance;
+    } cases[] = {
+        {L"10", L"-5", FormatDms(-90, 1, 8), L"5.000m"},
+        {L"15", L"5", FormatDms(45, 1, 8), L"5.000m"},
+        {L"20", L"0", FormatDms(0, 1, 8), L"0.000m"},
+        {L"5", L"-5", FormatDms(-135, 1, 8), L"5.000m"},
+    };
+    for (const auto& c : cases) {
+        D().SetEditText(Offset::kPoints[2][1], c.n, page);
+        D().SetEditText(Offset::kPoints[2][2], c.e, page);
+        D().Click(Offset::kCal, page);
+        // Seconds to six decimals: the last two of the eight shown carry the rounding of the arithmetic.
+        const std::wstring shown = D().Text(Offset::kAngle, page);
+        EXPECT_EQ(shown.substr(0, shown.size() - 3), c.angle.substr(0, c.angle.size() - 3)) << c.n << "," << c.e;
+        EXPECT_EQ(D().Text(Offset::kDistance, page), c.distance) << c.n << "," << c.e;
+    }
+    SaveAs(L"offsets.txt");
+    D().Click(Offset::kSave, page);
+    const std::wstring stamp = L"Cal OffsetAngle 2025-12-12 08:40:00";
+    const std::wstring expected = L"Cal OffsetAngle-" + stamp + L"\r\nStart:A,0,0,\r\nEnd:B,10,0,\r\nOffset:P,10,-5,\r\nAngle:\r\nDistance:\r\n" +
+                                  L"Cal OffsetAngle-" + stamp + L"\r\nStart:A,0,0,\r\nEnd:B,10,0,\r\nOffset:P,5,-5,\r\nAngle:" +
+                                  D().Text(Offset::kAngle, page) + L"\r\nDistance:5.000m\r\n";
+    EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\offsets.txt"), WideToMb(expected));
+    // A zero-length line and a point at the line's end are refused; the results stay.
+    for (const auto& [values, message] : {std::pair{std::vector<std::wstring>{L"A", L"3", L"4", L"B", L"3", L"4", L"P", L"1", L"1"}, 7411u},
+                                          std::pair{std::vector<std::wstring>{L"A", L"0", L"0", L"B", L"3", L"4", L"P", L"3", L"4"}, 7412u}}) {
+        fill(values);
+        D().Boxes().Answer(IDOK);
+        D().Click(Offset::kCal, page);
+        EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(message));
+        EXPECT_EQ(D().Text(Offset::kDistance, page), L"5.000m");
+    }
+}
+
+TEST_F(CalcPageTest, PolarPointFromAPickedPoint)
+{
+    WriteDeviceFile(LibPath(), kLibrary);
+    CView* page = ShowPage(ID_TOOL_OFFSET_POINT, 62);
+    ASSERT_NE(page, nullptr);
+    // The picker offers plane points only.
+    D().OnNextDialog(Dlg::kTemplate, [&](CDialog& d) {
+        EXPECT_EQ(RowOf(&d, L"G1"), -1);
+        EXPECT_EQ(RowOf(&d, L"X1"), -1);
+        D().SelectListRow(Dlg::kList, RowOf(&d, L"B2"), &d);
+        D().Click(IDOK, &d);
+    });
+    D().Click(Polar::kFind, page);
+    EXPECT_EQ(D().Text(Polar::kHeight, page), L"13");
+    const double pi = std::acos(-1.0);
+    const struct {
+        std::wstring angle, distance;
+        double degrees, d;
+    } cases[] = {
+        {L"90.0000", L"10", 90, 10}, {L"45.3000", L"100", 45.5, 100}, {L"200.1530", L"25.5", 200.258333333333333, 25.5},
+        {L"315", L"3", 315, 3},
+    };
+    for (const auto& c : cases) {
+        Type(page, {{Polar::kAngle, c.angle}, {Polar::kDistance, c.distance}});
+        D().Click(Polar::kCal, page);
+        const double r = c.degrees * pi / 180;
+        EXPECT_EQ(D().Text(Polar::kResultNorth, page), FormatW(L"%.3f", 3380100 + c.d * std::cos(r))) << c.angle;
+        EXPECT_EQ(D().Text(Polar::kResultEast, page), FormatW(L"%.3f", 500100 + c.d * std::sin(r))) << c.angle;
+        EXPECT_EQ(D().Text(Polar::kResultHeight, page), L"13");
+    }
+    const struct {
+        int field;
+        std::wstring text;
+        UINT message;
+    } refusals[] = {
+        {Polar::kAngle, L"45.6000", 7413}, {Polar::kAngle, L"abc", 7413}, {Polar::kDistance, L"-1", 7414},
+        {Polar::kDistance, L"", 7414},     {Polar::kNorth, L"1,5", 7401},  {Polar::kHeight, L"x", 7405},
+    };
+    for (const auto& r : refusals) {
+        Type(page, {{Polar::kNorth, L"3380100"}, {Polar::kHeight, L"13"}, {Polar::kAngle, L"315"}, {Polar::kDistance, L"3"}});
+        D().SetEditText(r.field, r.text, page);
+        D().Boxes().Answer(IDOK);
+        D().Click(Polar::kCal, page);
+        EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(r.message)) << r.text;
+        EXPECT_TRUE(D().HasFocus(r.field, page)) << r.text;
+    }
+    // The result goes to the library as a calculated plane point with its height.
+    D().SetEditText(Polar::kResultName, L"Q,1", page);
+    D().Boxes().Answer(IDOK);
+    D().Click(Polar::kSave, page);
+    EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(7400));
+    D().SetEditText(Polar::kResultName, L"Q1", page);
+    D().ChooseNextMenu(Polar::kSaveToLibrary);
+    D().Boxes().Answer(IDOK);
+    D().Click(Polar::kSave, page);
+    const std::string saved = ReadDeviceFile(LibPath());
+    EXPECT_EQ(saved.substr(kLibrary.size()),
+              WideToMb(L"Q1," + D().Text(Polar::kResultNorth, page) + L"," + D().Text(Polar::kResultEast, page) +
+                       L",13,Cal OffsetPoint 2025-12-12 08:40:00,0,3,\r\n"));
+}
+
+TEST_F(CalcPageTest, PagesInBothLanguages)
+{
+    for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
+        driver_.reset();
+        Stop();
+        UseLanguage(lang);
+        Start();
+        driver_ = std::make_unique<UiTestDriver>();
+        const std::string suffix = lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
+        CView* meet = ShowPage(ID_TOOL_INTERSECTION, 64);
+        ASSERT_NE(meet, nullptr);
+        for (int i = 0; i < 8; ++i)
+            D().SetEditText(Meet::kPoints[i / 2][1 + i % 2], std::vector<std::wstring>{L"0", L"0", L"2", L"2", L"0", L"2", L"2", L"0"}[i], meet);
+        D().Click(Meet::kCal, meet);
+        D().Pump();
+        EXPECT_TRUE(MatchesGolden("calc_meet" + suffix, RECT{0, 50, 480, 588}));
+        CView* offset = ShowPage(ID_TOOL_OFFSET_ANGLE, 63);
+        ASSERT_NE(offset, nullptr);
+        const std::vector<std::wstring> v{L"A", L"0", L"0", L"B", L"10", L"0", L"P", L"15", L"-5"};
+        for (int i = 0; i < 9; ++i)
+            D().SetEditText(Offset::kPoints[i / 3][i % 3], v[i], offset);
+        D().Click(Offset::kCal, offset);
+        D().Pump();
+        EXPECT_TRUE(MatchesGolden("calc_offset" + suffix, RECT{0, 50, 480, 588}));
+        CView* polar = ShowPage(ID_TOOL_OFFSET_POINT, 62);
+        ASSERT_NE(polar, nullptr);
+        Type(polar, {{Polar::kName, L"K1"}, {Polar::kNorth, L"100"}, {Polar::kEast, L"200"}, {Polar::kHeight, L"5"},
+                     {Polar::kAngle, L"45.3000"}, {Polar::kDistance, L"10"}, {Polar::kResultName, L"R1"}});
+        D().Click(Polar::kCal, polar);
+        D().Pump();
+        EXPECT_TRUE(MatchesGolden("calc_polar" + suffix, RECT{0, 50, 480, 588}));
     }
 }

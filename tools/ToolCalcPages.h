@@ -1,0 +1,109 @@
+// The three calculator pages (line intersection, offset from a line, polar
+// point). They collect and show; the arithmetic is SurveyCalc's. Points are
+// typed or fetched with the coordinate-library picker; results go to the
+// library or to a coordinate file.
+#pragma once
+
+#include "datastore/CorLib.h"
+#include "platform/ui/View.h"
+
+#include <string>
+
+class CToolCalcPage : public CFormView {
+public:
+    using CFormView::CFormView;
+
+protected:
+    BOOL OnEraseBkgnd(DC* dc) override;
+
+    std::wstring Text(int id) const;
+    void SetText(int id, const std::wstring& text);
+    // A typed number; else a "Warning" box and the focus left on the field.
+    bool ReadNumber(int id, UINT badText, double& value);
+    bool Refuse(int id, UINT text);
+    void Warn(UINT text);
+    // Fills a group from the point picker (plane points only).
+    void FetchPoint(int nameId, int northId, int eastId, int heightId = 0);
+    // Takes the result texts into m_result and opens the save menu; nothing
+    // happens without a result.
+    void OfferSave(UINT menuId, const wchar_t* codeTitle, int nameId, int northId, int eastId, const std::wstring& height);
+    void SaveToLibrary();
+    void SaveToFile();
+
+    CorLibPoint m_result;
+};
+
+class CToolCalMeet : public CToolCalcPage {
+public:
+    static constexpr UINT kTemplate = 197;
+    // Name, north, east and Find of start 1, end 1, start 2, end 2.
+    static constexpr int kPoints[4][4] = {{1237, 1239, 1240, 1238}, {1241, 1243, 1244, 1242}, {1245, 1247, 1248, 1246}, {1213, 1249, 1250, 1223}};
+    static constexpr int kResultName = 1216;
+    static constexpr int kResultNorth = 1214;
+    static constexpr int kResultEast = 1215;
+    static constexpr int kCal = 1218;
+    static constexpr int kSave = 1096;
+    static constexpr UINT kSaveMenu = 312;
+    static constexpr UINT kSaveToLibrary = 32961;
+    static constexpr UINT kSaveToFile = 32962;
+
+    CToolCalMeet() : CToolCalcPage(kTemplate) {}
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Calculate();
+};
+
+class CToolCalOffsetAngle : public CToolCalcPage {
+public:
+    static constexpr UINT kTemplate = 196;
+    // Name, north, east and Find of the start, end and offset point.
+    static constexpr int kPoints[3][4] = {{1251, 1252, 1253, 1254}, {1255, 1256, 1257, 1221}, {1208, 1206, 1207, 1222}};
+    static constexpr int kAngle = 1211;
+    static constexpr int kDistance = 1212;
+    static constexpr int kCal = 1218;
+    static constexpr int kSave = 1096;
+
+    CToolCalOffsetAngle() : CToolCalcPage(kTemplate) {}
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Calculate();
+    void SaveReport();
+};
+
+class CToolCalOffsetPoint : public CToolCalcPage {
+public:
+    static constexpr UINT kTemplate = 195;
+    static constexpr int kName = 1258;
+    static constexpr int kFind = 1236;
+    static constexpr int kNorth = 1259;
+    static constexpr int kEast = 1260;
+    static constexpr int kHeight = 1140;
+    static constexpr int kAngle = 1211;
+    static constexpr int kDistance = 1212;
+    static constexpr int kResultName = 1216;
+    static constexpr int kResultNorth = 1214;
+    static constexpr int kResultEast = 1215;
+    static constexpr int kResultHeight = 1138;
+    static constexpr int kCal = 1218;
+    static constexpr int kSave = 1096;
+    static constexpr UINT kSaveMenu = 313;
+    static constexpr UINT kSaveToLibrary = 32963;
+    static constexpr UINT kSaveToFile = 32964;
+
+    CToolCalOffsetPoint() : CToolCalcPage(kTemplate) {}
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Calculate();
+};
+
+// Makes views 62, 63 and 64 creatable by class name.
+void RegisterToolViews();
