@@ -26,6 +26,9 @@ public:
     void SetNotify(HWND window, UINT message);
     void SetSecondNotify(HWND window, UINT message);
     void ClearSecondNotify();
+    // The window registered second (0 when none), so a dialog can hand it back.
+    HWND SecondWindow() const { return secondSet_ ? second_ : HWND{0}; }
+    UINT SecondMessage() const { return secondMessage_; }
     bool IsOpen() const;
     bool SetModuleBaud(DWORD rate);
     bool ForwardToReceiver(const uint8_t* bytes, size_t length);

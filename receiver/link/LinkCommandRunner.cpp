@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int kMaxLinesPerDelivery = 1000;
+constexpr size_t kMaxPendingBytes = 64 * 1024;
 constexpr int kModeCaster = 0;
 constexpr size_t kModuleMountPointPiece = 18;
 
@@ -104,7 +105,9 @@ void CLinkCommandRunner::OnLinkData(const char* bytes, size_t count) {
         size_t end = pending_.find('\n');
         if (end == std::string::npos) end = pending_.find('\r');
         if (end == std::string::npos) break;
-        std::wstring line = MbToWide(std::string_view(pending_).substr(0, end));
+        // A CR before the LF belongs to the line end, not to the line.
+        const size_t length = end > 0 && pending_[end] == '\n' && pending_[end - 1] == '\r' ? end - 1 : end;
+        std::wstring line = MbToWide(std::string_view(pending_).substr(0, length));
         pending_.erase(0, end + 1);
         if (bSourceTableActive) {
             // Several records in one line are handled one by one.
@@ -117,6 +120,8 @@ void CLinkCommandRunner::OnLinkData(const char* bytes, size_t count) {
         }
         HandleLine(line);
     }
+    // Text that never ends a line is dropped rather than kept for ever.
+    if (pending_.size() > kMaxPendingBytes && pending_.find_first_of("\r\n") == std::string::npos) pending_.clear();
 }
 
 void CLinkCommandRunner::HandleLine(const std::wstring& line) {

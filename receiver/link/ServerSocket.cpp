@@ -1,5 +1,7 @@
 #include "receiver/link/ServerSocket.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -14,7 +16,9 @@ void SetPositionServerPort(UINT port) { g_positionServerPort = port; }
 
 int CServerSocket::Listen(UINT port) {
     if (m_hSocket == INVALID_SOCKET && !Create(port)) return 0;
-    if (!CAsyncSocket::Listen(5)) {
+    // The system's largest queue: clients arriving together are all taken in
+    // rather than left connected in a queue the program never empties.
+    if (!CAsyncSocket::Listen(SOMAXCONN)) {
         bListening = 0;
         return 0;
     }

@@ -78,6 +78,8 @@ inline constexpr UINT ID_TOOL_INTERSECTION = 32905;
 inline constexpr UINT ID_TOOL_LOCALIZATION = 32909;
 inline constexpr UINT ID_TOOL_CORRECTION = 32912;
 inline constexpr UINT ID_TOOL_CORLIB = 32914;
+inline constexpr UINT ID_CONNECT_EXTERNAL = 32848;
+inline constexpr UINT ID_DISCONNECT_EXTERNAL = 32849;
 
 // Project commands.
 inline constexpr UINT ID_NEW_PROJECT = 33048;

@@ -34,6 +34,12 @@ constexpr int kRowHeight = 44;
 
 CMainFrame* CMainFrame::Get() { return g_mainFrame; }
 
+namespace {
+UINT g_positionPort = CServerSocket::kPositionPort;
+}
+
+void CMainFrame::UsePositionPort(UINT port) { g_positionPort = port; }
+
 CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
 {
     g_mainFrame = this;
@@ -46,13 +52,14 @@ CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
     InstallCoordSys(m_project.coordSysFile.Copy());
     LoadParameters();
     m_live = std::make_unique<CLiveEngine>(
-        *this, LiveFrameState{m_params, m_gpsPort, m_nmeaPort, m_geodesy, m_coordSys, m_solution});
+        *this, LiveFrameState{m_params, m_gpsPort, m_nmeaPort, m_geodesy, m_coordSys, m_solution}, g_positionPort);
     RegisterLiveStatusPages();
     SetLiveSource(this);
     InstallDataScreens();
     InstallToolScreens();
     RegisterConfigViews();
     SetConfigHost(this);
+    AttachCorrectionScreens(true);
 }
 
 CMainFrame::~CMainFrame()
@@ -63,6 +70,7 @@ CMainFrame::~CMainFrame()
     SetToolScreenHost(nullptr);
     if (ConfigHost() == this)
         SetConfigHost(nullptr);
+    AttachCorrectionScreens(false);
     m_gpsPort.Close();
     m_nmeaPort.Close();
     if (g_mainFrame == this)
@@ -202,6 +210,8 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         about.DoModal();
         return TRUE;
     }
+    if (OnCorrectionCommand(id))
+        return TRUE;
     if (const int view = ViewOfCommand(id)) {
         SwitchToView(view);
         return TRUE;

@@ -44,6 +44,8 @@ public:
 
     // The one main frame of the program (null before it exists and after it is gone).
     static CMainFrame* Get();
+    // The position server's port for frames made from now on (6666 unless a test says otherwise).
+    static void UsePositionPort(UINT port);
 
     // The default project, relative to the device root.
     static constexpr const wchar_t* kDefaultProjectPath = L"Application Data\\PLProject\\PLProject.plp";
@@ -217,6 +219,9 @@ private:
     // The map menu's commands, sent on to the map view; false when not one of them.
     bool OnMapCommand(UINT id);
     void EditBackgroundFiles();
+    // The correction screens' host, and the link commands of the status menu.
+    void AttachCorrectionScreens(bool attach);
+    bool OnCorrectionCommand(UINT id);
 
     std::wstring m_strLastProject;
     std::wstring m_optionListPath;

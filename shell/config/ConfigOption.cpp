@@ -2,6 +2,7 @@
 
 #include "geodesy/screens/ConfigCorSysDlg.h"
 #include "platform/ui/RuntimeClass.h"
+#include "receiver/screens/RealtimeDialogs.h"
 #include "shell/config/ConfigDialogs.h"
 
 namespace {
@@ -63,7 +64,7 @@ BOOL CConfigOption::OnCommand(WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     }
-    case kRealtime:
+    case kRealtime: RunRealtimeSettings(this); return TRUE;
     default: break;
     }
     return CFormView::OnCommand(wParam, lParam);

@@ -1,5 +1,6 @@
 #include "shell/live/LiveEngine.h"
 
+#include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Input.h"
@@ -69,8 +70,30 @@ bool CLiveEngine::StartGpsPort(bool reportFailure)
     SetPeripheralLineOption(kReceiverLine, 1);
     SetPeripheralPower(kReceiverLine, false);
     if (!server_.bListening)
-        server_.Listen(positionPort_);
+        ListenForPositionClients();
     return true;
+}
+
+void CLiveEngine::OnTimer()
+{
+    timer_.Tick();
+    if (serverRefused_ && !server_.bListening && state_.gpsPort.IsOpen())
+        ListenForPositionClients();
+}
+
+void CLiveEngine::ListenForPositionClients()
+{
+    if (server_.Listen(positionPort_)) {
+        serverRefused_ = false;
+        return;
+    }
+    // Another program holds the port: the clients would wait for nothing.
+    if (!serverRefused_)
+        MessageBoxW(frame_.FrameWindow(),
+                    FormatW(LiveString(9420, L"TCP Port %u is in Use, Positions Can't be Sent to Clients!").c_str(),
+                            positionPort_),
+                    L"Warning", MB_OK | MB_ICONWARNING);
+    serverRefused_ = true;
 }
 
 void CLiveEngine::SendKeepAwakeKey() { keybd_event(1, 0, KEYEVENTF_KEYUP, 0); }

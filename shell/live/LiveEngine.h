@@ -59,7 +59,7 @@ public:
     CLiveEngine& operator=(const CLiveEngine&) = delete;
 
     // The frame's handlers.
-    void OnTimer() { timer_.Tick(); }
+    void OnTimer();
     void OnGpsData(const uint8_t* bytes, size_t count) { fixRoad_.OnGpsData(bytes, count); }
     void OnCorrectionData(const uint8_t* bytes, size_t count) { correctionRoad_.OnLinkData(bytes, count); }
 
@@ -72,6 +72,8 @@ public:
     // One GGA-form sentence with a station text over the link (nothing while it is down).
     void UploadGGA(const std::wstring& station);
     ReceiverCommandSettings ReceiverSettings() const;
+    // The receiver's differential source from the settings, the link following it.
+    void ApplyReceiverDiffSource() { ApplyDiffSource(); }
 
     CMainTimer& Timer() { return timer_; }
     CFixRoad& FixRoad() { return fixRoad_; }
@@ -132,6 +134,9 @@ private:
     ILiveFrame& frame_;
     LiveFrameState state_;
     UINT positionPort_;
+    // The position port was found taken: said once, tried again on later ticks.
+    bool serverRefused_ = false;
+    void ListenForPositionClients();
     CNmeaOutput nmea_;
     CRtcm2Decoder rtcm_;
     CBaseMonitor monitor_;

@@ -20,11 +20,31 @@
 #include "shell/app/ViewTable.h"
 #include "tests/link/LinkTestSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+namespace {
+UINT FreeTcpPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+}  // namespace
 
 void AppTest::SetUp()
 {
@@ -37,6 +57,8 @@ void AppTest::SetUp()
     PlatformClock::UseFixedTimeZone(480);
     RegisterBuiltInResources();
     UseLanguage(LANG_ID_CHINESE);
+    // The position server on a port of the test's own: another program may hold 6666.
+    CMainFrame::UsePositionPort(FreeTcpPort());
     ScreenSurface()->Fill(0);
     boxes_ = std::make_unique<ScriptedMessageBoxes>();
     // Programs of other test runs on this host may hold the program's own port.
@@ -116,7 +138,7 @@ bool StandInView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& res
 void RegisterStandInViews()
 {
     static std::map<int, CRuntimeClass> classes;
-    for (int id : {21, 31, 41, 42, 43, 44, 45, 46, 47, 48, 51, 61})
+    for (int id : {21, 31, 41, 42, 45, 51, 61})
         if (!classes.contains(id)) {
             classes[id] = MakeRuntimeClass<StandInView>(FindViewEntry(id)->className);
             RegisterRuntimeClass(classes[id]);

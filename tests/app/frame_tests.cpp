@@ -287,8 +287,10 @@ TEST_F(FrameTest, TerminalGetsTheReceiverBytesOnlyWhileShown)
     ASSERT_TRUE(Frame().SwitchToView(46));
     ASSERT_TRUE(Frame().SwitchToView(45));
     ASSERT_TRUE(Frame().SwitchToView(46));  // shown again: the terminal takes the raw bytes
-    auto* terminal = dynamic_cast<StandInView*>(Master().FindView(46));
+    CView* terminal = Master().FindView(46);
     ASSERT_NE(terminal, nullptr);
+    // The terminal's byte count.
+    auto received = [&] { return UiTestDriver().Text(1034, terminal); };
     auto feed = [&](const char* text) {
         ASSERT_EQ(write(master, text, strlen(text)), static_cast<ssize_t>(strlen(text)));
         for (int i = 0; i < 50; ++i) {
@@ -297,10 +299,10 @@ TEST_F(FrameTest, TerminalGetsTheReceiverBytesOnlyWhileShown)
         }
     };
     feed("$>JI,1234\r\n");
-    EXPECT_EQ(terminal->receiverBytes, 11u);
+    EXPECT_EQ(received(), L"11");
     ASSERT_TRUE(Frame().SwitchToView(45));
     feed("$>JI,5678\r\n");
-    EXPECT_EQ(terminal->receiverBytes, 11u) << "hidden, the terminal gets nothing";
+    EXPECT_EQ(received(), L"11") << "hidden, the terminal gets nothing";
     Frame().m_gpsPort.Close();
     close(master);
     close(slave);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -165,3 +166,64 @@ struct PeerProcess {
     PeerProcess& operator=(const PeerProcess&) = delete;
     pid_t pid = -1;
 };
+
+// A loopback connection with retries, a caster that runs a script, a whole send.
+inline int ConnectTo(int port, int receiveBuffer = 0) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+        close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+// A caster that runs a script: what to answer once the request has arrived.
+class ScriptedCaster {
+public:
+    explicit ScriptedCaster(std::function<void(int client, const std::string& request)> script) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 1);
+        socklen_t len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this, script] {
+            int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            std::string request;
+            char buf[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = recv(client, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                request.append(buf, static_cast<size_t>(n));
+                ++segments;
+            }
+            script(client, request);
+            close(client);
+        });
+    }
+    ~ScriptedCaster() {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        if (thread_.joinable()) thread_.join();
+    }
+    int port = 0;
+    std::atomic<int> segments{0};
+
+private:
+    int listener_;
+    std::thread thread_;
+};
+
+inline void Send(int fd, const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }

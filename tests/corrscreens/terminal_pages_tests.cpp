@@ -1,0 +1,143 @@
+// The receiver terminal (view 46), the receiver information, time and About
+// pages (43, 47, 48), reached from the status menu, on the simulated receiver.
+#include "ScreensTestEnv.h"
+
+#include "platform/base/Text.h"
+#include "receiver/screens/StateComm.h"
+
+namespace {
+constexpr int kList = 1014, kPresets = 1023, kSend = 1025, kDisplay = 1027, kHex = 1030, kParse = 1032,
+              kOpen = 1099, kCount = 1034, kCommand = 1035, kPort = 1036;
+
+struct Language {
+    LANGID id;
+    const char* name;
+    const wchar_t *open, *close, *unknown;
+    int jiPreset;
+};
+const Language kLanguages[] = {{LANG_ID_CHINESE, "Chinese", L"打开", L"关闭", L"未知", 0},
+                               {LANG_ID_ENGLISH, "English", L"Open", L"Close", L"Unknown", 1}};
+
+class TerminalTest : public ScreensTest, public ::testing::WithParamInterface<Language> {};
+}  // namespace
+
+TEST_P(TerminalTest, TypedJiIsAnsweredOnScreenAndTheFrameKeepsDecoding)
+{
+    StartProgram(GetParam().id);
+    const std::string lang = GetParam().name;
+    UiTestDriver driver;
+    // Before the receiver port opens: the time page waits for a fix, and the
+    // real-time page shows the module's port with its three sequences.
+    StatusCommand(driver, ID_STATUS_TIME);
+    ASSERT_NE(View(47), nullptr);
+    PumpUntilIdle();
+    EXPECT_TRUE(MatchesGolden("../corrscreens/time_" + lang + ".png", ScreenRect(View(47))));
+    StatusCommand(driver, ID_STATUS_EXTERNAL);
+    CView* realtime = View(kViewRealtimeStatus);
+    ASSERT_NE(realtime, nullptr);
+    EXPECT_EQ(driver.Text(1036, realtime), L"COM3:9600");
+    for (int sequence : {1110, 1111, 1112})
+        EXPECT_TRUE(driver.Visible(sequence, realtime)) << sequence;
+    PumpUntilIdle();
+    EXPECT_TRUE(MatchesGolden("../corrscreens/realtime_page_" + lang + ".png", ScreenRect(realtime)));
+
+    StatusCommand(driver, ID_STATUS_INTERNAL);
+    CView* page = View(kViewTerminal);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(Frame().MasterFrame()->CurrentViewId(), kViewTerminal);
+    EXPECT_EQ(driver.Text(kOpen, page), GetParam().open);
+    EXPECT_FALSE(driver.Enabled(kSend, page));
+    EXPECT_EQ(driver.Text(kPort, page), L"GPS(COM1,57600)");
+    PumpUntilIdle();
+    EXPECT_TRUE(MatchesGolden(std::string("../corrscreens/terminal_") + GetParam().name + ".png", ScreenRect(page)));
+
+    driver.Click(kOpen, page);
+    ASSERT_TRUE(Frame().m_gpsPort.IsOpen());
+    EXPECT_EQ(driver.Text(kOpen, page), GetParam().close);
+    // The preset fills the command; the receiver answers on screen.
+    driver.SelectCombo(kPresets, GetParam().jiPreset, page);
+    EXPECT_EQ(driver.Text(kCommand, page), L"$JI\r\n");
+    driver.Click(kSend, page);
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(driver.Find(kList, page), L"$>JI,"); }));
+    EXPECT_NE(std::stol(driver.Text(kCount, page)), 0);
+    // The frame decoded the same reply: the About page shows the receiver's serial number.
+    ASSERT_TRUE(PumpUntil([&] { return !Frame().Live().FixRoad().Decoder().JiFields()[0].empty(); }));
+    StatusCommand(driver, ID_STATUS_ABOUT);
+    CView* about = View(kViewAbout);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(driver.Text(1285, about), L"PLG20461");
+    EXPECT_EQ(driver.Text(1287, about), GetParam().unknown);
+    EXPECT_FALSE(driver.Text(1048, about).empty());
+    EXPECT_TRUE(driver.UnexpectedDialogs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TerminalTest, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScreensTest, TerminalShowsHexOrDecodedMessagesAndChangesBaudWithoutWritingIt)
+{
+    StartProgram();
+    UiTestDriver driver;
+    StatusCommand(driver, ID_STATUS_INTERNAL);
+    CView* page = View(kViewTerminal);
+    ASSERT_NE(page, nullptr);
+    driver.Click(kOpen, page);
+    ASSERT_TRUE(Frame().m_gpsPort.IsOpen());
+    // HEX and Parse exclude each other.
+    driver.Click(kHex, page);
+    EXPECT_EQ(driver.Check(kHex, page), 1);
+    driver.Click(kParse, page);
+    EXPECT_EQ(driver.Check(kParse, page), 1);
+    EXPECT_EQ(driver.Check(kHex, page), 0);
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(driver.Find(kList, page), L"1#  Lat:39.9"); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(driver.Find(kList, page), L"2#  Hdop:"); }, 10000));
+    driver.Click(kHex, page);
+    EXPECT_EQ(driver.Check(kParse, page), 0);
+    driver.Click(1095, page);  // Clear
+    // Binary blocks start "$BIN": 24 42 49 4E.
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(driver.Find(kList, page), L"24 42 49 4E "); }, 10000));
+    // Display cleared: bytes are still counted, nothing more is listed.
+    driver.Click(kDisplay, page);
+    driver.Click(1095, page);
+    const long before = std::stol(driver.Text(kCount, page));
+    ASSERT_TRUE(PumpUntil([&] { return std::stol(driver.Text(kCount, page)) > before; }, 10000));
+    EXPECT_TRUE(ListLines(driver.Find(kList, page)).empty());
+
+    driver.SetEditText(kCommand, L"TURNBAUD19200", page);
+    driver.Boxes().Answer(IDOK);
+    driver.Click(kSend, page);
+    const auto boxes = driver.Boxes().Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, L"Turn Baud Successful!<19200>\xFF01");
+    EXPECT_FALSE(SimLogged("TURNBAUD"));
+}
+
+TEST_F(ScreensTest, TimePageFollowsTheFixesAndInformationPageStandsReady)
+{
+    StartProgram();
+    UiTestDriver driver;
+    StatusCommand(driver, ID_STATUS_TIME);
+    CView* page = View(47);
+    ASSERT_NE(page, nullptr);
+    for (int id : {1089, 1087, 1090, 1088})
+        EXPECT_EQ(driver.Text(id, page), L"") << id;
+    // No units screen to open yet: the button says so by being greyed.
+    EXPECT_FALSE(driver.Enabled(1098, page));
+    Seconds(1);  // the first tick opens the receiver port
+    ASSERT_TRUE(PumpUntil([&] { return !driver.Text(1089, page).empty(); }, 15000));
+    const PositionTexts& t = Frame().Live().Texts();
+    EXPECT_EQ(driver.Text(1089, page), t.utcTime);
+    EXPECT_EQ(driver.Text(1087, page), t.utcDate);
+    EXPECT_EQ(driver.Text(1090, page), t.localTime);
+    EXPECT_EQ(driver.Text(1088, page), t.localDate);
+    // The simulated receiver runs on the host's clock.
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    EXPECT_NE(t.utcDate.find(std::to_wstring(utc.tm_year + 1900)), std::wstring::npos) << t.utcDate;
+
+    EXPECT_TRUE(Frame().SwitchToView(43));
+    CView* info = View(43);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->IsWindowVisible());
+}
