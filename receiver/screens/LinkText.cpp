@@ -37,6 +37,12 @@ std::vector<std::wstring> CLinkLines::Take(const uint8_t* bytes, size_t count)
     return lines;
 }
 
+long TurnBaudRate(const std::wstring& command)
+{
+    const size_t at = command.find(L"TURNBAUD");
+    return at == std::wstring::npos ? 0 : std::max(0L, std::wcstol(command.c_str() + at + 8, nullptr, 10));
+}
+
 std::wstring CommaField(const std::wstring& text, int index)
 {
     std::wstring field;

@@ -3,6 +3,8 @@
 // status, stored configuration) turned into the lines the screens show.
 #pragma once
 
+#include "platform/base/Resources.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,5 +37,15 @@ std::wstring StatusLine(const std::wstring& line);
 std::vector<std::wstring> ModuleConfigLines(const std::wstring& line);
 // An access point that holds "cmnet" (any case) but is something more.
 bool WrongCmnetAccessPoint(const std::wstring& apn);
+// The rate of a "TURNBAUD<rate>" command (it changes the port, it is not sent); 0 for any other text.
+long TurnBaudRate(const std::wstring& command);
+// The preset commands of a terminal page in the resource language.
+template <size_t E, size_t C>
+std::vector<const wchar_t*> PresetCommands(const wchar_t* const (&english)[E], const wchar_t* const (&chinese)[C])
+{
+    if (ActiveResourceLanguage() == LANG_ID_ENGLISH)
+        return {english, english + E};
+    return {chinese, chinese + C};
+}
 // One field of a comma-separated text, counted from 0 (empty past the end).
 std::wstring CommaField(const std::wstring& text, int index);

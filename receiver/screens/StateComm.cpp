@@ -8,6 +8,7 @@
 #include "platform/ui/DataExchange.h"
 #include "receiver/ReceiverMessages.h"
 #include "receiver/screens/CorrectionHost.h"
+#include "receiver/screens/LinkText.h"
 #include "shell/live/LiveText.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr int kList = 1014, kPresets = 1023, kSend = 1025, kClear = 1095, kDispl
               kParse = 1032, kOpen = 1099, kCount = 1034, kCommand = 1035, kPort = 1036;
 constexpr size_t kMaxListLines = 500;
 constexpr size_t kMaxHexLine = 1000;
+
 
 const wchar_t* const kEnglishPresets[] = {
     L"$JOFF", L"$JI", L"$JSHOW", L"$JBIN,1,1", L"$JBIN,2,1", L"$JBIN,80,1", L"$JBIN,93,1", L"$JBIN,94,1",
@@ -45,12 +47,8 @@ void CStateComm::DoDataExchange(CDataExchange* dx)
 void CStateComm::OnInitialUpdate()
 {
     CFormView::OnInitialUpdate();
-    if (ActiveResourceLanguage() == LANG_ID_ENGLISH)
-        for (const wchar_t* p : kEnglishPresets)
-            m_presets.AddString(p);
-    else
-        for (const wchar_t* p : kChinesePresets)
-            m_presets.AddString(p);
+    for (const wchar_t* p : PresetCommands(kEnglishPresets, kChinesePresets))
+        m_presets.AddString(p);
     Register();
     m_list.SetHorizontalExtent(2000);
     FillPortCombo();
@@ -117,9 +115,8 @@ void CStateComm::SendCommand()
     if (!host)
         return;
     UpdateData(TRUE);
-    const size_t at = m_command.find(L"TURNBAUD");
-    if (at != std::wstring::npos) {
-        const long rate = std::wcstol(m_command.c_str() + at + 8, nullptr, 10);
+    if (m_command.find(L"TURNBAUD") != std::wstring::npos) {
+        const long rate = TurnBaudRate(m_command);
         if (rate > 0 && host->GpsPort().SetBaud(static_cast<DWORD>(rate)))
             MessageBoxW(GetSafeHwnd(),
                         FormatW(L"%s<%d>\xFF01", LiveString(188, L"Turn Baud Successful!").c_str(), static_cast<int>(rate)),

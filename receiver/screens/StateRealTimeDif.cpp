@@ -20,15 +20,6 @@ constexpr size_t kMaxRtcmMessages = 500;
 constexpr size_t kMaxLines = 2000;
 constexpr int kModeCaster = 0, kModeSerial = 1, kModeModule = 2;
 
-const wchar_t* const kEnglishPresets[] = {
-    L"VARNO,READALL", L"VARNO,RESET,ON", L"VARNO,OPEN", L"VARNO,CLOSE", L"VARNO,DEBUG", L"VARNO,DIRECT",
-    L"VARNO,CSQ", L"VARNO,IPSET,127.0.0.1,6060,RTK", L"VARNO,APN,CMNET,,,", L"VARNO,MODEGPRS", L"VARNO,MODENTRIP",
-    L"VARNO,SAVECONFIG", L"TURNBAUD9600", L"TURNBAUD19200", L"TURNBAUD38400", L"TURNBAUD57600",
-    L"$GPGGA,020000.00,3954.4500,N,11623.8320,E,1,08,1.0,50.0,M,-8.0,M,,*7B"};
-const wchar_t* const kChinesePresets[] = {
-    L"VARNO,READALL", L"VARNO,RESET,ON", L"VARNO,OPEN", L"VARNO,CLOSE", L"VARNO,CSQ", L"TURNBAUD9600",
-    L"TURNBAUD19200", L"TURNBAUD38400", L"TURNBAUD57600",
-    L"$GPGGA,020000.00,3954.4500,N,11623.8320,E,1,08,1.0,50.0,M,-8.0,M,,*7B"};
 
 LinkCommandStep Step(const wchar_t* command, const wchar_t* reply, int seconds, uint32_t sending,
                      const wchar_t* sendingText, uint32_t success, const wchar_t* successText, uint32_t timeout,
@@ -49,6 +40,16 @@ LinkCommandStep ConnectStep()
     return Step(L"VARNO,OPEN\r\n", L"CONNECT", 10, 279, L"Connect to Server...", 280, L"Connect to Server Successful!",
                 0, nullptr);
 }
+
+const wchar_t* const kEnglishPresets[] = {
+    L"VARNO,READALL", L"VARNO,RESET,ON", L"VARNO,OPEN", L"VARNO,CLOSE", L"VARNO,DEBUG", L"VARNO,DIRECT",
+    L"VARNO,CSQ", L"VARNO,IPSET,127.0.0.1,6060,RTK", L"VARNO,APN,CMNET,,,", L"VARNO,MODEGPRS", L"VARNO,MODENTRIP",
+    L"VARNO,SAVECONFIG", L"TURNBAUD9600", L"TURNBAUD19200", L"TURNBAUD38400", L"TURNBAUD57600",
+    L"$GPGGA,020000.00,3954.4500,N,11623.8320,E,1,08,1.0,50.0,M,-8.0,M,,*7B"};
+const wchar_t* const kChinesePresets[] = {
+    L"VARNO,READALL", L"VARNO,RESET,ON", L"VARNO,OPEN", L"VARNO,CLOSE", L"VARNO,CSQ", L"TURNBAUD9600",
+    L"TURNBAUD19200", L"TURNBAUD38400", L"TURNBAUD57600",
+    L"$GPGGA,020000.00,3954.4500,N,11623.8320,E,1,08,1.0,50.0,M,-8.0,M,,*7B"};
 }  // namespace
 
 void CStateRealTimeDif::DoDataExchange(CDataExchange* dx)
@@ -71,12 +72,8 @@ void CStateRealTimeDif::DoDataExchange(CDataExchange* dx)
 void CStateRealTimeDif::OnInitialUpdate()
 {
     CFormView::OnInitialUpdate();
-    if (ActiveResourceLanguage() == LANG_ID_ENGLISH)
-        for (const wchar_t* p : kEnglishPresets)
-            m_presets.AddString(p);
-    else
-        for (const wchar_t* p : kChinesePresets)
-            m_presets.AddString(p);
+    for (const wchar_t* p : PresetCommands(kEnglishPresets, kChinesePresets))
+        m_presets.AddString(p);
     Register();
     m_lines.SetHorizontalExtent(2000);
     FillLinkCombo();
@@ -165,9 +162,8 @@ void CStateRealTimeDif::SendCommand()
     if (!host)
         return;
     UpdateData(TRUE);
-    const size_t at = m_command.find(L"TURNBAUD");
-    if (at != std::wstring::npos) {
-        const long rate = std::wcstol(m_command.c_str() + at + 8, nullptr, 10);
+    if (m_command.find(L"TURNBAUD") != std::wstring::npos) {
+        const long rate = TurnBaudRate(m_command);
         if (rate > 0 && host->Link().SetModuleBaud(static_cast<DWORD>(rate)))
             MessageBoxW(GetSafeHwnd(),
                         FormatW(L"%s<%d>!", LiveString(188, L"Turn Baud Successful!").c_str(), static_cast<int>(rate)),

@@ -34,12 +34,6 @@ constexpr int kRowHeight = 44;
 
 CMainFrame* CMainFrame::Get() { return g_mainFrame; }
 
-namespace {
-UINT g_positionPort = CServerSocket::kPositionPort;
-}
-
-void CMainFrame::UsePositionPort(UINT port) { g_positionPort = port; }
-
 CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
 {
     g_mainFrame = this;
@@ -52,7 +46,7 @@ CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
     InstallCoordSys(m_project.coordSysFile.Copy());
     LoadParameters();
     m_live = std::make_unique<CLiveEngine>(
-        *this, LiveFrameState{m_params, m_gpsPort, m_nmeaPort, m_geodesy, m_coordSys, m_solution}, g_positionPort);
+        *this, LiveFrameState{m_params, m_gpsPort, m_nmeaPort, m_geodesy, m_coordSys, m_solution});
     RegisterLiveStatusPages();
     SetLiveSource(this);
     InstallDataScreens();

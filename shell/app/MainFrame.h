@@ -44,8 +44,6 @@ public:
 
     // The one main frame of the program (null before it exists and after it is gone).
     static CMainFrame* Get();
-    // The position server's port for frames made from now on (6666 unless a test says otherwise).
-    static void UsePositionPort(UINT port);
 
     // The default project, relative to the device root.
     static constexpr const wchar_t* kDefaultProjectPath = L"Application Data\\PLProject\\PLProject.plp";

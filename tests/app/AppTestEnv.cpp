@@ -20,31 +20,11 @@
 #include "shell/app/ViewTable.h"
 #include "tests/link/LinkTestSupport.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-
-namespace {
-UINT FreeTcpPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-}  // namespace
 
 void AppTest::SetUp()
 {
@@ -57,8 +37,6 @@ void AppTest::SetUp()
     PlatformClock::UseFixedTimeZone(480);
     RegisterBuiltInResources();
     UseLanguage(LANG_ID_CHINESE);
-    // The position server on a port of the test's own: another program may hold 6666.
-    CMainFrame::UsePositionPort(FreeTcpPort());
     ScreenSurface()->Fill(0);
     boxes_ = std::make_unique<ScriptedMessageBoxes>();
     // Programs of other test runs on this host may hold the program's own port.

@@ -106,8 +106,9 @@ class Str2StrCaster {
 public:
     Str2StrCaster()
     {
-        feedPort = FreeLoopbackPort();
-        casterPort = FreeLoopbackPort();
+        const std::vector<int> ports = FreeLoopbackPorts(2);
+        feedPort = ports[0];
+        casterPort = ports[1];
         const std::string command = "exec str2str -in tcpsvr://:" + std::to_string(feedPort) +
                                     " -out ntripc://user:pwd@:" + std::to_string(casterPort) +
                                     "/MNT > /dev/null 2>&1";

@@ -8,6 +8,7 @@
 #include "receiver/link/MountPointFile.h"
 #include "receiver/screens/ConnectDialog.h"
 #include "receiver/screens/RealtimeDialogs.h"
+#include "shell/filedlg/FileDlg.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -63,6 +64,17 @@ void TypeInCombo(UiTestDriver& driver, int id, const std::wstring& text, CWnd* r
     driver.SetEditText(id, text, root);
     driver.Tap(driver.Find(id, root));
     EXPECT_EQ(driver.Text(id, root), text);
+}
+
+// The frame's record pointed at a caster, as a surveyor would have set it.
+void UseCaster(RealtimePar& r, int port, const wchar_t* password)
+{
+    r.nExtSourceConnectMode = 0;
+    r.strNetIP = L"127.0.0.1";
+    r.nNetPort = port;
+    r.strNetMountpoint = L"MNT";
+    r.strNetUser = L"user";
+    r.strNetPassword = password;
 }
 
 void FillCaster(UiTestDriver& driver, CDialog& d, int port, const wchar_t* password)
@@ -163,13 +175,7 @@ TEST_P(CorrectionScreensTest, WrongPasswordIsShownAsTheCastersRefusal)
     StartProgram(GetParam().id);
     Str2StrCaster caster;
     ASSERT_TRUE(caster.Ready()) << "str2str did not start";
-    RealtimePar& r = Frame().m_params.m_RealtimePar;
-    r.nExtSourceConnectMode = 0;
-    r.strNetIP = L"127.0.0.1";
-    r.nNetPort = caster.casterPort;
-    r.strNetMountpoint = L"MNT";
-    r.strNetUser = L"user";
-    r.strNetPassword = L"wrong";
+    UseCaster(Frame().m_params.m_RealtimePar, caster.casterPort, L"wrong");
     UiTestDriver driver;
     driver.OnNextDialog(CConfigRealtimeConfigExtSourceConnectDlg::kTemplate, [&](CDialog& d) {
         auto& connect = dynamic_cast<CConfigRealtimeConfigExtSourceConnectDlg&>(d);
@@ -235,13 +241,7 @@ TEST_F(ScreensTest, RealTimePageListsTheStreamAsGpsdecodeReadsIt)
     StartProgram();
     Str2StrCaster caster;
     ASSERT_TRUE(caster.Ready()) << "str2str did not start";
-    RealtimePar& r = Frame().m_params.m_RealtimePar;
-    r.nExtSourceConnectMode = 0;
-    r.strNetIP = L"127.0.0.1";
-    r.nNetPort = caster.casterPort;
-    r.strNetMountpoint = L"MNT";
-    r.strNetUser = L"user";
-    r.strNetPassword = L"pwd";
+    UseCaster(Frame().m_params.m_RealtimePar, caster.casterPort, L"pwd");
     UiTestDriver driver;
     StatusCommand(driver, ID_STATUS_EXTERNAL);
     CView* page = View(kViewRealtimeStatus);
@@ -297,6 +297,22 @@ TEST_F(ScreensTest, RealTimePageListsTheStreamAsGpsdecodeReadsIt)
     // What the page shows is what gpsd reads, from the station's position on.
     ASSERT_LE(shown.size(), expected.size());
     EXPECT_EQ(shown, std::vector<std::wstring>(expected.end() - static_cast<long>(shown.size()), expected.end()));
+    // "Save" writes the received lines through the program's file dialog.
+    driver.OnNextDialog(CFileDlg::kTemplate, [&](CDialog& files) {
+        driver.SetEditText(CFileDlg::kName, L"caster", &files);
+        driver.Click(IDOK, &files);
+    });
+    driver.Boxes().Answer(IDOK);
+    driver.Click(1096, page);
+    ASSERT_FALSE(driver.Boxes().Boxes().empty());
+    const std::wstring told = driver.Boxes().Boxes().back().text;
+    const std::wstring prefix = L"Saving Data Complete!\r\nThe File Path:";
+    ASSERT_EQ(told.rfind(prefix, 0), 0u) << WideToMb(told);
+    std::string expectedFile;
+    for (const std::wstring& l : ListLines(driver.Find(kLines, page)))
+        expectedFile += WideToMb(l) + "\r\n";
+    EXPECT_EQ(ReadDeviceFile(told.substr(prefix.size())), expectedFile);
+
     driver.Click(kOpen, page);
     EXPECT_FALSE(Frame().Link().IsOpen());
     EXPECT_EQ(driver.Text(kOpen, page), L"Open");
@@ -348,7 +364,7 @@ TEST_F(ScreensTest, ModuleQueuesReadSetAndConnectOnTheSimulatedModule)
         // The simulated module reports 23 of 31: five bars of seven.
         EXPECT_EQ(connect.SignalShown(), connect.kNoSignalImage + 5);
         EXPECT_EQ(connect.StageShown(1), connect.kDone);
-        EXPECT_TRUE(SimLogged("VARNO,RESET,ON"));
+        EXPECT_TRUE(PumpUntil([&] { return SimLogged("VARNO,RESET,ON"); }));
         driver.Click(IDCANCEL, &d);
     });
     MenuCommand(driver, ID_MAIN_SETUP, IDC_SUB_SETUP, ID_CONNECT_EXTERNAL);

@@ -4,6 +4,7 @@
 
 #include "platform/base/Text.h"
 #include "receiver/screens/StateComm.h"
+#include "shell/config/ConfigDialogs.h"
 
 namespace {
 constexpr int kList = 1014, kPresets = 1023, kSend = 1025, kDisplay = 1027, kHex = 1030, kParse = 1032,
@@ -121,8 +122,10 @@ TEST_F(ScreensTest, TimePageFollowsTheFixesAndInformationPageStandsReady)
     ASSERT_NE(page, nullptr);
     for (int id : {1089, 1087, 1090, 1088})
         EXPECT_EQ(driver.Text(id, page), L"") << id;
-    // No units screen to open yet: the button says so by being greyed.
-    EXPECT_FALSE(driver.Enabled(1098, page));
+    // "Set" opens the units and zone settings, where the local time's zone is chosen.
+    driver.OnNextDialog(CConfigUnitSetDlg::kTemplate, [&](CDialog& units) { driver.Click(IDCANCEL, &units); });
+    driver.Click(1098, page);
+    EXPECT_TRUE(driver.UnexpectedDialogs().empty());
     Seconds(1);  // the first tick opens the receiver port
     ASSERT_TRUE(PumpUntil([&] { return !driver.Text(1089, page).empty(); }, 15000));
     const PositionTexts& t = Frame().Live().Texts();
