@@ -7,24 +7,10 @@
 
 namespace {
 ICorrectionHost* g_host = nullptr;
-std::wstring (*g_deviceId)() = nullptr;
 }  // namespace
 
 void SetCorrectionHost(ICorrectionHost* host) { g_host = host; }
 ICorrectionHost* CorrectionHost() { return g_host; }
-
-void SetDeviceIdSource(std::wstring (*source)()) { g_deviceId = source; }
-bool DeviceIdentifierKnown() { return g_deviceId != nullptr; }
-std::wstring DeviceIdentifier() { return g_deviceId ? g_deviceId() : std::wstring(); }
-
-std::wstring DeviceIdPart(const std::wstring& identifier)
-{
-    const size_t first = identifier.find(L'-');
-    if (first == std::wstring::npos)
-        return {};
-    const size_t second = identifier.find(L'-', first + 1);
-    return identifier.substr(first + 1, second == std::wstring::npos ? std::wstring::npos : second - first - 1);
-}
 
 void RegisterCorrectionPages()
 {

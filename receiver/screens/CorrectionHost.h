@@ -45,12 +45,5 @@ public:
 void SetCorrectionHost(ICorrectionHost* host);
 ICorrectionHost* CorrectionHost();
 
-// The handheld's identifier as the device library gives it (empty when unknown).
-void SetDeviceIdSource(std::wstring (*source)());
-bool DeviceIdentifierKnown();
-std::wstring DeviceIdentifier();
-// The second of the '-'-separated fields of an identifier; empty without '-'.
-std::wstring DeviceIdPart(const std::wstring& identifier);
-
 // Registers the run-time classes of views 43, 44, 46, 47 and 48.
 void RegisterCorrectionPages();

@@ -5,6 +5,7 @@
 #include "receiver/ReceiverMessages.h"
 #include "receiver/pages/LiveSource.h"
 #include "receiver/screens/CorrectionHost.h"
+#include "shell/helpers/DeviceId.h"
 #include "shell/live/LiveText.h"
 
 namespace {
@@ -103,9 +104,7 @@ void CStateAbout::Refresh()
     m_texts[0] = host->BuildDate();
     m_texts[1] = MbToWide(host->ReceiverDecoder().JiFields()[0]);
     m_texts[2].clear();
-    m_texts[3] = DeviceIdPart(DeviceIdentifier());
-    if (m_texts[3].empty() && !DeviceIdentifierKnown())
-        m_texts[3] = LiveString(9421, L"Unknown");
+    m_texts[3] = GetDeviceId();
     m_texts[4].clear();
     UpdateData(FALSE);
 }

@@ -1,6 +1,5 @@
 // The text rules the correction screens share: bounded lines from the link,
-// the module's signal, status and configuration replies, the device identifier.
-#include "receiver/screens/CorrectionHost.h"
+// the module's signal, status and configuration replies.
 #include "receiver/screens/LinkText.h"
 
 #include <gtest/gtest.h>
@@ -81,14 +80,4 @@ TEST(LinkText, ModuleConfigurationReplyIsShownFieldByField)
         L"APN User    : u",    L"APN Password: p"};
     EXPECT_EQ(lines, expected);
     EXPECT_TRUE(ModuleConfigLines(L"VARNO,READALL").empty());
-}
-
-TEST(LinkText, DeviceIdentifierPart)
-{
-    struct Case {
-        const wchar_t *id, *part;
-    };
-    for (const Case& c : {Case{L"OV-1234ABCD-77", L"1234ABCD"}, Case{L"NODASHES", L""}, Case{L"-MIDDLE-", L"MIDDLE"},
-                          Case{L"A-B", L"B"}, Case{L"", L""}})
-        EXPECT_EQ(DeviceIdPart(c.id), c.part) << c.id;
 }

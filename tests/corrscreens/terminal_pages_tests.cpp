@@ -2,6 +2,7 @@
 // pages (43, 47, 48), reached from the status menu, on the simulated receiver.
 #include "ScreensTestEnv.h"
 
+#include "OvtSdkSimulator.h"
 #include "platform/base/Text.h"
 #include "receiver/screens/StateComm.h"
 #include "shell/config/ConfigDialogs.h"
@@ -13,11 +14,11 @@ constexpr int kList = 1014, kPresets = 1023, kSend = 1025, kDisplay = 1027, kHex
 struct Language {
     LANGID id;
     const char* name;
-    const wchar_t *open, *close, *unknown;
+    const wchar_t *open, *close;
     int jiPreset;
 };
-const Language kLanguages[] = {{LANG_ID_CHINESE, "Chinese", L"打开", L"关闭", L"未知", 0},
-                               {LANG_ID_ENGLISH, "English", L"Open", L"Close", L"Unknown", 1}};
+const Language kLanguages[] = {{LANG_ID_CHINESE, "Chinese", L"打开", L"关闭", 0},
+                               {LANG_ID_ENGLISH, "English", L"Open", L"Close", 1}};
 
 class TerminalTest : public ScreensTest, public ::testing::WithParamInterface<Language> {};
 }  // namespace
@@ -63,11 +64,14 @@ TEST_P(TerminalTest, TypedJiIsAnsweredOnScreenAndTheFrameKeepsDecoding)
     EXPECT_NE(std::stol(driver.Text(kCount, page)), 0);
     // The frame decoded the same reply: the About page shows the receiver's serial number.
     ASSERT_TRUE(PumpUntil([&] { return !Frame().Live().FixRoad().Decoder().JiFields()[0].empty(); }));
+    // The handheld's identifier as the device library reports it.
+    OvtSim::SetDeviceRoot(root_);
+    ASSERT_TRUE(OvtSim::SetValue("system", "MachineUniqueIdentifier", L"OVT-31415926535-M4K2"));
     StatusCommand(driver, ID_STATUS_ABOUT);
     CView* about = View(kViewAbout);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(driver.Text(1285, about), L"PLG20461");
-    EXPECT_EQ(driver.Text(1287, about), GetParam().unknown);
+    EXPECT_EQ(driver.Text(1287, about), L"31415926535");
     EXPECT_FALSE(driver.Text(1048, about).empty());
     EXPECT_TRUE(driver.UnexpectedDialogs().empty());
 }
