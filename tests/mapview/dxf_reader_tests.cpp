@@ -236,6 +236,27 @@ TEST_F(DxfReaderTest, BlockDefinitionsAreNotModelSpace)
     EXPECT_EQ(d.Blocks()[0]->name, L"B");
 }
 
+TEST_F(DxfReaderTest, MirroredTextStaysAtItsAnchor)
+{
+    // Generation flags 2 (mirrored in X) and 4 (upside down) must not move the text
+    // across the grid origin: anchor, rotation and extent stay as read.
+    const CDxfDrawing d = ReadText(Entities("0\nTEXT\n1\nA\n10\n500010\n20\n3000020\n40\n2\n50\n30\n71\n2\n"
+                                            "0\nTEXT\n1\nB\n10\n500030\n20\n3000040\n40\n2\n50\n30\n71\n4\n"));
+    ASSERT_EQ(Count(d), 2u);
+    for (const auto& e : d.Entities()) {
+        const auto& t = dynamic_cast<const CDxfText&>(*e);
+        EXPECT_GT(t.first.north, 0);
+        EXPECT_GT(t.first.east, 0);
+        EXPECT_EQ(t.rotation, 30);
+    }
+    double n0, n1, e0, e1;
+    ASSERT_TRUE(d.GetExtents(n0, n1, e0, e1));
+    EXPECT_EQ(n0, 3000020);
+    EXPECT_EQ(n1, 3000040);
+    EXPECT_EQ(e0, 500010);
+    EXPECT_EQ(e1, 500030);
+}
+
 TEST_F(DxfReaderTest, LongLinesStayOneLineAndKeepThePairsInStep)
 {
     const std::string text(1000, 'x');
