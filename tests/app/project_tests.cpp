@@ -287,8 +287,15 @@ TEST_F(ProjectTest, TheCurrentFileIsNotDeletedAndEverySelectedFileIsAsked)
     }
     ASSERT_TRUE(Frame().OpenDataFile(L"PLProject.sog"));
     Frame().m_project.info.strDataFileName = L"PLProject.sog";
+    // The page lists the oldest first: distinct creation times fix the order in which
+    // the files are asked, however fast the files were made.
+    const std::wstring data = L"\\Application Data\\PLProject\\Data\\";
+    SetCreationTimeForTest(data + L"PLProject.sog", kAppTestEpochMs / 1000 - 30);
+    SetCreationTimeForTest(data + L"A1.sog", kAppTestEpochMs / 1000 - 20);
+    SetCreationTimeForTest(data + L"B2.sog", kAppTestEpochMs / 1000 - 10);
     Page()->SendMessage(0x729, 0, 4);
     ASSERT_EQ(List().GetItemCount(), 3);
+    ASSERT_EQ(Rows(), (std::vector<std::wstring>{L"PLProject.sog", L"A1.sog", L"B2.sog"}));
     List().SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
     // The current file is refused; the other two are each asked; the first is kept.
     D().Boxes().Answer(IDOK).Answer(IDCANCEL).Answer(IDOK);
@@ -299,7 +306,7 @@ TEST_F(ProjectTest, TheCurrentFileIsNotDeletedAndEverySelectedFileIsAsked)
     for (size_t i = boxes.size() - 3; i < boxes.size(); ++i)
         texts.push_back(boxes[i].text);
     EXPECT_NE(std::find(texts.begin(), texts.end(), LoadStringW(644)), texts.end());
-    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"PLProject.sog", L"A1.sog"}));
     EXPECT_TRUE(Exists(L"\\Application Data\\PLProject\\Data\\PLProject.sog"));
 }
 
