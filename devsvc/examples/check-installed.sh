@@ -25,8 +25,10 @@ while read -r name; do
   if ! grep -q -F -e "$name(" "$work/exports.txt"; then echo "not exported: $name"; missing=1; fi
 done <"$src/devsvc/examples/expected-exports.txt"
 [ $missing = 0 ]
-# The program's one import must be there by its exact name.
-nm -D --defined-only "$lib" | grep -q ' _ZN12OrvelVantrik6System17SystemInformation23MachineUniqueIdentifierB5cxx11Ev$'
+# The program's one import must be there by its exact name. (grep reads the whole
+# list: with -q it may stop early, nm then dies of a closed pipe and pipefail fails.)
+nm -D --defined-only "$lib" >"$work/mangled.txt"
+grep -q ' _ZN12OrvelVantrik6System17SystemInformation23MachineUniqueIdentifierB5cxx11Ev$' "$work/mangled.txt"
 
 # The example sees only the installed headers and library.
 cmake -S "$src/devsvc/examples" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
