@@ -8,6 +8,7 @@
 #include "receiver/ReceiverMessages.h"
 #include "mapview/screens/MapHost.h"
 #include "platform/base/Format.h"
+#include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/RuntimeClass.h"
@@ -18,14 +19,6 @@ namespace {
 constexpr double kDegToRad = 0.01745329251994278;
 
 IMapHost* g_host = nullptr;
-
-std::wstring Trimmed(const std::wstring& s)
-{
-    const size_t a = s.find_first_not_of(L" \t\r\n");
-    if (a == std::wstring::npos) return std::wstring();
-    const size_t b = s.find_last_not_of(L" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
 
 }  // namespace
 
