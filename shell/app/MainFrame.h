@@ -217,6 +217,7 @@ private:
     // The map menu's commands, sent on to the map view; false when not one of them.
     bool OnMapCommand(UINT id);
     void EditBackgroundFiles();
+    void EditImageFiles();
     // The correction screens' host, and the link commands of the status menu.
     void AttachCorrectionScreens(bool attach);
     bool OnCorrectionCommand(UINT id);

@@ -3,6 +3,7 @@
 #include "mapview/MapMessages.h"
 #include "mapview/engine/BackgroundSetFile.h"
 #include "mapview/screens/GraphDXFDlg.h"
+#include "mapview/screens/GraphImageSetDlg.h"
 #include "mapview/screens/GraphView.h"
 #include "platform/base/Resources.h"
 #include "platform/base/MessageBox.h"
@@ -28,6 +29,7 @@ constexpr MapCommand kMapCommands[] = {
 };
 
 constexpr UINT kDxfFilesCommand = 32979;
+constexpr UINT kImageFilesCommand = 32967;
 constexpr UINT IDS_BACKGROUNDS_NOT_SAVED = 7116;
 
 }  // namespace
@@ -68,6 +70,10 @@ bool CMainFrame::OnMapCommand(UINT id)
         EditBackgroundFiles();
         return true;
     }
+    if (id == kImageFilesCommand) {
+        EditImageFiles();
+        return true;
+    }
     for (const MapCommand& c : kMapCommands) {
         if (c.id != id) continue;
         if (m_hMapView && ::IsWindow(m_hMapView)) ::SendMessageW(m_hMapView, UM_MAPCOMMAND, c.code, 0);
@@ -98,4 +104,18 @@ void CMainFrame::EditBackgroundFiles()
     if (!WriteBackgroundSetFile(m_backgroundFiles, m_backgroundSetFile))
         AfxMessageBox(LoadStringW(IDS_BACKGROUNDS_NOT_SAVED), MB_OK | MB_ICONWARNING);
     if (m_hMapView && ::IsWindow(m_hMapView)) ::SendMessageW(m_hMapView, UM_MAPCOMMAND, 28, 0);
+}
+
+void CMainFrame::EditImageFiles()
+{
+    // As with the background files: Cancel puts the list back as it was.
+    const BackgroundFileList before = m_imageFiles;
+    CGraphImageSetDlg dialog(m_imageFiles, this);
+    if (dialog.DoModal() != IDOK) {
+        m_imageFiles = before;
+        return;
+    }
+    if (!WriteBackgroundSetFile(m_imageFiles, m_imageListFile))
+        AfxMessageBox(LoadStringW(IDS_BACKGROUNDS_NOT_SAVED), MB_OK | MB_ICONWARNING);
+    if (m_hMapView && ::IsWindow(m_hMapView)) ::SendMessageW(m_hMapView, UM_MAPCOMMAND, 27, 0);
 }
