@@ -36,20 +36,25 @@ bool IsNumber(const std::wstring& text) { return ParseDouble(text).has_value(); 
 // A point only when the line is whole: the writer's seven fields, each ended
 // by a comma, the kind and the source numbers. A line cut short by a crash or a
 // full card ("99" of "99.999") or shifted by a stray comma is no point.
-bool ParseLibraryLine(const std::wstring& line, CorLibPoint& p) {
+bool ParseLibraryLine(std::wstring_view line, CorLibPoint& p) {
     constexpr int kFields = 7;
     if (line.size() < kShortestLine || std::count(line.begin(), line.end(), L',') != kFields || line.back() != L',')
         return false;
-    std::wstring kind, source;
-    Field(line, 0, L',', p.strName);
-    Field(line, 1, L',', p.strNorthOrLat);
-    Field(line, 2, L',', p.strEastOrLon);
-    Field(line, 3, L',', p.strHeight);
-    Field(line, 4, L',', p.strCode);
-    Field(line, 5, L',', kind);
-    Field(line, 6, L',', source);
-    const auto k = ParseInt32(kind), s = ParseInt32(source);
+    // Exactly seven commas and the last one ends the line: cut once.
+    std::wstring_view f[kFields];
+    size_t start = 0;
+    for (auto& field : f) {
+        const size_t end = line.find(L',', start);
+        field = line.substr(start, end - start);
+        start = end + 1;
+    }
+    const auto k = ParseInt32(f[5]), s = ParseInt32(f[6]);
     if (!k || !s) return false;
+    p.strName.assign(f[0]);
+    p.strNorthOrLat.assign(f[1]);
+    p.strEastOrLon.assign(f[2]);
+    p.strHeight.assign(f[3]);
+    p.strCode.assign(f[4]);
     p.nCoordKind = *k;
     p.nSource = *s;
     return true;
@@ -86,23 +91,30 @@ bool CCorLib::Load() {
     std::wstring text;
     if (!ReadTextFile(LibraryPath(), text)) return false;
     m_LoadedShownPoints.clear();
+    // One point per line: room for all of them at once, so a large library is
+    // not copied over and over while it grows.
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), L'\n')) + 1;
+    m_AllPoints.reserve(m_AllPoints.size() + lines);
+    m_ShownPoints.reserve(m_ShownPoints.size() + lines);
+    const size_t shownBefore = m_ShownPoints.size();
 
-    auto take = [this](const std::wstring& line) {
+    auto take = [this](std::wstring_view line) {
         CorLibPoint p;
         if (ParseLibraryLine(line, p))
-            AddPoint(p);
+            KeepPoint(std::move(p));
         else if (!Trimmed(line).empty())
-            unparsed_.push_back(line);
+            unparsed_.emplace_back(line);
     };
     TextLineCutter cutter(text);
     std::wstring_view raw;
     while (cutter.Next(raw)) {
         if (!raw.empty() && raw.back() == L'\r') raw.remove_suffix(1);
-        take(std::wstring(raw));
+        take(raw);
     }
     // A last line without a line end is read by the same rule.
-    std::wstring rest(cutter.Rest());
+    const std::wstring_view rest = cutter.Rest();
     if (!Trimmed(rest).empty()) take(rest);
+    m_LoadedShownPoints.assign(m_ShownPoints.begin() + static_cast<std::ptrdiff_t>(shownBefore), m_ShownPoints.end());
     return true;
 }
 
@@ -209,15 +221,20 @@ bool CCorLib::SaveAll() {
 }
 
 void CCorLib::AddPoint(CorLibPoint point) {
+    if (const CorLibPoint* shown = KeepPoint(std::move(point)))
+        m_LoadedShownPoints.push_back(*shown);
+}
+
+const CorLibPoint* CCorLib::KeepPoint(CorLibPoint point) {
     point.nIndex = static_cast<int32_t>(m_AllPoints.size());
     point.nShownIndex = -1;
     point.bDeleted = 0;
+    const bool shown = PassesDisplayFilter(point);
     m_AllPoints.push_back(point);
-    if (PassesDisplayFilter(point)) {
-        point.nShownIndex = static_cast<int32_t>(m_ShownPoints.size());
-        m_LoadedShownPoints.push_back(point);
-        m_ShownPoints.push_back(point);
-    }
+    if (!shown) return nullptr;
+    point.nShownIndex = static_cast<int32_t>(m_ShownPoints.size());
+    m_ShownPoints.push_back(std::move(point));
+    return &m_ShownPoints.back();
 }
 
 void CCorLib::ModifyPoint(const CorLibPoint& point) {

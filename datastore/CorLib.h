@@ -78,6 +78,9 @@ public:
     static double ParseImportAngle(const std::wstring& text, int notation);
 
 private:
+    // Appends to the whole list and, when the display filter passes it, to the
+    // shown list; returns the shown copy or null.
+    const CorLibPoint* KeepPoint(CorLibPoint point);
     bool ParseImportLine(const std::wstring& line, int32_t source, CorLibPoint& out) const;
 
     std::wstring dataFolder_;

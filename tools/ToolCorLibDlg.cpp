@@ -92,7 +92,6 @@ BOOL CToolCoordinateLibDlg::OnInitDialog()
     m_lib = std::make_unique<CCorLib>(project ? project->strDataFolder : L"", project ? project->strConfigFolder : L"");
     m_lib->LoadDisplayFilter();
     if (m_lib->Load()) {
-        m_lib->m_LoadedShownPoints = m_lib->m_ShownPoints;
         FillList();
     } else {
         m_bLoadFailed = project && FileExists(m_lib->LibraryPath());

@@ -100,8 +100,9 @@ std::wstring GbkToWide(std::string_view bytes)
     std::wstring out;
     const size_t ascii = AsciiPrefixLength(bytes);
     out.reserve(bytes.size());
+    out.resize(ascii);
     for (size_t i = 0; i < ascii; ++i)
-        out.push_back(static_cast<wchar_t>(bytes[i]));
+        out[i] = static_cast<wchar_t>(bytes[i]);
     if (ascii == bytes.size())
         return out;
 

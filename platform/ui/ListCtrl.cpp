@@ -309,8 +309,15 @@ BOOL CListCtrl::RedrawItems(int first, int last)
 {
     if (first > last)
         return FALSE;
-    RECT a = GetRowRect(first), b = GetRowRect(last);
+    // With drawing held off the owner repaints the whole list afterwards, the
+    // way a list filled with thousands of rows wants it.
+    if (!IsRedrawEnabled())
+        return TRUE;
     RECT area = ListArea();
+    const int rowHeight = RowHeight();
+    if (last < m_top || first > m_top + RectHeight(area) / rowHeight + 1)
+        return TRUE;  // no row of the range is on screen
+    RECT a = GetRowRect(first), b = GetRowRect(last);
     RECT r{area.left, a.top, area.right, b.bottom};
     if (IntersectRect(&r, r, area))
         InvalidateRect(&r, TRUE);
