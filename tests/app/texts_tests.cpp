@@ -6,6 +6,7 @@
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TestDriver.h"
+#include "receiver/link/LinkStatusTable.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
@@ -131,4 +132,31 @@ TEST_P(TextsTest, AboutCommandShowsTheAboutDialog)
     });
     Frame().SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
     EXPECT_EQ(caption, GetParam().lang == LANG_ID_ENGLISH ? L"About Pelagor" : L"关于Pelagor");
+}
+
+// What a caster or the modem answers reaches the link page and the status line
+// in the program's language.
+TEST_P(TextsTest, LinkStatusTextsInTheLanguage)
+{
+    const bool english = GetParam().lang == LANG_ID_ENGLISH;
+    struct Case {
+        const wchar_t* line;
+        const wchar_t *en, *zh;  // long text, then short text
+        const wchar_t *enShort, *zhShort;
+    } cases[] = {
+        {L"DATA TRANS", L"Data Transmit...", L"数据传输中...", L"Data Trans", L"数据传输"},
+        {L"HTTP/1.0 401 Unauthorized", L"Error ID or Password, or the ID is used!", L"用户名或密码错误，或该用户名已被使用！",
+         L"Pw Error", L"密码错误"},
+        {L"ERROR: 5", L"TCP Connect Timeout,Maybe IP or Port is Wrong!", L"TCP连接超时，可能IP或端口错误！", L"Timeout",
+         L"超时"},
+        // No short entry in the table: the literal stays in either language.
+        {L"ERROR: 25", L"Domain Name Parse Unknow Error!", L"域名解析未知错误！", L"ERROR25", L"ERROR25"},
+    };
+    CLinkStatusTable table;
+    for (const auto& c : cases) {
+        LinkStatusEntry e;
+        ASSERT_TRUE(LookupLinkStatus(table, c.line, e)) << c.line;
+        EXPECT_EQ(e.longMessage, english ? c.en : c.zh) << c.line;
+        EXPECT_EQ(e.shortMessage, english ? c.enShort : c.zhShort) << c.line;
+    }
 }

@@ -32,7 +32,7 @@ struct Language {
     const wchar_t *fetched, *unauthorized;
 };
 const Language kLanguages[] = {
-    {LANG_ID_CHINESE, "Chinese", L"Finish Getting Source Table!", L"Error ID or Password, or the ID is used!"},
+    {LANG_ID_CHINESE, "Chinese", L"Finish Getting Source Table!", L"用户名或密码错误，或该用户名已被使用！"},
     {LANG_ID_ENGLISH, "English", L"Finish Getting Source Table!", L"Error ID or Password, or the ID is used!"}};
 
 class CorrectionScreensTest : public ScreensTest, public ::testing::WithParamInterface<Language> {};
