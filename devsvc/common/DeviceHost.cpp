@@ -2,8 +2,11 @@
 
 #include "OvtSdkCommon.h"
 #include "platform/base/DeviceFs.h"
+#include "platform/core/Handles.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/core/Sync.h"
 #include "platform/device/DeviceBus.h"
+#include "platform/device/FileMapping.h"
 #include "platform/device/StreamDriver.h"
 
 #include <mutex>
@@ -55,6 +58,33 @@ void HostDeviceChanged(const wchar_t* name, const wchar_t* interfaceClass, int a
     AdvertiseInterface(&g, name, attached ? TRUE : FALSE);
 }
 
+uintptr_t KernelCreateEvent(const wchar_t* name, int manualReset)
+{
+    return CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, name);
+}
+int KernelSetEvent(uintptr_t e) { return SetEvent(static_cast<HANDLE>(e)); }
+int KernelResetEvent(uintptr_t e) { return ResetEvent(static_cast<HANDLE>(e)); }
+int KernelWait(uintptr_t e, uint32_t ms)
+{
+    const DWORD r = WaitForSingleObject(static_cast<HANDLE>(e), ms);
+    return r == WAIT_OBJECT_0 ? 0 : r == WAIT_TIMEOUT ? 1 : -1;
+}
+void* KernelCreateMapping(const wchar_t* name, uint32_t size, uintptr_t* handle)
+{
+    const HANDLE m = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+    if (!m)
+        return nullptr;
+    void* view = MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, size);
+    if (!view) {
+        CloseHandle(m);
+        return nullptr;
+    }
+    *handle = m;
+    return view;
+}
+void KernelUnmap(void* view) { UnmapViewOfFile(view); }
+void KernelClose(uintptr_t h) { CloseHandle(static_cast<HANDLE>(h)); }
+
 // Lives from the first use to library unload; its end stops the device watcher,
 // whose thread calls into this library.
 struct Binding {
@@ -62,6 +92,9 @@ struct Binding {
     {
         static const OvtSimHost host = {&HostPost, &HostDeviceChanged};
         ovtsim_SetHost(&host);
+        static const OvtSimKernel kernel = {&KernelCreateEvent, &KernelSetEvent, &KernelResetEvent, &KernelWait,
+                                            &KernelCreateMapping, &KernelUnmap, &KernelClose};
+        ovtsim_SetKernel(&kernel);
         const std::wstring prefixes = ovtsim_DriverPrefixes();
         size_t start = 0;
         while (start <= prefixes.size()) {
@@ -77,6 +110,7 @@ struct Binding {
     ~Binding()
     {
         ovtsim_StopDeviceWatch();
+        ovtsim_SetKernel(nullptr);
         ovtsim_SetHost(nullptr);
     }
 };

@@ -52,3 +52,27 @@ cat "$work/out.txt"
 grep -q '^port COM1:: Built-in port$' "$work/out.txt"
 grep -q '^Unique Identifier: OVT-00000000042-M4K2$' "$work/out.txt"
 grep -q '^arrived: COM7:$' "$work/out.txt"
+
+# A remote socket carried by the simulated remote-port driver to an echo server on
+# this machine's loopback (a free port, bounded waits).
+"$prefix/bin/ovtdevice" remotesockets on
+/usr/bin/python3 - "$work/echo-port" <<'PY' &
+import socket, sys
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(1)
+s.settimeout(60)
+open(sys.argv[1] + ".tmp", "w").write(str(s.getsockname()[1]))
+import os; os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+c, _ = s.accept()
+c.settimeout(60)
+data = c.recv(64)
+c.sendall(data)
+c.close()
+PY
+echo_pid=$!
+for _ in $(seq 600); do [ -f "$work/echo-port" ] && break; sleep 0.1; done
+timeout 120 "$work/example/ovtsdk_example" --echo "$(cat "$work/echo-port")" >"$work/out.txt"
+wait $echo_pid
+cat "$work/out.txt"
+grep -q '^echoed: echo me$' "$work/out.txt"

@@ -1,6 +1,9 @@
 // A client of the device-services library, built against the installed headers
 // and library only: lists the serial ports, prints the system information, and
-// waits (at most the seconds given) for a port to arrive.
+// waits (at most the seconds given) for a port to arrive. With --echo PORT it
+// instead sends a line through a remote socket to an echo server on the
+// handheld's side (127.0.0.1:PORT) and prints what comes back.
+#include <OrvelVantrik/RemoteSockets.h>
 #include <OrvelVantrik/SerialPorts.h>
 #include <OrvelVantrik/SystemInformation.h>
 
@@ -15,6 +18,7 @@
 
 namespace SP = OrvelVantrik::SerialPorts;
 namespace SI = OrvelVantrik::System::SystemInformation;
+namespace RS = OrvelVantrik::RemoteSockets;
 
 namespace {
 
@@ -56,10 +60,48 @@ private:
     std::vector<std::wstring> arrived_;
 };
 
+int RemoteEcho(int port)
+{
+    if (RS::startup() != 0) {
+        std::printf("remote sockets unavailable\n");
+        return 1;
+    }
+    const RS::SOCKET s = RS::socket(RS::kAfInet, RS::kSockStream, 0);
+    RS::sockaddr_in to{};
+    to.sin_family = RS::kAfInet;
+    to.sin_port = (RS::htons)(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = RS::inet_addr("127.0.0.1");
+    const char line[] = "echo me";
+    std::string back;
+    if (s < 0 || RS::connect(s, reinterpret_cast<RS::sockaddr*>(&to), sizeof to) != 0 ||
+        RS::send(s, line, sizeof line - 1, 0) != static_cast<int>(sizeof line - 1)) {
+        std::printf("remote socket error %d\n", RS::WSAGetLastError());
+        RS::terminate();
+        return 1;
+    }
+    while (back.size() < sizeof line - 1) {
+        RS::fd_set readable;
+        RS::FdZero(&readable);
+        RS::FdSet(s, &readable);
+        RS::timeval limit{30, 0};
+        char buf[64];
+        int n = 0;
+        if (RS::select(0, &readable, nullptr, nullptr, &limit) != 1 || (n = RS::recv(s, buf, sizeof buf, 0)) <= 0)
+            break;
+        back.append(buf, static_cast<size_t>(n));
+    }
+    RS::close(s);
+    RS::terminate();
+    std::printf("echoed: %s\n", back.c_str());
+    return back == line ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::string(argv[1]) == "--echo")
+        return RemoteEcho(std::atoi(argv[2]));
     const int waitSeconds = argc > 2 && std::string(argv[1]) == "--wait" ? std::atoi(argv[2]) : 0;
     const std::vector<std::wstring> ports = SP::EnumeratePorts();
     for (const auto& p : ports)

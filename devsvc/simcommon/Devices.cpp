@@ -3,6 +3,7 @@
 // holding its interface class (empty: serial port). A watcher turns files that
 // come and go into announcements through the host the device library installed.
 #include "OvtSdkSimulator.h"
+#include "RemotePort.h"
 #include "State.h"
 
 #include "platform/base/DeviceFs.h"
@@ -227,13 +228,15 @@ extern "C" void ovtsim_StopDeviceWatch()
     w.inotifyFd = w.stopFd = -1;
 }
 
-extern "C" const wchar_t* ovtsim_DriverPrefixes() { return L"COM,GPD,BSP"; }
+extern "C" const wchar_t* ovtsim_DriverPrefixes() { return L"COM,GPD,BSP,RPD"; }
 
 extern "C" int64_t ovtsim_DriverOpen(const wchar_t* name, uint32_t access, uint32_t, uint32_t* error)
 {
     uint32_t dummy = 0;
     if (!error)
         error = &dummy;
+    if (simrpd::IsName(name))
+        return simrpd::Open(access, error);
     std::wstring prefix;
     int index = 0;
     if (!name || !SplitDevice(name, &prefix, &index) || !IsSerialPrefix(prefix)) {
@@ -260,9 +263,11 @@ extern "C" int64_t ovtsim_DriverOpen(const wchar_t* name, uint32_t access, uint3
     return id;
 }
 
-extern "C" uint32_t ovtsim_DriverIoControl(int64_t id, uint32_t, const void*, uint32_t, void*, uint32_t,
-                                           uint32_t* returned)
+extern "C" uint32_t ovtsim_DriverIoControl(int64_t id, uint32_t code, const void* in, uint32_t inSize, void* out,
+                                           uint32_t outSize, uint32_t* returned)
 {
+    if (simrpd::Owns(id))
+        return simrpd::IoControl(id, code, in, inSize, out, outSize, returned);
     if (returned)
         *returned = 0;
     Drivers& d = TheDrivers();
@@ -272,6 +277,10 @@ extern "C" uint32_t ovtsim_DriverIoControl(int64_t id, uint32_t, const void*, ui
 
 extern "C" void ovtsim_DriverClose(int64_t id)
 {
+    if (simrpd::Owns(id)) {
+        simrpd::Close(id);
+        return;
+    }
     Drivers& d = TheDrivers();
     std::lock_guard lock(d.mutex);
     d.open.erase(id);

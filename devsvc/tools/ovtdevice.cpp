@@ -5,6 +5,8 @@
 //   ovtdevice [--root DIR] set GROUP NAME VALUE      (groups: system, power)
 //   ovtdevice [--root DIR] battery PERCENT
 //   ovtdevice [--root DIR] ac on|off
+//   ovtdevice [--root DIR] remotesockets on|off
+//   ovtdevice [--root DIR] host NAME ADDRESS       (the remote peer's name table)
 // PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
 #include "OvtSdkSimulator.h"
 
@@ -42,7 +44,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: ovtdevice [--root DIR] show | plug PORT [--location N] [--name TEXT] | unplug PORT |\n"
-                 "       set GROUP NAME VALUE | battery PERCENT | ac on|off\n");
+                 "       set GROUP NAME VALUE | battery PERCENT | ac on|off\n"
+                 "       remotesockets on|off | host NAME ADDRESS\n");
     return 2;
 }
 
@@ -80,7 +83,7 @@ int main(int argc, char** argv)
     const std::string& cmd = args[0];
     if (cmd == "show") {
         std::printf("device root: %s\n", OvtSim::DeviceRoot().c_str());
-        for (const char* group : {"system", "power"})
+        for (const char* group : {"system", "power", "hosts"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         for (const auto& d : OvtSim::PresentDevices())
@@ -109,6 +112,10 @@ int main(int argc, char** argv)
     }
     if (cmd == "set" && args.size() == 4)
         return OvtSim::SetValue(args[1], args[2], Wide(args[3])) ? 0 : 1;
+    if (cmd == "remotesockets" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))
+        return OvtSim::SetRemoteSocketsEnabled(args[1] == "on") ? 0 : 1;
+    if (cmd == "host" && args.size() == 3)
+        return OvtSim::SetRemoteHost(args[1], Wide(args[2])) ? 0 : 1;
     if (cmd == "battery" && args.size() == 2)
         return OvtSim::SetValue("power", "BatteryPercent", Wide(args[1])) ? 0 : 1;
     if (cmd == "ac" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))

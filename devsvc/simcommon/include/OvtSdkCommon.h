@@ -100,6 +100,21 @@ struct OvtSimHost {
 };
 // Null uninstalls; returns when no call through the old host is in flight.
 extern "C" OVTSDKCOMMON_API void ovtsim_SetHost(const OvtSimHost* host);
+// The kernel objects a driver shares with the device library (named events and
+// named shared memory live in the library's name space). Handles are opaque.
+struct OvtSimKernel {
+    uintptr_t (*createEvent)(const wchar_t* name, int manualReset);  // 0 on failure
+    int (*setEvent)(uintptr_t event);
+    int (*resetEvent)(uintptr_t event);
+    // 0 signalled, 1 timed out, -1 failed.
+    int (*waitEvent)(uintptr_t event, uint32_t timeoutMs);
+    // A view of size bytes, or null; *handle receives the mapping.
+    void* (*createMapping)(const wchar_t* name, uint32_t size, uintptr_t* handle);
+    void (*unmapView)(void* view);
+    void (*closeHandle)(uintptr_t handle);
+};
+// Null uninstalls. Drivers that need the kernel refuse to open without one.
+extern "C" OVTSDKCOMMON_API void ovtsim_SetKernel(const OvtSimKernel* kernel);
 // Announces every present device through the host, then watches for plugs and
 // unplugs until ovtsim_StopDeviceWatch (which joins the watcher).
 extern "C" OVTSDKCOMMON_API int ovtsim_StartDeviceWatch();

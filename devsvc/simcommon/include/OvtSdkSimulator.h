@@ -45,4 +45,21 @@ OVTSDKCOMMON_API bool SetValue(const std::string& group, const std::string& name
 OVTSDKCOMMON_API std::optional<std::wstring> GetValue(const std::string& group, const std::string& name);
 OVTSDKCOMMON_API std::vector<std::pair<std::string, std::wstring>> Values(const std::string& group);
 
+// Remote sockets: the switch in the registry, the peer's host table (name ->
+// dotted address; "localhost" is 127.0.0.1 unless given), and faults the peer
+// makes on the next message of a type (1 created, 4 connected, 6 stream data,
+// 14 and 16 lookup replies, 22 option reply, 28 bound ...).
+enum class RemotePeerFault {
+    None,
+    Garbage,         // an unknown message in its place
+    Short,           // cut to 6 bytes (a lone byte when it was shorter)
+    Long,            // padded to 300 bytes
+    BadLength,       // the shared memory's length field claims 5,000 bytes
+    Silent,          // never sent
+    DropMidMessage,  // stream data: the peer closes the session after this part
+};
+OVTSDKCOMMON_API void SetRemotePeerFault(RemotePeerFault fault, int messageType);
+OVTSDKCOMMON_API bool SetRemoteSocketsEnabled(bool on);
+OVTSDKCOMMON_API bool SetRemoteHost(const std::string& name, const std::wstring& address);
+
 }  // namespace OvtSim
