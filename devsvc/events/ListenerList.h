@@ -7,8 +7,10 @@
 #pragma once
 
 #include "platform/core/Sync.h"
+#include "platform/core/Threads.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -25,6 +27,25 @@ public:
 private:
     HANDLE m_;
 };
+
+// Under a family's mutex: takes out of 'stopping' the event threads the caller
+// may join, which is every one but the caller's own (a callback that removes the
+// last listener cannot join its own thread). T has a threadId.
+template <class T>
+std::vector<std::shared_ptr<T>> TakeJoinableLocked(std::vector<std::shared_ptr<T>>& stopping)
+{
+    std::vector<std::shared_ptr<T>> out;
+    const DWORD me = GetCurrentThreadId();
+    for (auto it = stopping.begin(); it != stopping.end();) {
+        if ((*it)->threadId != me) {
+            out.push_back(std::move(*it));
+            it = stopping.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return out;
+}
 
 template <class Listener>
 class ListenerList {

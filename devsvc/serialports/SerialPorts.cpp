@@ -370,21 +370,7 @@ public:
     }
 
 private:
-    // Under the mutex: the stopping threads this thread may join (never itself).
-    std::vector<std::shared_ptr<NotifyThread>> TakeFinishedLocked()
-    {
-        std::vector<std::shared_ptr<NotifyThread>> out;
-        const DWORD me = GetCurrentThreadId();
-        for (auto it = stopping_.begin(); it != stopping_.end();) {
-            if ((*it)->threadId != me) {
-                out.push_back(std::move(*it));
-                it = stopping_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        return out;
-    }
+    std::vector<std::shared_ptr<NotifyThread>> TakeFinishedLocked() { return ovtsdk::TakeJoinableLocked(stopping_); }
 
     static void Finish(const std::shared_ptr<NotifyThread>& t)
     {

@@ -15,6 +15,8 @@ std::string Sentence(unsigned long status)
     case OvtSdkStatus::kBufferTooSmall: what = "Buffer too small."; break;
     case OvtSdkStatus::kStorageFailed: what = "Device storage failed."; break;
     case OvtSdkStatus::kUnknownKey: what = "Unknown key."; break;
+    case OvtSdkStatus::kNoDevice: what = "No such device."; break;
+    case OvtSdkStatus::kNotFound: what = "Not found."; break;
     }
     char text[160];
     std::snprintf(text, sizeof text, "Device status 0x%08lX: %s", status, what);

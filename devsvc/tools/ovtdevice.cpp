@@ -7,6 +7,7 @@
 //   ovtdevice [--root DIR] ac on|off
 //   ovtdevice [--root DIR] remotesockets on|off
 //   ovtdevice [--root DIR] host NAME ADDRESS       (the remote peer's name table)
+//   ovtdevice [--root DIR] dock on|off [TYPE]      tether on|off [TYPE]
 // PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
 #include "OvtSdkSimulator.h"
 
@@ -45,7 +46,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: ovtdevice [--root DIR] show | plug PORT [--location N] [--name TEXT] | unplug PORT |\n"
                  "       set GROUP NAME VALUE | battery PERCENT | ac on|off\n"
-                 "       remotesockets on|off | host NAME ADDRESS\n");
+                 "       remotesockets on|off | host NAME ADDRESS | dock on|off [TYPE] | tether on|off [TYPE]\n");
     return 2;
 }
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
     const std::string& cmd = args[0];
     if (cmd == "show") {
         std::printf("device root: %s\n", OvtSim::DeviceRoot().c_str());
-        for (const char* group : {"system", "power", "hosts"})
+        for (const char* group : {"system", "power", "hosts", "peripherals"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         for (const auto& d : OvtSim::PresentDevices())
@@ -116,6 +117,13 @@ int main(int argc, char** argv)
         return OvtSim::SetRemoteSocketsEnabled(args[1] == "on") ? 0 : 1;
     if (cmd == "host" && args.size() == 3)
         return OvtSim::SetRemoteHost(args[1], Wide(args[2])) ? 0 : 1;
+    if ((cmd == "dock" || cmd == "tether") && (args.size() == 2 || args.size() == 3) &&
+        (args[1] == "on" || args[1] == "off")) {
+        const bool on = args[1] == "on";
+        if (cmd == "dock")
+            return OvtSim::SetDockingStation(on, args.size() == 3 ? Wide(args[2]) : L"Desk Dock") ? 0 : 1;
+        return OvtSim::SetTetherPort(on, args.size() == 3 ? Wide(args[2]) : L"Tether Cable") ? 0 : 1;
+    }
     if (cmd == "battery" && args.size() == 2)
         return OvtSim::SetValue("power", "BatteryPercent", Wide(args[1])) ? 0 : 1;
     if (cmd == "ac" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))

@@ -22,6 +22,8 @@ inline constexpr unsigned long kTooLarge = 0x20000005;
 inline constexpr unsigned long kBufferTooSmall = 0x20000006;
 inline constexpr unsigned long kStorageFailed = 0x20000007;
 inline constexpr unsigned long kUnknownKey = 0x20000008;
+inline constexpr unsigned long kNoDevice = 0x20000030;
+inline constexpr unsigned long kNotFound = 0x20000031;
 }  // namespace OvtSdkStatus
 
 // What ovtsdkerrors_throwError throws: the status and a sentence naming it.
@@ -91,6 +93,26 @@ extern "C" OVTSDKCOMMON_API unsigned long system_GetPermanentDataStatus(int32_t*
 extern "C" OVTSDKCOMMON_API unsigned long system_ReadPermanentData(char* buffer, uint32_t size);
 extern "C" OVTSDKCOMMON_API unsigned long system_WritePermanentData(const char* data, uint32_t size);
 extern "C" OVTSDKCOMMON_API unsigned long system_LockPermanentData();
+
+// Peripherals. The tether-port calls throw std::runtime_error on a device
+// without a tether port. A peripheral handle names a peripheral type; it stays
+// valid for the life of the process. In the setting calls 1 reads, 0 writes.
+OVTSDKCOMMON_API bool inDockingStationCommon();
+OVTSDKCOMMON_API bool tetherPortConnectedCommon();
+OVTSDKCOMMON_API std::wstring dockingStationDeviceTypeCommon();
+OVTSDKCOMMON_API std::wstring tetherPortDeviceTypeCommon();
+// Null for a type the device does not have.
+extern "C" OVTSDKCOMMON_API void* Peripheral_GetType(const wchar_t* name);
+extern "C" OVTSDKCOMMON_API unsigned long PeripheralBoolSetting(void* handle, int read, int setting, int* value);
+extern "C" OVTSDKCOMMON_API unsigned long PeripheralSetting(void* handle, int read, int setting, int* value);
+extern "C" OVTSDKCOMMON_API unsigned long Peripheral_BluetoothNativePairSPP(const wchar_t* address, const wchar_t* passkey,
+                                                                           const wchar_t* name, int scanner);
+extern "C" OVTSDKCOMMON_API unsigned long Peripheral_BluetoothNativeUnpairSPP(const wchar_t* address);
+// The docking/tether change event: open (its name into a 260-character buffer),
+// wait (0 changed, 1 timed out), close.
+extern "C" OVTSDKCOMMON_API uintptr_t DtpInitializeEventCommon(wchar_t* name);
+extern "C" OVTSDKCOMMON_API int DtpWaitForEventCommon(uintptr_t event, uint32_t timeoutMs);
+extern "C" OVTSDKCOMMON_API void DtpUnInitializeEventCommon(uintptr_t event, wchar_t* name);
 
 // The simulated device's side of the kernel, installed by the device-services
 // library: drivers post window messages and announce interfaces through it.

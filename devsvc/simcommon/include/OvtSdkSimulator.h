@@ -62,4 +62,13 @@ OVTSDKCOMMON_API void SetRemotePeerFault(RemotePeerFault fault, int messageType)
 OVTSDKCOMMON_API bool SetRemoteSocketsEnabled(bool on);
 OVTSDKCOMMON_API bool SetRemoteHost(const std::string& name, const std::wstring& address);
 
+// Peripherals ("peripherals" group): the docking station and the tether port
+// (hasTetherPort false: the device has none), each change told to a running
+// program within a second (at once in this process).
+OVTSDKCOMMON_API bool SetDockingStation(bool attached, const std::wstring& deviceType = L"Desk Dock");
+OVTSDKCOMMON_API bool SetTetherPort(bool connected, const std::wstring& deviceType = L"Tether Cable",
+                                    bool hasTetherPort = true);
+// Paired Bluetooth serial-profile devices: address -> "name" or "name (scanner)".
+OVTSDKCOMMON_API std::vector<std::pair<std::wstring, std::wstring>> PairedBluetoothDevices();
+
 }  // namespace OvtSim
