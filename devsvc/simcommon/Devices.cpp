@@ -3,6 +3,7 @@
 // holding its interface class (empty: serial port). A watcher turns files that
 // come and go into announcements through the host the device library installed.
 #include "OvtSdkSimulator.h"
+#include "Host.h"
 #include "RemotePort.h"
 #include "State.h"
 
@@ -169,6 +170,13 @@ Drivers& TheDrivers()
 
 }  // namespace
 
+int simhost::Post(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    Host& h = TheHost();
+    std::shared_lock lock(h.mutex);
+    return h.installed && h.host.postMessage ? h.host.postMessage(hwnd, msg, wParam, lParam) : 0;
+}
+
 extern "C" void ovtsim_SetHost(const OvtSimHost* host)
 {
     Host& h = TheHost();
@@ -228,7 +236,7 @@ extern "C" void ovtsim_StopDeviceWatch()
     w.inotifyFd = w.stopFd = -1;
 }
 
-extern "C" const wchar_t* ovtsim_DriverPrefixes() { return L"COM,GPD,BSP,RPD"; }
+extern "C" const wchar_t* ovtsim_DriverPrefixes() { return L"COM,GPD,BSP,RPD,SEC"; }
 
 extern "C" int64_t ovtsim_DriverOpen(const wchar_t* name, uint32_t access, uint32_t, uint32_t* error)
 {
@@ -237,6 +245,8 @@ extern "C" int64_t ovtsim_DriverOpen(const wchar_t* name, uint32_t access, uint3
         error = &dummy;
     if (simrpd::IsName(name))
         return simrpd::Open(access, error);
+    if (simsec::IsName(name))
+        return simsec::Open(error);
     std::wstring prefix;
     int index = 0;
     if (!name || !SplitDevice(name, &prefix, &index) || !IsSerialPrefix(prefix)) {
@@ -268,6 +278,8 @@ extern "C" uint32_t ovtsim_DriverIoControl(int64_t id, uint32_t code, const void
 {
     if (simrpd::Owns(id))
         return simrpd::IoControl(id, code, in, inSize, out, outSize, returned);
+    if (simsec::Owns(id))
+        return simsec::IoControl(id, code, in, inSize, out, outSize, returned);
     if (returned)
         *returned = 0;
     Drivers& d = TheDrivers();
@@ -279,6 +291,10 @@ extern "C" void ovtsim_DriverClose(int64_t id)
 {
     if (simrpd::Owns(id)) {
         simrpd::Close(id);
+        return;
+    }
+    if (simsec::Owns(id)) {
+        simsec::Close(id);
         return;
     }
     Drivers& d = TheDrivers();

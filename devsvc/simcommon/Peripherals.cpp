@@ -39,19 +39,8 @@ void Changed()
     s.cv.notify_all();
 }
 
-simstate::Values Load()
-{
-    std::lock_guard lock(simstate::StateMutex());
-    return simstate::Load(kGroup);
-}
-
-bool Store(const std::string& name, const std::wstring& value)
-{
-    std::lock_guard lock(simstate::StateMutex());
-    auto v = simstate::Load(kGroup);
-    v[name] = value;
-    return simstate::Save(kGroup, v);
-}
+simstate::Values Load() { return simstate::LoadGroup(kGroup); }
+bool Store(const std::string& name, const std::wstring& value) { return OvtSim::SetValue(kGroup, name, value); }
 
 struct PeripheralType {
     std::string name;  // UTF-8

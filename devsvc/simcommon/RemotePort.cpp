@@ -10,6 +10,8 @@
 // IoControl. All three share one mutex.
 #include "RemotePort.h"
 
+#include "Host.h"
+
 #include "OvtSdkSimulator.h"
 #include "State.h"
 
@@ -761,6 +763,7 @@ void Shutdown(Instance* in)
 extern "C" void ovtsim_SetKernel(const OvtSimKernel* kernel)
 {
     if (!kernel) {
+        simsecurity::KernelChanged(nullptr);
         // The kernel goes away with the device library: the driver ends first.
         Driver& d = TheDriver();
         std::lock_guard lock(d.mutex);
@@ -774,6 +777,9 @@ extern "C" void ovtsim_SetKernel(const OvtSimKernel* kernel)
     k.installed = kernel != nullptr;
     if (kernel)
         k.k = *kernel;
+    lock.unlock();
+    if (kernel)
+        simsecurity::KernelChanged(kernel);
 }
 
 namespace simrpd {

@@ -75,6 +75,12 @@ bool Save(const std::string& group, const Values& values)
     return SafeWriteFile(std::wstring(kFolder) + L"\\" + Utf8ToWide(group) + L".txt", out).ok;
 }
 
+Values LoadGroup(const std::string& group)
+{
+    std::lock_guard lock(StateMutex());
+    return Load(group);
+}
+
 std::wstring Get(const Values& v, const std::string& name, const std::wstring& fallback)
 {
     auto it = v.find(name);

@@ -22,6 +22,9 @@ using Values = std::map<std::string, std::wstring>;
 Values Load(const std::string& group);
 bool Save(const std::string& group, const Values& values);
 
+// Load under StateMutex, for one-off reads (writes go through OvtSim::SetValue).
+Values LoadGroup(const std::string& group);
+
 // Group value with a default when absent.
 std::wstring Get(const Values& v, const std::string& name, const std::wstring& fallback);
 long long GetInt(const Values& v, const std::string& name, long long fallback);

@@ -8,6 +8,7 @@
 //   ovtdevice [--root DIR] remotesockets on|off
 //   ovtdevice [--root DIR] host NAME ADDRESS       (the remote peer's name table)
 //   ovtdevice [--root DIR] dock on|off [TYPE]      tether on|off [TYPE]
+//   ovtdevice [--root DIR] securitylevel 1|2|4
 // PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
 #include "OvtSdkSimulator.h"
 
@@ -46,7 +47,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: ovtdevice [--root DIR] show | plug PORT [--location N] [--name TEXT] | unplug PORT |\n"
                  "       set GROUP NAME VALUE | battery PERCENT | ac on|off\n"
-                 "       remotesockets on|off | host NAME ADDRESS | dock on|off [TYPE] | tether on|off [TYPE]\n");
+                 "       remotesockets on|off | host NAME ADDRESS | dock on|off [TYPE] | tether on|off [TYPE]\n"
+                 "       securitylevel 1|2|4\n");
     return 2;
 }
 
@@ -84,7 +86,7 @@ int main(int argc, char** argv)
     const std::string& cmd = args[0];
     if (cmd == "show") {
         std::printf("device root: %s\n", OvtSim::DeviceRoot().c_str());
-        for (const char* group : {"system", "power", "hosts", "peripherals"})
+        for (const char* group : {"system", "power", "hosts", "peripherals", "security"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         for (const auto& d : OvtSim::PresentDevices())
@@ -124,6 +126,8 @@ int main(int argc, char** argv)
             return OvtSim::SetDockingStation(on, args.size() == 3 ? Wide(args[2]) : L"Desk Dock") ? 0 : 1;
         return OvtSim::SetTetherPort(on, args.size() == 3 ? Wide(args[2]) : L"Tether Cable") ? 0 : 1;
     }
+    if (cmd == "securitylevel" && args.size() == 2)
+        return OvtSim::SetSecurityLevel(std::atoi(args[1].c_str())) ? 0 : 1;
     if (cmd == "battery" && args.size() == 2)
         return OvtSim::SetValue("power", "BatteryPercent", Wide(args[1])) ? 0 : 1;
     if (cmd == "ac" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))

@@ -114,6 +114,10 @@ extern "C" OVTSDKCOMMON_API uintptr_t DtpInitializeEventCommon(wchar_t* name);
 extern "C" OVTSDKCOMMON_API int DtpWaitForEventCommon(uintptr_t event, uint32_t timeoutMs);
 extern "C" OVTSDKCOMMON_API void DtpUnInitializeEventCommon(uintptr_t event, wchar_t* name);
 
+// The standard shell on and off.
+extern "C" OVTSDKCOMMON_API unsigned long Standardshell_Enable();
+extern "C" OVTSDKCOMMON_API unsigned long Standardshell_Disable();
+
 // The simulated device's side of the kernel, installed by the device-services
 // library: drivers post window messages and announce interfaces through it.
 struct OvtSimHost {

@@ -71,4 +71,11 @@ OVTSDKCOMMON_API bool SetTetherPort(bool connected, const std::wstring& deviceTy
 // Paired Bluetooth serial-profile devices: address -> "name" or "name (scanner)".
 OVTSDKCOMMON_API std::vector<std::pair<std::wstring, std::wstring>> PairedBluetoothDevices();
 
+// Shell security ("security" group: Level, Password, StandardShell,
+// DialogsAvailable, RefuseWindows). A service that is not running leaves
+// "VrkSecurity-Ready" unsignalled and "SEC1:" absent; set it before the library's
+// first use. A level set here is told to registered programs as the driver's own.
+OVTSDKCOMMON_API bool SetSecurityServiceRunning(bool running);
+OVTSDKCOMMON_API bool SetSecurityLevel(int level);
+
 }  // namespace OvtSim
