@@ -2,9 +2,10 @@
 # Installs the library to a fresh prefix, checks what it exports, builds the
 # example client against the installed files only, and runs it on a simulated
 # device where a port arrives while it listens.
-#   check-installed.sh BUILD_DIR SOURCE_DIR WORK_DIR [extra compiler flags]
+#   check-installed.sh BUILD_DIR SOURCE_DIR WORK_DIR [extra compiler flags [C++ compiler]]
+# A sanitized library needs the example built by the same compiler with the same flags.
 set -euo pipefail
-build=$1 src=$2 work=$3 flags=${4:-}
+build=$1 src=$2 work=$3 flags=${4:-} cxx=${5:-}
 trap 'echo "failed at line $LINENO"; [ -f "$work/out.txt" ] && cat "$work/out.txt"' ERR
 rm -rf "$work"
 mkdir -p "$work"
@@ -32,7 +33,7 @@ grep -q ' _ZN12OrvelVantrik6System17SystemInformation23MachineUniqueIdentifierB5
 
 # The example sees only the installed headers and library.
 cmake -S "$src/devsvc/examples" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+  ${cxx:+-DCMAKE_CXX_COMPILER="$cxx"} -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$work/example" >/dev/null
 if grep -q -e "$src/devsvc/include" -e "$build/devsvc/libOvtSdkCpp" -e "$build/devsvc/simcommon" "$work/example/build.ninja"; then
   echo "the example was built against the source tree"; exit 1
