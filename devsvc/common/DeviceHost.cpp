@@ -2,6 +2,7 @@
 
 #include "OvtSdkCommon.h"
 #include "platform/base/DeviceFs.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Handles.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Sync.h"
@@ -85,6 +86,11 @@ void* KernelCreateMapping(const wchar_t* name, uint32_t size, uintptr_t* handle)
 void KernelUnmap(void* view) { UnmapViewOfFile(view); }
 void KernelClose(uintptr_t h) { CloseHandle(static_cast<HANDLE>(h)); }
 
+uint64_t ClockNow() { return PlatformClock::NowMs(); }
+void ClockManual() { PlatformClock::UseManualClock(PlatformClock::UtcNowMs()); }
+void ClockReal() { PlatformClock::UseRealClock(); }
+void ClockAdvance(uint64_t ms) { AdvanceClock(ms); }
+
 // Lives from the first use to library unload; its end stops the device watcher,
 // whose thread calls into this library.
 struct Binding {
@@ -95,6 +101,8 @@ struct Binding {
         static const OvtSimKernel kernel = {&KernelCreateEvent, &KernelSetEvent, &KernelResetEvent, &KernelWait,
                                             &KernelCreateMapping, &KernelUnmap, &KernelClose};
         ovtsim_SetKernel(&kernel);
+        static const OvtSimClock clock = {&ClockNow, &ClockManual, &ClockReal, &ClockAdvance};
+        ovtsim_SetClock(&clock);
         const std::wstring prefixes = ovtsim_DriverPrefixes();
         size_t start = 0;
         while (start <= prefixes.size()) {
@@ -110,6 +118,7 @@ struct Binding {
     ~Binding()
     {
         ovtsim_StopDeviceWatch();
+        ovtsim_SetClock(nullptr);
         ovtsim_SetKernel(nullptr);
         ovtsim_SetHost(nullptr);
     }

@@ -77,3 +77,10 @@ timeout 120 "$work/example/ovtsdk_example" --echo "$(cat "$work/echo-port")" >"$
 wait $echo_pid
 cat "$work/out.txt"
 grep -q '^echoed: echo me$' "$work/out.txt"
+
+# The LED the example blinked: its colours are recorded in the device, where the tool shows them.
+timeout 120 "$work/example/ovtsdk_example" --signal >"$work/out.txt"
+cat "$work/out.txt"
+grep -q '^led Status: blinked Green$' "$work/out.txt"
+"$prefix/bin/ovtdevice" show >"$work/show.txt"
+grep -q '^led.Status.Timeline=.*=Green;.*=Off;.*=Green;' "$work/show.txt"

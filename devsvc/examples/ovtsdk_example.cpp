@@ -2,7 +2,9 @@
 // and library only: lists the serial ports, prints the system information, and
 // waits (at most the seconds given) for a port to arrive. With --echo PORT it
 // instead sends a line through a remote socket to an echo server on the
-// handheld's side (127.0.0.1:PORT) and prints what comes back.
+// handheld's side (127.0.0.1:PORT) and prints what comes back. With --signal it
+// blinks the first LED green for a second.
+#include <OrvelVantrik/LED.h>
 #include <OrvelVantrik/RemoteSockets.h>
 #include <OrvelVantrik/SerialPorts.h>
 #include <OrvelVantrik/SystemInformation.h>
@@ -14,11 +16,13 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace SP = OrvelVantrik::SerialPorts;
 namespace SI = OrvelVantrik::System::SystemInformation;
 namespace RS = OrvelVantrik::RemoteSockets;
+namespace IN = OrvelVantrik::Indicators;
 
 namespace {
 
@@ -96,10 +100,30 @@ int RemoteEcho(int port)
     return back == line ? 0 : 1;
 }
 
+int Signal()
+{
+    IN::LED* led = IN::LED::GetLEDInstance();
+    IN::Pattern blink;
+    blink.colourA = L"on";
+    blink.timeA = 150;
+    blink.colourB = L"off";
+    blink.timeB = 150;
+    blink.repeat = 3;
+    blink.pause = 300;
+    led->SetPattern(blink);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::printf("led %s: blinked %s\n", Narrow(IN::LED::EnumerateLEDs().front()).c_str(),
+                Narrow(led->GetOnColour()).c_str());
+    led->Dispose();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--signal")
+        return Signal();
     if (argc > 2 && std::string(argv[1]) == "--echo")
         return RemoteEcho(std::atoi(argv[2]));
     const int waitSeconds = argc > 2 && std::string(argv[1]) == "--wait" ? std::atoi(argv[2]) : 0;

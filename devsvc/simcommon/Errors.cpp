@@ -17,6 +17,7 @@ std::string Sentence(unsigned long status)
     case OvtSdkStatus::kUnknownKey: what = "Unknown key."; break;
     case OvtSdkStatus::kNoDevice: what = "No such device."; break;
     case OvtSdkStatus::kNotFound: what = "Not found."; break;
+    case OvtSdkStatus::kNotSupported: what = "Not supported on this device."; break;
     }
     char text[160];
     std::snprintf(text, sizeof text, "Device status 0x%08lX: %s", status, what);

@@ -89,6 +89,11 @@ int main(int argc, char** argv)
         for (const char* group : {"system", "power", "hosts", "peripherals", "security"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
+        // What the application did to the user I/O: LED colours with their recent
+        // timeline ("ms=colour;", on the program's clock), and so on.
+        for (const char* group : {"led"})
+            for (const auto& [name, value] : OvtSim::Values(group))
+                std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         for (const auto& d : OvtSim::PresentDevices())
             std::printf("present: %s\n", Narrow(d).c_str());
         return 0;

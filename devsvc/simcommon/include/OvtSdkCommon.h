@@ -24,6 +24,7 @@ inline constexpr unsigned long kStorageFailed = 0x20000007;
 inline constexpr unsigned long kUnknownKey = 0x20000008;
 inline constexpr unsigned long kNoDevice = 0x20000030;
 inline constexpr unsigned long kNotFound = 0x20000031;
+inline constexpr unsigned long kNotSupported = 0xE7050032;
 }  // namespace OvtSdkStatus
 
 // What ovtsdkerrors_throwError throws: the status and a sentence naming it.
@@ -117,6 +118,37 @@ extern "C" OVTSDKCOMMON_API void DtpUnInitializeEventCommon(uintptr_t event, wch
 // The standard shell on and off.
 extern "C" OVTSDKCOMMON_API unsigned long Standardshell_Enable();
 extern "C" OVTSDKCOMMON_API unsigned long Standardshell_Disable();
+
+// LEDs. LED_Enumerate fills at most *count descriptors (in: the table's room)
+// and sets *count to the number of LEDs. LED_Set shows the colour at that
+// position of the LED's colour list (positions combine bitwise).
+struct LED_Descriptor {
+    wchar_t name[32];
+    uint32_t baseColourCount;
+    uint32_t baseColours[8];
+    uint32_t colourCount;
+    uint32_t colours[8];
+    uint32_t onColour;
+    uint32_t offColour;
+    uint32_t initialIndex;
+};
+extern "C" OVTSDKCOMMON_API unsigned long LED_Enumerate(LED_Descriptor* table, uint32_t* count);
+// The colour's name into buffer (size wide characters, terminated).
+extern "C" OVTSDKCOMMON_API unsigned long LED_GetColourName(uint32_t colourId, wchar_t* buffer, uint32_t size);
+extern "C" OVTSDKCOMMON_API unsigned long LED_Set(uint32_t led, uint32_t value);
+// Releases nothing a later LED_Set needs: the other LEDs keep working.
+extern "C" OVTSDKCOMMON_API void LED_Dispose();
+
+// The device-services library's clock, installed by it: what the simulated
+// device records (the LED timeline) is stamped on it, and tests drive it.
+struct OvtSimClock {
+    uint64_t (*nowMs)();
+    void (*useManual)();
+    void (*useReal)();
+    void (*advance)(uint64_t ms);
+};
+// Null uninstalls.
+extern "C" OVTSDKCOMMON_API void ovtsim_SetClock(const OvtSimClock* clock);
 
 // The simulated device's side of the kernel, installed by the device-services
 // library: drivers post window messages and announce interfaces through it.

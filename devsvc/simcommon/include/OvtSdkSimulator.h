@@ -78,4 +78,22 @@ OVTSDKCOMMON_API std::vector<std::pair<std::wstring, std::wstring>> PairedBlueto
 OVTSDKCOMMON_API bool SetSecurityServiceRunning(bool running);
 OVTSDKCOMMON_API bool SetSecurityLevel(int level);
 
+// The device-services library's clock (once the library has been used in this
+// process): tests switch it to manual time and move it; false without it.
+OVTSDKCOMMON_API bool UseManualClock();
+OVTSDKCOMMON_API bool UseRealClock();
+OVTSDKCOMMON_API bool AdvanceClock(uint64_t ms);
+
+// LEDs ("led" group: Present 0 for a device without LEDs, DriverReady 0 for a
+// driver that fails to enumerate; <LED>.Colour and <LED>.Timeline, the last
+// changes as "ms=colour;"). The device has "Status" (Off, Red, Green, Amber:
+// Amber is Red and Green together) and "Radio" (Off, Blue).
+struct LedChange {
+    uint64_t ms;          // on the library's clock
+    std::wstring colour;  // the colour it changed to
+};
+// Every change an LED made in this process, oldest first.
+OVTSDKCOMMON_API std::vector<LedChange> LedTimeline(const std::wstring& led);
+OVTSDKCOMMON_API void ClearLedTimelines();
+
 }  // namespace OvtSim
