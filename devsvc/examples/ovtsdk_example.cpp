@@ -3,10 +3,11 @@
 // waits (at most the seconds given) for a port to arrive. With --echo PORT it
 // instead sends a line through a remote socket to an echo server on the
 // handheld's side (127.0.0.1:PORT) and prints what comes back. With --signal it
-// blinks the first LED green for a second.
+// blinks the first LED green for a second and beeps.
 #include <OrvelVantrik/LED.h>
 #include <OrvelVantrik/RemoteSockets.h>
 #include <OrvelVantrik/SerialPorts.h>
+#include <OrvelVantrik/Sound.h>
 #include <OrvelVantrik/SystemInformation.h>
 
 #include <algorithm>
@@ -115,6 +116,10 @@ int Signal()
     std::printf("led %s: blinked %s\n", Narrow(IN::LED::EnumerateLEDs().front()).c_str(),
                 Narrow(led->GetOnColour()).c_str());
     led->Dispose();
+    if (OrvelVantrik::Sound::HasBeeper()) {
+        OrvelVantrik::Sound::PlayTone(880, 250, 60);
+        std::printf("tone: 880 Hz for 250 ms\n");
+    }
     return 0;
 }
 

@@ -90,8 +90,8 @@ int main(int argc, char** argv)
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         // What the application did to the user I/O: LED colours with their recent
-        // timeline ("ms=colour;", on the program's clock), and so on.
-        for (const char* group : {"led"})
+        // timeline ("ms=colour;", on the program's clock), backlight settings, tones.
+        for (const char* group : {"led", "backlight", "sound"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         for (const auto& d : OvtSim::PresentDevices())

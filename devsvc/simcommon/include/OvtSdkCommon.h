@@ -139,6 +139,24 @@ extern "C" OVTSDKCOMMON_API unsigned long LED_Set(uint32_t led, uint32_t value);
 // Releases nothing a later LED_Set needs: the other LEDs keep working.
 extern "C" OVTSDKCOMMON_API void LED_Dispose();
 
+// Backlight: 1 when the device has a controllable backlight. In the setting
+// calls get 1 reads into *value and 0 writes it; ids 0 and 2 are switches
+// (backlight_BoolSetting), 4 to 18 numbers. Intensities and thresholds are 0 to
+// 100, times one of the valid times; anything else is refused unchanged.
+extern "C" OVTSDKCOMMON_API int backlight_Supported();
+extern "C" OVTSDKCOMMON_API unsigned long backlight_Setting(int get, int id, int32_t* value);
+extern "C" OVTSDKCOMMON_API unsigned long backlight_BoolSetting(int get, int id, int32_t* value);
+
+// Sound. A tone is a frequency (20 to 20000 Hz), a duration (1 to 10000 ms) and
+// a volume (0 to 100); a refused tone's status has its sentence and whether it is
+// an argument error from GetPlayToneErrorMessage (size narrow characters).
+OVTSDKCOMMON_API bool HasBeeperCommon();
+OVTSDKCOMMON_API unsigned long PlayToneCommon(int frequency, int durationMs, int volume);
+OVTSDKCOMMON_API void GetPlayToneErrorMessage(unsigned long status, char* buffer, int size, int* argumentError);
+// A wave file of the device played again and again, intervalMs apart.
+extern "C" OVTSDKCOMMON_API unsigned long Sound_PlayRepeatingWave(const wchar_t* wave, int intervalMs);
+extern "C" OVTSDKCOMMON_API unsigned long Sound_StopRepeatingWave();
+
 // The device-services library's clock, installed by it: what the simulated
 // device records (the LED timeline) is stamped on it, and tests drive it.
 struct OvtSimClock {

@@ -96,4 +96,16 @@ struct LedChange {
 OVTSDKCOMMON_API std::vector<LedChange> LedTimeline(const std::wstring& led);
 OVTSDKCOMMON_API void ClearLedTimelines();
 
+// Backlight ("backlight" group: Supported 0 for a device without backlight
+// control, and the settings by id: Setting8=80, Bool0=1).
+// Sound ("sound" group: Beeper 0 for a device without one, Broken 1 for a beeper
+// that fails; RepeatingWave and RepeatInterval while a wave repeats).
+struct Tone {
+    int frequency;
+    int durationMs;
+    int volume;
+};
+// Every tone played in this process, oldest first; the state file keeps the last ones.
+OVTSDKCOMMON_API std::vector<Tone> TonesPlayed();
+
 }  // namespace OvtSim
