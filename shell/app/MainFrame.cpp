@@ -216,12 +216,14 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     if (OnToolCommand(id))
         return TRUE;
+    if (OnRecordScreenCommand(id))
+        return TRUE;
     return CFrameWnd::OnCommand(wParam, lParam);
 }
 
 void CMainFrame::OnUpdateCommandUI(CCmdUI* cmdUI)
 {
-    if (UpdateConfigCommand(cmdUI))
+    if (UpdateConfigCommand(cmdUI) || UpdateRecordScreenCommand(cmdUI))
         return;
     switch (cmdUI->m_nID) {
     case ID_STATUS_EXTERNAL: cmdUI->Enable(m_params.m_RealtimePar.nRealtimeType == 1); break;

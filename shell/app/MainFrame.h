@@ -71,6 +71,15 @@ public:
     void NewProject();
     void OpenProject();
     void ShowProjectInfo();
+    // Record screens (MainFrameRecords.cpp): the record browser, File Export, the display filter.
+    void ShowRecordBrowser();
+    void ExportDataFiles();
+    void EditDisplayFilter();
+    // Gives the data file the display filter; true when the shown elements changed. The map
+    // view is refreshed on a change, or always when asked.
+    bool ApplyDisplayFilter(bool refreshAlways);
+    // The extended-property editor of the record screens; false when cancelled.
+    bool EditExtProperties(CWnd* parent, std::vector<std::wstring>& values);
     // The data-file page, once it has been shown (0 before).
     HWND DataFilePage() const;
 
@@ -212,6 +221,8 @@ private:
     bool OnConfigCommand(UINT id);
     // Tool commands (MainFrameTools.cpp): the coordinate library.
     bool OnToolCommand(UINT id);
+    bool OnRecordScreenCommand(UINT id);
+    bool UpdateRecordScreenCommand(CCmdUI* cmdUI);
     bool UpdateConfigCommand(CCmdUI* cmdUI);
     void InstallMap();
     // The map menu's commands, sent on to the map view; false when not one of them.
@@ -229,6 +240,8 @@ private:
     std::wstring m_backgroundSetFile;
     PropertyTemplate m_optionList;
     std::array<int, 7> m_lastView{{11, 11, 21, 31, 41, 51, 61}};
+    // The record browser reopens in the view it was closed in.
+    int m_recordBrowseView = 0;
 
     CSplitterWndEx m_splitter;
     CTopView* m_pTopView = nullptr;

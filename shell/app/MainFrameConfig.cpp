@@ -111,6 +111,7 @@ bool CMainFrame::OnConfigCommand(UINT id)
     case ID_SHOW_UNFILTERED:
         m_params.m_ElementFilterPar.bShowFilter = id == ID_SHOW_FILTERED ? 1 : 0;
         SaveParameters();
+        ApplyDisplayFilter(false);
         return true;
     case ID_RECORD_SET: {
         CConfigRecordDlg dlg(this);

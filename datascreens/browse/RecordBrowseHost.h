@@ -1,0 +1,28 @@
+// What the record browser needs of the program: the open data file, its local
+// coordinates, the project's operation log, the settings it shows by, the
+// property options and the extended-property editor.
+#pragma once
+
+#include "datastore/DataFileStore.h"
+#include "datastore/PropertyTemplate.h"
+#include "shell/settings/ParameterSet.h"
+
+#include <string>
+#include <vector>
+
+class CWnd;
+
+class IRecordBrowseHost {
+public:
+    virtual ~IRecordBrowseHost() = default;
+    virtual CDataFileStore& Store() = 0;
+    // Grid north, east and ground height of every vertex in the current coordinate system.
+    virtual void RecomputeRecordCoords() = 0;
+    virtual bool WriteLog(const std::wstring& text) = 0;
+    virtual const RecordPar& Recording() = 0;
+    virtual int NEDisplayType() = 0;
+    // The options the property box offers.
+    virtual const PropertyTemplate& PropertyOptions() = 0;
+    // Edits the extended-property values; false when cancelled or not available.
+    virtual bool EditExtProperties(CWnd* parent, std::vector<std::wstring>& values) = 0;
+};

@@ -1,0 +1,370 @@
+#include "datascreens/browse/RecordLookoverDlg.h"
+
+#include "datascreens/browse/ElementTexts.h"
+#include "datascreens/browse/RecordLookoverEditDlg.h"
+#include "platform/base/Format.h"
+#include "platform/gdi/ImageList.h"
+#include "platform/ui/DataExchange.h"
+#include "shell/helpers/DmsText.h"
+
+#include <cwchar>
+#include <utility>
+
+namespace {
+constexpr UINT kStrNotWritten = 6852;
+constexpr UINT kStrArea = 557, kStrPerimeter = 558;
+constexpr UINT kStrNumber = 582, kStrAngHgt = 583, kStrProperty = 584;
+constexpr UINT kStrPtNum = 596, kStrAntHgt2 = 597, kStrProperty2 = 598, kStrPerimeter2 = 599, kStrArea2 = 600;
+
+struct ColumnDef {
+    UINT title;  // 0: the text below
+    const wchar_t* text;
+    int width;
+};
+constexpr ColumnDef kColumns[CDataFileRecordLookoverDlg::kColumnCount] = {
+    {572, nullptr, 100}, {571, nullptr, 160}, {570, nullptr, 200}, {569, nullptr, 200},
+    {568, nullptr, 120}, {567, nullptr, 220}, {566, nullptr, 220}, {565, nullptr, 120},
+    {564, nullptr, 200}, {563, nullptr, 100}, {595, nullptr, 200}, {562, nullptr, 100},
+    {561, nullptr, 100}, {0, L"PDOP", 100}, {560, nullptr, 100}, {559, nullptr, 200}};
+
+std::wstring IdText(int32_t id, int32_t pointIndex) { return FormatW(L"%d-%d", id, pointIndex); }
+
+// The element id and point index of a row's "ID" text.
+bool SplitIdText(const std::wstring& text, int32_t& id, int32_t& pointIndex)
+{
+    const size_t dash = text.find(L'-');
+    if (dash == std::wstring::npos)
+        return false;
+    id = static_cast<int32_t>(std::wcstol(text.c_str(), nullptr, 10));
+    pointIndex = static_cast<int32_t>(std::wcstol(text.c_str() + dash + 1, nullptr, 10));
+    return true;
+}
+
+int32_t RowElementId(const CListCtrl& list, int row)
+{
+    return static_cast<int32_t>(std::wcstol(list.GetItemText(row, 0).c_str(), nullptr, 10));
+}
+
+std::wstring JoinedExt(const std::vector<std::wstring>& values)
+{
+    std::wstring text;
+    for (const std::wstring& v : values)
+        text += v + L",";
+    return text;
+}
+
+std::wstring Label(UINT id, const std::wstring& value) { return LoadStringW(id) + L":" + value; }
+}  // namespace
+
+CDataFileRecordLookoverDlg::CDataFileRecordLookoverDlg(IRecordBrowseHost& host, CWnd* parent)
+    : CContentDialog(kTemplate, parent), m_host(host)
+{
+}
+
+CDataFileRecordLookoverDlg::~CDataFileRecordLookoverDlg()
+{
+    if (m_listImages)
+        ImageList_Destroy(m_listImages);
+    if (m_treeImages)
+        ImageList_Destroy(m_treeImages);
+}
+
+void CDataFileRecordLookoverDlg::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, kList, m_list);
+    DDX_Control(dx, kTree, m_tree);
+    DDX_CBIndex(dx, kView, m_nViewIndex);
+}
+
+BOOL CDataFileRecordLookoverDlg::OnInitDialog()
+{
+    CContentDialog::OnInitDialog();
+    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_TRACKSELECT);
+    m_listImages = CreateElementFormImages();
+    m_treeImages = CreateElementFormImages();
+    if (m_listImages)
+        m_list.SetImageList(m_listImages, LVSIL_SMALL);
+    if (m_treeImages)
+        m_tree.SetImageList(m_treeImages, TVSIL_NORMAL);
+    // East first swaps north/east and latitude/longitude.
+    const bool eastFirst = m_host.NEDisplayType() == 1;
+    for (int i = 0; i < kColumnCount; ++i) {
+        int source = i;
+        if (eastFirst && (i == kColNorth || i == kColEast))
+            source = kColNorth + kColEast - i;
+        if (eastFirst && (i == kColLat || i == kColLon))
+            source = kColLat + kColLon - i;
+        const ColumnDef& c = kColumns[source];
+        m_list.InsertColumn(i, c.title ? LoadStringW(c.title) : std::wstring(c.text), LVCFMT_LEFT, c.width);
+    }
+    UpdateData(FALSE);
+    ShowView();
+    return TRUE;
+}
+
+void CDataFileRecordLookoverDlg::ShowView()
+{
+    const bool tree = m_nViewIndex == 1;
+    m_list.ShowWindow(tree ? SW_HIDE : SW_SHOW);
+    m_tree.ShowWindow(tree ? SW_SHOW : SW_HIDE);
+    if (tree)
+        FillTree();
+    else
+        FillList();
+}
+
+void CDataFileRecordLookoverDlg::ColorRow(int row)
+{
+    const std::wstring std = m_list.GetItemText(row, kColStd);
+    const double limit = m_host.Recording().dMaxStandardDeviationOfResiduals;
+    const double value = std::wcstod(std.c_str(), nullptr);
+    m_list.SetItemColor(row, value - limit > 0.0001 ? kRecordWarningColor : kRecordNormalColor);
+}
+
+void CDataFileRecordLookoverDlg::FillList()
+{
+    m_list.DeleteAllItems();
+    m_host.RecomputeRecordCoords();
+    m_list.SetRedraw(FALSE);
+    const CDataFileStore& store = m_host.Store();
+    const bool eastFirst = m_host.NEDisplayType() == 1;
+    const double limit = m_host.Recording().dMaxStandardDeviationOfResiduals;
+    for (int i = 0; i < store.GetFeatureCount(); ++i) {
+        const CFeature* f = store.GetFeature(i);
+        if (!f)
+            continue;
+        const FeatureAttributes& a = f->attributes;
+        const std::wstring antenna = FormatW(L"%.3f", a.antennaHeight);
+        const std::wstring ext = a.extProperties.empty() ? std::wstring() : a.extProperties.front();
+        for (const SolutionRecord& r : f->vertices) {
+            const int row = m_list.InsertItem(m_list.GetItemCount(), IdText(a.id, PointIndexOf(r)), a.form);
+            std::wstring north = FormatW(L"%.3f", r.north), east = FormatW(L"%.3f", r.east);
+            std::wstring lat = FormatDms(r.latitude, 1, 8), lon = FormatDms(r.longitude, 1, 8);
+            if (eastFirst) {
+                std::swap(north, east);
+                std::swap(lat, lon);
+            }
+            m_list.SetItemText(row, kColName, a.name);
+            m_list.SetItemText(row, kColNorth, north);
+            m_list.SetItemText(row, kColEast, east);
+            // The store's height is already the ground height (antenna taken off), as exported.
+            m_list.SetItemText(row, kColHeight, FormatW(L"%.3f", r.up));
+            m_list.SetItemText(row, kColLat, lat);
+            m_list.SetItemText(row, kColLon, lon);
+            m_list.SetItemText(row, kColElv, FormatW(L"%.3f", r.height));
+            m_list.SetItemText(row, kColRemark, a.remark);
+            m_list.SetItemText(row, kColAntHeight, antenna);
+            m_list.SetItemText(row, kColExt, ext);
+            m_list.SetItemText(row, kColSat, FormatW(L"%d", r.satsUsed));
+            m_list.SetItemText(row, kColState, r.statusText);
+            m_list.SetItemText(row, kColPdop, FormatW(L"%.3f", r.pdop));
+            m_list.SetItemText(row, kColStd, FormatW(L"%.3f", static_cast<double>(r.residualSigma)));
+            m_list.SetItemText(row, kColTime, FormatW(L"%d/%d %02d:%02d:%.0f", r.localMonth, r.localDay,
+                                                      r.localHour, r.localMinute, r.localSecond));
+            m_list.SetItemColor(row, static_cast<double>(r.residualSigma) - limit > 0.0001 ? kRecordWarningColor
+                                                                                             : kRecordNormalColor);
+        }
+    }
+    m_list.SetRedraw(TRUE);
+}
+
+void CDataFileRecordLookoverDlg::AddTreeChildren(HTREEITEM item, const CFeature& f, bool rebuilt)
+{
+    const FeatureAttributes& a = f.attributes;
+    m_tree.InsertItem(FormatW(L"%s:%d", LoadStringW(rebuilt ? kStrPtNum : kStrNumber).c_str(),
+                              static_cast<int>(f.vertices.size())),
+                      item);
+    m_tree.InsertItem(Label(rebuilt ? kStrAntHgt2 : kStrAngHgt, FormatW(L"%.3fm", a.antennaHeight)), item);
+    m_tree.InsertItem(Label(rebuilt ? kStrProperty2 : kStrProperty, a.remark), item);
+    if (a.form == kFormLine || a.form == kFormSurface) {
+        const UINT title = rebuilt ? kStrPerimeter2 : kStrPerimeter;
+        m_tree.InsertItem(Label(title, ElementLengthText(f).value_or(L"")), item);
+    }
+    if (a.form == kFormSurface) {
+        const UINT title = rebuilt ? kStrArea2 : kStrArea;
+        m_tree.InsertItem(Label(title, ElementAreaText(f).value_or(L"")), item);
+    }
+}
+
+void CDataFileRecordLookoverDlg::FillTree()
+{
+    m_tree.DeleteAllItems();
+    m_host.RecomputeRecordCoords();
+    m_tree.SetRedraw(FALSE);
+    const CDataFileStore& store = m_host.Store();
+    for (int i = 0; i < store.GetFeatureCount(); ++i) {
+        const CFeature* f = store.GetFeature(i);
+        if (!f)
+            continue;
+        const int form = f->attributes.form;
+        const HTREEITEM item =
+            m_tree.InsertItem(FormatW(L"%d# %s", f->attributes.id, f->attributes.name.c_str()), form, form);
+        AddTreeChildren(item, *f, false);
+    }
+    m_tree.SetRedraw(TRUE);
+}
+
+void CDataFileRecordLookoverDlg::LogModify(const FeatureAttributes& before, const std::wstring& oldAntText,
+                                           const FeatureAttributes& after, const std::wstring& newAntText)
+{
+    m_host.WriteLog(FormatW(L"Modify Sog Data:\r\nID:%d, \r\nOld Name:%s, Remark:%s, AntHgt:%s\r\nNew Name:%s, "
+                            L"Remark:%s, AntHgt:%s\r\nExtProperty:%s,\r\n",
+                            after.id, before.name.c_str(), before.remark.c_str(), oldAntText.c_str(),
+                            after.name.c_str(), after.remark.c_str(), newAntText.c_str(),
+                            JoinedExt(after.extProperties).c_str()));
+}
+
+void CDataFileRecordLookoverDlg::OnListDoubleClick()
+{
+    const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
+    if (row < 0)
+        return;
+    int32_t id = 0, pointIndex = 0;
+    if (!SplitIdText(m_list.GetItemText(row, kColId), id, pointIndex))
+        return;
+    CFeature* f = m_host.Store().FindFeatureById(id);
+    if (!f)
+        return;
+    CDataFileRecordLookoverEditDlg edit(m_host, this);
+    edit.m_strName = m_list.GetItemText(row, kColName);
+    edit.m_strAntHeight = m_list.GetItemText(row, kColAntHeight);
+    edit.m_strProperty = m_list.GetItemText(row, kColRemark);
+    edit.m_extValues = f->attributes.extProperties;
+    if (edit.DoModal() != IDOK)
+        return;
+    const int epoch = f->FindEpoch(pointIndex);
+    if (epoch < 0)
+        return;
+    if (edit.m_nAction == CDataFileRecordLookoverEditDlg::kModify) {
+        const FeatureAttributes before = f->attributes;
+        const std::wstring oldAntText = m_list.GetItemText(row, kColAntHeight);
+        const double newAntenna = *CDataFileRecordLookoverEditDlg::ParseAntennaHeight(edit.m_strAntHeight);
+        f->attributes.name = edit.m_strName;
+        f->attributes.remark = edit.m_strProperty;
+        f->attributes.antennaHeight = newAntenna;
+        f->attributes.extProperties = edit.m_extValues;
+        LogModify(before, oldAntText, f->attributes, edit.m_strAntHeight);
+        const std::wstring ext = edit.m_extValues.empty() ? std::wstring() : edit.m_extValues.front();
+        auto update = [&](int r) {
+            m_list.SetItemText(r, kColName, edit.m_strName);
+            m_list.SetItemText(r, kColRemark, edit.m_strProperty);
+            const double h = std::wcstod(m_list.GetItemText(r, kColHeight).c_str(), nullptr);
+            m_list.SetItemText(r, kColHeight, FormatW(L"%.3f", h + before.antennaHeight - newAntenna));
+            m_list.SetItemText(r, kColAntHeight, edit.m_strAntHeight);
+            m_list.SetItemText(r, kColExt, ext);
+        };
+        for (int r = row; r >= 0 && RowElementId(m_list, r) == id; --r)
+            update(r);
+        for (int r = row + 1; r < m_list.GetItemCount() && RowElementId(m_list, r) == id; ++r)
+            update(r);
+        m_bModified = true;
+        return;
+    }
+    const std::wstring name = m_list.GetItemText(row, kColName);
+    const std::wstring remark = m_list.GetItemText(row, kColRemark);
+    f->vertices.erase(f->vertices.begin() + epoch);
+    m_bModified = true;
+    m_list.DeleteItem(row);
+    // Colours belong to row indices: the rows that moved up take their own again.
+    for (int r = row; r < m_list.GetItemCount(); ++r)
+        ColorRow(r);
+    m_host.WriteLog(FormatW(L"Delete Sog Data:\r\nID:%d, Name:%s,Remark:%s\r\n", id, name.c_str(), remark.c_str()));
+}
+
+void CDataFileRecordLookoverDlg::OnTreeDoubleClick()
+{
+    const HTREEITEM item = m_tree.GetSelectedItem();
+    if (!item || m_tree.GetParentItem(item))
+        return;
+    const int32_t id = static_cast<int32_t>(std::wcstol(m_tree.GetItemText(item).c_str(), nullptr, 10));
+    CFeature* f = m_host.Store().FindFeatureById(id);
+    if (!f)
+        return;
+    CDataFileRecordLookoverEditDlg edit(m_host, this);
+    edit.m_strName = f->attributes.name;
+    edit.m_strAntHeight = FormatW(L"%.3fm", f->attributes.antennaHeight);
+    edit.m_strProperty = f->attributes.remark;
+    edit.m_extValues = f->attributes.extProperties;
+    const std::wstring oldAntText = edit.m_strAntHeight;
+    if (edit.DoModal() != IDOK)
+        return;
+    if (edit.m_nAction == CDataFileRecordLookoverEditDlg::kModify) {
+        const FeatureAttributes before = f->attributes;
+        f->attributes.name = edit.m_strName;
+        f->attributes.antennaHeight = *CDataFileRecordLookoverEditDlg::ParseAntennaHeight(edit.m_strAntHeight);
+        f->attributes.remark = edit.m_strProperty;
+        f->attributes.extProperties = edit.m_extValues;
+        LogModify(before, oldAntText, f->attributes, edit.m_strAntHeight);
+        m_bModified = true;
+        m_tree.SetItemText(item, FormatW(L"%d# %s", id, f->attributes.name.c_str()));
+        while (HTREEITEM child = m_tree.GetChildItem(item))
+            m_tree.DeleteItem(child);
+        AddTreeChildren(item, *f, true);
+        return;
+    }
+    const std::wstring name = f->attributes.name, remark = f->attributes.remark;
+    if (m_host.Store().CurrentFeature() == f)
+        m_host.Store().EndCurrentFeature();
+    if (!m_host.Store().DeleteFeature(f))
+        return;
+    m_bModified = true;
+    m_tree.DeleteItem(item);
+    m_host.WriteLog(FormatW(L"Delete Sog Data:\r\nID:%d, Name:%s,Remark:%s\r\n", id, name.c_str(), remark.c_str()));
+}
+
+BOOL CDataFileRecordLookoverDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == kView && HIWORD(wParam) == CBN_SELCHANGE) {
+        const int before = m_nViewIndex;
+        UpdateData(TRUE);
+        if (m_nViewIndex != before)
+            ShowView();
+        return TRUE;
+    }
+    return CContentDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CDataFileRecordLookoverDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr && hdr->code == NM_DBLCLK &&
+        (hdr->idFrom == static_cast<uintptr_t>(kList) || hdr->idFrom == static_cast<uintptr_t>(kTree))) {
+        if (hdr->idFrom == static_cast<uintptr_t>(kList))
+            OnListDoubleClick();
+        else
+            OnTreeDoubleClick();
+        if (result)
+            *result = 1;  // the tree does not toggle the item as well
+        return TRUE;
+    }
+    return CContentDialog::OnNotify(wParam, lParam, result);
+}
+
+bool CDataFileRecordLookoverDlg::SaveIfModified()
+{
+    if (!m_bModified)
+        return true;
+    CDataFileStore& store = m_host.Store();
+    if (!store.Save()) {
+        // The old file stays whole; the edits stay here until a close can write them.
+        MessageBoxW(GetSafeHwnd(), LoadStringW(kStrNotWritten) + store.FilePath() + L" " + store.LastWriteError(),
+                    L"Warning", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_bModified = false;
+    return true;
+}
+
+void CDataFileRecordLookoverDlg::OnOK()
+{
+    UpdateData(TRUE);
+    if (SaveIfModified())
+        EndDialog(IDOK);
+}
+
+void CDataFileRecordLookoverDlg::OnCancel()
+{
+    // Esc closes too: the edits are in the log already, so the file must follow them.
+    if (SaveIfModified())
+        EndDialog(IDCANCEL);
+}

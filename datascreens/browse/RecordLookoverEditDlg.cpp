@@ -1,0 +1,117 @@
+#include "datascreens/browse/RecordLookoverEditDlg.h"
+
+#include "datascreens/NameRules.h"
+#include "platform/base/Format.h"
+#include "platform/ui/DataExchange.h"
+
+#include <algorithm>
+
+namespace {
+constexpr UINT kStrBadAntenna = 1901;
+constexpr UINT kStrCommaOrLineBreak = 6851;
+}  // namespace
+
+CDataFileRecordLookoverEditDlg::CDataFileRecordLookoverEditDlg(IRecordBrowseHost& host, CWnd* parent)
+    : CContentDialog(kTemplate, parent), m_host(host)
+{
+}
+
+std::optional<double> CDataFileRecordLookoverEditDlg::ParseAntennaHeight(const std::wstring& text)
+{
+    std::wstring number = text;
+    // The tree fills the box with "%.3fm".
+    while (!number.empty() && (number.back() == L' ' || number.back() == L'\t'))
+        number.pop_back();
+    if (!number.empty() && (number.back() == L'm' || number.back() == L'M'))
+        number.pop_back();
+    if (number.empty())
+        return std::nullopt;
+    return ParseDouble(number);
+}
+
+void CDataFileRecordLookoverEditDlg::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, kProperty, m_propertyCombo);
+    DDX_CBIndex(dx, kAction, m_nAction);
+    DDX_Text(dx, kName, m_strName);
+    DDX_Text(dx, kAntHeight, m_strAntHeight);
+    DDX_CBString(dx, kProperty, m_strProperty);
+    DDX_Text(dx, kExt, m_strExt);
+}
+
+BOOL CDataFileRecordLookoverEditDlg::OnInitDialog()
+{
+    CContentDialog::OnInitDialog();
+    for (const std::wstring& option : m_host.PropertyOptions().Options())
+        m_propertyCombo.AddString(option);
+    m_strExt = m_extValues.empty() ? std::wstring() : m_extValues.front();
+    if (m_host.Recording().nUseExtProperty != 1) {
+        for (int id : {kExtLabel, kExt})
+            if (CWnd* w = GetDlgItem(id))
+                w->ShowWindow(SW_HIDE);
+    }
+    UpdateData(FALSE);
+    EnableInputs();
+    return TRUE;
+}
+
+void CDataFileRecordLookoverEditDlg::EnableInputs()
+{
+    const BOOL on = m_nAction != kDelete ? TRUE : FALSE;
+    for (int id : {kName, kAntHeight, kExt, kProperty, kExtButton})
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(on);
+}
+
+void CDataFileRecordLookoverEditDlg::OnEditExt()
+{
+    UpdateData(TRUE);
+    std::vector<std::wstring> values = m_extValues;
+    if (!m_host.EditExtProperties(this, values))
+        return;
+    // The editor returns one value per template; values beyond them stay.
+    for (size_t i = values.size(); i < m_extValues.size(); ++i)
+        values.push_back(m_extValues[i]);
+    m_extValues = std::move(values);
+    m_strExt = m_extValues.empty() ? std::wstring() : m_extValues.front();
+    UpdateData(FALSE);
+}
+
+BOOL CDataFileRecordLookoverEditDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case kAction:
+        if (HIWORD(wParam) == CBN_SELCHANGE) {
+            UpdateData(TRUE);
+            EnableInputs();
+            return TRUE;
+        }
+        break;
+    case kExtButton:
+        if (HIWORD(wParam) == BN_CLICKED) {
+            OnEditExt();
+            return TRUE;
+        }
+        break;
+    default: break;
+    }
+    return CContentDialog::OnCommand(wParam, lParam);
+}
+
+void CDataFileRecordLookoverEditDlg::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    if (m_nAction != kDelete) {
+        // A comma or line break would split the record's line in the data file.
+        if (HasCommaOrLineBreak(m_strName))
+            return void(Refuse(kName, kStrCommaOrLineBreak));
+        if (HasCommaOrLineBreak(m_strProperty))
+            return void(Refuse(kProperty, kStrCommaOrLineBreak));
+        if (std::any_of(m_extValues.begin(), m_extValues.end(), HasCommaOrLineBreak))
+            return void(Refuse(kExtButton, kStrCommaOrLineBreak));
+        if (!ParseAntennaHeight(m_strAntHeight))
+            return void(Refuse(kAntHeight, kStrBadAntenna));
+    }
+    EndDialog(IDOK);
+}

@@ -1,0 +1,348 @@
+// The record browser and its edit dialog on the program's frame: the list and
+// the tree of the open data file, modify and delete from both, the log lines,
+// the rewrite of the data file on closing, and the refusals of the edit dialog.
+#include "RecordScreensTestEnv.h"
+
+#include "datascreens/browse/RecordLookoverDlg.h"
+#include "datascreens/browse/RecordLookoverEditDlg.h"
+#include "platform/base/IoFaults.h"
+#include "platform/ui/TreeCtrl.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+using Browser = CDataFileRecordLookoverDlg;
+using Edit = CDataFileRecordLookoverEditDlg;
+constexpr UINT ID_LOOKOVER = 33057;
+
+std::wstring F3(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return std::wstring(buf, buf + std::strlen(buf));
+}
+
+class RecordBrowseTest : public RecordScreensTest {
+protected:
+    // Opens the browser from the Lookover command; `script` sees it, then it is closed with `close`.
+    void Browse(std::function<void(Browser&)> script, int close = IDOK)
+    {
+        D().OnNextDialog(Browser::kTemplate, [&, script, close](CDialog& d) {
+            script(static_cast<Browser&>(d));
+            if (close == IDOK)
+                D().Click(IDOK, &d);
+            else
+                D().Key(VK_ESCAPE);
+        });
+        Frame().SendMessage(WM_COMMAND, ID_LOOKOVER, 0);
+        D().Pump();
+    }
+    // Double-taps a row of the list and runs `edit` in the edit dialog that opens.
+    void EditRow(Browser& b, int row, std::function<void(Edit&)> edit)
+    {
+        D().OnNextDialog(Edit::kTemplate, [edit](CDialog& d) { edit(static_cast<Edit&>(d)); });
+        D().DoubleTapListRow(Browser::kList, row, &b);
+    }
+    void EditTreeItem(Browser& b, HTREEITEM item, std::function<void(Edit&)> edit)
+    {
+        D().OnNextDialog(Edit::kTemplate, [edit](CDialog& d) { edit(static_cast<Edit&>(d)); });
+        D().SelectTreeItem(Browser::kTree, item, &b);
+        const RECT r = [&] {
+            RECT rect{};
+            b.Tree().GetItemRect(item, &rect, TRUE);
+            return rect;
+        }();
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        b.Tree().ClientToScreen(&p);
+        D().DoubleTapAt(p);
+    }
+    HTREEITEM TreeItem(Browser& b, int index)
+    {
+        HTREEITEM item = b.Tree().GetRootItem();
+        for (int i = 0; i < index && item; ++i)
+            item = b.Tree().GetNextSiblingItem(item);
+        return item;
+    }
+    std::vector<std::wstring> Children(Browser& b, HTREEITEM item)
+    {
+        std::vector<std::wstring> texts;
+        for (HTREEITEM c = b.Tree().GetChildItem(item); c; c = b.Tree().GetNextSiblingItem(c))
+            texts.push_back(b.Tree().GetItemText(c));
+        return texts;
+    }
+    void Modify(Edit& e, const std::wstring& name, const std::wstring& antenna)
+    {
+        D().SelectCombo(Edit::kAction, Edit::kModify, &e);
+        D().SetEditText(Edit::kName, name, &e);
+        D().SetEditText(Edit::kAntHeight, antenna, &e);
+        D().Click(IDOK, &e);
+    }
+};
+}  // namespace
+
+TEST_F(RecordBrowseTest, ListShowsEveryVertexWithGroundHeightsAndColours)
+{
+    Frame().m_params.m_RecordPar.dMaxStandardDeviationOfResiduals = 0.02;
+    std::vector<StoredElement> e = SampleElements();
+    e[2].vertices[0].residualSigma = 0.0202f;  // over the limit by 0.0002
+    LoadElements(e);
+    Browse([&](Browser& b) {
+        CColorListCtrl& list = b.List();
+        ASSERT_EQ(list.GetItemCount(), 8);
+        EXPECT_TRUE(D().Visible(Browser::kList, &b));
+        EXPECT_FALSE(D().Visible(Browser::kTree, &b));
+        EXPECT_EQ(list.GetItemText(0, Browser::kColId), L"1-0");
+        EXPECT_EQ(list.GetItemText(3, Browser::kColId), L"2-2");
+        EXPECT_EQ(list.GetItemText(1, Browser::kColName), L"路线");
+        double n = 0, east = 0, u = 0;
+        Frame().WgsToLocal(30.5, 114.3, 25.0, n, east, u);
+        EXPECT_EQ(list.GetItemText(0, Browser::kColNorth), F3(n));
+        EXPECT_EQ(list.GetItemText(0, Browser::kColEast), F3(east));
+        EXPECT_EQ(list.GetItemText(0, Browser::kColHeight), F3(u - 1.5)) << "ground height, as exported";
+        EXPECT_EQ(list.GetItemText(0, Browser::kColElv), L"25.000");
+        EXPECT_EQ(list.GetItemText(0, Browser::kColLat), L"030d30m00.00000000s");
+        EXPECT_EQ(list.GetItemText(0, Browser::kColRemark), L"界桩");
+        EXPECT_EQ(list.GetItemText(0, Browser::kColAntHeight), L"1.500");
+        EXPECT_EQ(list.GetItemText(0, Browser::kColExt), L"红色");
+        EXPECT_EQ(list.GetItemText(4, Browser::kColExt), L"");
+        EXPECT_EQ(list.GetItemText(0, Browser::kColState), L"Dif 3D");
+        EXPECT_EQ(list.GetItemText(0, Browser::kColTime), L"12/12 08:40:5");
+        EXPECT_EQ(list.GetItemImage(1), kFormLine);
+        COLORREF c = 0;
+        ASSERT_TRUE(list.GetItemColor(0, c));
+        EXPECT_EQ(c, 0x00FF0000u) << "an STD equal to the limit is normal";
+        ASSERT_TRUE(list.GetItemColor(2, c));
+        EXPECT_EQ(c, 0x004065FFu);
+        ASSERT_TRUE(list.GetItemColor(4, c));
+        EXPECT_EQ(c, 0x004065FFu) << "0.0002 over the limit";
+    });
+}
+
+TEST_F(RecordBrowseTest, EastFirstSwapsTheColumns)
+{
+    Frame().m_params.m_UnitPar.nNEDisplayType = 1;
+    LoadElements(SampleElements());
+    Browse([&](Browser& b) {
+        double n = 0, east = 0, u = 0;
+        Frame().WgsToLocal(30.5, 114.3, 25.0, n, east, u);
+        EXPECT_EQ(b.List().GetItemText(0, Browser::kColNorth), F3(east));
+        EXPECT_EQ(b.List().GetItemText(0, Browser::kColEast), F3(n));
+        EXPECT_EQ(b.List().GetItemText(0, Browser::kColLat), L"114d18m00.00000000s");
+    });
+}
+
+TEST_F(RecordBrowseTest, ModifyFromTheListRenamesEveryRowAndShiftsHeights)
+{
+    LoadElements(SampleElements());
+    Browse([&](Browser& b) {
+        const std::wstring h1 = b.List().GetItemText(1, Browser::kColHeight);
+        const std::wstring h3 = b.List().GetItemText(3, Browser::kColHeight);
+        EditRow(b, 2, [&](Edit& e) {
+            EXPECT_EQ(D().Text(Edit::kName, &e), L"路线");
+            EXPECT_EQ(D().Text(Edit::kAntHeight, &e), L"2.000");
+            EXPECT_FALSE(D().Enabled(Edit::kName, &e)) << "Delete is the first action";
+            Modify(e, L"新路线", L"2.500");
+        });
+        for (int row : {1, 2, 3}) {
+            EXPECT_EQ(b.List().GetItemText(row, Browser::kColName), L"新路线");
+            EXPECT_EQ(b.List().GetItemText(row, Browser::kColAntHeight), L"2.500");
+        }
+        EXPECT_EQ(b.List().GetItemText(0, Browser::kColName), L"P1");
+        EXPECT_EQ(b.List().GetItemText(4, Browser::kColName), L"地块");
+        EXPECT_EQ(b.List().GetItemText(1, Browser::kColHeight), F3(std::wcstod(h1.c_str(), nullptr) - 0.5));
+        EXPECT_EQ(b.List().GetItemText(3, Browser::kColHeight), F3(std::wcstod(h3.c_str(), nullptr) - 0.5));
+        EXPECT_TRUE(b.Modified());
+    });
+    EXPECT_NE(LogText().find("Modify Sog Data:\r\nID:2, \r\nOld Name:" + WideToMb(L"路线") + ", Remark:" +
+                             WideToMb(L"道路") + ", AntHgt:2.000\r\nNew Name:" + WideToMb(L"新路线") + ", Remark:" +
+                             WideToMb(L"道路") + ", AntHgt:2.500\r\nExtProperty:" + WideToMb(L"沥青") + ",,\r\n"),
+              std::string::npos);
+    // The data file was rewritten: it reads back with the new name and antenna height.
+    ASSERT_TRUE(Frame().OpenDataFile(Frame().m_project.info.strDataFileName));
+    const CFeature* f = Frame().m_dataFile.FindFeatureById(2);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->attributes.name, L"新路线");
+    EXPECT_DOUBLE_EQ(f->attributes.antennaHeight, 2.5);
+    EXPECT_EQ(f->vertices.size(), 3u);
+}
+
+TEST_F(RecordBrowseTest, DeleteFromTheListRemovesOneVertexAndRecolours)
+{
+    LoadElements(SampleElements());
+    Browse(
+        [&](Browser& b) {
+            EditRow(b, 2, [&](Edit& e) { D().Click(IDOK, &e); });  // Delete
+            ASSERT_EQ(b.List().GetItemCount(), 7);
+            EXPECT_EQ(b.List().GetItemText(2, Browser::kColId), L"2-2");
+            COLORREF c = 0;
+            ASSERT_TRUE(b.List().GetItemColor(2, c));
+            EXPECT_EQ(c, 0x00FF0000u) << "the row that moved up keeps its own colour";
+        },
+        IDCANCEL);  // Esc closes too, and still writes the file
+    EXPECT_NE(LogText().find("Delete Sog Data:\r\nID:2, Name:" + WideToMb(L"路线") + ",Remark:" + WideToMb(L"道路")),
+              std::string::npos);
+    ASSERT_TRUE(Frame().OpenDataFile(Frame().m_project.info.strDataFileName));
+    const CFeature* f = Frame().m_dataFile.FindFeatureById(2);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->vertices.size(), 2u);
+    EXPECT_EQ(PointIndexOf(f->vertices[1]), 2);
+}
+
+TEST_F(RecordBrowseTest, TreeShowsElementsAndModifyRebuildsTheItem)
+{
+    std::vector<StoredElement> e = SampleElements();
+    // A line just over a kilometre.
+    e[1].vertices = {RecordFix(30.5, 114.3, 26.0), RecordFix(30.51, 114.3, 26.0)};
+    LoadElements(e);
+    Browse([&](Browser& b) {
+        D().SelectCombo(Browser::kView, 1, &b);
+        EXPECT_TRUE(D().Visible(Browser::kTree, &b));
+        EXPECT_FALSE(D().Visible(Browser::kList, &b));
+        ASSERT_EQ(b.Tree().GetItemText(TreeItem(b, 0)), L"1# P1");
+        EXPECT_EQ(Children(b, TreeItem(b, 0)), (std::vector<std::wstring>{L"Number:1", L"Ang Hgt:1.500m",
+                                                                            L"Property:界桩"}));
+        const std::vector<std::wstring> line = Children(b, TreeItem(b, 1));
+        ASSERT_EQ(line.size(), 4u);
+        EXPECT_EQ(line[3].substr(0, 10), L"Perimeter:");
+        EXPECT_EQ(line[3].substr(line[3].size() - 2), L"km");
+        const std::vector<std::wstring> surface = Children(b, TreeItem(b, 2));
+        ASSERT_EQ(surface.size(), 5u);
+        EXPECT_EQ(surface[4].substr(0, 5), L"Area:");
+        EXPECT_EQ(surface[4].substr(surface[4].size() - 2), L"m2");
+
+        EditTreeItem(b, TreeItem(b, 0), [&](Edit& d) {
+            EXPECT_EQ(D().Text(Edit::kAntHeight, &d), L"1.500m");
+            Modify(d, L"P1a", L"1.600m");
+        });
+        EXPECT_EQ(b.Tree().GetItemText(TreeItem(b, 0)), L"1# P1a");
+        EXPECT_EQ(Children(b, TreeItem(b, 0)), (std::vector<std::wstring>{L"Pt Num:1", L"Ant. Hgt:1.600m",
+                                                                            L"Property:界桩"}));
+        // Delete the whole surface.
+        EditTreeItem(b, TreeItem(b, 2), [&](Edit& d) { D().Click(IDOK, &d); });
+        EXPECT_EQ(TreeItem(b, 2), HTREEITEM{});
+        // A child item is no element: nothing opens.
+        D().SelectTreeItem(Browser::kTree, b.Tree().GetChildItem(TreeItem(b, 0)), &b);
+    });
+    EXPECT_NE(LogText().find("Old Name:P1, Remark:" + WideToMb(L"界桩") + ", AntHgt:1.500m\r\nNew Name:P1a"),
+              std::string::npos);
+    EXPECT_NE(LogText().find("Delete Sog Data:\r\nID:3, Name:" + WideToMb(L"地块")), std::string::npos);
+    ASSERT_TRUE(Frame().OpenDataFile(Frame().m_project.info.strDataFileName));
+    EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 2);
+    EXPECT_EQ(Frame().m_dataFile.FindFeatureById(1)->attributes.name, L"P1a");
+    EXPECT_DOUBLE_EQ(Frame().m_dataFile.FindFeatureById(1)->attributes.antennaHeight, 1.6);
+    // The browser reopens in the tree.
+    Browse([&](Browser& b) { EXPECT_TRUE(D().Visible(Browser::kTree, &b)); });
+}
+
+TEST_F(RecordBrowseTest, EditRefusesBadEntriesAndChangesNothing)
+{
+    LoadElements(SampleElements());
+    const std::string before = ReadDeviceFile(SogPath());
+    const struct {
+        int field;
+        std::wstring text;
+        std::wstring message;
+    } cases[] = {
+        {Edit::kName, L"P,1", L"Name, Property and Ext. Property Cannot Contain Commas or Line Breaks!"},
+        {Edit::kProperty, L"a\r\nb", L"Name, Property and Ext. Property Cannot Contain Commas or Line Breaks!"},
+        {Edit::kAntHeight, L"abc", L"The Antenna Height is not a number, Please Input Again!"},
+        {Edit::kAntHeight, L"1.5x", L"The Antenna Height is not a number, Please Input Again!"},
+        {Edit::kAntHeight, L"", L"The Antenna Height is not a number, Please Input Again!"},
+        {Edit::kAntHeight, L"m", L"The Antenna Height is not a number, Please Input Again!"},
+    };
+    Browse([&](Browser& b) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+            const size_t boxes = Boxes().size();
+            EditRow(b, 0, [&](Edit& e) {
+                D().SelectCombo(Edit::kAction, Edit::kModify, &e);
+                if (c.field == Edit::kProperty) {
+                    D().Get<CComboBox>(Edit::kProperty, &e)->SetWindowText(c.text);
+                } else {
+                    D().SetEditText(c.field, c.text, &e);
+                }
+                D().Boxes().Answer(IDOK);
+                D().Click(IDOK, &e);
+                ASSERT_EQ(Boxes().size(), boxes + 1);
+                EXPECT_EQ(Boxes().back().text, c.message);
+                EXPECT_EQ(Boxes().back().caption, L"Warning");
+                EXPECT_TRUE(D().HasFocus(c.field == Edit::kProperty ? Edit::kProperty : c.field, &e));
+                D().Click(IDCANCEL, &e);
+            });
+            EXPECT_EQ(b.List().GetItemText(0, Browser::kColName), L"P1");
+        }
+        EXPECT_FALSE(b.Modified());
+        // Blanks and "m" after the number are taken.
+        EditRow(b, 0, [&](Edit& e) { Modify(e, L"P1", L" 1.700 m"); });
+        EXPECT_EQ(b.List().GetItemText(0, Browser::kColAntHeight), L" 1.700 m");
+    });
+    EXPECT_DOUBLE_EQ(Frame().m_dataFile.FindFeatureById(1)->attributes.antennaHeight, 1.7);
+    EXPECT_NE(ReadDeviceFile(SogPath()), before);
+}
+
+TEST_F(RecordBrowseTest, OkWithoutChangeLeavesTheFileUntouched)
+{
+    LoadElements(SampleElements());
+    const std::string host = Host(SogPath());
+    const auto mtime = std::filesystem::last_write_time(host);
+    const std::string before = ReadDeviceFile(SogPath());
+    Browse([&](Browser& b) {
+        EditRow(b, 0, [&](Edit& e) { D().Click(IDCANCEL, &e); });
+        EXPECT_FALSE(b.Modified());
+    });
+    EXPECT_EQ(ReadDeviceFile(SogPath()), before);
+    EXPECT_EQ(std::filesystem::last_write_time(host), mtime);
+    EXPECT_EQ(LogText().find("Sog Data"), std::string::npos);
+}
+
+TEST_F(RecordBrowseTest, FailedRewriteWarnsAndKeepsTheBrowserOpen)
+{
+    LoadElements(SampleElements());
+    const std::string before = ReadDeviceFile(SogPath());
+    Browse([&](Browser& b) {
+        EditRow(b, 0, [&](Edit& e) { D().Click(IDOK, &e); });
+        {
+            IoFaultInjector fault;
+            fault.FailRename();
+            D().Boxes().Answer(IDOK);
+            D().Click(IDOK, &b);
+            ASSERT_FALSE(Boxes().empty());
+            EXPECT_EQ(Boxes().back().caption, L"Warning");
+            EXPECT_NE(Boxes().back().text.find(L"The Data File could not be written"), std::wstring::npos);
+            EXPECT_EQ(ReadDeviceFile(SogPath()), before) << "the old file stays whole";
+            EXPECT_TRUE(b.Modified());
+        }
+        // The next OK writes it (the script's own OK).
+    });
+    // The point lost its only vertex: a line-per-vertex file has nothing left of it.
+    ASSERT_TRUE(Frame().OpenDataFile(Frame().m_project.info.strDataFileName));
+    EXPECT_EQ(Frame().m_dataFile.FindFeatureById(1), nullptr);
+    EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 2);
+}
+
+TEST_F(RecordBrowseTest, ScreensInBothLanguages)
+{
+    for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
+        StartIn(lang);
+        Frame().m_params.m_RecordPar.nUseExtProperty = 1;
+        LoadElements(SampleElements());
+        const std::string suffix = lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
+        Browse([&](Browser& b) {
+            D().Pump();
+            EXPECT_TRUE(MatchesGolden("record_list" + suffix, RECT{0, 143, 477, 587}));
+            EditRow(b, 1, [&](Edit& e) {
+                D().SelectCombo(Edit::kAction, Edit::kModify, &e);
+                D().Pump();
+                EXPECT_TRUE(MatchesGolden("record_edit" + suffix, RECT{0, 143, 477, 587}));
+                D().Click(IDCANCEL, &e);
+            });
+            D().SelectCombo(Browser::kView, 1, &b);
+            b.Tree().Expand(TreeItem(b, 1), TVE_EXPAND);
+            D().Pump();
+            EXPECT_TRUE(MatchesGolden("record_tree" + suffix, RECT{0, 143, 477, 587}));
+        });
+    }
+}
