@@ -18,6 +18,8 @@ std::string Sentence(unsigned long status)
     case OvtSdkStatus::kNoDevice: what = "No such device."; break;
     case OvtSdkStatus::kNotFound: what = "Not found."; break;
     case OvtSdkStatus::kNotSupported: what = "Not supported on this device."; break;
+    case OvtSdkStatus::kInvalidParameter: what = "Invalid parameter."; break;
+    case OvtSdkStatus::kBadProfile: what = "The profile file cannot be read."; break;
     }
     char text[160];
     std::snprintf(text, sizeof text, "Device status 0x%08lX: %s", status, what);

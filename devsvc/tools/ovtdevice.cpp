@@ -9,6 +9,9 @@
 //   ovtdevice [--root DIR] host NAME ADDRESS       (the remote peer's name table)
 //   ovtdevice [--root DIR] dock on|off [TYPE]      tether on|off [TYPE]
 //   ovtdevice [--root DIR] securitylevel 1|2|4
+//   ovtdevice [--root DIR] profiles                (backup profiles the device knows)
+//   ovtdevice [--root DIR] wlan SSID [MAC SIGNAL_DBM MHZ AUTH ENCRYPTION]   (a network in range)
+//   ovtdevice [--root DIR] wlan-gone SSID
 // PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
 #include "OvtSdkSimulator.h"
 
@@ -48,7 +51,8 @@ int Usage()
                  "usage: ovtdevice [--root DIR] show | plug PORT [--location N] [--name TEXT] | unplug PORT |\n"
                  "       set GROUP NAME VALUE | battery PERCENT | ac on|off\n"
                  "       remotesockets on|off | host NAME ADDRESS | dock on|off [TYPE] | tether on|off [TYPE]\n"
-                 "       securitylevel 1|2|4\n");
+                 "       securitylevel 1|2|4 | profiles\n"
+                 "       wlan SSID [MAC SIGNAL_DBM MHZ AUTH ENCRYPTION] | wlan-gone SSID\n");
     return 2;
 }
 
@@ -86,7 +90,7 @@ int main(int argc, char** argv)
     const std::string& cmd = args[0];
     if (cmd == "show") {
         std::printf("device root: %s\n", OvtSim::DeviceRoot().c_str());
-        for (const char* group : {"system", "power", "hosts", "peripherals", "security"})
+        for (const char* group : {"system", "power", "hosts", "peripherals", "security", "restorix", "wlan"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         // What the application did to the user I/O: LED colours with their recent
@@ -133,6 +137,29 @@ int main(int argc, char** argv)
     }
     if (cmd == "securitylevel" && args.size() == 2)
         return OvtSim::SetSecurityLevel(std::atoi(args[1].c_str())) ? 0 : 1;
+    if (cmd == "profiles" && args.size() == 1) {
+        for (const auto& p : OvtSim::BackupProfiles())
+            std::printf("%s\n", Narrow(p).c_str());
+        return 0;
+    }
+    if (cmd == "wlan" && (args.size() == 2 || args.size() == 7)) {
+        OvtSim::WlanNetwork n;
+        n.ssid = args[1];
+        if (args.size() == 7) {
+            n.mac = args[2];
+            n.signalStrength = std::atoi(args[3].c_str());
+            n.channelFrequency = std::atoi(args[4].c_str());
+            n.authentication = std::atoi(args[5].c_str());
+            n.encryption = std::atoi(args[6].c_str());
+        }
+        if (!OvtSim::SetWlanNetwork(n)) {
+            std::fprintf(stderr, "ovtdevice: not a network: %s\n", args[1].c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (cmd == "wlan-gone" && args.size() == 2)
+        return OvtSim::RemoveWlanNetwork(args[1]) ? 0 : 1;
     if (cmd == "battery" && args.size() == 2)
         return OvtSim::SetValue("power", "BatteryPercent", Wide(args[1])) ? 0 : 1;
     if (cmd == "ac" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))

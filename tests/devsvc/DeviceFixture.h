@@ -77,3 +77,14 @@ struct Recorder {
         return events;
     }
 };
+
+// The status a device operation failed with (OvtSdkError); 0 when it did not throw.
+inline unsigned long ThrownStatus(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const OvtSdkError& e) {
+        return e.Status();
+    }
+    return 0;
+}

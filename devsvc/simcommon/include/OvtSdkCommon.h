@@ -168,6 +168,9 @@ struct OvtSimClock {
 // Null uninstalls.
 extern "C" OVTSDKCOMMON_API void ovtsim_SetClock(const OvtSimClock* clock);
 
+#include "OvtSdkRestorix.h"
+#include "OvtSdkWlan.h"
+
 // The simulated device's side of the kernel, installed by the device-services
 // library: drivers post window messages and announce interfaces through it.
 struct OvtSimHost {

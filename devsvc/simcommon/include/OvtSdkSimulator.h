@@ -107,5 +107,22 @@ struct Tone {
 };
 // Every tone played in this process, oldest first; the state file keeps the last ones.
 OVTSDKCOMMON_API std::vector<Tone> TonesPlayed();
+// Wireless LAN ("wlan" group): a network in range (set again to change it; the
+// SSID as bytes, 1 to 32), taken out of range, and the saved configurations' SSIDs.
+struct WlanNetwork {
+    std::string ssid;
+    std::string mac = "00:11:22:33:44:55";
+    int infrastructure = 1;   // 0 ad hoc
+    int authentication = 0;   // 0 open ... 5 WPA2-PSK
+    int encryption = 0;       // 0 none, 1 WEP, 2 TKIP, 3 AES
+    int signalStrength = -60; // dBm
+    int channelFrequency = 2437;  // MHz
+};
+OVTSDKCOMMON_API bool SetWlanNetwork(const WlanNetwork& network);
+OVTSDKCOMMON_API bool RemoveWlanNetwork(const std::string& ssid);
+OVTSDKCOMMON_API std::vector<std::string> SavedWlanConfigurations();
+
+// Backup profiles the device knows, by profile file ("restorix" group).
+OVTSDKCOMMON_API std::vector<std::wstring> BackupProfiles();
 
 }  // namespace OvtSim
