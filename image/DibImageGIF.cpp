@@ -123,6 +123,11 @@ bool CDibImageGIF::Decode(CDibFile* f) {
         screen.width = Le16(head + 6);
         screen.height = Le16(head + 8);
         const uint8_t screenFlags = head[10];
+        // Every frame lies inside the screen, so this bounds what a file can make us allocate.
+        if (uint64_t(screen.width) * screen.height > kGifMaxScreenPixels) {
+            SetLastError("GIF screen too large");
+            return false;
+        }
         if (m_info.nEscape == -1) {
             m_head.biWidth = static_cast<int32_t>(screen.width);
             m_head.biHeight = static_cast<int32_t>(screen.height);

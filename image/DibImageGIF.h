@@ -8,6 +8,10 @@
 // screen requires.
 class CDibImageGIF : public CDibImage {
 public:
+    // Logical screens above this many pixels (32 Mi, say 8192 x 4096) are refused:
+    // a few header bytes must not be able to demand hundreds of megabytes.
+    static constexpr uint64_t kGifMaxScreenPixels = uint64_t(1) << 25;
+
     CDibImageGIF();
     bool Decode(CDibFile* file);
 

@@ -152,6 +152,8 @@ std::vector<Malformed> Cases() {
          nullptr, 3, 9},
         {"gif_truncated", WithoutTail("gif_256.gif", 60), DIB_TYPE_GIF, true, nullptr, 19, 13},
         {"gif_not_gif", {'G', 'I', 'F', '7'}, DIB_TYPE_GIF, false, "Not a GIF"},
+        {"gif_screen_huge", Gif(12622, 16944, GifFrame(4, 4, 2, {0x44, 0x01})), DIB_TYPE_GIF, false,
+         "GIF screen too large"},
         {"png_truncated_in_data", Truncated("png_rgb8.png", 120), DIB_TYPE_PNG, false, nullptr},
         {"png_bad_crc", [] { Bytes b = Fixture("png_rgb8.png"); b[20] ^= 0x55; return b; }(), DIB_TYPE_PNG, false, nullptr},
         {"jpg_truncated", WithoutTail("jpg_420.jpg", 200), DIB_TYPE_JPG, true, nullptr, 37, 23},
