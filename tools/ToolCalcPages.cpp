@@ -33,28 +33,6 @@ constexpr UINT kStrBadAngle = 7413;
 constexpr UINT kStrBadDistance = 7414;
 constexpr wchar_t kWarning[] = L"Warning";
 
-std::wstring LocalStamp(const wchar_t* title)
-{
-    SYSTEMTIME t{};
-    GetLocalTime(&t);
-    return FormatW(L"%s %d-%02d-%02d %02d:%02d:%02d", title, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-}
-
-// The file dialog in save mode; empty when cancelled.
-std::wstring ChooseSaveFile(CWnd* parent, const wchar_t* pattern, const wchar_t* ext)
-{
-    CFileDlg files(parent);
-    files.AddFilter(pattern);
-    files.SetShowAllFiles(true);
-    files.SetSaveMode(true);
-    files.SetDefaultExt(ext);
-    if (files.DoModal() != IDOK)
-        return L"";
-    std::wstring path = files.GetPathName();
-    TrimLeft(path);
-    return path;
-}
-
 UINT StatusText(CalcStatus status)
 {
     switch (status) {
@@ -66,6 +44,25 @@ UINT StatusText(CalcStatus status)
     return 0;
 }
 } // namespace
+
+std::wstring LocalStamp(const wchar_t* title)
+{
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    return FormatW(L"%s %d-%02d-%02d %02d:%02d:%02d", title, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+}
+
+std::wstring ChooseSaveFile(CWnd* parent, const wchar_t* pattern, const wchar_t* ext)
+{
+    CFileDlg files(parent);
+    files.AddFilter(pattern);
+    files.SetShowAllFiles(true);
+    files.SetSaveMode(true);
+    files.SetDefaultExt(ext);
+    if (files.DoModal() != IDOK)
+        return L"";
+    return Trimmed(files.GetPathName());
+}
 
 BOOL CToolCalcPage::OnEraseBkgnd(DC* dc)
 {
@@ -101,18 +98,43 @@ bool CToolCalcPage::ReadNumber(int id, UINT badText, double& value)
     return ReadNumberText(Text(id), value) || Refuse(id, badText);
 }
 
-void CToolCalcPage::FetchPoint(int nameId, int northId, int eastId, int heightId)
+bool PickLibraryPoint(int plane, int geodetic, int geocentric, CorLibPoint& picked)
 {
     CToolCoordinateLibDlg picker;
-    picker.SetSelectMode(1, 0, 0);
+    picker.SetSelectMode(plane, geodetic, geocentric);
     if (picker.DoModal() != IDOK || !picker.m_bPicked)
-        return;
-    SetText(nameId, picker.m_picked.strName);
-    SetText(northId, picker.m_picked.strNorthOrLat);
-    SetText(eastId, picker.m_picked.strEastOrLon);
-    if (heightId)
-        SetText(heightId, picker.m_picked.strHeight);
+        return false;
+    picked = picker.m_picked;
+    return true;
 }
+
+void CToolCalcPage::FetchPoint(int nameId, int northId, int eastId, int heightId)
+{
+    CorLibPoint p;
+    if (!PickLibraryPoint(1, 0, 0, p))
+        return;
+    SetText(nameId, p.strName);
+    SetText(northId, p.strNorthOrLat);
+    SetText(eastId, p.strEastOrLon);
+    if (heightId)
+        SetText(heightId, p.strHeight);
+}
+
+void PopUpMenuAtButton(CWnd* owner, UINT menuId, int buttonId, bool below)
+{
+    CMenu menu;
+    CWnd* button = owner->GetDlgItem(buttonId);
+    if (!menu.LoadMenu(menuId) || !menu.GetSubMenu(0) || !button)
+        return;
+    RECT r{};
+    button->GetWindowRect(&r);
+    if (below)
+        menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN, r.left, r.bottom, owner);
+    else
+        menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_BOTTOMALIGN, r.left, r.bottom - 1, owner);
+}
+
+void CToolCalcPage::OpenSaveMenu(UINT menuId, int buttonId) { PopUpMenuAtButton(this, menuId, buttonId, false); }
 
 void CToolCalcPage::OfferSave(UINT menuId, const wchar_t* codeTitle, int nameId, int northId, int eastId,
                               const std::wstring& height)
@@ -132,13 +154,7 @@ void CToolCalcPage::OfferSave(UINT menuId, const wchar_t* codeTitle, int nameId,
     m_result.strEastOrLon = Text(eastId);
     m_result.strHeight = height;
     m_result.strCode = LocalStamp(codeTitle);
-    CMenu menu;
-    CWnd* button = GetDlgItem(1096);
-    if (!menu.LoadMenu(menuId) || !menu.GetSubMenu(0) || !button)
-        return;
-    RECT r{};
-    button->GetWindowRect(&r);
-    menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_BOTTOMALIGN, r.left, r.bottom - 1, this);
+    OpenSaveMenu(menuId, 1096);
 }
 
 void CToolCalcPage::SaveToLibrary()

@@ -9,6 +9,17 @@
 
 #include <string>
 
+// "title 2025-12-12 08:40:00" in local time: the code of a calculated point.
+std::wstring LocalStamp(const wchar_t* title);
+// The file dialog in save mode; empty when cancelled.
+std::wstring ChooseSaveFile(CWnd* parent, const wchar_t* pattern, const wchar_t* ext);
+
+// Opens a menu at a button of `owner`: its top-left corner at the button's
+// bottom-left (below), or its bottom-left corner there, one pixel up.
+void PopUpMenuAtButton(CWnd* owner, UINT menuId, int buttonId, bool below);
+// The point picker offering the given kinds; false when nothing was picked.
+bool PickLibraryPoint(int plane, int geodetic, int geocentric, CorLibPoint& picked);
+
 class CToolCalcPage : public CFormView {
 public:
     using CFormView::CFormView;
@@ -24,6 +35,8 @@ protected:
     void Warn(UINT text);
     // Fills a group from the point picker (plane points only).
     void FetchPoint(int nameId, int northId, int eastId, int heightId = 0);
+    // Opens the save menu with its bottom-left corner at the button's.
+    void OpenSaveMenu(UINT menuId, int buttonId);
     // Takes the result texts into m_result and opens the save menu; nothing
     // happens without a result.
     void OfferSave(UINT menuId, const wchar_t* codeTitle, int nameId, int northId, int eastId, const std::wstring& height);

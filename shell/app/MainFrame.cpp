@@ -51,6 +51,7 @@ CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
     SetLiveSource(this);
     InstallDataScreens();
     InstallToolScreens();
+    AttachCalibrationScreens(true);
     RegisterConfigViews();
     SetConfigHost(this);
     AttachCorrectionScreens(true);
@@ -62,6 +63,7 @@ CMainFrame::~CMainFrame()
         SetLiveSource(nullptr);
     SetDataScreenHost(nullptr);
     SetToolScreenHost(nullptr);
+    AttachCalibrationScreens(false);
     if (ConfigHost() == this)
         SetConfigHost(nullptr);
     AttachCorrectionScreens(false);

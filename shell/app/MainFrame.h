@@ -212,6 +212,8 @@ private:
     // Lends the data-file screens the project and the data-file services.
     void InstallDataScreens();
     void InstallToolScreens();
+    // The calibration screens' host and the control-point library's owner.
+    void AttachCalibrationScreens(bool attach);
     bool OnProjectCommand(UINT id);
     void RefreshDataFilePage();
     void EnableExpansionUart();

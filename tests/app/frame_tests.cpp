@@ -115,15 +115,11 @@ TEST_F(FrameTest, ViewsThatAreNotPartOfTheProgramChangeNothing)
 {
     ASSERT_TRUE(Frame().SwitchToView(61));
     const auto shown = VisibleSubButtons();
-    for (int id : {66, 12, 0, 99, 0x10000 + 45}) {
+    for (int id : {67, 12, 0, 99, 0x10000 + 45}) {
         EXPECT_FALSE(Frame().SwitchToView(id)) << id;
         EXPECT_EQ(Master().CurrentViewId(), 61) << id;
         EXPECT_EQ(VisibleSubButtons(), shown) << id;
     }
-    // Their commands stay offered, as the menus list them, and change nothing.
-    Frame().SendMessage(WM_COMMAND, ID_TOOL_CORRECTION, 0);
-    EXPECT_EQ(Master().CurrentViewId(), 61);
-    EXPECT_EQ(VisibleSubButtons(), shown);
 }
 
 TEST_F(FrameTest, EveryMainMenuSectionReturnsToItsLastView)

@@ -261,7 +261,7 @@ TEST_F(AppTest, StartViewFromTheCommandLine)
     const struct {
         int view;
         int shown;
-    } cases[] = {{45, 45}, {11, 11}, {62, 62}, {66, 41}, {41, 41}};  // 66 is not part of the program
+    } cases[] = {{45, 45}, {11, 11}, {62, 62}, {67, 41}, {41, 41}};  // 67 is not part of the program
     for (const auto& c : cases) {
         CommandLineOptions options;
         options.view = c.view;

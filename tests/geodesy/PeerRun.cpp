@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -60,4 +61,23 @@ std::vector<double> NumbersOf(const std::string& line) {
         p = end;
     }
     return v;
+}
+
+std::string CctSevenParStep(double dX, double dY, double dZ, double wx, double wy, double wz, double dK) {
+    char t[512];
+    const double k = 1 + dK;
+    std::snprintf(t, sizeof t,
+                  " +step +proj=affine +xoff=%.17g +yoff=%.17g +zoff=%.17g +s11=%.17g +s12=%.17g +s13=%.17g "
+                  "+s21=%.17g +s22=%.17g +s23=%.17g +s31=%.17g +s32=%.17g +s33=%.17g ",
+                  dX, dY, dZ, k, wz, -wy, -wz, k, wx, wy, -wx, k);
+    return t;
+}
+
+std::string CctPlaneStep(double cx, double cy, double theta, double k, double x0, double y0) {
+    const double kc = k * std::cos(theta), ks = k * std::sin(theta);
+    char t[512];
+    std::snprintf(t, sizeof t,
+                  " +step +proj=affine +xoff=%.17g +yoff=%.17g +s11=%.17g +s12=%.17g +s21=%.17g +s22=%.17g ",
+                  cy + y0 - kc * y0 - ks * x0, cx + x0 - kc * x0 + ks * y0, kc, ks, -ks, kc);
+    return t;
 }

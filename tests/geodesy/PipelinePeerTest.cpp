@@ -20,28 +20,14 @@ struct Seven {
 const Seven kSeven = {-12.5, 115.2, 45.3, 1.2e-6, -2.5e-6, 3.1e-6, 4.2e-6};
 
 std::string AffineOfSeven(const Seven& s) {
-    char t[512];
-    const double k = 1 + s.dK;
-    std::snprintf(t, sizeof t,
-                  "+step +proj=affine +xoff=%.17g +yoff=%.17g +zoff=%.17g +s11=%.17g +s12=%.17g +s13=%.17g "
-                  "+s21=%.17g +s22=%.17g +s23=%.17g +s31=%.17g +s32=%.17g +s33=%.17g",
-                  s.dX, s.dY, s.dZ, k, s.wz, -s.wy, -s.wz, k, s.wx, s.wy, -s.wx, k);
-    return t;
+    return CctSevenParStep(s.dX, s.dY, s.dZ, s.wx, s.wy, s.wz, s.dK);
 }
 
 struct Plane {
     double cx, cy, theta, k, x0, y0;
 };
 
-// PROJ's x is east and y north: our north/east similarity written that way.
-std::string AffineOfPlane(const Plane& p) {
-    const double kc = p.k * std::cos(p.theta), ks = p.k * std::sin(p.theta);
-    char t[512];
-    std::snprintf(t, sizeof t,
-                  "+step +proj=affine +xoff=%.17g +yoff=%.17g +s11=%.17g +s12=%.17g +s21=%.17g +s22=%.17g",
-                  p.cy + p.y0 - kc * p.y0 - ks * p.x0, p.cx + p.x0 - kc * p.x0 + ks * p.y0, kc, ks, -ks, kc);
-    return t;
-}
+std::string AffineOfPlane(const Plane& p) { return CctPlaneStep(p.cx, p.cy, p.theta, p.k, p.x0, p.y0); }
 
 struct Point {
     double b, l, h;
