@@ -5,11 +5,13 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Handles.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/core/Messages.h"
 #include "platform/core/Sync.h"
 #include "platform/device/DeviceBus.h"
 #include "platform/device/FileMapping.h"
 #include "platform/device/StreamDriver.h"
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -50,6 +52,14 @@ int HostPost(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     return PostMessageW(hwnd, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
 }
+
+intptr_t HostSend(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    return SendMessageW(hwnd, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+}
+static_assert(sizeof(OvtSimCopyData) == sizeof(COPYDATASTRUCT) &&
+              offsetof(OvtSimCopyData, cbData) == offsetof(COPYDATASTRUCT, cbData) &&
+              offsetof(OvtSimCopyData, lpData) == offsetof(COPYDATASTRUCT, lpData));
 
 void HostDeviceChanged(const wchar_t* name, const wchar_t* interfaceClass, int attached)
 {
@@ -96,7 +106,7 @@ void ClockAdvance(uint64_t ms) { AdvanceClock(ms); }
 struct Binding {
     Binding()
     {
-        static const OvtSimHost host = {&HostPost, &HostDeviceChanged};
+        static const OvtSimHost host = {&HostPost, &HostDeviceChanged, &HostSend};
         ovtsim_SetHost(&host);
         static const OvtSimKernel kernel = {&KernelCreateEvent, &KernelSetEvent, &KernelResetEvent, &KernelWait,
                                             &KernelCreateMapping, &KernelUnmap, &KernelClose};

@@ -86,3 +86,12 @@ grep -q '^led Status: blinked Green$' "$work/out.txt"
 grep -q '^led.Status.Timeline=.*=Green;.*=Off;.*=Green;' "$work/show.txt"
 grep -q '^tone: 880 Hz for 250 ms$' "$work/out.txt"
 grep -q '^sound.Tones=880Hz/250ms/60;$' "$work/show.txt"
+# A scan made with the tool reaches the example's scan listener in its own process.
+"$work/example/ovtsdk_example" --scan 60 >"$work/out.txt" &
+pid=$!
+for _ in $(seq 600); do grep -q '^scanning' "$work/out.txt" && break; sleep 0.1; done
+grep -q '^scanning' "$work/out.txt"
+"$prefix/bin/ovtdevice" scan 4006381333931 11
+wait $pid
+cat "$work/out.txt"
+grep -q '^scanned: EAN 13: 4006381333931$' "$work/out.txt"

@@ -3,9 +3,11 @@
 // waits (at most the seconds given) for a port to arrive. With --echo PORT it
 // instead sends a line through a remote socket to an echo server on the
 // handheld's side (127.0.0.1:PORT) and prints what comes back. With --signal it
-// blinks the first LED green for a second and beeps.
+// blinks the first LED green for a second and beeps. With --scan SECONDS it
+// listens to the barcode scanner and prints the first scan.
 #include <OrvelVantrik/LED.h>
 #include <OrvelVantrik/RemoteSockets.h>
+#include <OrvelVantrik/Scanner.h>
 #include <OrvelVantrik/SerialPorts.h>
 #include <OrvelVantrik/Sound.h>
 #include <OrvelVantrik/SystemInformation.h>
@@ -24,6 +26,7 @@ namespace SP = OrvelVantrik::SerialPorts;
 namespace SI = OrvelVantrik::System::SystemInformation;
 namespace RS = OrvelVantrik::RemoteSockets;
 namespace IN = OrvelVantrik::Indicators;
+namespace SC = OrvelVantrik::Scanner;
 
 namespace {
 
@@ -64,6 +67,47 @@ private:
     std::condition_variable changed_;
     std::vector<std::wstring> arrived_;
 };
+
+// Told on the library's scanner thread; the main thread waits for it.
+class ScanListener : public SC::ScannedDataReceiver {
+public:
+    void ScannedDataEventCallback(SC::ScannedData const& data) override
+    {
+        std::lock_guard lock(mutex_);
+        scans_.push_back(data);
+        changed_.notify_all();
+    }
+    bool WaitForScan(int seconds, SC::ScannedData* first)
+    {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::seconds(seconds), [&] { return !scans_.empty(); }))
+            return false;
+        *first = scans_.front();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<SC::ScannedData> scans_;
+};
+
+int ListenForScan(int seconds)
+{
+    ScanListener listener;
+    SC::RegisterWithScanner(&listener);
+    std::printf("scanning\n");
+    std::fflush(stdout);
+    SC::ScannedData scan;
+    const bool got = listener.WaitForScan(seconds, &scan);
+    SC::DeregisterWithScanner(&listener);
+    if (!got) {
+        std::printf("no scan\n");
+        return 1;
+    }
+    std::printf("scanned: %s: %s\n", Narrow(scan.SymbologyName).c_str(), Narrow(scan.Data).c_str());
+    return 0;
+}
 
 int RemoteEcho(int port)
 {
@@ -131,6 +175,8 @@ int main(int argc, char** argv)
         return Signal();
     if (argc > 2 && std::string(argv[1]) == "--echo")
         return RemoteEcho(std::atoi(argv[2]));
+    if (argc > 2 && std::string(argv[1]) == "--scan")
+        return ListenForScan(std::atoi(argv[2]));
     const int waitSeconds = argc > 2 && std::string(argv[1]) == "--wait" ? std::atoi(argv[2]) : 0;
     const std::vector<std::wstring> ports = SP::EnumeratePorts();
     for (const auto& p : ports)

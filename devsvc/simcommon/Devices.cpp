@@ -3,7 +3,9 @@
 // holding its interface class (empty: serial port). A watcher turns files that
 // come and go into announcements through the host the device library installed.
 #include "OvtSdkSimulator.h"
+#include "Capture.h"
 #include "Host.h"
+#include "Mailbox.h"
 #include "RemotePort.h"
 #include "State.h"
 
@@ -177,6 +179,13 @@ int simhost::Post(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam
     return h.installed && h.host.postMessage ? h.host.postMessage(hwnd, msg, wParam, lParam) : 0;
 }
 
+intptr_t simhost::Send(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam)
+{
+    Host& h = TheHost();
+    std::shared_lock lock(h.mutex);
+    return h.installed && h.host.sendMessage ? h.host.sendMessage(hwnd, msg, wParam, lParam) : 0;
+}
+
 extern "C" void ovtsim_SetHost(const OvtSimHost* host)
 {
     Host& h = TheHost();
@@ -222,6 +231,7 @@ extern "C" int ovtsim_StartDeviceWatch()
 
 extern "C" void ovtsim_StopDeviceWatch()
 {
+    simmail::StopAll();
     Watcher& w = TheWatcher();
     std::lock_guard lock(w.mutex);
     if (!w.thread.joinable())
@@ -236,7 +246,7 @@ extern "C" void ovtsim_StopDeviceWatch()
     w.inotifyFd = w.stopFd = -1;
 }
 
-extern "C" const wchar_t* ovtsim_DriverPrefixes() { return L"COM,GPD,BSP,RPD,SEC"; }
+extern "C" const wchar_t* ovtsim_DriverPrefixes() { return L"COM,GPD,BSP,RPD,SEC,SCS,IMG,RFD"; }
 
 extern "C" int64_t ovtsim_DriverOpen(const wchar_t* name, uint32_t access, uint32_t, uint32_t* error)
 {
@@ -247,6 +257,8 @@ extern "C" int64_t ovtsim_DriverOpen(const wchar_t* name, uint32_t access, uint3
         return simrpd::Open(access, error);
     if (simsec::IsName(name))
         return simsec::Open(error);
+    if (simcapture::IsName(name))
+        return simcapture::Open(name, access, error);
     std::wstring prefix;
     int index = 0;
     if (!name || !SplitDevice(name, &prefix, &index) || !IsSerialPrefix(prefix)) {
@@ -280,6 +292,8 @@ extern "C" uint32_t ovtsim_DriverIoControl(int64_t id, uint32_t code, const void
         return simrpd::IoControl(id, code, in, inSize, out, outSize, returned);
     if (simsec::Owns(id))
         return simsec::IoControl(id, code, in, inSize, out, outSize, returned);
+    if (simcapture::Owns(id))
+        return simcapture::IoControl(id, code, in, inSize, out, outSize, returned);
     if (returned)
         *returned = 0;
     Drivers& d = TheDrivers();
@@ -295,6 +309,10 @@ extern "C" void ovtsim_DriverClose(int64_t id)
     }
     if (simsec::Owns(id)) {
         simsec::Close(id);
+        return;
+    }
+    if (simcapture::Owns(id)) {
+        simcapture::Close(id);
         return;
     }
     Drivers& d = TheDrivers();

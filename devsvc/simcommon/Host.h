@@ -9,6 +9,7 @@
 namespace simhost {
 // 0 when no host is installed.
 int Post(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+intptr_t Send(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 }  // namespace simhost
 
 namespace simsecurity {

@@ -12,6 +12,9 @@
 //   ovtdevice [--root DIR] profiles                (backup profiles the device knows)
 //   ovtdevice [--root DIR] wlan SSID [MAC SIGNAL_DBM MHZ AUTH ENCRYPTION]   (a network in range)
 //   ovtdevice [--root DIR] wlan-gone SSID
+//   ovtdevice [--root DIR] scan TEXT [SYMBOLOGY]   scanfail CODE   click   doubleclick CHAR
+//   ovtdevice [--root DIR] trigger down|up         (scanner, imager, RFID readers, consumers)
+//   ovtdevice [--root DIR] fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]
 // PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
 #include "OvtSdkSimulator.h"
 
@@ -52,7 +55,9 @@ int Usage()
                  "       set GROUP NAME VALUE | battery PERCENT | ac on|off\n"
                  "       remotesockets on|off | host NAME ADDRESS | dock on|off [TYPE] | tether on|off [TYPE]\n"
                  "       securitylevel 1|2|4 | profiles\n"
-                 "       wlan SSID [MAC SIGNAL_DBM MHZ AUTH ENCRYPTION] | wlan-gone SSID\n");
+                 "       wlan SSID [MAC SIGNAL_DBM MHZ AUTH ENCRYPTION] | wlan-gone SSID\n"
+                 "       scan TEXT [SYMBOLOGY] | scanfail CODE | click | doubleclick CHAR\n"
+                 "       trigger down|up | fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]\n");
     return 2;
 }
 
@@ -90,7 +95,8 @@ int main(int argc, char** argv)
     const std::string& cmd = args[0];
     if (cmd == "show") {
         std::printf("device root: %s\n", OvtSim::DeviceRoot().c_str());
-        for (const char* group : {"system", "power", "hosts", "peripherals", "security", "restorix", "wlan"})
+        for (const char* group : {"system", "power", "hosts", "peripherals", "security", "restorix", "wlan", "scanner",
+                                  "trigger", "faults"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         // What the application did to the user I/O: LED colours with their recent
@@ -134,6 +140,27 @@ int main(int argc, char** argv)
         if (cmd == "dock")
             return OvtSim::SetDockingStation(on, args.size() == 3 ? Wide(args[2]) : L"Desk Dock") ? 0 : 1;
         return OvtSim::SetTetherPort(on, args.size() == 3 ? Wide(args[2]) : L"Tether Cable") ? 0 : 1;
+    }
+    if (cmd == "scan" && (args.size() == 2 || args.size() == 3))
+        return OvtSim::InjectScanText(args.size() == 3 ? std::atoi(args[2].c_str()) : 3, Wide(args[1])) ? 0 : 1;
+    if (cmd == "scanfail" && args.size() == 2)
+        return OvtSim::InjectScanFailure(static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 0))) ? 0 : 1;
+    if (cmd == "click" && args.size() == 1)
+        return OvtSim::InjectSingleClick() ? 0 : 1;
+    if (cmd == "doubleclick" && args.size() == 2 && !Wide(args[1]).empty())
+        return OvtSim::InjectDoubleClick(Wide(args[1])[0]) ? 0 : 1;
+    if (cmd == "trigger" && args.size() == 2 && (args[1] == "down" || args[1] == "up"))
+        return OvtSim::PressTrigger(args[1] == "down") ? 0 : 1;
+    if (cmd == "fault" && (args.size() == 4 || args.size() == 5)) {
+        const char* kinds[] = {"none", "fail", "busy", "short", "long", "garbage"};
+        for (int k = 0; k < 6; k++)
+            if (args[3] == kinds[k])
+                return OvtSim::SetDriverFault(Wide(args[1]), static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 0)),
+                                              static_cast<OvtSim::DriverFault>(k),
+                                              args.size() == 5 ? std::atoi(args[4].c_str()) : -1)
+                           ? 0
+                           : 1;
+        return Usage();
     }
     if (cmd == "securitylevel" && args.size() == 2)
         return OvtSim::SetSecurityLevel(std::atoi(args[1].c_str())) ? 0 : 1;

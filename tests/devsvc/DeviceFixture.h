@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -88,3 +89,19 @@ inline unsigned long ThrownStatus(const std::function<void()>& f)
     }
     return 0;
 }
+
+namespace devtest {
+// What f threw as E ("no exception", or "other exception: ..." for another type).
+template <class E>
+std::string Thrown(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("other exception: ") + e.what();
+    }
+    return "no exception";
+}
+}  // namespace devtest

@@ -8,6 +8,8 @@
 
 namespace S = OrvelVantrik::System::Security;
 
+using devtest::Thrown;
+
 namespace {
 
 struct Listener : S::SecurityListener {
@@ -15,19 +17,6 @@ struct Listener : S::SecurityListener {
     explicit Listener(Recorder* r) : recorder(r) {}
     void SecurityEventCallback(S::SecurityEvent const& e) override { recorder->Add(e.EventDescription()); }
 };
-
-template <class E>
-std::string Thrown(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("other exception: ") + e.what();
-    }
-    return "no exception";
-}
 
 }  // namespace
 

@@ -109,7 +109,7 @@ TEST_F(SerialPortsTest, FailuresAreTheirExceptionsAndSentences)
     const Case cases[] = {
         {"description of a port without device", [] { GetPortDescription(L"COM5:"); }, "runtime", "Invalid port."},
         {"location of an unknown port", [] { GetPortLocation(L"COM9:"); }, "runtime", "Invalid port."},
-        {"description of a non-port name", [] { GetPortDescription(L"SCS0:"); }, "runtime", "Invalid port."},
+        {"description of a name no driver has", [] { GetPortDescription(L"XYZ0:"); }, "runtime", "Invalid port."},
         {"second registration", [&] { RegisterSerialPortListener(registered); }, "invalid",
          "A serial port listener may only be registered once."},
         {"deregistering a stranger", [&] { DeregisterSerialPortListener(stranger); }, "invalid",

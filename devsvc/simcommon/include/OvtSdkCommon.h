@@ -167,6 +167,82 @@ struct OvtSimClock {
 };
 // Null uninstalls.
 extern "C" OVTSDKCOMMON_API void ovtsim_SetClock(const OvtSimClock* clock);
+// Scanner detection and symbology translation (status 0 on success).
+extern "C" OVTSDKCOMMON_API int scanDetect_IsInternalScannerPresent();
+extern "C" OVTSDKCOMMON_API int scanDetect_IsExternalScannerPresent();
+// Valid until the calling thread's next call of either.
+extern "C" OVTSDKCOMMON_API const wchar_t* scanDetect_GetInternalScannerType();
+extern "C" OVTSDKCOMMON_API const wchar_t* scanDetect_GetExternalScannerType();
+extern "C" OVTSDKCOMMON_API unsigned long Scanner_ZEVRAtoImagerBarcodeSymbology(int symbology, int* result);
+extern "C" OVTSDKCOMMON_API unsigned long Scanner_ImagerToZevraBarcodeSymbology(int imagerSymbology, int* result);
+
+// Trigger services. Sources are the device's trigger buttons (1 "Scan", 2 "Left",
+// 3 "Right"); consumers are named claims on them. Statuses: 0 done, 1 failed,
+// 3 no memory, 4 no such source or consumer (or already there, for creation),
+// 7 more room needed (lists), 9 no such consumer, 12 bad driver state,
+// 15 source held exclusively, 16 driver not available.
+namespace OVT::Trigger {
+
+// Operations counted from 1 in declaration order; the library calls them by number.
+class OVTSDKCOMMON_API TriggerDriverApi {
+public:
+    virtual ~TriggerDriverApi();                                                    // 1
+    virtual uint32_t Open() = 0;                                                    // 2
+    virtual uint32_t SetSourceEnabled(uint32_t source, uint32_t on) = 0;            // 3
+    virtual uint32_t SetSourceRepeat(uint32_t source, uint32_t ms) = 0;             // 4
+    virtual uint32_t SetSourceHold(uint32_t source, uint32_t ms) = 0;               // 5
+    // Lists: null buffer asks for the length (characters, with every terminator)
+    // and count, answered with 7; else fills the buffer of *length characters.
+    virtual uint32_t ListSources(wchar_t* buffer, uint32_t* length, uint32_t* count) = 0;  // 6
+    virtual uint32_t ListConsumersOf(uint32_t source, wchar_t* buffer, uint32_t* length,
+                                     uint32_t* count) = 0;                          // 7
+    virtual uint32_t DeleteConsumer(const wchar_t* name, uint32_t scope) = 0;       // 8
+    virtual uint32_t CreateConsumer(const wchar_t* name, uint32_t priority) = 0;    // 9
+    virtual uint32_t AssignSource(uint32_t source, const wchar_t* consumer, uint32_t flags) = 0;  // 10
+    virtual uint32_t UnassignSource(uint32_t source, const wchar_t* consumer) = 0;  // 11
+    virtual uint32_t UnassignAll(uint32_t source, uint32_t reserved) = 0;           // 12
+    virtual uint32_t GetSourceEnabled(uint32_t source, uint32_t* on) = 0;           // 13
+    virtual uint32_t GetSourceRepeat(uint32_t source, uint32_t* ms) = 0;            // 14
+    virtual uint32_t GetSourceHold(uint32_t source, uint32_t* ms) = 0;              // 15
+    virtual uint32_t RenameSource(uint32_t source, const wchar_t* name) = 0;        // 16
+    virtual uint32_t SetSourceKey(uint32_t source, uint32_t key) = 0;               // 17
+    virtual uint32_t GetSourceName(uint32_t source, wchar_t* buffer, uint32_t size) = 0;  // 18
+};
+
+struct TriggerEventRecord {
+    uint32_t source;
+    uint32_t state;  // 1 pressed, 2 released
+};
+
+class OVTSDKCOMMON_API TriggerConsumerListener {
+public:
+    virtual ~TriggerConsumerListener();
+    virtual void OnTriggerEvent(const TriggerEventRecord& event) = 0;
+};
+
+// Hears every trigger event published on the device, on a thread of the common
+// library. Deleting it returns when no callback is running (unless called from one).
+class OVTSDKCOMMON_API TriggerConsumer {
+public:
+    virtual ~TriggerConsumer();
+    virtual uint32_t Register(TriggerConsumerListener* listener) = 0;  // 3: null or already registered
+};
+
+class OVTSDKCOMMON_API EventPublisher {
+public:
+    virtual ~EventPublisher();
+    // record: u32 size 12, u32 source, u8 1 when released; 'pressed' repeats it.
+    virtual uint32_t Publish(const void* record, uint32_t pressed) = 0;
+};
+
+}  // namespace OVT::Trigger
+
+// Null when it cannot be made; the caller deletes what it gets.
+extern "C++" OVTSDKCOMMON_API OVT::Trigger::TriggerDriverApi* CreateTriggerDriverApi();
+extern "C++" OVTSDKCOMMON_API OVT::Trigger::TriggerConsumer* CreateTriggerConsumer(int kind, const wchar_t* name);
+extern "C++" OVTSDKCOMMON_API OVT::Trigger::EventPublisher* CreateEventPublisher(int kind, const wchar_t* queueName);
+extern "C" OVTSDKCOMMON_API uint32_t triggerCommon_GetTriggerSourceId(OVT::Trigger::TriggerDriverApi* driver,
+                                                                      const wchar_t* name, uint32_t* id);
 
 #include "OvtSdkRestorix.h"
 #include "OvtSdkWlan.h"
@@ -176,6 +252,14 @@ extern "C" OVTSDKCOMMON_API void ovtsim_SetClock(const OvtSimClock* clock);
 struct OvtSimHost {
     int (*postMessage)(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
     void (*deviceChanged)(const wchar_t* name, const wchar_t* interfaceClass, int attached);
+    // Sent, not posted: returns when the window has handled it (WM_COPYDATA).
+    intptr_t (*sendMessage)(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+};
+// WM_COPYDATA's record, as the device library's windows read it.
+struct OvtSimCopyData {
+    uintptr_t dwData;
+    uint32_t cbData;
+    void* lpData;
 };
 // Null uninstalls; returns when no call through the old host is in flight.
 extern "C" OVTSDKCOMMON_API void ovtsim_SetHost(const OvtSimHost* host);

@@ -95,6 +95,27 @@ struct LedChange {
 // Every change an LED made in this process, oldest first.
 OVTSDKCOMMON_API std::vector<LedChange> LedTimeline(const std::wstring& led);
 OVTSDKCOMMON_API void ClearLedTimelines();
+// Faults of the capture drivers' requests: driver "SCS", "IMG" or "RFD", the
+// request code, and how often (-1: every time). Fail and Busy refuse the request
+// (errors 31 and 170); Short, Long and Garbage answer it with half the byte count,
+// a count 8 bytes beyond what was written, or the output filled with noise.
+enum class DriverFault { None, Fail, Busy, Short, Long, Garbage };
+OVTSDKCOMMON_API bool SetDriverFault(const std::wstring& driver, uint32_t code, DriverFault fault, int times = -1);
+
+// Scanner ("scanner" group: Driver, Enabled, InternalScanner, ExternalScanner,
+// InternalScannerType, ExternalScannerType, Setting.<name>, NextBarcode,
+// NextSymbology, RefuseWindows). What happens at the scanner reaches every program
+// that registered with it, in the order sent: a scan (dwData's low byte is the
+// symbology; the bytes are the driver's data as it sends them), a failed scan,
+// the single click and the double click with its character.
+OVTSDKCOMMON_API bool InjectScan(uint32_t dwData, const std::vector<uint8_t>& bytes);
+OVTSDKCOMMON_API bool InjectScanText(int symbologyId, const std::wstring& text);
+OVTSDKCOMMON_API bool InjectScanFailure(uint32_t code);
+OVTSDKCOMMON_API bool InjectSingleClick();
+OVTSDKCOMMON_API bool InjectDoubleClick(wchar_t c);
+// The trigger pressed or released: the scanner, the imager and the RFID readers
+// hear it, and every trigger consumer gets the event (source 1).
+OVTSDKCOMMON_API bool PressTrigger(bool down);
 
 // Backlight ("backlight" group: Supported 0 for a device without backlight
 // control, and the settings by id: Setting8=80, Bool0=1).

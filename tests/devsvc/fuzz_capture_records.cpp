@@ -1,0 +1,44 @@
+// What the capture drivers answer, fed to each family's record readers: scan
+// data, setting names, trigger lists. Nothing read may lie outside the answer.
+#include "devsvc/scanner/Records.h"
+#include "devsvc/trigger/Records.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t mode = data[0] % 3;
+    data++;
+    size--;
+    // An exact-size copy, so a sanitizer sees any read past the answer.
+    std::vector<uint8_t> answer(data, data + size);
+    const uint8_t* p = answer.empty() ? nullptr : answer.data();
+    if (mode == 0) {
+        const std::wstring text = ovtsdk::scanner::DecodeScanData(p, size);
+        if (text.size() > size / 2)
+            std::abort();
+        ovtsdk::scanner::SymbologyName(size ? data[0] : 0);
+        return 0;
+    }
+    if (mode == 1) {
+        if (ovtsdk::scanner::DecodeSettingName(p, size).size() > ovtsdk::scanner::kSettingNameMax)
+            std::abort();
+        return 0;
+    }
+    const size_t chars = size / sizeof(wchar_t);
+    std::vector<wchar_t> list(chars);
+    if (chars)
+        std::memcpy(list.data(), data, chars * sizeof(wchar_t));
+    const uint32_t count = size ? data[0] : 0;
+    const auto names = ovtsdk::trigger::ParseList(chars ? list.data() : nullptr, chars, count);
+    size_t total = 0;
+    for (const auto& n : names)
+        total += n.size() + 1;
+    if (names.size() > count || total > chars + 1)
+        std::abort();
+    return 0;
+}

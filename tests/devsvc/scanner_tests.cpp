@@ -1,0 +1,257 @@
+// The barcode scanner through its public header: detection, settings, scans,
+// clicks, trigger presses and failures told to receivers on the scanner window's
+// thread in the order the device sent them, and each failure as its exception.
+#include "DeviceFixture.h"
+
+#include <OrvelVantrik/Scanner.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace S = OrvelVantrik::Scanner;
+
+using devtest::Thrown;
+
+namespace {
+
+std::wstring Hex(const std::wstring& s)
+{
+    std::wstring out;
+    for (wchar_t c : s) {
+        wchar_t b[8];
+        swprintf(b, 8, L"%04x", static_cast<unsigned>(c));
+        out += b;
+    }
+    return out;
+}
+
+struct Receiver : S::ScannedDataReceiver {
+    Recorder* rec;
+    explicit Receiver(Recorder* r) : rec(r) {}
+    void ScannedDataEventCallback(S::ScannedData const& d) override
+    {
+        rec->Add(L"scan " + std::to_wstring(d.SymbologyId) + L" [" + d.SymbologyName + L"] " + Hex(d.Data));
+    }
+    void TriggerEventCallback(S::TriggerState const& s) override { rec->Add(L"trigger " + std::to_wstring(s)); }
+    void SingleClickEventCallback() override { rec->Add(L"click"); }
+    void DoubleClickEventCallback(std::wstring const& t) override { rec->Add(L"double " + t); }
+    void ScanFailedEventCallback(S::ScanFailedError const& e) override { rec->Add(L"failed " + std::to_wstring(e)); }
+};
+
+std::vector<uint8_t> Utf16(const std::wstring& s)
+{
+    std::vector<uint8_t> b;
+    for (wchar_t c : s) {
+        b.push_back(static_cast<uint8_t>(c & 0xFF));
+        b.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST_F(DeviceTest, ScannerDetectionAndSettings)
+{
+    EXPECT_TRUE(S::ScannerSupported());
+    EXPECT_TRUE(S::InternalScannerPresent());
+    EXPECT_FALSE(S::ExternalScannerPresent());
+    ASSERT_TRUE(OvtSim::SetValue("scanner", "ExternalScanner", L"1"));
+    ASSERT_TRUE(OvtSim::SetValue("scanner", "ExternalScannerType", L"Ring Scanner RS1"));
+    EXPECT_TRUE(S::ExternalScannerPresent());
+    EXPECT_EQ(S::ExternalScannerType(), L"Ring Scanner RS1");
+    EXPECT_EQ(S::InternalScannerType(), L"SE4500 2D Imager");
+
+    const auto names = S::EnumerateScannerSettings();
+    EXPECT_NE(std::find(names.begin(), names.end(), L"DecodeTimeout"), names.end());
+    EXPECT_EQ(S::GetIntegerSetting(L"DecodeTimeout"), 5000);
+    S::SetIntegerSetting(L"DecodeTimeout", 1200);
+    S::ApplySettingChanges();
+    EXPECT_EQ(S::GetIntegerSetting(L"DecodeTimeout"), 1200);
+    EXPECT_EQ(OvtSim::GetValue("scanner", "Setting.DecodeTimeout"), L"1200");
+    EXPECT_EQ(OvtSim::GetValue("scanner", "Reloads"), L"1");
+    EXPECT_EQ(S::GetIntegerSetting(L""), 0);
+
+    EXPECT_TRUE(S::ScannerEnabled());
+    S::SetScannerEnabled(false);
+    EXPECT_FALSE(S::ScannerEnabled());
+    S::SetScannerEnabled(true);
+    EXPECT_TRUE(S::ScannerEnabled());
+
+    EXPECT_EQ(S::TranslateFromImagerSdkSymbology(S::TranslateToImagerSdkSymbology(S::SymbologyQrCode)),
+              S::SymbologyQrCode);
+    EXPECT_THROW(S::TranslateToImagerSdkSymbology(static_cast<S::BarcodeSymbology>(13)), std::runtime_error);
+}
+
+TEST_F(DeviceTest, ScannerEventsReachReceiversInOrderOnTheWindowThread)
+{
+    Recorder rec;
+    Receiver a(&rec), b(&rec);
+    S::RegisterWithScanner(&a);
+    S::RegisterWithScanner(&b);
+    ASSERT_TRUE(OvtSim::InjectScan(0x10B, Utf16(L"123")));
+    ASSERT_TRUE(OvtSim::InjectScanText(13, L"x"));
+    ASSERT_TRUE(OvtSim::InjectScanText(200, L"y"));
+    ASSERT_TRUE(OvtSim::InjectScanFailure(7));
+    ASSERT_TRUE(OvtSim::PressTrigger(true));  // dropped: trigger capture is off
+    ASSERT_TRUE(OvtSim::InjectSingleClick());  // dropped: single clicks are off
+    ASSERT_TRUE(OvtSim::InjectDoubleClick(L'A'));  // a scan by default
+    // Binary 2-D data keeps its zeros and everything after them; the driver's own
+    // terminator is not part of the data.
+    ASSERT_TRUE(OvtSim::InjectScan(27, {0x41, 0, 0, 0, 0x42, 0, 0, 0, 0x7F}));
+    ASSERT_TRUE(rec.WaitFor(12));
+    const std::vector<std::wstring> first = {
+        L"scan 11 [EAN 13] 003100320033", L"scan 11 [EAN 13] 003100320033",
+        L"scan 13 [Unknown] 0078",        L"scan 13 [Unknown] 0078",
+        L"scan 200 [Unknown] 0079",       L"scan 200 [Unknown] 0079",
+        L"failed 7",                      L"failed 7",
+        L"scan 0 [] 0041",                L"scan 0 [] 0041",
+        L"scan 27 [Data Matrix] 004100000042", L"scan 27 [Data Matrix] 004100000042",
+    };
+    EXPECT_EQ(rec.Events(), first);
+    EXPECT_NE(rec.threads[0], std::this_thread::get_id());
+
+    S::SetTriggerCaptureState(1);
+    S::SetEnableSingleClickEvents(true);
+    S::SetSendDoubleClicksAsBarcodes(false);
+    S::DeregisterWithScanner(&b);
+    ASSERT_TRUE(OvtSim::PressTrigger(true));
+    ASSERT_TRUE(OvtSim::PressTrigger(false));
+    ASSERT_TRUE(OvtSim::InjectSingleClick());
+    ASSERT_TRUE(OvtSim::InjectDoubleClick(L'Z'));
+    ASSERT_TRUE(rec.WaitFor(16));  // the flags are read when the event arrives
+    S::SetEnableDoubleClickEvents(false);
+    ASSERT_TRUE(OvtSim::InjectDoubleClick(L'Q'));  // dropped
+    // A software trigger over a barcode under the beam.
+    ASSERT_TRUE(OvtSim::SetValue("scanner", "NextBarcode", L"4006381333931"));
+    ASSERT_TRUE(OvtSim::SetValue("scanner", "NextSymbology", L"11"));
+    S::Scan();
+    ASSERT_TRUE(rec.WaitFor(17)) << testing::PrintToString(rec.Events());
+    const auto all = rec.Events();
+    const std::vector<std::wstring> second(all.begin() + 12, all.end());
+    EXPECT_EQ(second, (std::vector<std::wstring>{L"trigger 1", L"trigger 0", L"click", L"double Z",
+                                                 L"scan 11 [EAN 13] " + Hex(L"4006381333931")}));
+    S::DeregisterWithScanner(&a);
+    // With no receiver left the window is gone; a new registration hears each scan once.
+    Recorder rec2;
+    Receiver c(&rec2);
+    S::RegisterWithScanner(&c);
+    ASSERT_TRUE(OvtSim::InjectScanText(3, L"A1"));
+    ASSERT_TRUE(rec2.WaitFor(1));
+    S::DeregisterWithScanner(&c);
+    EXPECT_EQ(rec2.Events(), (std::vector<std::wstring>{L"scan 3 [Code 128] 00410031"}));
+    EXPECT_EQ(rec.Events().size(), 17u);
+}
+
+TEST_F(DeviceTest, ScannerReceiverThatThrowsOrLeavesInItsCallback)
+{
+    struct Thrower : S::ScannedDataReceiver {
+        void ScannedDataEventCallback(S::ScannedData const&) override { throw std::runtime_error("receiver broke"); }
+    };
+    struct Leaver : Receiver {
+        using Receiver::Receiver;
+        void ScannedDataEventCallback(S::ScannedData const& d) override
+        {
+            Receiver::ScannedDataEventCallback(d);
+            S::DeregisterWithScanner(this);
+        }
+    };
+    Recorder rec;
+    Thrower t;
+    Leaver leaver(&rec);
+    Receiver after(&rec);
+    S::RegisterWithScanner(&t);
+    S::RegisterWithScanner(&leaver);
+    S::RegisterWithScanner(&after);
+    ASSERT_TRUE(OvtSim::InjectScanText(1, L"A"));
+    ASSERT_TRUE(OvtSim::InjectScanText(1, L"B"));
+    ASSERT_TRUE(rec.WaitFor(3));
+    EXPECT_EQ(rec.Events(), (std::vector<std::wstring>{L"scan 1 [Code 39] 0041", L"scan 1 [Code 39] 0041",
+                                                       L"scan 1 [Code 39] 0042"}));
+    S::DeregisterWithScanner(&t);
+    S::DeregisterWithScanner(&after);
+}
+
+TEST_F(DeviceTest, ScannerFailuresAsExceptions)
+{
+    using RE = std::runtime_error;
+    Recorder rec;
+    Receiver r(&rec);
+    EXPECT_EQ(Thrown<RE>([&] { S::DeregisterWithScanner(&r); }), "Register the handler first.");
+    EXPECT_EQ(Thrown<RE>([&] { S::RegisterWithScanner(nullptr); }), "Invalid parameter");
+    EXPECT_EQ(Thrown<RE>([&] { S::DeregisterWithScanner(nullptr); }), "Invalid parameter");
+    S::RegisterWithScanner(&r);
+    EXPECT_EQ(Thrown<RE>([&] { S::RegisterWithScanner(&r); }), "Duplicate scanner message receiver.");
+    Receiver other(&rec);
+    EXPECT_EQ(Thrown<RE>([&] { S::DeregisterWithScanner(&other); }), "Receiver not registered.");
+    S::DeregisterWithScanner(&r);
+
+    const std::wstring tooLong(260, L'x');
+    EXPECT_EQ(Thrown<std::invalid_argument>([&] { S::GetIntegerSetting(tooLong); }), "Setting name too long.");
+    EXPECT_EQ(Thrown<std::invalid_argument>([&] { S::SetIntegerSetting(tooLong, 1); }), "Setting name too long.");
+    EXPECT_EQ(Thrown<RE>([] { S::GetIntegerSetting(L"NoSuchSetting"); }), "IOCTL_SCS_GET_SETTING failed.\n");
+    EXPECT_EQ(Thrown<RE>([] { S::SetIntegerSetting(L"NoSuchSetting", 1); }), "IOCTL_SCS_SET_SETTING failed.\n");
+
+    // The driver refusing, or answering short, long or noise.
+    struct Case {
+        uint32_t code;
+        OvtSim::DriverFault fault;
+        std::function<void()> call;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {0x01042913, OvtSim::DriverFault::Fail, [] { S::ScannerEnabled(); }, "Failed to do IOCTL"},
+        {0x01042913, OvtSim::DriverFault::Short, [] { S::ScannerEnabled(); }, "Failed to do IOCTL"},
+        {0x01042913, OvtSim::DriverFault::Long, [] { S::ScannerEnabled(); }, "Failed to do IOCTL"},
+        {0x0104290F, OvtSim::DriverFault::Fail, [] { S::SetScannerEnabled(true); }, "Failed to do IOCTL"},
+        {0x0104290B, OvtSim::DriverFault::Fail, [] { S::SetScannerEnabled(false); }, "Failed to do IOCTL"},
+        {0x01042923, OvtSim::DriverFault::Short, [] { S::GetIntegerSetting(L"Beep"); },
+         "IOCTL_SCS_GET_SETTING failed.\n"},
+        {0x01042927, OvtSim::DriverFault::Fail, [] { S::SetIntegerSetting(L"Beep", 0); },
+         "IOCTL_SCS_SET_SETTING failed.\n"},
+        {0x0104292B, OvtSim::DriverFault::Fail, [] { S::ApplySettingChanges(); },
+         "IOCTRL_SCS_RELOAD_SETTINGS failed.\n"},
+        {0x0104291B, OvtSim::DriverFault::Long, [] { S::EnumerateScannerSettings(); },
+         "Failed to retrieve scanner settings.\n"},
+        {0x01042917, OvtSim::DriverFault::Fail, [] { S::Scan(); }, "Failed to trigger scanner."},
+        {0x01042903, OvtSim::DriverFault::Fail, [&] { S::RegisterWithScanner(&r); },
+         "Failed to create scanner message thread."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(OvtSim::SetDriverFault(L"SCS", c.code, c.fault, 1));
+        EXPECT_EQ(Thrown<RE>(c.call), c.text) << std::hex << c.code;
+    }
+    // A refused window registration kept nothing: the receiver registers again and
+    // hears each scan once.
+    S::RegisterWithScanner(&r);
+    ASSERT_TRUE(OvtSim::InjectScanText(1, L"Z"));
+    ASSERT_TRUE(rec.WaitFor(1));
+    S::DeregisterWithScanner(&r);
+    EXPECT_EQ(rec.Events().size(), 1u);
+
+    // Busy: the scan that is already running is the one asked for.
+    ASSERT_TRUE(OvtSim::SetDriverFault(L"SCS", 0x01042917, OvtSim::DriverFault::Busy, 1));
+    EXPECT_NO_THROW(S::Scan());
+    // A setting name answered as noise is cut at 259 characters; a failed index is skipped.
+    ASSERT_TRUE(OvtSim::SetDriverFault(L"SCS", 0x0104291F, OvtSim::DriverFault::Garbage, 1));
+    auto names = S::EnumerateScannerSettings();
+    ASSERT_FALSE(names.empty());
+    EXPECT_LE(names[0].size(), 259u);
+    names = S::EnumerateScannerSettings();
+    ASSERT_TRUE(OvtSim::SetDriverFault(L"SCS", 0x0104291F, OvtSim::DriverFault::Fail, 1));
+    EXPECT_EQ(S::EnumerateScannerSettings().size(), names.size() - 1);
+}
+
+TEST_F(DeviceTest, ScannerWithoutItsDriver)
+{
+    ASSERT_TRUE(OvtSim::SetValue("scanner", "Driver", L"0"));
+    using RE = std::runtime_error;
+    Receiver r(nullptr);
+    EXPECT_EQ(S::GetIntegerSetting(L""), 0);  // asks nothing
+    EXPECT_EQ(Thrown<RE>([] { S::Scan(); }), "Failed to open SCS");
+    EXPECT_EQ(Thrown<RE>([&] { S::RegisterWithScanner(&r); }), "Failed to open SCS");
+    EXPECT_EQ(Thrown<RE>([] { S::ScannerEnabled(); }), "Failed to open SCS driver.\n");
+    EXPECT_EQ(Thrown<RE>([] { S::EnumerateScannerSettings(); }), "Failed to open SCS driver.\n");
+    // The open is tried again on the next call.
+    ASSERT_TRUE(OvtSim::SetValue("scanner", "Driver", L"1"));
+    EXPECT_TRUE(S::ScannerEnabled());
+}
