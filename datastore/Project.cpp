@@ -165,6 +165,8 @@ bool CProject::Create(ProjectInfo given) {
     controlLib.m_path = strDataFolder + L"\\" + name + L".cot";
     strImageListFile = strConfigFolder + L"\\xPictureConfig.pcg";
     strBackgroundSetFile = strConfigFolder + L"\\BackGroundFileConfig.pcg";
+    // The new project's (empty) lists, so that the first backgrounds chosen are saved in it.
+    if (host_) host_->LoadBackgroundLists(strImageListFile, strBackgroundSetFile);
     strTemplateFile = strConfigFolder + L"\\PropertyConfig.pm";
     return true;
 }

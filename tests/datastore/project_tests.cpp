@@ -76,6 +76,9 @@ TEST_F(ProjectTest, CreateLaysOutTheFolderAndFiles) {
     EXPECT_EQ(host.calls.front(), L"new Job1.sog");
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), L"options \\Storage Card\\Job1\\ConfigPelagorProperty.txt"),
               host.calls.end());
+    // The map gets the new project's list files, or the first backgrounds chosen could not be saved.
+    EXPECT_EQ(host.calls.back(), L"backgrounds");
+    EXPECT_EQ(project.strBackgroundSetFile, L"\\Storage Card\\Job1\\Config\\BackGroundFileConfig.pcg");
     EXPECT_EQ(project.controlLib.m_path, L"\\Storage Card\\Job1\\Data\\Job1.cot");
 }
 
