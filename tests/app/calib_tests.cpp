@@ -9,16 +9,24 @@
 #include "geodesy/GeoConstants.h"
 #include "platform/base/Format.h"
 #include "platform/base/Resources.h"
+#include "platform/base/Text.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
 #include "shell/filedlg/FileDlg.h"
 #include "tests/geodesy/PeerRun.h"
+#include "sim/ReceiverModel.h"
+#include "tools/calib/ControlLibDlgs.h"
+#include "tools/calib/ToolControlLib.h"
 #include "tools/calib/ToolConvert.h"
+#include "tools/calib/ToolCorrectGuide.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ListCtrl.h"
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -114,10 +122,110 @@ protected:
         EXPECT_EQ(Frame().MasterFrame()->CurrentViewId(), view);
         return Frame().MasterFrame()->FindView(view);
     }
+    // The program started again in a language with a system installed; the
+    // golden pictures' suffix.
+    std::string RestartIn(LANGID lang, const CoordSysParams& cs)
+    {
+        driver_.reset();
+        Stop();
+        UseLanguage(lang);
+        Start();
+        driver_ = std::make_unique<UiTestDriver>();
+        Frame().ApplyCoordSys(cs);
+        return lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
+    }
     std::unique_ptr<UiTestDriver> driver_;
 };
 
 using Convert = CToolConvert;
+using Control = CToolControlLib;
+using PairDlg = CToolControlLibAddDlg;
+using Report = CToolControlLibReportDlg;
+
+// One control point: the WGS-84 position as measured, the known local grid.
+struct Pair {
+    std::wstring name;
+    std::array<double, 3> wgs;    // longitude, latitude, height
+    std::array<double, 3> known;  // north, east, height
+};
+
+// Points around 30.5N 117.3E over about 10 km, their known grid made by cct
+// through the known system.
+std::vector<Pair> KnownPairs(const std::vector<std::array<double, 3>>& wgs, const wchar_t* prefix)
+{
+    const auto grid = Cct(kWgsCart + SevenStep(true) + kLocalInvCart + kLocalTm + PlaneStep(), wgs);
+    std::vector<Pair> pairs;
+    for (size_t i = 0; i < grid.size(); ++i)
+        pairs.push_back({FormatW(L"%s%d", prefix, static_cast<int>(i + 1)), wgs[i], {grid[i][1], grid[i][0], grid[i][2]}});
+    return pairs;
+}
+
+class CalibPageTest : public CalibTest {
+protected:
+    Control* ShowControlPage()
+    {
+        return static_cast<Control*>(ShowPage(ID_TOOL_LOCALIZATION, 65));
+    }
+    CListCtrl& List(CWnd* page) { return *D().Get<CListCtrl>(Control::kList, page); }
+    void FillPair(const std::vector<std::wstring>& texts, int type)
+    {
+        const int ids[] = {PairDlg::kKnownName, PairDlg::kKnownNorth, PairDlg::kKnownEast, PairDlg::kKnownHeight,
+                           PairDlg::kMeasuredName, PairDlg::kLatitude, PairDlg::kLongitude, PairDlg::kMeasuredHeight};
+        for (size_t i = 0; i < texts.size(); ++i)
+            D().SetEditText(ids[i], texts[i]);
+        D().SelectCombo(PairDlg::kType, type);
+    }
+    std::vector<std::wstring> PairTexts(const Pair& p)
+    {
+        return {p.name, FormatW(L"%.4f", p.known[0]), FormatW(L"%.4f", p.known[1]), FormatW(L"%.4f", p.known[2]),
+                L"M" + p.name, Packed(p.wgs[1]), Packed(p.wgs[0]), FormatW(L"%.4f", p.wgs[2])};
+    }
+    void AddPair(CWnd* page, const std::vector<std::wstring>& texts, int type)
+    {
+        D().OnNextDialog(PairDlg::kTemplate, [&, texts, type](CDialog& d) {
+            FillPair(texts, type);
+            D().Click(IDOK, &d);
+        });
+        D().Click(Control::kAdd, page);
+    }
+    // Runs a solver from the Cal. menu; the report is read, saved to `file`
+    // when given, and closed; `answers` are the message boxes' answers in order.
+    std::vector<std::wstring> Solve(CWnd* page, UINT command, const std::wstring& file = L"")
+    {
+        std::vector<std::wstring> lines;
+        D().OnNextDialog(Report::kTemplate, [&](CDialog& r) {
+            CListBox* list = D().Get<CListBox>(Report::kList, &r);
+            for (int i = 0; list && i < list->GetCount(); ++i) {
+                std::wstring line;
+                list->GetText(i, line);
+                lines.push_back(line);
+            }
+            if (!file.empty()) {
+                D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
+                    EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(L"\\Application Data"));
+                    D().SetEditText(CFileDlg::kName, file);
+                    D().Click(IDOK);
+                });
+                D().Click(Report::kSave, &r);
+            }
+            D().Click(IDOK, &r);
+        });
+        D().ChooseNextMenu(command);
+        D().Click(Control::kCal, page);
+        return lines;
+    }
+    // Every point through the fix road's conversion against its known grid.
+    void ExpectGridReproduced(const std::vector<Pair>& points, double tolerance)
+    {
+        for (const Pair& p : points) {
+            double n, e, h;
+            Frame().WgsToLocal(p.wgs[1], p.wgs[0], p.wgs[2], n, e, h);
+            EXPECT_NEAR(n, p.known[0], tolerance) << std::string(p.name.begin(), p.name.end());
+            EXPECT_NEAR(e, p.known[1], tolerance) << std::string(p.name.begin(), p.name.end());
+            EXPECT_NEAR(h, p.known[2], tolerance) << std::string(p.name.begin(), p.name.end());
+        }
+    }
+};
 
 } // namespace
 
@@ -273,13 +381,7 @@ TEST_F(CalibTest, ConversionCorrectionNamesRefusalsAndSaving)
 TEST_F(CalibTest, ConversionScreensInBothLanguages)
 {
     for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
-        driver_.reset();
-        Stop();
-        UseLanguage(lang);
-        Start();
-        driver_ = std::make_unique<UiTestDriver>();
-        Frame().ApplyCoordSys(KnownSystem(true, true));
-        const std::string suffix = lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
+        const std::string suffix = RestartIn(lang, KnownSystem(true, true));
         CView* page = ShowPage(ID_TOOL_CONVERT, 61);
         ASSERT_NE(page, nullptr);
         D().SetEditText(Convert::kSourceName, L"G7", page);
@@ -289,5 +391,440 @@ TEST_F(CalibTest, ConversionScreensInBothLanguages)
         D().Click(Convert::kConvert, page);
         D().Pump();
         EXPECT_TRUE(MatchesGolden("convert" + suffix, RECT{0, 143, 477, 587}));
+    }
+}
+
+TEST_F(CalibPageTest, CalibrationReproducesAKnownGridAndReportsItsResiduals)
+{
+    Frame().ApplyCoordSys(KnownSystem(false, false));
+    const std::vector<Pair> control = KnownPairs({{117.25, 30.46, 21.5}, {117.34, 30.47, 35.25}, {117.31, 30.54, 80.75},
+                                                  {117.22, 30.53, 44.0}, {117.29, 30.50, 52.5}, {117.36, 30.52, 29.0}},
+                                                 L"K");
+    std::vector<std::array<double, 3>> checkWgs;
+    for (int i = 0; i < 20; ++i)
+        checkWgs.push_back({117.23 + 0.0061 * i, 30.465 + 0.0037 * ((i * 7) % 20), 25.0 + 2.5 * i});
+    const std::vector<Pair> check = KnownPairs(checkWgs, L"C");
+    ASSERT_EQ(control.size(), 6u);
+    ASSERT_EQ(check.size(), 20u);
+
+    Control* page = ShowControlPage();
+    ASSERT_NE(page, nullptr);
+    for (const Pair& p : control)
+        AddPair(page, PairTexts(p), 3);
+    ASSERT_EQ(List(page).GetItemCount(), 6);
+    EXPECT_EQ(List(page).GetItemText(5, 1), L"K6");
+    EXPECT_EQ(List(page).GetItemText(5, 11), LoadStringW(61204));
+    const std::wstring lib = Frame().m_project.controlLib.m_path;
+    EXPECT_NE(ReadDeviceFile(lib).find("K6,"), std::string::npos);
+
+    // Before: the plain projection misses the known grid by metres.
+    double n0, e0, h0;
+    Frame().WgsToLocal(control[0].wgs[1], control[0].wgs[0], control[0].wgs[2], n0, e0, h0);
+    EXPECT_GT(std::hypot(n0 - control[0].known[0], e0 - control[0].known[1]), 1.0);
+    // The datum shift first, then the plane and height fit with the shift kept.
+    D().Boxes().Answer(IDOK);  // install
+    const auto seven = Solve(page, Control::kCalSeven);
+    EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(427));
+    EXPECT_EQ(seven.size(), 8u);
+    EXPECT_EQ(Frame().m_coordSys.nSevenPar, 1);
+    D().Boxes().Answer(IDOK);  // keep the seven parameters
+    D().Boxes().Answer(IDOK);  // install
+    const auto lines = Solve(page, Control::kCalPlaneAndHeight, L"calibration");
+    const CoordSysParams& cs = Frame().m_coordSys;
+    EXPECT_EQ(cs.nSevenPar, 1);
+    EXPECT_EQ(cs.nDifang, 1);
+    EXPECT_EQ(cs.nNiheMode, 1);
+    // The fix road reproduces the grid at the control points and at points it never saw.
+    ExpectGridReproduced(control, 1e-3);
+    ExpectGridReproduced(check, 1e-3);
+
+    // The residuals on the page are those of the report file.
+    const std::string report = ReadDeviceFile(L"\\Application Data\\calibration.txt");
+    EXPECT_EQ(report.rfind("Convert Parameter Report\r\n\r\nData:2025-12-12 08:40:00\r\n\r\n"
+                           "Seven Parameter\r\nFour Parameter\r\nNihe Parameter\r\n\r\n", 0), 0u);
+    ASSERT_EQ(lines.size(), 8u);
+    for (int row = 0; row < 6; ++row) {
+        const std::wstring& line = lines[static_cast<size_t>(row) + 2];
+        const std::string narrow = WideToMb(line);
+        EXPECT_NE(report.find(narrow + "\r\n"), std::string::npos) << narrow;
+        double h = 0, v = 0;
+        const size_t hAt = line.find(L':'), vAt = line.find(L':', hAt + 1);
+        h = std::wcstod(line.c_str() + hAt + 1, nullptr);
+        v = std::wcstod(line.c_str() + vAt + 1, nullptr);
+        EXPECT_EQ(List(page).GetItemText(row, 9), FormatW(L"%.4f", h)) << narrow;
+        EXPECT_EQ(List(page).GetItemText(row, 10), FormatW(L"%.4f", v)) << narrow;
+    }
+    // Installing wrote the log line and the project's system.
+    EXPECT_NE(ReadDeviceFile(Frame().m_project.strLogFile).find("Set Convert Coordinate System Parameter:"),
+              std::string::npos);
+    CCoordSysFile stored;
+    ASSERT_TRUE(stored.Read(Frame().m_project.strFolder + L"\\" + Frame().m_project.strName + L".par"));
+    EXPECT_EQ(stored.Params().nDifang, 1);
+    EXPECT_EQ(stored.Params().nNiheMode, 1);
+}
+
+TEST_F(CalibPageTest, UnsolvablePairsShowTheMessageAndKeepTheSystem)
+{
+    const CoordSysParams before = KnownSystem(true, false);
+    Frame().ApplyCoordSys(before);
+    const std::wstring par = Frame().m_project.strFolder + L"\\" + Frame().m_project.strName + L".par";
+    const std::string parBefore = ReadDeviceFile(par);
+    Control* page = ShowControlPage();
+    // No pairs: nothing to solve, nothing shown.
+    D().ChooseNextMenu(Control::kCalSeven);
+    D().Click(Control::kCal, page);
+    EXPECT_TRUE(D().Boxes().Boxes().empty());
+    // Three identical pairs: the matrix message and nothing installed.
+    const std::vector<std::wstring> same = {L"A", L"3378000", L"528000", L"20", L"MA", L"30.3000", L"117.1700", L"30"};
+    for (int i = 0; i < 3; ++i)
+        AddPair(page, same, 3);
+    D().Boxes().Answer(IDOK);
+    D().ChooseNextMenu(Control::kCalSeven);
+    D().Click(Control::kCal, page);
+    EXPECT_EQ(D().Boxes().Boxes().back().caption, L"矩阵运算提示");
+    // Three collinear height points: the same for the height fit.
+    D().ChooseNextMenu(Control::kDeleteAll);
+    D().Boxes().Answer(IDOK);
+    D().Click(Control::kDelete, page);
+    EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(391));
+    EXPECT_EQ(List(page).GetItemCount(), 0);
+    for (int i = 0; i < 3; ++i)
+        AddPair(page, {FormatW(L"H%d", i), FormatW(L"%.3f", 3378000.123 + 101.7 * i), FormatW(L"%.3f", 528000.456 + 203.4 * i),
+                       L"20", L"M", FormatW(L"30.30%02d", 10 + 3 * i), FormatW(L"117.17%02d", 10 + 6 * i), L"30"},
+                2);
+    D().Boxes().Answer(IDOK);  // keep the seven parameters
+    D().Boxes().Answer(IDOK);  // the matrix message
+    D().ChooseNextMenu(Control::kCalPlaneAndHeight);
+    D().Click(Control::kCal, page);
+    EXPECT_EQ(D().Boxes().Boxes().back().caption, L"矩阵运算提示");
+    EXPECT_EQ(ReadDeviceFile(par), parBefore);
+    EXPECT_EQ(Frame().m_coordSys.nNiheMode, 0);
+    EXPECT_EQ(Frame().m_coordSys.nSevenPar, 1);
+    EXPECT_EQ(Frame().m_coordSys.szddx, before.szddx);
+}
+
+TEST_F(CalibPageTest, PairDialogRefusesBadTextsAndEditsAndDeletesAreWritten)
+{
+    Control* page = ShowControlPage();
+    const struct {
+        std::vector<std::wstring> texts;
+        int type;
+        UINT message;
+        int field;
+    } refusals[] = {
+        {{L"A,1", L"1", L"2", L"3", L"M", L"30", L"117", L"4"}, 3, 7400, PairDlg::kKnownName},
+        {{L"A1", L"1x", L"2", L"3", L"M", L"30", L"117", L"4"}, 3, 7401, PairDlg::kKnownNorth},
+        {{L"A1", L"1", L"", L"3", L"M", L"30", L"117", L"4"}, 3, 7402, PairDlg::kKnownEast},
+        {{L"A1", L"1", L"2", L"3", L"M", L"30.6000", L"117", L"4"}, 3, 7403, PairDlg::kLatitude},
+        {{L"A1", L"1", L"2", L"3", L"M", L"30", L"abc", L"4"}, 3, 7404, PairDlg::kLongitude},
+        {{L"A1", L"1", L"2", L"", L"M", L"30", L"117", L"4"}, 2, 7405, PairDlg::kKnownHeight},
+    };
+    for (const auto& r : refusals) {
+        D().OnNextDialog(PairDlg::kTemplate, [&](CDialog& d) {
+            FillPair(r.texts, r.type);
+            D().Boxes().Answer(IDOK);
+            D().Click(IDOK, &d);
+            EXPECT_FALSE(d.HasEnded()) << r.message;
+            EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(r.message));
+            EXPECT_TRUE(D().HasFocus(r.field, &d)) << r.message;
+            D().Click(IDCANCEL, &d);
+        });
+        D().Click(Control::kAdd, page);
+    }
+    EXPECT_EQ(List(page).GetItemCount(), 0);
+    // A plane-only pair may leave its heights empty.
+    AddPair(page, {L"A1", L"3378000", L"528000", L"", L"M1", L"30.3000", L"117.1700", L""}, 1);
+    AddPair(page, {L"A2", L"3378100", L"528100", L"21", L"M2", L"30.3003", L"117.1704", L"31"}, 2);
+    AddPair(page, {L"A3", L"3378200", L"528200", L"22", L"M3", L"30.3006", L"117.1708", L"32"}, 0);
+    EXPECT_EQ(List(page).GetItemText(0, 11), LoadStringW(61205));
+    EXPECT_EQ(List(page).GetItemText(1, 11), LoadStringW(61206));
+    EXPECT_EQ(List(page).GetItemText(2, 11), LoadStringW(61207));
+    // Edit the second pair: it opens filled, and its row and the file change.
+    D().SelectListRow(Control::kList, 1, page);
+    D().OnNextDialog(PairDlg::kTemplate, [&](CDialog& d) {
+        EXPECT_EQ(D().Text(PairDlg::kKnownName, &d), L"A2");
+        EXPECT_EQ(D().Text(PairDlg::kLongitude, &d), L"117.1704");
+        D().SetEditText(PairDlg::kKnownName, L"B2");
+        D().Click(IDOK, &d);
+    });
+    D().Click(Control::kEdit, page);
+    EXPECT_EQ(List(page).GetItemText(1, 1), L"B2");
+    const std::wstring lib = Frame().m_project.controlLib.m_path;
+    EXPECT_NE(ReadDeviceFile(lib).find("B2,"), std::string::npos);
+    // Single delete is written at once; the rows below keep their numbers.
+    D().SelectListRow(Control::kList, 0, page);
+    D().ChooseNextMenu(Control::kDeleteSingle);
+    D().Click(Control::kDelete, page);
+    EXPECT_EQ(List(page).GetItemCount(), 2);
+    EXPECT_EQ(List(page).GetItemText(0, 0), L"2");
+    EXPECT_EQ(ReadDeviceFile(lib).find("A1,"), std::string::npos);
+    // A pair of use type 2 shows only its vertical residual after a solution.
+    D().Boxes().Answer(IDOK);  // install
+    Solve(page, Control::kCalCorrect);
+    EXPECT_EQ(List(page).GetItemText(0, 9), L"");
+    EXPECT_NE(List(page).GetItemText(0, 10), L"");
+    EXPECT_EQ(List(page).GetItemText(1, 9), L"");
+    EXPECT_EQ(List(page).GetItemText(1, 10), L"");
+    EXPECT_EQ(Frame().m_coordSys.UseNum, 1);
+}
+
+namespace {
+using Capture = CToolControlLibAddGetCurCorDlg;
+
+// The simulated receiver walking its 40 m circle, on a clock the test moves:
+// each epoch goes through the frame to the window holding the solution slot.
+class CaptureTest : public CalibPageTest {
+protected:
+    sim::ModelConfig Walk()
+    {
+        sim::ModelConfig config;
+        config.latitude = 30.5;
+        config.longitude = 117.3;
+        config.height = 40.0;
+        config.path = sim::PathKind::kWalking;
+        config.noiseMetres = 0;
+        config.acquireSeconds = 0;
+        return config;
+    }
+    void Feed(const sim::Epoch& e, float residual, int solutionType)
+    {
+        SolutionRecord& s = Frame().m_solution;
+        s.valid = 1;
+        s.solutionType = solutionType;
+        s.latitude = e.latitude, s.longitude = e.longitude, s.height = e.height;
+        Frame().WgsToLocal(s.latitude, s.longitude, s.height, s.north, s.east, s.up);
+        s.residualSigma = residual;
+        Frame().DistributeSolution(false);
+    }
+};
+} // namespace
+
+TEST_F(CaptureTest, AveragedCaptureOfAWalkedCircleGivesItsCentre)
+{
+    Frame().ApplyCoordSys(KnownSystem(false, false));
+    Control* page = ShowControlPage();
+    sim::ReceiverModel model(Walk());
+    std::vector<std::wstring> measured;
+    D().OnNextDialog(PairDlg::kTemplate, [&](CDialog& pair) {
+        D().OnNextDialog(Capture::kTemplate, [&](CDialog& d) {
+            auto& capture = static_cast<Capture&>(d);
+            // It collects from its opening, with the solution slot taken.
+            EXPECT_TRUE(capture.m_collecting);
+            EXPECT_EQ(Frame().SolutionTarget(), d.GetSafeHwnd());
+            EXPECT_FALSE(D().Enabled(IDOK, &d));
+            D().Click(Capture::kStartStop, &d);
+            EXPECT_EQ(D().Text(Capture::kFirst, &d), L"");
+            // Smooth, no count, 1.0 m: a new run saves these settings.
+            D().SelectCombo(Capture::kCollectType, 1, &d);
+            D().SelectCombo(Capture::kSmoothCount, 0, &d);
+            D().SelectCombo(Capture::kResidualLimit, 0, &d);
+            D().Click(Capture::kStartStop, &d);
+            EXPECT_EQ(D().Text(Capture::kStartStop, &d), LoadStringW(472));
+            // One lap and a little more at one epoch a second; no-fix epochs
+            // (residual 0) and epochs over the limit are received, not used.
+            double sn = 0, se = 0, sh = 0;
+            int used = 0, received = 0;
+            for (int t = 0; t < 180; ++t) {
+                const sim::Epoch e = model.At(t);
+                ++received;
+                if (t % 30 == 7) {
+                    Feed(e, 0.0f, 0);
+                    continue;
+                }
+                if (t % 30 == 11) {
+                    Feed(e, 1.2f, 2);
+                    continue;
+                }
+                Feed(e, t % 2 ? 1.0f : 0.4f, 4);  // exactly the limit is still taken
+                sn += e.latitude, se += e.longitude, sh += e.height;
+                ++used;
+                EXPECT_EQ(D().Text(Capture::kCount, &d),
+                          FormatW(L"%s%d,%s%d", LoadStringW(470).c_str(), received, LoadStringW(471).c_str(), used));
+            }
+            // "No Count" never stops by itself.
+            EXPECT_TRUE(capture.m_collecting);
+            D().Click(Capture::kStartStop, &d);
+            EXPECT_FALSE(capture.m_collecting);
+            EXPECT_TRUE(D().Enabled(IDOK, &d));
+            const double lat = Unpacked(D().Text(Capture::kFirst, &d));
+            const double lon = Unpacked(D().Text(Capture::kSecond, &d));
+            // The mean of the accepted epochs, to the text's 8 decimals of dd.mmss.
+            EXPECT_NEAR(lat, sn / used, 1e-8);
+            EXPECT_NEAR(lon, se / used, 1e-8);
+            EXPECT_EQ(D().Text(Capture::kHeight, &d), FormatW(L"%.3fm", sh / used));
+            EXPECT_EQ(D().Text(Capture::kResidual, &d), L"");
+            // The circle's centre lies 40 m east of its start: the mean is
+            // within the part of the lap that sampling leaves uneven.
+            const double metresNorth = (lat - 30.5) * geo::kDegToRad * 6378137.0;
+            const double metresEast = (lon - 117.3) * geo::kDegToRad * 6378137.0 * std::cos(30.5 * geo::kDegToRad);
+            EXPECT_NEAR(metresNorth, 0.0, 0.15);
+            EXPECT_NEAR(metresEast, 40.0, 0.15);
+            // The scatter about the mean is the radius.
+            EXPECT_NEAR(std::wcstod(D().Text(Capture::kSquareRoot, &d).c_str(), nullptr), 40.0, 0.1);
+            D().Click(IDOK, &d);
+        });
+        // The antenna height is asked; cancelled, the old one (2 m) is taken off.
+        D().OnNextDialog(170, [&](CDialog& a) { D().Click(IDCANCEL, &a); });
+        D().ChooseNextMenu(PairDlg::kGetCurrent);
+        D().Click(PairDlg::kFindMeasured, &pair);
+        for (int id : {PairDlg::kLatitude, PairDlg::kLongitude, PairDlg::kMeasuredHeight})
+            measured.push_back(D().Text(id, &pair));
+        D().Click(IDCANCEL, &pair);
+    });
+    Frame().m_params.m_RecordPar.AntPar.dHgt = 2.0;
+    D().Click(Control::kAdd, page);
+    ASSERT_EQ(measured.size(), 3u);
+    EXPECT_NEAR(Unpacked(measured[0]), 30.5, 2e-6);
+    EXPECT_EQ(measured[2], L"38.000");
+    // The window gave the solution slot back; the settings were saved.
+    EXPECT_EQ(Frame().SolutionTarget(), HWND{0});
+    const std::string settings = ReadDeviceFile(Frame().m_project.strConfigFolder + L"\\CollectPar");
+    EXPECT_NE(settings.find("[GetCurCorPar.nCollectType]1"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[GetCurCorPar.nCollectNum]0"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[GetCurCorPar.dResidualLimit]1.0"), std::string::npos) << settings;
+}
+
+TEST_F(CaptureTest, InstantaneousCaptureStopsOnTheFirstAcceptedEpoch)
+{
+    Control* page = ShowControlPage();
+    sim::ReceiverModel model(Walk());
+    D().OnNextDialog(PairDlg::kTemplate, [&](CDialog& pair) {
+        D().OnNextDialog(Capture::kTemplate, [&](CDialog& d) {
+            auto& capture = static_cast<Capture&>(d);
+            D().Click(Capture::kStartStop, &d);
+            D().SelectCombo(Capture::kCollectType, 0, &d);
+            D().Click(Capture::kStartStop, &d);
+            Feed(model.At(0), 1.6f, 4);  // over the 1.5 m default
+            Feed(model.At(1), 0.0f, 0);  // no fix
+            EXPECT_TRUE(capture.m_collecting);
+            EXPECT_EQ(D().Text(Capture::kCount, &d), L"");
+            const sim::Epoch e = model.At(2);
+            Feed(e, 1.5f, 2);
+            EXPECT_FALSE(capture.m_collecting);
+            EXPECT_NEAR(Unpacked(D().Text(Capture::kFirst, &d)), e.latitude, 1e-8);
+            EXPECT_EQ(D().Text(Capture::kResidual, &d), L"1.500m");
+            EXPECT_EQ(D().Text(Capture::kCount, &d),
+                      FormatW(L"%s3,%s1", LoadStringW(470).c_str(), LoadStringW(471).c_str()));
+            D().Click(IDCANCEL, &d);
+        });
+        D().ChooseNextMenu(PairDlg::kGetCurrent);
+        D().Click(PairDlg::kFindMeasured, &pair);
+        // Cancelled: the measured point stays as it was.
+        EXPECT_EQ(D().Text(PairDlg::kLatitude, &pair), L"");
+        D().Click(IDCANCEL, &pair);
+    });
+    D().Click(Control::kAdd, page);
+    EXPECT_EQ(Frame().SolutionTarget(), HWND{0});
+}
+
+TEST_F(CalibPageTest, SitePointCorrectionInstallsWithoutAskingAndKeepsTheOtherBlocks)
+{
+    using Guide = CToolCorrectGuide;
+    Frame().ApplyCoordSys(KnownSystem(true, false));
+    // The grid the seven parameters give, and a site grid 0.5 m north, 0.3 m
+    // west and 0.2 m above it.
+    const std::vector<std::array<double, 3>> wgs = {{117.31, 30.52, 33.5}};
+    const auto grid = Cct(kWgsCart + SevenStep(true) + kLocalInvCart + kLocalTm, wgs);
+    ASSERT_EQ(grid.size(), 1u);
+    const double known[3] = {grid[0][1] + 0.5, grid[0][0] - 0.3, grid[0][2] + 0.2};
+
+    CView* page = ShowPage(ID_TOOL_CORRECTION, 66);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(D().Text(Guide::kCurrentPar, page), LoadStringW(432) + L"\r\n");
+    // Missing coordinates are refused before anything changes.
+    D().Boxes().Answer(IDOK);
+    D().Click(Guide::kApply, page);
+    EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(437));
+    EXPECT_EQ(Frame().m_coordSys.UseNum, 0);
+
+    D().SetEditText(Guide::kKnownName, L"S1", page);
+    D().SetEditText(Guide::kKnownNorth, FormatW(L"%.4f", known[0]), page);
+    D().SetEditText(Guide::kKnownEast, FormatW(L"%.4f", known[1]), page);
+    D().SetEditText(Guide::kKnownHeight, FormatW(L"%.4f", known[2]), page);
+    D().SetEditText(Guide::kMeasuredName, L"M1", page);
+    D().SetEditText(Guide::kLatitude, Packed(30.52), page);
+    D().SetEditText(Guide::kLongitude, Packed(117.31), page);
+    D().SetEditText(Guide::kMeasuredHeight, L"33.5", page);
+    D().SelectCombo(Guide::kType, 3, page);
+    D().OnNextDialog(Report::kTemplate, [&](CDialog& r) {
+        EXPECT_TRUE(D().Enabled(Report::kSeven, &r));
+        EXPECT_TRUE(D().Enabled(Report::kCorrect, &r));
+        EXPECT_FALSE(D().Enabled(Report::kFour, &r));
+        D().Click(IDOK, &r);
+    });
+    D().Click(Guide::kApply, page);
+    const CoordSysParams& cs = Frame().m_coordSys;
+    EXPECT_EQ(cs.UseNum, 1);
+    EXPECT_EQ(cs.nSevenPar, 1);
+    EXPECT_NEAR(cs.szdCorrectX, 0.5, 1e-3);
+    EXPECT_NEAR(cs.szdCorrectY, -0.3, 1e-3);
+    EXPECT_NEAR(cs.szdCorrectH, 0.2, 1e-3);
+    double n, e, h;
+    Frame().WgsToLocal(30.52, 117.31, 33.5, n, e, h);
+    EXPECT_NEAR(n, known[0], 1e-3);
+    EXPECT_NEAR(e, known[1], 1e-3);
+    EXPECT_NEAR(h, known[2], 1e-3);
+    EXPECT_EQ(D().Text(Guide::kCurrentPar, page), LoadStringW(432) + L"\r\n" + LoadStringW(436));
+    // The pair is the library's: it comes back when the page is shown again.
+    ShowPage(ID_TOOL_CONVERT, 61);
+    ShowPage(ID_TOOL_CORRECTION, 66);
+    EXPECT_EQ(D().Text(Guide::kKnownName, page), L"S1");
+
+    // The reference station's position as the measured point.
+    Frame().BaseMonitor().CheckBase(-2188000.5, 5193000.25, 3219000.75, 2025, 12, 12, 8, 40, 1.5);
+    std::vector<UINT> offered;
+    D().OnNextMenu([&](const PopupMenuRecord& m) {
+        for (const PopupMenuItem& item : m.items)
+            offered.push_back(item.id);
+        return Guide::kGetBase;
+    });
+    D().Click(Guide::kFindMeasured, page);
+    EXPECT_EQ(offered, (std::vector<UINT>{Guide::kGetBase, Guide::kGetCurrent, Guide::kGetFromLibrary}));
+    EXPECT_EQ(D().Text(Guide::kMeasuredName, page).rfind(L"Base ", 0), 0u);
+    EXPECT_EQ(D().Text(Guide::kMeasuredHeight, page).back(), L'm');
+}
+
+TEST_F(CaptureTest, CalibrationScreensInBothLanguages)
+{
+    for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
+        const std::string suffix = RestartIn(lang, KnownSystem(true, false));
+        const RECT content{0, 143, 477, 587};
+        Frame().m_project.controlLib.RemoveAll();
+        Control* page = ShowControlPage();
+        const std::vector<Pair> pairs =
+            KnownPairs({{117.25, 30.46, 21.5}, {117.34, 30.47, 35.25}, {117.31, 30.54, 80.75}}, L"K");
+        for (const Pair& p : pairs)
+            AddPair(page, PairTexts(p), 3);
+        D().Boxes().Answer(IDOK);  // keep the seven parameters
+        D().Boxes().Answer(IDCANCEL);  // do not install
+        D().OnNextDialog(Report::kTemplate, [&](CDialog& r) {
+            D().Pump();
+            EXPECT_TRUE(MatchesGolden("calib_report" + suffix, content));
+            D().Click(IDOK, &r);
+        });
+        D().ChooseNextMenu(Control::kCalPlaneAndHeight);
+        D().Click(Control::kCal, page);
+        EXPECT_EQ(D().Boxes().UnusedAnswers(), 0u);
+        D().Pump();
+        EXPECT_TRUE(MatchesGolden("calib" + suffix, content));
+        D().SelectListRow(Control::kList, 1, page);
+        D().OnNextDialog(PairDlg::kTemplate, [&](CDialog& pair) {
+            D().Pump();
+            EXPECT_TRUE(MatchesGolden("calib_pair" + suffix, content));
+            D().OnNextDialog(Capture::kTemplate, [&](CDialog& d) {
+                Feed(sim::ReceiverModel(Walk()).At(0), 0.25f, 4);
+                D().Pump();
+                EXPECT_TRUE(MatchesGolden("calib_capture" + suffix, content));
+                D().Click(IDCANCEL, &d);
+            });
+            D().ChooseNextMenu(PairDlg::kGetCurrent);
+            D().Click(PairDlg::kFindMeasured, &pair);
+            D().Click(IDCANCEL, &pair);
+        });
+        D().Click(Control::kEdit, page);
+        CView* guide = ShowPage(ID_TOOL_CORRECTION, 66);
+        ASSERT_NE(guide, nullptr);
+        D().Pump();
+        EXPECT_TRUE(MatchesGolden("site_correction" + suffix, content));
     }
 }
