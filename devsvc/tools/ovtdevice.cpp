@@ -15,6 +15,8 @@
 //   ovtdevice [--root DIR] scan TEXT [SYMBOLOGY]   scanfail CODE   click   doubleclick CHAR
 //   ovtdevice [--root DIR] trigger down|up         (scanner, imager, RFID readers, consumers)
 //   ovtdevice [--root DIR] fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]
+//   ovtdevice [--root DIR] sms NUMBER TEXT          (a text message arrives at the modem)
+//   ovtdevice [--root DIR] modem NAME VALUE         (Rssi, RegisterState, Radio, SimInserted, ...)
 // PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
 #include "OvtSdkSimulator.h"
 
@@ -57,7 +59,8 @@ int Usage()
                  "       securitylevel 1|2|4 | profiles\n"
                  "       wlan SSID [MAC SIGNAL_DBM MHZ AUTH ENCRYPTION] | wlan-gone SSID\n"
                  "       scan TEXT [SYMBOLOGY] | scanfail CODE | click | doubleclick CHAR\n"
-                 "       trigger down|up | fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]\n");
+                 "       trigger down|up | fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]\n"
+                 "       sms NUMBER TEXT | modem NAME VALUE\n");
     return 2;
 }
 
@@ -96,7 +99,7 @@ int main(int argc, char** argv)
     if (cmd == "show") {
         std::printf("device root: %s\n", OvtSim::DeviceRoot().c_str());
         for (const char* group : {"system", "power", "hosts", "peripherals", "security", "restorix", "wlan", "scanner",
-                                  "trigger", "faults"})
+                                  "trigger", "faults", "wwan"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         // What the application did to the user I/O: LED colours with their recent
@@ -185,6 +188,10 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (cmd == "sms" && args.size() == 3)
+        return OvtSim::ReceiveSms(Wide(args[1]), Wide(args[2])) ? 0 : 1;
+    if (cmd == "modem" && args.size() == 3)
+        return OvtSim::SetWwanValue(args[1], Wide(args[2])) ? 0 : 1;
     if (cmd == "wlan-gone" && args.size() == 2)
         return OvtSim::RemoveWlanNetwork(args[1]) ? 0 : 1;
     if (cmd == "battery" && args.size() == 2)

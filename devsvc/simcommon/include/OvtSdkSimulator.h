@@ -143,6 +143,17 @@ OVTSDKCOMMON_API bool SetWlanNetwork(const WlanNetwork& network);
 OVTSDKCOMMON_API bool RemoveWlanNetwork(const std::string& ssid);
 OVTSDKCOMMON_API std::vector<std::string> SavedWlanConfigurations();
 
+// The cellular modem ("wwan" group: Present, Radio, SimInserted, Pin, PinEnabled,
+// PinAttempts, HomeProvider, HomeProviderName, "Provider.<id>=<name>,<forbidden>",
+// RegisterState, Provider, PacketState, Rssi, ErrorRate, ServiceCenter, SimId,
+// "Sms.<index>"). Changes through these are told to a running program's
+// indications at once (other processes' within half a second).
+OVTSDKCOMMON_API bool SetWwanValue(const std::string& name, const std::wstring& value);
+// A text message arrives (unread) in the modem's store; false when the store is full.
+OVTSDKCOMMON_API bool ReceiveSms(const std::wstring& number, const std::wstring& text);
+// The store's messages in index order: number, text.
+OVTSDKCOMMON_API std::vector<std::pair<std::wstring, std::wstring>> StoredSms();
+
 // Backup profiles the device knows, by profile file ("restorix" group).
 OVTSDKCOMMON_API std::vector<std::wstring> BackupProfiles();
 
