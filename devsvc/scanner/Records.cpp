@@ -1,5 +1,7 @@
 #include "devsvc/scanner/Records.h"
 
+#include "devsvc/common/WireText.h"
+
 #include <algorithm>
 
 namespace ovtsdk::scanner {
@@ -60,17 +62,7 @@ std::wstring DecodeScanData(const void* data, size_t size)
 
 std::wstring DecodeSettingName(const uint8_t* record, size_t size)
 {
-    std::wstring name;
-    if (!record)
-        return name;
-    const size_t chars = std::min(size / 2, kSettingNameMax);
-    for (size_t i = 0; i < chars; i++) {
-        const wchar_t c = static_cast<wchar_t>(record[2 * i] | record[2 * i + 1] << 8);
-        if (c == 0)
-            break;
-        name.push_back(c);
-    }
-    return name;
+    return DecodeWideText(record, size, kSettingNameMax);
 }
 
 }  // namespace ovtsdk::scanner

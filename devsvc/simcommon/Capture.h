@@ -41,6 +41,11 @@ void Close(int64_t id);
 void Trigger(bool down);
 }  // namespace simscs
 
+namespace simimg {
+extern const simcapture::Driver kDriver;
+void Trigger(bool down);
+}  // namespace simimg
+
 namespace simtrigger {
 // Tells every trigger consumer on the device (state 1 pressed, 2 released).
 bool Publish(uint32_t source, uint32_t state);

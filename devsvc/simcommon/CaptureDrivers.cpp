@@ -7,6 +7,7 @@ const Driver* Drivers()
 {
     static const Driver drivers[] = {
         {L"SCS", simscs::IsName, simscs::Open, simscs::IoControl, simscs::Close, int64_t(40) << 40},
+        simimg::kDriver,
         {nullptr, nullptr, nullptr, nullptr, nullptr, 0},
     };
     return drivers;
@@ -19,6 +20,7 @@ namespace OvtSim {
 bool PressTrigger(bool down)
 {
     simscs::Trigger(down);
+    simimg::Trigger(down);
     return simtrigger::Publish(1, down ? 1 : 2);
 }
 

@@ -13,6 +13,7 @@
 //   ovtdevice [--root DIR] wlan SSID [MAC SIGNAL_DBM MHZ AUTH ENCRYPTION]   (a network in range)
 //   ovtdevice [--root DIR] wlan-gone SSID
 //   ovtdevice [--root DIR] scan TEXT [SYMBOLOGY]   scanfail CODE   click   doubleclick CHAR
+//   ovtdevice [--root DIR] imager on|off [NAME]    (the imager and its friendly name)
 //   ovtdevice [--root DIR] trigger down|up         (scanner, imager, RFID readers, consumers)
 //   ovtdevice [--root DIR] fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]
 //   ovtdevice [--root DIR] sms NUMBER TEXT          (a text message arrives at the modem)
@@ -59,7 +60,7 @@ int Usage()
                  "       securitylevel 1|2|4 | profiles\n"
                  "       wlan SSID [MAC SIGNAL_DBM MHZ AUTH ENCRYPTION] | wlan-gone SSID\n"
                  "       scan TEXT [SYMBOLOGY] | scanfail CODE | click | doubleclick CHAR\n"
-                 "       trigger down|up | fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]\n"
+                 "       imager on|off [NAME] | trigger down|up | fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]\n"
                  "       sms NUMBER TEXT | modem NAME VALUE\n");
     return 2;
 }
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
     if (cmd == "show") {
         std::printf("device root: %s\n", OvtSim::DeviceRoot().c_str());
         for (const char* group : {"system", "power", "hosts", "peripherals", "security", "restorix", "wlan", "scanner",
-                                  "trigger", "faults", "wwan"})
+                                  "trigger", "faults", "wwan", "imager"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         // What the application did to the user I/O: LED colours with their recent
@@ -152,6 +153,8 @@ int main(int argc, char** argv)
         return OvtSim::InjectSingleClick() ? 0 : 1;
     if (cmd == "doubleclick" && args.size() == 2 && !Wide(args[1]).empty())
         return OvtSim::InjectDoubleClick(Wide(args[1])[0]) ? 0 : 1;
+    if (cmd == "imager" && (args.size() == 2 || args.size() == 3) && (args[1] == "on" || args[1] == "off"))
+        return OvtSim::SetImagerPresent(args[1] == "on", args.size() == 3 ? Wide(args[2]) : L"Lumagrex SX5000 ST") ? 0 : 1;
     if (cmd == "trigger" && args.size() == 2 && (args[1] == "down" || args[1] == "up"))
         return OvtSim::PressTrigger(args[1] == "down") ? 0 : 1;
     if (cmd == "fault" && (args.size() == 4 || args.size() == 5)) {

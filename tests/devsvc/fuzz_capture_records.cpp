@@ -1,5 +1,8 @@
 // What the capture drivers answer, fed to each family's record readers: scan
-// data, setting names, trigger lists. Nothing read may lie outside the answer.
+// data, setting names, trigger lists, the imager's names, device announcements.
+// Nothing read may lie outside the answer.
+#include "devsvc/common/WireText.h"
+#include "devsvc/imaging/Records.h"
 #include "devsvc/scanner/Records.h"
 #include "devsvc/trigger/Records.h"
 
@@ -11,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const uint8_t mode = data[0] % 3;
+    const uint8_t mode = data[0] % 5;
     data++;
     size--;
     // An exact-size copy, so a sanitizer sees any read past the answer.
@@ -26,6 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (mode == 1) {
         if (ovtsdk::scanner::DecodeSettingName(p, size).size() > ovtsdk::scanner::kSettingNameMax)
+            std::abort();
+        return 0;
+    }
+    if (mode == 3) {
+        if (ovtsdk::DecodeWideText(p, size, ovtsdk::imaging::kFileNameMax).size() > ovtsdk::imaging::kFileNameMax)
+            std::abort();
+        return 0;
+    }
+    if (mode == 4) {
+        const auto a = ovtsdk::DecodeAnnouncement(p, size);
+        if (a && (size < kDevDetailHeaderBytes || a->name.size() * sizeof(wchar_t) > size - kDevDetailHeaderBytes))
             std::abort();
         return 0;
     }

@@ -175,6 +175,10 @@ extern "C" OVTSDKCOMMON_API const wchar_t* scanDetect_GetInternalScannerType();
 extern "C" OVTSDKCOMMON_API const wchar_t* scanDetect_GetExternalScannerType();
 extern "C" OVTSDKCOMMON_API unsigned long Scanner_ZEVRAtoImagerBarcodeSymbology(int symbology, int* result);
 extern "C" OVTSDKCOMMON_API unsigned long Scanner_ImagerToZevraBarcodeSymbology(int imagerSymbology, int* result);
+// The imager's power: op 1 reads it into *value, op 0 sets it from *value.
+extern "C" OVTSDKCOMMON_API unsigned long Scanner_PSD_PowerState(int op, uint8_t* value);
+// An imager device of the library has gone.
+extern "C" OVTSDKCOMMON_API void Scanner_PSD_EndInstance();
 
 // Trigger services. Sources are the device's trigger buttons (1 "Scan", 2 "Left",
 // 3 "Right"); consumers are named claims on them. Statuses: 0 done, 1 failed,

@@ -113,6 +113,16 @@ OVTSDKCOMMON_API bool InjectScanText(int symbologyId, const std::wstring& text);
 OVTSDKCOMMON_API bool InjectScanFailure(uint32_t code);
 OVTSDKCOMMON_API bool InjectSingleClick();
 OVTSDKCOMMON_API bool InjectDoubleClick(wchar_t c);
+// The imager ("imager" group: FriendlyName, the sizes HSize/VSize with their
+// HMin/HMax/VMin/VMax, Contrast, Brightness, ExposureTime, AutoExposure,
+// SubSampling/MaxSubSampling, MaxFileSize, FileType 1 BMP or 2 JPEG,
+// Illumination, Scanning, Power, Instances). Present: announced as "IMG1:"
+// under the imager class. A capture writes a real BMP or JPEG of the set size
+// (divided by 2 to the power of the sub-sampling factor) to the device path given,
+// adding ".bmp" or ".jpg" to a name without an extension; it fails when the
+// folder is missing.
+OVTSDKCOMMON_API bool SetImagerPresent(bool present, const std::wstring& friendlyName = L"Lumagrex SX5000 ST");
+
 // The trigger pressed or released: the scanner, the imager and the RFID readers
 // hear it, and every trigger consumer gets the event (source 1).
 OVTSDKCOMMON_API bool PressTrigger(bool down);
