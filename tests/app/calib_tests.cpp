@@ -566,6 +566,18 @@ TEST_F(CalibPageTest, PairDialogRefusesBadTextsAndEditsAndDeletesAreWritten)
     EXPECT_EQ(List(page).GetItemText(1, 9), L"");
     EXPECT_EQ(List(page).GetItemText(1, 10), L"");
     EXPECT_EQ(Frame().m_coordSys.UseNum, 1);
+
+    // A control-point file read through the file dialog joins the list and the library file.
+    WriteDeviceFile(L"\\Application Data\\site.cot",
+                    "P1,3000.5,500.25,10,30.1530,114.3015,20.5,0.012,-0.046,Y,Y,G1,\r\n");
+    D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
+        EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(L"\\Application Data\\site.cot"));
+        D().Click(IDOK);
+    });
+    D().Click(Control::kImport, page);
+    EXPECT_EQ(List(page).GetItemCount(), 3);
+    EXPECT_EQ(List(page).GetItemText(2, 1), L"P1");
+    EXPECT_NE(ReadDeviceFile(lib).find("P1,3000.5,"), std::string::npos);
 }
 
 namespace {
@@ -750,6 +762,14 @@ TEST_F(CalibPageTest, SitePointCorrectionInstallsWithoutAskingAndKeepsTheOtherBl
         EXPECT_TRUE(D().Enabled(Report::kSeven, &r));
         EXPECT_TRUE(D().Enabled(Report::kCorrect, &r));
         EXPECT_FALSE(D().Enabled(Report::kFour, &r));
+        // A block opens read-only in its own dialog.
+        D().OnNextDialog(180, [&](CDialog& s) {
+            EXPECT_EQ(D().Text(1125, &s), FormatW(L"%.10f", kSeven.dX));
+            EXPECT_FALSE(D().Enabled(1125, &s));
+            EXPECT_FALSE(D().Enabled(1131, &s));
+            D().Click(IDOK, &s);
+        });
+        D().Click(Report::kSeven, &r);
         D().Click(IDOK, &r);
     });
     D().Click(Guide::kApply, page);

@@ -135,6 +135,64 @@ TEST_F(EditorTest, BlocksTypedInComeBackInTheirStoredUnits)
     EXPECT_DOUBLE_EQ(now.szdTk, 1.0);
 }
 
+TEST_F(EditorTest, AngleFieldsTakeAndShowPackedDegreesMinutesAndSeconds)
+{
+    // Typed dd.mmss text, the value stored, and the text shown when the dialog
+    // opens again: central meridian and origin latitude in degrees, the plane
+    // rotation in radians.
+    constexpr double kRadPerDeg = 3.1415926535897 / 180.0;
+    const struct {
+        std::wstring typed;
+        double degrees;
+        std::wstring shown;
+    } cases[] = {
+        {L"114.3000", 114.5, L"114.3000000000"},
+        {L"-75.1530", -(75 + 15.0 / 60 + 30.0 / 3600), L"-75.1530000000"},
+        {L"0.0000305", 0.305 / 3600, L"0.0000305000"},
+        {L"29.5959999", 29 + 59.0 / 60 + 59.999 / 3600, L"29.5959999000"},
+        {L"abc", 0.0, L"0.0000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+        ASSERT_TRUE(Open({{kCoordSysButton, 167}}, [&](CDialog& editor) {
+            driver_->OnNextDialog(186, [&](CDialog& d) {
+                driver_->SelectCombo(1119, 2, &d);  // transverse Mercator: origin latitude open
+                driver_->SetEditText(1120, c.typed, &d);
+                driver_->SetEditText(1124, c.typed, &d);
+                driver_->Click(IDOK, &d);
+            });
+            driver_->Click(1120, &editor);
+            driver_->OnNextDialog(181, [&](CDialog& d) {
+                if (!driver_->Check(1131, &d))
+                    driver_->Click(1131, &d);
+                driver_->SetEditText(1128, L"1", &d);
+                driver_->SetEditText(1134, c.typed, &d);
+                driver_->Click(IDOK, &d);
+            });
+            driver_->Click(1116, &editor);
+            driver_->Click(IDOK, &editor);
+        }));
+        const CoordSysParams& now = Frame().m_coordSys;
+        EXPECT_NEAR(now.szdCenter, c.degrees, 1e-9);
+        EXPECT_NEAR(now.szdProjectLat, c.degrees, 1e-9);
+        EXPECT_NEAR(now.szdCa1, c.degrees * kRadPerDeg, 1e-14);
+        ASSERT_TRUE(Open({{kCoordSysButton, 167}}, [&](CDialog& editor) {
+            driver_->OnNextDialog(186, [&](CDialog& d) {
+                EXPECT_EQ(driver_->Text(1120, &d), c.shown);
+                EXPECT_EQ(driver_->Text(1124, &d), c.shown);
+                driver_->Click(IDCANCEL, &d);
+            });
+            driver_->Click(1120, &editor);
+            driver_->OnNextDialog(181, [&](CDialog& d) {
+                EXPECT_EQ(driver_->Text(1134, &d), c.shown);
+                driver_->Click(IDCANCEL, &d);
+            });
+            driver_->Click(1116, &editor);
+            driver_->Click(IDCANCEL, &editor);
+        }));
+    }
+}
+
 TEST_F(EditorTest, ReadOnlyParameterDialogShowsAndReturnsWhatItWasGiven)
 {
     CConfigCorSysSevenParDlg dialog(&Frame());
