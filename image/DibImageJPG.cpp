@@ -121,6 +121,9 @@ JpegResult DecodeWithLibjpeg(CDibImageJPG* image, CDibFile* file, bool exifFound
         if (cinfo.desired_number_of_colors < 8) cinfo.desired_number_of_colors = 8;
         cinfo.dither_mode = (options & 0x200) ? JDITHER_FS : JDITHER_NONE;
     }
+    // libjpeg-turbo writes the bitmap's own blue-green-red order straight into its rows.
+    const bool direct = cinfo.out_color_space == JCS_RGB && !cinfo.quantize_colors;
+    if (direct) cinfo.out_color_space = JCS_EXT_BGR;
     if (options & 0x400) cinfo.do_fancy_upsampling = FALSE;
     if (options & 0x800) cinfo.do_block_smoothing = FALSE;
     cinfo.scale_num = 1;
@@ -176,10 +179,15 @@ JpegResult DecodeWithLibjpeg(CDibImageJPG* image, CDibFile* file, bool exifFound
             image->StoreError("Cancelled");
             longjmp(err.jump, 1);
         }
-        JSAMPROW rows[1] = {row};
         const uint32_t line = cinfo.output_scanline;
-        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
         uint8_t* dst = image->GetBits(height - 1 - line);
+        if (direct) {
+            JSAMPROW rows[1] = {dst};
+            if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
+            continue;
+        }
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
         if (quantized || components == 1) {
             std::memcpy(dst, row, width);
         } else if (components == 4) {

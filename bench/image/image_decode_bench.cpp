@@ -18,9 +18,7 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <jpeglib.h>
-}
+#include "bench/image/BareLibjpeg.h"
 
 namespace {
 
@@ -85,23 +83,9 @@ void BM_DecodeGif(benchmark::State& state) { DecodeWithImage(state, GifPath(), D
 void BM_BareLibjpeg(benchmark::State& state) {
     const std::vector<uint8_t> bytes = ReadAll(JpegPath());
     uint64_t pixels = 0;
+    std::vector<uint8_t> image;
     for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
-        jpeg_read_header(&cinfo, TRUE);
-        jpeg_start_decompress(&cinfo);
-        std::vector<uint8_t> row(size_t(cinfo.output_width) * cinfo.output_components);
-        std::vector<uint8_t> image(row.size() * cinfo.output_height);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW rows[1] = {image.data() + row.size() * cinfo.output_scanline};
-            jpeg_read_scanlines(&cinfo, rows, 1);
-        }
-        pixels += uint64_t(cinfo.output_width) * cinfo.output_height;
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
+        pixels += DecodeWithBareLibjpeg(bytes, image);
         benchmark::DoNotOptimize(image.data());
     }
     state.counters["MP/s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);

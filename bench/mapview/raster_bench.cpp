@@ -1,0 +1,204 @@
+// The raster background in a 480 x 538 map: a pyramid of a 4096 x 4096 picture in
+// 256-pixel JPEG tiles (five levels, 1 m pixels). Tile decoding beside the bare
+// libjpeg-turbo on the same tiles, a redraw at each zoom once the visible tiles are
+// decoded, a pan step, and a redraw from an empty cache.
+//   raster_bench --make DIR   writes the pyramid (ImageMagick), its ".gcp" and the whole picture
+//                             as one JPEG, then exits
+//   raster_bench DIR [benchmark flags]
+// bench/mapview/compare_tiles_with_djpeg.sh runs it beside djpeg on the same tiles.
+// The image header first: jpeglib.h defines TRUE and FALSE as macros.
+#include "image/DibImage.h"
+#include "mapview/raster/RasterBackground.h"
+#include "mapview/view/GraphPar.h"
+#include "platform/base/DeviceFs.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObjects.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench/image/BareLibjpeg.h"
+
+namespace {
+
+constexpr int kSide = 4096, kTile = 256, kLevels = 5;
+constexpr double kNorth0 = 4000000, kEast0 = 500000;  // top-left corner; 1 m pixels
+std::string g_dir;
+
+bool Make(const std::string& dir)
+{
+    std::filesystem::create_directories(dir);
+    const std::string source = dir + "/source.ppm";
+    if (std::system(("/usr/bin/convert -size 4096x4096 -seed 7 plasma:fractal -blur 0x1 -depth 8 " + source).c_str()))
+        return false;
+    std::string gcp = "0\n" + std::to_string(kNorth0) + "," + std::to_string(kEast0) + "\n4096,4096,1,1\n256,256\n" +
+                      std::to_string(kLevels) + "\n";
+    for (int level = 0; level < kLevels; ++level) {
+        const int side = kSide >> level, tiles = side / kTile;
+        const std::string out = dir + "/" + std::to_string(level);
+        std::filesystem::create_directories(out);
+        const std::string cut = "/usr/bin/convert " + source + " -resize " + std::to_string(side) + "x" +
+                                std::to_string(side) + " -crop 256x256 -set filename:t '%[fx:page.y/256]x%[fx:page.x/256]'" +
+                                " +repage -quality 85 '" + out + "/%[filename:t].jpg'";
+        if (std::system(cut.c_str())) return false;
+        gcp += std::to_string(tiles) + "," + std::to_string(tiles) + "," + std::to_string(1 << level) + "," +
+               std::to_string(1 << level) + "\n";
+    }
+    std::ofstream(dir + "/pyramid.gcp") << gcp;
+    // The whole picture as one JPEG, for djpeg in a single run.
+    if (std::system(("/usr/bin/convert " + source + " -quality 85 " + dir + "/whole.jpg").c_str())) return false;
+    std::filesystem::remove(source);
+    return true;
+}
+
+// The full-resolution tiles, read once into memory.
+const std::vector<std::vector<uint8_t>>& Tiles()
+{
+    static const std::vector<std::vector<uint8_t>> tiles = [] {
+        std::vector<std::vector<uint8_t>> t;
+        for (int r = 0; r < kSide / kTile; ++r)
+            for (int c = 0; c < kSide / kTile; ++c) {
+                std::ifstream in(g_dir + "/0/" + std::to_string(r) + "x" + std::to_string(c) + ".jpg", std::ios::binary);
+                t.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            }
+        return t;
+    }();
+    return tiles;
+}
+
+void BM_TileDecodeOurs(benchmark::State& state)
+{
+    uint64_t pixels = 0;
+    for (auto _ : state) {
+        for (const auto& bytes : Tiles()) {
+            CDibMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
+            CDibImage image;
+            if (!image.Decode(&file, DIB_TYPE_JPG)) {
+                state.SkipWithError(image.GetLastError());
+                return;
+            }
+            pixels += uint64_t(image.GetWidth()) * image.GetHeight();
+            benchmark::DoNotOptimize(image.GetBits(0));
+        }
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TileDecodeOurs)->Unit(benchmark::kMillisecond);
+
+// What djpeg does without its output: the same library, the same (default) integer DCT.
+void BM_TileDecodeBareLibjpeg(benchmark::State& state)
+{
+    uint64_t pixels = 0;
+    std::vector<uint8_t> image;
+    for (auto _ : state) {
+        for (const auto& bytes : Tiles()) pixels += DecodeWithBareLibjpeg(bytes, image);
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TileDecodeBareLibjpeg)->Unit(benchmark::kMillisecond);
+
+struct Map {
+    GraphPar par;
+    CRasterBackground raster;
+    HDC hdc = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateBitmap(480, 538, 1, 32, nullptr);
+    HGDIOBJ old = DcFromHandle(hdc)->SelectObject(bitmap);
+
+    Map()
+    {
+        par.SetClientRect(0, 0, 480, 538);
+        raster.SetViewSettings(&par);
+        if (!raster.Load(L"\\pyramid.gcp", 1)) std::abort();
+    }
+    ~Map()
+    {
+        DcFromHandle(hdc)->SelectObject(old);
+        DeleteDC(hdc);
+        DeleteObject(bitmap);
+    }
+    // Centres the view on the picture at the given metres per pixel, moved east by shift metres.
+    void View(double mpp, double shift = 0)
+    {
+        par.SetScale(mpp);
+        par.SetStartCor(kNorth0 - kSide / 2 - 269 * mpp, kEast0 + kSide / 2 - 240 * mpp + shift, 0);
+    }
+    void Draw() { raster.Draw(*DcFromHandle(hdc), 0, 0, 480, 538); }
+};
+
+// Once the visible tiles are decoded: the zoom in hundredths of a metre per pixel.
+void BM_RasterRedraw(benchmark::State& state)
+{
+    Map map;
+    map.View(state.range(0) / 100.0);
+    map.Draw();
+    const uint64_t decoded = map.raster.DecodeCount();
+    for (auto _ : state) map.Draw();
+    state.counters["tiles decoded"] = double(map.raster.DecodeCount() - decoded);
+    state.counters["tiles cached"] = double(map.raster.CachedTiles());
+}
+// From four screen pixels to a metre to the whole picture (8.5 m per pixel) and past it.
+BENCHMARK(BM_RasterRedraw)->Arg(25)->Arg(100)->Arg(150)->Arg(300)->Arg(600)->Arg(900)->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+
+// Panning east 32 pixels a step at 1 m per pixel, back and forth across the picture:
+// only the tiles that come into view are decoded.
+void BM_RasterPanStep(benchmark::State& state)
+{
+    Map map;
+    double shift = -1600, step = 32;
+    map.View(1, shift);
+    map.Draw();
+    const uint64_t decoded = map.raster.DecodeCount();
+    for (auto _ : state) {
+        if (shift + step > 1600 || shift + step < -1600) step = -step;
+        shift += step;
+        map.View(1, shift);
+        map.Draw();
+    }
+    state.counters["tiles decoded per step"] =
+        benchmark::Counter(double(map.raster.DecodeCount() - decoded), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RasterPanStep)->Unit(benchmark::kMillisecond);
+
+// A redraw that decodes every visible tile (the first look at a place).
+void BM_RasterColdRedraw(benchmark::State& state)
+{
+    Map map;
+    map.View(state.range(0) / 100.0);
+    uint64_t decoded = 0;
+    for (auto _ : state) {
+        map.raster.Load(L"\\pyramid.gcp", 1);  // empties the cache
+        const uint64_t before = map.raster.DecodeCount();
+        map.Draw();
+        decoded += map.raster.DecodeCount() - before;
+    }
+    state.counters["tiles decoded"] = benchmark::Counter(double(decoded), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RasterColdRedraw)->Arg(100)->Arg(900)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--make") == 0) return Make(argv[2]) ? 0 : 1;
+    if (argc < 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: %s --make DIR | %s DIR [benchmark flags]\n", argv[0], argv[0]);
+        return 2;
+    }
+    g_dir = argv[1];
+    if (!SetDeviceRoot(g_dir)) return 1;
+    argv[1] = argv[0];
+    ++argv, --argc;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
