@@ -17,6 +17,7 @@
 #include "shell/filedlg/FileDlg.h"
 #include "tests/geodesy/PeerRun.h"
 #include "sim/ReceiverModel.h"
+#include "tools/ToolCorLibDlg.h"
 #include "tools/calib/ControlLibDlgs.h"
 #include "tools/calib/ToolControlLib.h"
 #include "tools/calib/ToolConvert.h"
@@ -847,4 +848,74 @@ TEST_F(CaptureTest, CalibrationScreensInBothLanguages)
         D().Pump();
         EXPECT_TRUE(MatchesGolden("site_correction" + suffix, content));
     }
+}
+
+TEST_F(CalibPageTest, PickedLibraryPointsFillThePairAndTheConversionSource)
+{
+    // A geocentric and a geodetic survey point, and a plane control point.
+    const std::vector<std::array<double, 3>> wgs = {{117.31, 30.52, 33.5}};
+    const auto xyz = Cct(kWgsCart, wgs);
+    ASSERT_EQ(xyz.size(), 1u);
+    char line[256];
+    std::snprintf(line, sizeof line, "X1,%.4f,%.4f,%.4f,,2,0,\r\nG1,30.3015,114.1530,25.5,cp,1,0,\r\nA1,3380000.125,500000.5,12.3,,0,1,\r\n",
+                  xyz[0][0], xyz[0][1], xyz[0][2]);
+    WriteDeviceFile(Frame().m_project.strDataFolder + L"\\CorLib.dat", line);
+    // Picks `name` from the picker, checking which points it offers.
+    const auto pick = [&](const std::wstring& name, const std::vector<std::wstring>& offered) {
+        D().OnNextDialog(CToolCoordinateLibDlg::kTemplate, [&, name, offered](CDialog& d) {
+            CListCtrl& list = *D().Get<CListCtrl>(CToolCoordinateLibDlg::kList, &d);
+            std::vector<std::wstring> names;
+            int row = -1;
+            for (int i = 0; i < list.GetItemCount(); ++i) {
+                names.push_back(list.GetItemText(i, 1));
+                if (names.back() == name)
+                    row = i;
+            }
+            EXPECT_EQ(names, offered);
+            ASSERT_GE(row, 0);
+            D().SelectListRow(CToolCoordinateLibDlg::kList, row, &d);
+            D().Click(IDOK, &d);
+        });
+    };
+    Control* page = ShowControlPage();
+    D().OnNextDialog(PairDlg::kTemplate, [&](CDialog& pair) {
+        // The measured point: geodetic and geocentric points; a geocentric one
+        // becomes WGS-84 latitude, longitude and height.
+        pick(L"X1", {L"X1", L"G1"});
+        D().ChooseNextMenu(PairDlg::kGetFromLibrary);
+        D().Click(PairDlg::kFindMeasured, &pair);
+        EXPECT_EQ(D().Text(PairDlg::kMeasuredName, &pair), L"X1");
+        const std::wstring lat = D().Text(PairDlg::kLatitude, &pair);
+        EXPECT_EQ(lat.size() - lat.find(L'.'), 13u) << lat;  // minutes, seconds and 8 decimals
+        EXPECT_NEAR(Unpacked(lat), 30.52, 1e-7);
+        EXPECT_NEAR(Unpacked(D().Text(PairDlg::kLongitude, &pair)), 117.31, 1e-7);
+        EXPECT_EQ(D().Text(PairDlg::kMeasuredHeight, &pair), L"33.5000");
+        // The known point: plane points only.
+        pick(L"A1", {L"A1"});
+        D().Click(PairDlg::kFindKnown, &pair);
+        EXPECT_EQ(D().Text(PairDlg::kKnownNorth, &pair), L"3380000.125");
+        D().Click(IDCANCEL, &pair);
+    });
+    D().Click(Control::kAdd, page);
+    // The conversion page offers only points of its source kind.
+    CView* convert = ShowPage(ID_TOOL_CONVERT, 61);
+    pick(L"G1", {L"G1"});
+    D().Click(Convert::kFind, convert);
+    EXPECT_EQ(D().Text(Convert::kSource[0], convert), L"30.3015");
+    D().SelectCombo(Convert::kSourceKind, 2, convert);
+    pick(L"X1", {L"X1"});
+    D().Click(Convert::kFind, convert);
+    EXPECT_EQ(D().Text(Convert::kSourceName, convert), L"X1");
+}
+
+TEST_F(CalibPageTest, EastBeforeNorthSwapsTheColumns)
+{
+    Frame().m_params.m_UnitPar.nNEDisplayType = 1;
+    Control* page = ShowControlPage();
+    EXPECT_EQ(List(page).GetColumnCount(), 12);
+    AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+    const std::wstring want[] = {L"1", L"A1", L"528000", L"3378000", L"20", L"M1", L"117.1700", L"30.3000", L"30",
+                                 L"0.000", L"0.000", LoadStringW(61204)};
+    for (int col = 0; col < 12; ++col)
+        EXPECT_EQ(List(page).GetItemText(0, col), want[col]) << col;
 }

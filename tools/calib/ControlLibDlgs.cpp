@@ -293,7 +293,10 @@ bool CaptureMeasuredPoint(CWnd* parent, std::wstring& latitude, std::wstring& lo
 std::wstring CToolControlLibAddGetCurCorDlg::SettingsPath()
 {
     ICalibHost* host = CalibHost();
-    return (host ? host->ConfigFolder() : std::wstring()) + L"\\CollectPar";
+    std::wstring folder = host ? host->ConfigFolder() : std::wstring();
+    if (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    return folder + L"\\CollectPar";
 }
 
 BOOL CToolControlLibAddGetCurCorDlg::OnInitDialog()
