@@ -71,12 +71,14 @@ UiTestDriver::UiTestDriver(Mode mode)
         menuScripts_.pop_front();
         return choose(record);
     });
+    previousCommandHook_ = SetUnansweredCommandHook([this](HWND, UINT id) { unansweredCommands_.push_back(id); });
 }
 
 UiTestDriver::~UiTestDriver()
 {
     SetDialogEnterHook(std::move(previousDialogHook_));
     SetPopupMenuHook(std::move(previousMenuHook_));
+    SetUnansweredCommandHook(std::move(previousCommandHook_));
 }
 
 void UiTestDriver::Pump() { PumpUntilIdle(); }

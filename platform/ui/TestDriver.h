@@ -72,6 +72,8 @@ public:
     // Dialogs and menus that came without a script (their template ids / menu handles).
     std::vector<UINT> UnexpectedDialogs() const { return unexpectedDialogs_; }
     size_t UnexpectedMenus() const { return unexpectedMenus_; }
+    // Menu commands that the window they were sent to did not answer.
+    std::vector<UINT> UnansweredCommands() const { return unansweredCommands_; }
 
     bool Screenshot(const std::string& path) const;
     bool Screenshot(CWnd* wnd, const std::string& path) const;
@@ -86,9 +88,11 @@ private:
     std::vector<PopupMenuRecord> menus_;
     std::vector<UINT> unexpectedDialogs_;
     size_t unexpectedMenus_ = 0;
+    std::vector<UINT> unansweredCommands_;
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
     DialogEnterHook previousDialogHook_;
     PopupMenuHook previousMenuHook_;
+    UnansweredCommandHook previousCommandHook_;
 };
 
 // Switches the resource set for a test: English needs the English library in

@@ -8,6 +8,12 @@
 
 namespace {
 
+UnansweredCommandHook& UnansweredHook()
+{
+    static UnansweredCommandHook hook;
+    return hook;
+}
+
 bool IsTopLevel(const Window* w) { return !(w->m_style & WS_CHILD); }
 
 RECT ScreenRectOf(HWND h)
@@ -324,7 +330,11 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
     case WM_COMMAND:
         if (lp && ReflectToChild(static_cast<HWND>(lp), msg, wp, lp, &result))
             return result;
-        return OnCommand(wp, lp) ? 0 : Default(msg, wp, lp);
+        if (OnCommand(wp, lp))
+            return 0;
+        if (lp == 0 && UnansweredHook())
+            UnansweredHook()(m_hWnd, LOWORD(wp));
+        return Default(msg, wp, lp);
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
         if (hdr && ReflectToChild(hdr->hwndFrom, msg, wp, lp, &result))
@@ -456,3 +466,10 @@ CPaintDC::~CPaintDC()
 
 CClientDC::CClientDC(CWnd* wnd) : wnd_(wnd), hdc_(wnd->GetDC()), dc_(DcFromHandle(hdc_)) {}
 CClientDC::~CClientDC() { wnd_->ReleaseDC(hdc_); }
+
+UnansweredCommandHook SetUnansweredCommandHook(UnansweredCommandHook hook)
+{
+    UnansweredCommandHook old = std::move(UnansweredHook());
+    UnansweredHook() = std::move(hook);
+    return old;
+}

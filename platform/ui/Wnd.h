@@ -11,6 +11,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/ui/UiDefs.h"
 
+#include <functional>
 #include <string>
 
 class CDataExchange;
@@ -185,6 +186,11 @@ private:
     HDC hdc_ = 0;
     DC* dc_ = nullptr;
 };
+
+// Test hook: told of every menu command (WM_COMMAND from a menu, not a control)
+// that the window it was sent to left unanswered. Empty removes it.
+using UnansweredCommandHook = std::function<void(HWND, UINT)>;
+UnansweredCommandHook SetUnansweredCommandHook(UnansweredCommandHook hook);
 
 // Rectangle helpers.
 inline int RectWidth(const RECT& r) { return r.right - r.left; }

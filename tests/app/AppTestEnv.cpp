@@ -122,3 +122,18 @@ void RegisterStandInViews()
             RegisterRuntimeClass(classes[id]);
         }
 }
+
+::testing::AssertionResult StorePointRecord(CMainFrame& frame, const std::wstring& name, double north, double east)
+{
+    FeatureAttributes point;
+    point.name = name;
+    if (!frame.m_dataFile.CreateFeature(point, &frame.m_graph))
+        return ::testing::AssertionFailure() << "the data file took no new point";
+    SolutionRecord fix;
+    fix.valid = 1;
+    fix.north = north;
+    fix.east = east;
+    frame.m_dataFile.CurrentFeature()->PutVertex(fix, true);
+    frame.m_dataFile.EndCurrentFeature();
+    return ::testing::AssertionSuccess();
+}

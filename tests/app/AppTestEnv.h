@@ -39,6 +39,9 @@ protected:
     std::unique_ptr<CPelagorApp> app_;
 };
 
+// Stores one point record in the frame's open data file, as a finished store would.
+::testing::AssertionResult StorePointRecord(CMainFrame& frame, const std::wstring& name, double north, double east);
+
 // A content view standing in for one that later parts of the program bring; it
 // counts the receiver bytes it is given.
 class StandInView : public CView {

@@ -67,15 +67,7 @@ protected:
         ASSERT_TRUE(f.m_project.Open(f.LastProjectPath()));
         ASSERT_EQ(f.m_backgroundFiles.items.size(), 2u);
 
-        FeatureAttributes point;
-        point.name = L"P7";
-        ASSERT_TRUE(f.m_dataFile.CreateFeature(point, &f.m_graph));
-        SolutionRecord fix;
-        fix.valid = 1;
-        fix.north = 3000060;
-        fix.east = 500180;
-        f.m_dataFile.CurrentFeature()->PutVertex(fix, true);
-        f.m_dataFile.EndCurrentFeature();
+        ASSERT_TRUE(StorePointRecord(f, L"P7", 3000060, 500180));
 
         ASSERT_TRUE(f.SwitchToView(11));
         PumpUntilIdle();
@@ -210,14 +202,7 @@ TEST_F(MapViewTest, ADamagedViewFileGivesAUsableMapAndIsWrittenSaneAgain)
     AdvanceClock(2100);
     PumpUntilIdle();
     // Zoom All over a single point keeps a usable scale, and so does the file.
-    FeatureAttributes point;
-    point.name = L"only";
-    ASSERT_TRUE(Frame().m_dataFile.CreateFeature(point, &Frame().m_graph));
-    SolutionRecord fix;
-    fix.north = 3000000;
-    fix.east = 500000;
-    Frame().m_dataFile.CurrentFeature()->PutVertex(fix, true);
-    Frame().m_dataFile.EndCurrentFeature();
+    ASSERT_TRUE(StorePointRecord(Frame(), L"only", 3000000, 500000));
     Frame().SendMessage(WM_COMMAND, kZoomAll, 0);
     PumpUntilIdle();
     GraphPar saved;

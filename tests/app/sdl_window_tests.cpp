@@ -186,7 +186,8 @@ TEST_F(AppTest, SdlWindowShowsTheStartNoticeInFrontAndAnswersATapEnterOrEscape)
         auto capture = [&] {
             int status = -1;
             RunCommand(display + "import -window " + window + " png:" + shotPath, &status);
-            return status == 0 && ReadPng(shotPath, shot) && shot.Width() >= kScreenWidth;
+            return status == 0 && ReadPng(shotPath, shot) && shot.Width() >= kScreenWidth &&
+                   shot.Height() >= kScreenHeight;
         };
         // The notice, whole and in front, where the layer puts it.
         EXPECT_TRUE(PollFor(60, [&] { return capture() && ShowsAt(shot, noticePicture, box.left, box.top); }))
@@ -222,7 +223,9 @@ TEST_F(AppTest, SdlWindowShowsTheStartNoticeInFrontAndAnswersATapEnterOrEscape)
         })) << "no fix in the status line after " << answers << " answers; last picture " << shotPath << "\n"
             << ReadAll(program.errPath);
         // Nothing drawn twice: above and below the main window (x 0, y 50, 480 x 538)
-        // only the desktop shows.
+        // only the desktop shows. A window never captured whole has been reported above.
+        if (shot.Width() < kScreenWidth || shot.Height() < kScreenHeight)
+            continue;
         bool bare = true;
         for (int y = 0; y < kScreenHeight && bare; ++y)
             for (int x = 0; x < kScreenWidth && bare; ++x)
