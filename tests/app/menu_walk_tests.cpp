@@ -42,7 +42,6 @@ constexpr UINT kShowFiltered = 32885, kShowUnfiltered = 32886;
 // Commands whose screens are still being built; each leaves this list when its screen lands.
 const std::set<UINT> kNotBuiltYet = {
     33055,                                // Data Save: the record dialog
-    33057, 32897, 32887,                  // Lookover, File Export, Filter...: the record screens
     32831, 33033, 33034, 32832,           // Target, Up, Down, Option: navigation
     33039, 33040, 33027, 33030,           // the navigation picture's zoom and move
     32906, 32909, 32912,                  // conversion, calibration and site-correction pages
