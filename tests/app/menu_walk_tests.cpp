@@ -44,7 +44,6 @@ const std::set<UINT> kNotBuiltYet = {
     33055,                                // Data Save: the record dialog
     32831, 33033, 33034, 32832,           // Target, Up, Down, Option: navigation
     33039, 33040, 33027, 33030,           // the navigation picture's zoom and move
-    32906, 32909, 32912,                  // conversion, calibration and site-correction pages
 };
 
 constexpr LANGID kLanguages[] = {LANG_ID_CHINESE, LANG_ID_ENGLISH};
