@@ -46,6 +46,7 @@ struct Registry {
 };
 Registry& TheRegistry()
 {
+    ovtsdk::EnsureDeviceHost();  // made first, so the device outlives the LED threads
     static Registry r;  // disposes what is still in use at library unload
     return r;
 }

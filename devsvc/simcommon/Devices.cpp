@@ -112,41 +112,23 @@ Watcher& TheWatcher()
 
 void WatchLoop(Watcher* w)
 {
-    alignas(inotify_event) char buffer[8192];
-    for (;;) {
-        pollfd fds[2] = {{w->inotifyFd, POLLIN, 0}, {w->stopFd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
+    simstate::RunInotifyLoop(w->inotifyFd, w->stopFd, [w](const char* name, uint32_t mask) {
+        const std::wstring file = Utf8ToWide(name);
+        std::wstring prefix;
+        int index = 0;
+        if (!SplitDevice(file, &prefix, &index) || FileNameOf(file) != file)
+            return;  // temporary files of a safe write, stray names
+        const std::wstring device = OvtSim::PortName(prefix, index);
+        if (mask & (IN_MOVED_TO | IN_CREATE)) {
+            const std::wstring cls = ClassOf(file);
+            w->classes[file] = cls;
+            Announce(device, cls, true);
+        } else if (mask & (IN_MOVED_FROM | IN_DELETE)) {
+            auto it = w->classes.find(file);
+            const std::wstring cls = it == w->classes.end() ? std::wstring() : it->second;
+            Announce(device, cls, false);
         }
-        if (fds[1].revents)
-            return;
-        const ssize_t n = read(w->inotifyFd, buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
-        for (ssize_t off = 0; off < n;) {
-            const auto* ev = reinterpret_cast<const inotify_event*>(buffer + off);
-            off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-            if (ev->len == 0)
-                continue;
-            const std::wstring file = Utf8ToWide(ev->name);
-            std::wstring prefix;
-            int index = 0;
-            if (!SplitDevice(file, &prefix, &index) || FileNameOf(file) != file)
-                continue;  // temporary files of a safe write, stray names
-            const std::wstring device = OvtSim::PortName(prefix, index);
-            if (ev->mask & (IN_MOVED_TO | IN_CREATE)) {
-                const std::wstring cls = ClassOf(file);
-                w->classes[file] = cls;
-                Announce(device, cls, true);
-            } else if (ev->mask & (IN_MOVED_FROM | IN_DELETE)) {
-                auto it = w->classes.find(file);
-                const std::wstring cls = it == w->classes.end() ? std::wstring() : it->second;
-                Announce(device, cls, false);
-            }
-        }
-    }
+    });
 }
 
 std::optional<std::string> ActiveHostFolder()

@@ -6,7 +6,12 @@
 #include "platform/base/SafeWrite.h"
 #include "platform/base/Text.h"
 
+#include <cerrno>
 #include <cstdlib>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace simstate {
 
@@ -94,6 +99,28 @@ long long GetInt(const Values& v, const std::string& name, long long fallback)
         return fallback;
     const auto out = ParseInt64(it->second);
     return out ? *out : fallback;
+}
+
+void RunInotifyLoop(int inotifyFd, int stopFd, const std::function<void(const char* name, uint32_t mask)>& onEvent)
+{
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+        pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        const ssize_t n = read(inotifyFd, buffer, sizeof buffer);
+        for (ssize_t off = 0; off < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buffer + off);
+            off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            if (ev->len > 0)
+                onEvent(ev->name, ev->mask);
+        }
+    }
 }
 
 }  // namespace simstate

@@ -2,6 +2,8 @@
 // "<group>.txt" holds name=value lines (UTF-8) a person can read and edit.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -28,5 +30,9 @@ Values LoadGroup(const std::string& group);
 // Group value with a default when absent.
 std::wstring Get(const Values& v, const std::string& name, const std::wstring& fallback);
 long long GetInt(const Values& v, const std::string& name, long long fallback);
+
+// A watcher thread's loop: reads the inotify descriptor's events, handing each
+// one with a name (its name and mask) to onEvent, until stopFd turns readable.
+void RunInotifyLoop(int inotifyFd, int stopFd, const std::function<void(const char* name, uint32_t mask)>& onEvent);
 
 }  // namespace simstate

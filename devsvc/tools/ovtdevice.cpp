@@ -18,6 +18,8 @@
 //   ovtdevice [--root DIR] fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]
 //   ovtdevice [--root DIR] sms NUMBER TEXT          (a text message arrives at the modem)
 //   ovtdevice [--root DIR] modem NAME VALUE         (Rssi, RegisterState, Radio, SimInserted, ...)
+//   ovtdevice [--root DIR] rotate 0|90|180|270     (running programs are told)
+//   ovtdevice [--root DIR] rotations MASK          (1: 90, 2: 180, 4: 270 offered; 0: none)
 // PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
 #include "OvtSdkSimulator.h"
 
@@ -61,7 +63,8 @@ int Usage()
                  "       wlan SSID [MAC SIGNAL_DBM MHZ AUTH ENCRYPTION] | wlan-gone SSID\n"
                  "       scan TEXT [SYMBOLOGY] | scanfail CODE | click | doubleclick CHAR\n"
                  "       imager on|off [NAME] | trigger down|up | fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]\n"
-                 "       sms NUMBER TEXT | modem NAME VALUE\n");
+                 "       sms NUMBER TEXT | modem NAME VALUE\n"
+                 "       rotate 0|90|180|270 | rotations MASK\n");
     return 2;
 }
 
@@ -105,7 +108,7 @@ int main(int argc, char** argv)
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         // What the application did to the user I/O: LED colours with their recent
         // timeline ("ms=colour;", on the program's clock), backlight settings, tones.
-        for (const char* group : {"led", "backlight", "sound"})
+        for (const char* group : {"led", "backlight", "sound", "display"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         for (const auto& d : OvtSim::PresentDevices())
@@ -197,6 +200,15 @@ int main(int argc, char** argv)
         return OvtSim::SetWwanValue(args[1], Wide(args[2])) ? 0 : 1;
     if (cmd == "wlan-gone" && args.size() == 2)
         return OvtSim::RemoveWlanNetwork(args[1]) ? 0 : 1;
+    if (cmd == "rotate" && args.size() == 2 && !args[1].empty() &&
+        args[1].find_first_not_of("0123456789") == std::string::npos) {
+        if (OvtSim::RotateDisplay(std::atoi(args[1].c_str())))
+            return 0;
+        std::fprintf(stderr, "ovtdevice: the display does not offer %s degrees\n", args[1].c_str());
+        return 1;
+    }
+    if (cmd == "rotations" && args.size() == 2)
+        return OvtSim::SetDisplayRotations(static_cast<uint32_t>(std::atoi(args[1].c_str()))) ? 0 : 1;
     if (cmd == "battery" && args.size() == 2)
         return OvtSim::SetValue("power", "BatteryPercent", Wide(args[1])) ? 0 : 1;
     if (cmd == "ac" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))

@@ -157,6 +157,23 @@ OVTSDKCOMMON_API void GetPlayToneErrorMessage(unsigned long status, char* buffer
 extern "C" OVTSDKCOMMON_API unsigned long Sound_PlayRepeatingWave(const wchar_t* wave, int intervalMs);
 extern "C" OVTSDKCOMMON_API unsigned long Sound_StopRepeatingWave();
 
+// Display and touch screen. DisplayManager lists the display's properties as
+// name and value pairs.
+extern "C" OVTSDKCOMMON_API unsigned long system_TouchscreenStatus(int32_t* installed, int32_t* enabled);
+extern "C" OVTSDKCOMMON_API unsigned long system_EnableTouchscreen(int32_t enable);
+class OVTSDKCOMMON_API DisplayManager {
+public:
+    static std::vector<std::pair<std::wstring, std::wstring>> GetDisplayProperties();
+};
+// The simulated display behind ChangeDisplaySettingsEx: mode is a 192-byte
+// display-mode record (dmSize at byte 68, dmFields at 72, dmDisplayOrientation at
+// 188). Returns 0 on success or a negative DISP_CHANGE code. A rotation is told
+// to every window of the library as WM_SETTINGCHANGE(0x3002), also one another
+// process makes while ovtsim_WatchDisplay is on.
+extern "C" OVTSDKCOMMON_API int32_t ovtsim_ChangeDisplaySettings(void* mode, uint32_t flags);
+// On: watch the device for rotations other processes make; off joins the watcher.
+extern "C" OVTSDKCOMMON_API void ovtsim_WatchDisplay(int on);
+
 // The device-services library's clock, installed by it: what the simulated
 // device records (the LED timeline) is stamped on it, and tests drive it.
 struct OvtSimClock {

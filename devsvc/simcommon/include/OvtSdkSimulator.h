@@ -167,4 +167,14 @@ OVTSDKCOMMON_API std::vector<std::pair<std::wstring, std::wstring>> StoredSms();
 // Backup profiles the device knows, by profile file ("restorix" group).
 OVTSDKCOMMON_API std::vector<std::wstring> BackupProfiles();
 
+// Display ("display" group: Orientation as the display-mode value, 0, 1 (90),
+// 2 (180) or 4 (270); Rotations, the rotations offered as a mask of 1, 2 and 4
+// (0: the display does not rotate); TouchInstalled, TouchEnabled). Rotating
+// here is what another program or the tool does: running programs are told.
+OVTSDKCOMMON_API bool SetDisplayRotations(uint32_t mask);
+// degrees 0, 90, 180 or 270; false for a rotation the display does not offer.
+OVTSDKCOMMON_API bool RotateDisplay(int degrees);
+// A WM_SETTINGCHANGE with this wParam to every window of the library.
+OVTSDKCOMMON_API void BroadcastSettingChange(uint32_t wParam);
+
 }  // namespace OvtSim
