@@ -919,3 +919,25 @@ TEST_F(CalibPageTest, EastBeforeNorthSwapsTheColumns)
     for (int col = 0; col < 12; ++col)
         EXPECT_EQ(List(page).GetItemText(0, col), want[col]) << col;
 }
+
+TEST_F(CalibTest, ReportWithoutBlocksAndTwoSavesToOneFile)
+{
+    Report report(&Frame());
+    report.m_lines = {L"#01,K1", L"#02,K2"};
+    D().OnNextDialog(Report::kTemplate, [&](CDialog& r) {
+        for (int id : {Report::kSeven, Report::kFour, Report::kHeight, Report::kCorrect})
+            EXPECT_FALSE(D().Enabled(id, &r)) << id;
+        for (int i = 0; i < 2; ++i) {
+            D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
+                EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(L"\\Application Data"));
+                D().SetEditText(CFileDlg::kName, L"twice");
+                D().Click(IDOK);
+            });
+            D().Click(Report::kSave, &r);
+        }
+        D().Click(IDOK, &r);
+    });
+    EXPECT_EQ(report.DoModal(), IDOK);
+    const std::string one = "Convert Parameter Report\r\n\r\nData:2025-12-12 08:40:00\r\n\r\n\r\n#01,K1\r\n#02,K2\r\n";
+    EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\twice.txt"), one + one);
+}
