@@ -82,6 +82,7 @@ public:
     }
     bool ContainsLocked(Listener* l) const { return std::find(list_.begin(), list_.end(), l) != list_.end(); }
     bool EmptyLocked() const { return list_.empty(); }
+    size_t SizeLocked() const { return list_.size(); }
 
     // Calls f(listener) for each, under the mutex. 'stillWanted' is asked before each
     // call (under the mutex), so a stopping thread delivers nothing more.

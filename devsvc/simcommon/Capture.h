@@ -46,6 +46,11 @@ extern const simcapture::Driver kDriver;
 void Trigger(bool down);
 }  // namespace simimg
 
+namespace simrfd {
+extern const simcapture::Driver kDriver;
+void Trigger(bool down);
+}  // namespace simrfd
+
 namespace simtrigger {
 // Tells every trigger consumer on the device (state 1 pressed, 2 released).
 bool Publish(uint32_t source, uint32_t state);

@@ -8,6 +8,7 @@ const Driver* Drivers()
     static const Driver drivers[] = {
         {L"SCS", simscs::IsName, simscs::Open, simscs::IoControl, simscs::Close, int64_t(40) << 40},
         simimg::kDriver,
+        simrfd::kDriver,
         {nullptr, nullptr, nullptr, nullptr, nullptr, 0},
     };
     return drivers;
@@ -21,6 +22,7 @@ bool PressTrigger(bool down)
 {
     simscs::Trigger(down);
     simimg::Trigger(down);
+    simrfd::Trigger(down);
     return simtrigger::Publish(1, down ? 1 : 2);
 }
 

@@ -14,6 +14,7 @@
 //   ovtdevice [--root DIR] wlan-gone SSID
 //   ovtdevice [--root DIR] scan TEXT [SYMBOLOGY]   scanfail CODE   click   doubleclick CHAR
 //   ovtdevice [--root DIR] imager on|off [NAME]    (the imager and its friendly name)
+//   ovtdevice [--root DIR] rfid on|off   reader N on|off   tag TYPE UIDHEX BLOCKS SIZE   tag-gone UIDHEX
 //   ovtdevice [--root DIR] trigger down|up         (scanner, imager, RFID readers, consumers)
 //   ovtdevice [--root DIR] fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]
 //   ovtdevice [--root DIR] sms NUMBER TEXT          (a text message arrives at the modem)
@@ -62,6 +63,7 @@ int Usage()
                  "       securitylevel 1|2|4 | profiles\n"
                  "       wlan SSID [MAC SIGNAL_DBM MHZ AUTH ENCRYPTION] | wlan-gone SSID\n"
                  "       scan TEXT [SYMBOLOGY] | scanfail CODE | click | doubleclick CHAR\n"
+                 "       rfid on|off | reader N on|off | tag TYPE UIDHEX BLOCKS SIZE | tag-gone UIDHEX\n"
                  "       imager on|off [NAME] | trigger down|up | fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]\n"
                  "       sms NUMBER TEXT | modem NAME VALUE\n"
                  "       rotate 0|90|180|270 | rotations MASK\n");
@@ -103,7 +105,7 @@ int main(int argc, char** argv)
     if (cmd == "show") {
         std::printf("device root: %s\n", OvtSim::DeviceRoot().c_str());
         for (const char* group : {"system", "power", "hosts", "peripherals", "security", "restorix", "wlan", "scanner",
-                                  "trigger", "faults", "wwan", "imager"})
+                                  "trigger", "faults", "wwan", "imager", "rfid"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         // What the application did to the user I/O: LED colours with their recent
@@ -156,6 +158,23 @@ int main(int argc, char** argv)
         return OvtSim::InjectSingleClick() ? 0 : 1;
     if (cmd == "doubleclick" && args.size() == 2 && !Wide(args[1]).empty())
         return OvtSim::InjectDoubleClick(Wide(args[1])[0]) ? 0 : 1;
+    if (cmd == "rfid" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))
+        return OvtSim::SetRfidEnabled(args[1] == "on") ? 0 : 1;
+    if (cmd == "reader" && args.size() == 3 && (args[2] == "on" || args[2] == "off"))
+        return OvtSim::SetRfidReader(std::atoi(args[1].c_str()), args[2] == "on") ? 0 : 1;
+    if ((cmd == "tag" && args.size() == 5) || (cmd == "tag-gone" && args.size() == 2)) {
+        const std::string& hex = cmd == "tag" ? args[2] : args[1];
+        std::vector<uint8_t> uid;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            uid.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+        if (cmd == "tag-gone")
+            return OvtSim::RemoveTagFromField(uid) ? 0 : 1;
+        return OvtSim::PutTagInField(static_cast<uint8_t>(std::atoi(args[1].c_str())), uid,
+                                     static_cast<uint32_t>(std::atoi(args[3].c_str())),
+                                     static_cast<uint32_t>(std::atoi(args[4].c_str())))
+                   ? 0
+                   : 1;
+    }
     if (cmd == "imager" && (args.size() == 2 || args.size() == 3) && (args[1] == "on" || args[1] == "off"))
         return OvtSim::SetImagerPresent(args[1] == "on", args.size() == 3 ? Wide(args[2]) : L"Lumagrex SX5000 ST") ? 0 : 1;
     if (cmd == "trigger" && args.size() == 2 && (args[1] == "down" || args[1] == "up"))

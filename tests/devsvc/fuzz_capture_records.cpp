@@ -1,12 +1,15 @@
 // What the capture drivers answer, fed to each family's record readers: scan
-// data, setting names, trigger lists, the imager's names, device announcements.
+// data, setting names, trigger lists, the imager's names, device announcements,
+// the RFID reader's scans, tag types, reader information and reader records.
 // Nothing read may lie outside the answer.
 #include "devsvc/common/WireText.h"
 #include "devsvc/imaging/Records.h"
+#include "devsvc/rfid/Records.h"
 #include "devsvc/scanner/Records.h"
 #include "devsvc/trigger/Records.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const uint8_t mode = data[0] % 5;
+    const uint8_t mode = data[0] % 7;
     data++;
     size--;
     // An exact-size copy, so a sanitizer sees any read past the answer.
@@ -40,6 +43,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode == 4) {
         const auto a = ovtsdk::DecodeAnnouncement(p, size);
         if (a && (size < kDevDetailHeaderBytes || a->name.size() * sizeof(wchar_t) > size - kDevDetailHeaderBytes))
+            std::abort();
+        return 0;
+    }
+    if (mode == 5 && size >= 2) {
+        // The first two bytes play the counts the driver writes into the input word.
+        using namespace ovtsdk::rfid;
+        std::vector<TagId> tags;
+        if (DecodeScan(p + 2, size - 2, data[0], 10, &tags) == 0)
+            for (const auto& t : tags)
+                if (t.uid.size() > kUidMax || tags.size() > 10)
+                    std::abort();
+        std::vector<uint8_t> codes;
+        if (DecodeTagTypes(p + 2, size - 2, data[1], 30, &codes) == 0 && codes.size() > 30)
+            std::abort();
+        ReaderInfo info;
+        if (DecodeReaderInfo(p, size, &info) == 0 && info.manufacturer.size() > 64)
+            std::abort();
+        return 0;
+    }
+    if (mode == 6) {
+        uint8_t record[ovtsdk::rfid::kReaderRecordBytes] = {};
+        std::memcpy(record, data, std::min(size, sizeof record));
+        if (ovtsdk::rfid::ReaderName(record).size() > ovtsdk::rfid::kReaderNameChars)
+            std::abort();
+        std::wstring name;
+        for (size_t i = 0; i < size && i < 12; i++)
+            name.push_back(static_cast<wchar_t>(data[i] | 1));
+        if (ovtsdk::rfid::PutReaderName(record, name) == 0 && ovtsdk::rfid::ReaderName(record) != name)
             std::abort();
         return 0;
     }

@@ -123,6 +123,18 @@ OVTSDKCOMMON_API bool InjectDoubleClick(wchar_t c);
 // folder is missing.
 OVTSDKCOMMON_API bool SetImagerPresent(bool present, const std::wstring& friendlyName = L"Lumagrex SX5000 ST");
 
+// RFID ("rfid" group: Manufacturer, Major, Minor, TagTypes, RefuseWindows, and
+// LieScanCount, LieUidLength, LieTypeCount for answers that do not add up). The
+// switch is the registry value "RfidEnabled"; readers are "RFD1:".."RFD9:".
+// Tags in the field answer every reader: blocks of blockSize bytes, locks
+// kept per block (a locked block refuses writes).
+OVTSDKCOMMON_API bool SetRfidEnabled(bool on);
+OVTSDKCOMMON_API bool SetRfidReader(int index, bool present);
+OVTSDKCOMMON_API bool PutTagInField(uint8_t type, const std::vector<uint8_t>& uid, uint32_t blocks, uint32_t blockSize,
+                                    const std::vector<uint8_t>& data = {});
+OVTSDKCOMMON_API bool RemoveTagFromField(const std::vector<uint8_t>& uid);
+OVTSDKCOMMON_API std::vector<uint8_t> TagData(const std::vector<uint8_t>& uid);
+
 // The trigger pressed or released: the scanner, the imager and the RFID readers
 // hear it, and every trigger consumer gets the event (source 1).
 OVTSDKCOMMON_API bool PressTrigger(bool down);
