@@ -21,6 +21,7 @@
 //   ovtdevice [--root DIR] modem NAME VALUE         (Rssi, RegisterState, Radio, SimInserted, ...)
 //   ovtdevice [--root DIR] rotate 0|90|180|270     (running programs are told)
 //   ovtdevice [--root DIR] rotations MASK          (1: 90, 2: 180, 4: 270 offered; 0: none)
+//   ovtdevice [--root DIR] call NUMBER | answer | hangup   (the other party of a voice call)
 // PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
 #include "OvtSdkSimulator.h"
 
@@ -65,7 +66,7 @@ int Usage()
                  "       scan TEXT [SYMBOLOGY] | scanfail CODE | click | doubleclick CHAR\n"
                  "       rfid on|off | reader N on|off | tag TYPE UIDHEX BLOCKS SIZE | tag-gone UIDHEX\n"
                  "       imager on|off [NAME] | trigger down|up | fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]\n"
-                 "       sms NUMBER TEXT | modem NAME VALUE\n"
+                 "       sms NUMBER TEXT | modem NAME VALUE | call NUMBER | answer | hangup\n"
                  "       rotate 0|90|180|270 | rotations MASK\n");
     return 2;
 }
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     if (cmd == "show") {
         std::printf("device root: %s\n", OvtSim::DeviceRoot().c_str());
         for (const char* group : {"system", "power", "hosts", "peripherals", "security", "restorix", "wlan", "scanner",
-                                  "trigger", "faults", "wwan", "imager", "rfid"})
+                                  "trigger", "faults", "wwan", "imager", "rfid", "phonebook"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         // What the application did to the user I/O: LED colours with their recent
@@ -215,6 +216,11 @@ int main(int argc, char** argv)
     }
     if (cmd == "sms" && args.size() == 3)
         return OvtSim::ReceiveSms(Wide(args[1]), Wide(args[2])) ? 0 : 1;
+    // Taken up by the running program's voice events within half a second.
+    if (cmd == "call" && args.size() == 2)
+        return OvtSim::SetValue("wwan", "VoiceAction", L"incoming:" + Wide(args[1])) ? 0 : 1;
+    if ((cmd == "answer" || cmd == "hangup") && args.size() == 1)
+        return OvtSim::SetValue("wwan", "VoiceAction", Wide(cmd)) ? 0 : 1;
     if (cmd == "modem" && args.size() == 3)
         return OvtSim::SetWwanValue(args[1], Wide(args[2])) ? 0 : 1;
     if (cmd == "wlan-gone" && args.size() == 2)

@@ -268,6 +268,7 @@ extern "C" OVTSDKCOMMON_API uint32_t triggerCommon_GetTriggerSourceId(OVT::Trigg
 #include "OvtSdkRestorix.h"
 #include "OvtSdkWlan.h"
 #include "OvtSdkWwan.h"
+#include "OvtSdkVoice.h"
 
 // The simulated device's side of the kernel, installed by the device-services
 // library: drivers post window messages and announce interfaces through it.

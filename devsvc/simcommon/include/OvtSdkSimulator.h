@@ -176,6 +176,13 @@ OVTSDKCOMMON_API bool ReceiveSms(const std::wstring& number, const std::wstring&
 // The store's messages in index order: number, text.
 OVTSDKCOMMON_API std::vector<std::pair<std::wstring, std::wstring>> StoredSms();
 
+// The other party of a voice call, in this process: "incoming:<number>" rings the
+// device, "answer" answers the calls it dialled, "hangup" ends every call. (The
+// tool leaves the same texts as "VoiceAction" in the "wwan" group.) Phonebook
+// entries are "Entry.<book>.<slot>" in the "phonebook" group (books 0 SIM,
+// 1 modem, 2 own numbers, 3 dialled).
+OVTSDKCOMMON_API bool VoiceAction(const std::wstring& action);
+
 // Backup profiles the device knows, by profile file ("restorix" group).
 OVTSDKCOMMON_API std::vector<std::wstring> BackupProfiles();
 

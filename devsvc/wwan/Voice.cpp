@@ -1,0 +1,477 @@
+// Voice calls and the call manager: each watches the modem's voice events on an
+// event thread of its own and queues them to its listeners, whose own delivery
+// threads call them. Every object is freed only after its threads have ended.
+#include <OrvelVantrik/WWANVoice.h>
+
+#include "OvtSdkCommon.h"
+#include "devsvc/common/DeviceHost.h"
+#include "devsvc/wwan/Status.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace OrvelVantrik::WWAN {
+
+struct ListenerAccess {
+    static void* Delivery(VoiceCall::Listener& l) { return l.delivery_; }
+    static void* Delivery(VoiceCallManager::Listener& l) { return l.delivery_; }
+};
+
+namespace {
+
+constexpr auto kStartWait = std::chrono::milliseconds(5000);
+
+// A listener's queue and the thread that empties it into the listener.
+template <class Item>
+class Delivery {
+public:
+    explicit Delivery(std::function<void(Item&)> deliver) : deliver_(std::move(deliver))
+    {
+        std::unique_lock lock(mutex_);
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            throw std::runtime_error("Unable to create thread, events will not be received.");
+        }
+        if (!changed_.wait_for(lock, kStartWait, [this] { return started_; })) {
+            stop_ = true;
+            lock.unlock();
+            thread_.detach();
+            throw std::runtime_error("Unable to create thread, events will not be received.");
+        }
+    }
+    ~Delivery()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            changed_.notify_all();
+        }
+        // A listener deleted from its own callback: only asked to stop.
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else if (thread_.joinable())
+            thread_.join();
+        queue_.clear();  // what was never delivered is destroyed here, after the thread
+    }
+    void Push(Item item)
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(item));
+        changed_.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        started_ = true;
+        changed_.notify_all();
+        for (;;) {
+            // The empty test and the wait share the queue's lock: no wake-up is lost.
+            changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_)
+                return;
+            Item item = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            try {
+                deliver_(item);
+            } catch (...) {
+                // a listener's exception stops nothing
+            }
+            lock.lock();
+        }
+    }
+
+    std::function<void(Item&)> deliver_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> queue_;
+    bool started_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+struct CallEvent {
+    unsigned callId, status, flags;
+};
+using CallDelivery = Delivery<CallEvent>;
+using ManagerDelivery = Delivery<std::unique_ptr<VoiceCall>>;
+
+// What a call and the manager share: a registration and the thread that reads it.
+struct Watch {
+    std::mutex listenerLock;
+    WWANHandle registration = 0;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    // Registers and starts the thread; on failure nothing is left behind.
+    void Start(uint32_t callId, int allCalls, std::function<bool(const WWANVoiceEvent&)> onEvent)
+    {
+        uint32_t result = 0;
+        wwanstatus::Check(WWANVoiceStartReceivingEvents(callId, allCalls, &registration, &result), result);
+        if (!registration)
+            throw std::runtime_error("Unable to register for events.");
+        std::mutex m;
+        std::condition_variable cv;
+        bool started = false;
+        try {
+            thread = std::thread([this, onEvent = std::move(onEvent), &m, &cv, &started] {
+                {
+                    std::lock_guard lock(m);
+                    started = true;
+                    cv.notify_all();
+                }
+                Run(onEvent);
+            });
+        } catch (const std::system_error&) {
+            Unregister();
+            throw std::runtime_error("Unable to launch event thread.");
+        }
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, kStartWait, [&] { return started; })) {
+            lock.unlock();
+            Stop();
+            throw std::runtime_error("Unable to launch event thread.");
+        }
+    }
+    void Run(const std::function<bool(const WWANVoiceEvent&)>& onEvent)
+    {
+        while (!stop) {
+            WWANVoiceEvent event{};
+            uint32_t result = 0;
+            if (WWANVoiceWaitForEvent(registration, &event, &result) != WwanRequestSuccess)
+                break;  // reception stopped
+            if (stop || !onEvent(event))
+                break;
+        }
+        WWANVoiceStopReceivingEvents(registration, nullptr);  // refused when already stopped
+    }
+    // Stops reception, ends the thread (joined), frees the registration.
+    void Stop()
+    {
+        stop = true;
+        if (registration)
+            WWANVoiceStopReceivingEvents(registration, nullptr);
+        if (thread.joinable())
+            thread.join();
+        Unregister();
+    }
+    void Unregister()
+    {
+        if (registration)
+            WWANFreeHandle(registration);
+        registration = 0;
+    }
+};
+
+struct CallRecord {
+    Watch watch;
+    std::vector<VoiceCall::Listener*> listeners;  // under watch.listenerLock
+    WWANHandle handle = 0;
+    uint32_t callId = 0;
+    std::atomic<bool> terminated{false};
+
+    void Start()
+    {
+        watch.Start(callId, 0, [this](const WWANVoiceEvent& e) {
+            std::lock_guard lock(watch.listenerLock);
+            if (e.flags & kVoiceEventTerminated)
+                terminated = true;
+            for (auto* l : listeners)
+                static_cast<CallDelivery*>(ListenerAccess::Delivery(*l))->Push({e.callId, e.status, e.flags});
+            return !terminated;
+        });
+    }
+    ~CallRecord()
+    {
+        watch.Stop();
+        if (handle)
+            WWANFreeHandle(handle);
+    }
+};
+
+CallRecord& Rec(void* p) { return *static_cast<CallRecord*>(p); }
+
+// A new record for the same call: its own handle, the listeners, its own thread.
+CallRecord* CopyRecord(CallRecord& from)
+{
+    auto r = std::make_unique<CallRecord>();
+    {
+        std::lock_guard lock(from.watch.listenerLock);
+        uint32_t result = 0;
+        wwanstatus::Check(WWANCopyPrivateVoiceCallInformation(from.handle, &r->handle, &result), result);
+        r->callId = from.callId;
+        r->terminated = from.terminated.load();
+        r->listeners = from.listeners;
+    }
+    r->Start();
+    return r.release();
+}
+
+template <class L>
+void Remove(std::vector<L*>& list, L* l)
+{
+    auto it = std::find(list.begin(), list.end(), l);
+    if (it != list.end())
+        list.erase(it);
+}
+
+}  // namespace
+
+VoiceCall::Listener::Listener()
+    : delivery_(new CallDelivery([this](CallEvent& e) {
+          VoiceCallEvent(e.callId, static_cast<VoiceCallStatus>(e.status), e.flags);
+      }))
+{
+}
+VoiceCall::Listener::~Listener() { delete static_cast<CallDelivery*>(delivery_); }
+
+VoiceCall VoiceCall::DialNumber(std::wstring const& number)
+{
+    ovtsdk::EnsureDeviceHost();
+    WWANHandle handle = 0;
+    uint32_t callId = 0, result = 0;
+    wwanstatus::Check(WWANVoiceDialNumber(number.c_str(), &handle, &callId, &result), result);
+    return VoiceCall(handle, callId);
+}
+
+VoiceCall::VoiceCall(uintptr_t handle, unsigned callId) : private_(nullptr)
+{
+    ovtsdk::EnsureDeviceHost();
+    auto r = std::make_unique<CallRecord>();
+    r->callId = callId;
+    r->handle = handle;
+    if (!r->handle) {
+        uint32_t result = 0;
+        wwanstatus::Check(WWANCreateVoiceCallInternal(callId, &r->handle, &result), result);
+    }
+    r->Start();
+    private_ = r.release();
+}
+
+VoiceCall::VoiceCall(VoiceCall const& other) : private_(CopyRecord(Rec(other.private_))) {}
+
+VoiceCall& VoiceCall::operator=(VoiceCall const& other)
+{
+    if (this != &other) {
+        CallRecord* fresh = CopyRecord(Rec(other.private_));  // a throw leaves this call as it was
+        delete &Rec(private_);
+        private_ = fresh;
+    }
+    return *this;
+}
+
+VoiceCall::~VoiceCall() { delete &Rec(private_); }
+
+VoiceCallStatus VoiceCall::GetStatus()
+{
+    CallRecord& r = Rec(private_);
+    if (r.terminated)
+        return VoiceCallTerminated;
+    uint32_t status = 0, result = 0;
+    wwanstatus::Check(WWANVoiceGetStatus(r.handle, &status, &result), result);
+    return static_cast<VoiceCallStatus>(status);
+}
+
+void VoiceCall::AnswerIncoming()
+{
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceAnswer(Rec(private_).handle, &result), result);
+}
+void VoiceCall::HangUp()
+{
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceHangUp(Rec(private_).handle, &result), result);
+}
+void VoiceCall::RejectIncoming()
+{
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceRejectIncoming(Rec(private_).handle, &result), result);
+}
+void VoiceCall::ActivateAndHoldOthers()
+{
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceActivateAndHoldOthers(Rec(private_).handle, &result), result);
+}
+
+std::wstring VoiceCall::GetOtherPartyCallerId()
+{
+    CallRecord& r = Rec(private_);
+    if (r.terminated)
+        throw std::runtime_error("This operation is not valid on terminated calls");
+    wchar_t buffer[64] = {};
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceGetOtherPartyCallerId(r.handle, buffer, 64, &result), result);
+    buffer[63] = 0;
+    return buffer;
+}
+
+void VoiceCall::RegisterListener(Listener& listener)
+{
+    std::lock_guard lock(Rec(private_).watch.listenerLock);
+    Rec(private_).listeners.push_back(&listener);
+}
+
+void VoiceCall::DeregisterListener(Listener& listener)
+{
+    std::lock_guard lock(Rec(private_).watch.listenerLock);
+    Remove(Rec(private_).listeners, &listener);
+}
+
+namespace {
+struct ManagerRecord {
+    Watch watch;
+    std::vector<VoiceCallManager::Listener*> listeners;  // under watch.listenerLock
+    ~ManagerRecord() { watch.Stop(); }
+};
+ManagerRecord& Mgr(void* p) { return *static_cast<ManagerRecord*>(p); }
+
+void Call(WwanRequestStatus (*f)(uint32_t*))
+{
+    uint32_t result = 0;
+    wwanstatus::Check(f(&result), result);
+}
+}  // namespace
+
+VoiceCallManager::Listener::Listener()
+    : delivery_(new ManagerDelivery([this](std::unique_ptr<VoiceCall>& queued) {
+          VoiceCall mine(*queued);
+          queued.reset();
+          NewVoiceCall(mine);
+      }))
+{
+}
+VoiceCallManager::Listener::~Listener() { delete static_cast<ManagerDelivery*>(delivery_); }
+
+VoiceCallManager::VoiceCallManager() : private_(nullptr)
+{
+    ovtsdk::EnsureDeviceHost();
+    auto r = std::make_unique<ManagerRecord>();
+    ManagerRecord* raw = r.get();
+    r->watch.Start(0, 1, [raw](const WWANVoiceEvent& e) {
+        if ((e.type == 4 || e.type == 5) && (e.flags & kVoiceEventNewCall)) {
+            try {
+                VoiceCall call(0, e.callId);
+                std::lock_guard lock(raw->watch.listenerLock);
+                for (auto* l : raw->listeners)
+                    static_cast<ManagerDelivery*>(ListenerAccess::Delivery(*l))
+                        ->Push(std::make_unique<VoiceCall>(call));
+            } catch (const std::exception&) {
+                // a call that ended before it could be watched is not handed out
+            }
+        }
+        return true;
+    });
+    private_ = r.release();
+}
+
+VoiceCallManager::~VoiceCallManager() { delete &Mgr(private_); }
+
+void VoiceCallManager::SendDTMF(std::wstring const& digits)
+{
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceSendDTMF(digits.c_str(), &result), result);
+}
+void VoiceCallManager::HangUpAll() { Call(WWANVoiceHangUpAll); }
+void VoiceCallManager::HangUpHeld() { Call(WWANVoiceHangUpHeld); }
+void VoiceCallManager::HangUpActive() { Call(WWANVoiceHangUpActive); }
+void VoiceCallManager::HoldActive() { Call(WWANVoiceHoldActive); }
+void VoiceCallManager::SwapHeldAndActive() { Call(WWANVoiceSwapHeldAndActive); }
+void VoiceCallManager::RetrieveHeld() { Call(WWANVoiceRetrieveHeld); }
+void VoiceCallManager::Transfer() { Call(WWANVoiceTransfer); }
+
+unsigned VoiceCallManager::GetSpeakerVolume()
+{
+    uint32_t volume = 0, result = 0;
+    wwanstatus::Check(WWANVoiceGetVolume(&volume, &result), result);
+    return volume;
+}
+void VoiceCallManager::SetSpeakerVolume(unsigned volume)
+{
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceSetVolume(volume, &result), result);
+}
+bool VoiceCallManager::GetMicrophoneMute()
+{
+    int32_t mute = 0;
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceGetMute(&mute, &result), result);
+    return mute != 0;
+}
+void VoiceCallManager::SetMicrophoneMute(bool mute)
+{
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceSetMute(mute ? 1 : 0, &result), result);
+}
+
+VoiceServiceStatus VoiceCallManager::GetForwardingData(VoiceForwardingReason reason, VoiceForwardingData& data)
+{
+    wchar_t number[41] = {};
+    uint32_t time = 0, status = 0, result = 0;
+    wwanstatus::Check(WWANVoiceGetForwardingData(reason, number, &time, &status, &result), result);
+    number[40] = 0;
+    data.number = number;
+    data.reason = reason;
+    data.time = time;
+    return static_cast<VoiceServiceStatus>(status);
+}
+void VoiceCallManager::EnableForwarding(VoiceForwardingData data)
+{
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceSetForwardingData(data.number.c_str(), data.reason, 0, data.time, &result), result);
+}
+void VoiceCallManager::DisableForwarding(VoiceForwardingReason reason, bool erase)
+{
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceSetForwardingData(L"", reason, erase ? 2 : 1, 0, &result), result);
+}
+
+bool VoiceCallManager::GetCallWaitingEnabled()
+{
+    uint32_t status = 0, result = 0;
+    wwanstatus::Check(WWANVoiceGetCallWaiting(&status, &result), result);
+    if (status == 0)
+        throw std::runtime_error("CallWaiting status unknown");
+    return status == 1;
+}
+void VoiceCallManager::SetCallWaitingEnabled(bool enabled)
+{
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceSetCallWaiting(enabled ? 1 : 0, &result), result);
+}
+VoiceCallerIdSetting VoiceCallManager::GetOutgoingCallerId()
+{
+    uint32_t setting = 0, result = 0;
+    wwanstatus::Check(WWANVoiceGetCallerIdStatus(&setting, &result), result);
+    if (setting == 0)
+        throw std::runtime_error("CallerId status unknown");
+    return static_cast<VoiceCallerIdSetting>(setting);
+}
+void VoiceCallManager::SetOutgoingCallerId(VoiceCallerIdSetting setting)
+{
+    uint32_t result = 0;
+    wwanstatus::Check(WWANVoiceSetOwnCallerId(setting, &result), result);
+}
+
+void VoiceCallManager::RegisterListener(Listener& listener)
+{
+    std::lock_guard lock(Mgr(private_).watch.listenerLock);
+    Mgr(private_).listeners.push_back(&listener);
+}
+void VoiceCallManager::DeregisterListener(Listener& listener)
+{
+    std::lock_guard lock(Mgr(private_).watch.listenerLock);
+    Remove(Mgr(private_).listeners, &listener);
+}
+
+}  // namespace OrvelVantrik::WWAN
