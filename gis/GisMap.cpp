@@ -63,14 +63,33 @@ void CGisMap::SetView(double originX, double originY, double scale, const RECT& 
     clientRect_ = clientRect;
 }
 
+void CGisMap::SetRotation(bool use, double degrees, double centreX, double centreY) {
+    rotate_ = use && std::isfinite(degrees) && std::isfinite(centreX) && std::isfinite(centreY);
+    const double a = rotate_ ? degrees * 3.14159265358979323846 / 180.0 : 0.0;
+    rotateCos_ = std::cos(a);
+    rotateSin_ = std::sin(a);
+    rotateX_ = centreX;
+    rotateY_ = centreY;
+}
+
 void CGisMap::ScreenToWorld(double& x, double& y) const {
     const double sx = x, sy = y;
     x = originX_ + (clientRect_.bottom - sy) * scale_;
     y = originY_ + (sx - clientRect_.left) * scale_;
+    if (rotate_) {
+        const double dx = x - rotateX_, dy = y - rotateY_;
+        x = rotateX_ + dx * rotateCos_ + dy * rotateSin_;
+        y = rotateY_ + dy * rotateCos_ - dx * rotateSin_;
+    }
 }
 
 void CGisMap::WorldToScreen(double& x, double& y) const {
-    const double wx = x, wy = y;
+    double wx = x, wy = y;
+    if (rotate_) {
+        const double dx = wx - rotateX_, dy = wy - rotateY_;
+        wx = rotateX_ + dx * rotateCos_ - dy * rotateSin_;
+        wy = rotateY_ + dy * rotateCos_ + dx * rotateSin_;
+    }
     x = std::trunc(clientRect_.left + (wy - originY_) / scale_ + 0.5);
     y = std::trunc(clientRect_.bottom - (wx - originX_) / scale_ + 0.5);
 }

@@ -34,6 +34,8 @@ public:
 
     // View. A scale that is not a positive finite number is ignored.
     void SetView(double originX, double originY, double scale, const RECT& clientRect);
+    // The view turned by degrees about a world point (as the map's view transform does); off when use is false.
+    void SetRotation(bool use, double degrees, double centreX, double centreY);
     void ScreenToWorld(double& x, double& y) const;
     void WorldToScreen(double& x, double& y) const;
     void GetClientRect(int& left, int& top, int& width, int& height) const;
@@ -100,6 +102,8 @@ private:
     std::unique_ptr<CFeatureClassRegistry> registry_;
     std::unique_ptr<CLabelRenderer> labels_;
     double originX_ = 0.0, originY_ = 0.0, scale_ = 1.0;
+    bool rotate_ = false;
+    double rotateCos_ = 1.0, rotateSin_ = 0.0, rotateX_ = 0.0, rotateY_ = 0.0;
     RECT clientRect_{};
     CMapCoordSys coordSys_;
     CFeatureClass* selectedClass_ = nullptr;

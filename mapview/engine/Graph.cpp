@@ -69,6 +69,8 @@ void CGraph::Render()
         // The buffer's (0, 0) is the client rectangle's top-left corner.
         dc->SetViewportOrgEx(-client.left, -client.top);
         DrawFrame(*dc);
+        // The view settings are shared: another engine (navigation) may have moved them.
+        PassViewToShapefiles();
         raster_.SetViewSettings(par_);
         raster_.Draw(*dc, client.left, client.top, client.right, client.bottom);
         dxf_.DrawAll(*dc, client);
@@ -97,6 +99,8 @@ void CGraph::PassViewToShapefiles()
 {
     const GraphPoint s = par_->GetStartCor();
     shapes_.SetView(s.dCoorx, s.dCoory, par_->GetScale(), par_->GetClientRect());
+    const GraphPoint c = par_->GetRotateCor();
+    shapes_.SetRotation(par_->GetRotateUse() != 0, par_->GetRotateAngle(), c.dCoorx, c.dCoory);
 }
 
 void CGraph::SetClientRect(const RECT& rect)

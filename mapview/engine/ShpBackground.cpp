@@ -34,6 +34,12 @@ void CShpBackground::SetView(double originNorth, double originEast, double scale
     map_->SetView(originNorth, originEast, scale, client);
 }
 
+void CShpBackground::SetRotation(bool use, double degrees, double centreNorth, double centreEast)
+{
+    if (!map_) map_ = std::make_unique<CGisMap>();
+    map_->SetRotation(use, degrees, centreNorth, centreEast);
+}
+
 void CShpBackground::SetEllipsoid(const std::wstring& name, double a, double invF)
 {
     if (map_) map_->SetDisplayEllipsoid(name, a, invF);

@@ -20,6 +20,7 @@ public:
     void Reset();
     int GetExtent(double& minNorth, double& maxNorth, double& minEast, double& maxEast) const;
     void SetView(double originNorth, double originEast, double scale, const RECT& client);
+    void SetRotation(bool use, double degrees, double centreNorth, double centreEast);
     void SetEllipsoid(const std::wstring& name, double semiMajorAxis, double inverseFlattening);
     void SetProjectionType(int type);
     void SetProjectionParams(double lon0, double lat0, double falseNorthing, double falseEasting, double scale,

@@ -3,6 +3,7 @@
 // and the attribute list of a picked shapefile feature.
 #include "AppTestEnv.h"
 
+#include "mapview/MapMessages.h"
 #include "mapview/engine/BackgroundSetFile.h"
 #include "mapview/screens/GraphDXFDlg.h"
 #include "mapview/screens/GraphPropertyDlg.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -310,6 +312,138 @@ TEST_F(MapViewTest, TheMapFollowsTheFixOnlyWhileItIsShown)
     PumpUntilIdle();
     fix(3009000, 509000);
     EXPECT_EQ(f.m_graphPar.GetStartCor().dCoorx, start.dCoorx);
+}
+
+}  // namespace
+
+namespace {
+
+// The data file's line and surface besides its point, for the pictures below.
+void AddLineAndSurface(CMainFrame& f)
+{
+    const auto add = [&](const wchar_t* name, FeatureForm form, std::initializer_list<std::pair<double, double>> at) {
+        FeatureAttributes a;
+        a.name = name;
+        a.form = form;
+        ASSERT_TRUE(f.m_dataFile.CreateFeature(a, &f.m_graph));
+        for (const auto& [north, east] : at) {
+            SolutionRecord v;
+            v.valid = 1;
+            v.north = north;
+            v.east = east;
+            f.m_dataFile.CurrentFeature()->PutVertex(v, true);
+        }
+        f.m_dataFile.EndCurrentFeature();
+    };
+    add(L"Ditch", kFormLine, {{3000010, 500010}, {3000030, 500060}, {3000020, 500110}});
+    add(L"Pond", kFormSurface, {{3000070, 500120}, {3000090, 500140}, {3000075, 500165}});
+}
+
+// Zoom All, then half and twice its scale about the same centre, then turned 30 degrees.
+void MapPicturesAtThreeZoomsAndARotation(CMainFrame& f, const std::string& language,
+                                         const std::function<RECT()>& area, const std::function<void()>& repaint)
+{
+    AddLineAndSurface(f);
+    f.SendMessage(WM_COMMAND, kZoomAll, 0);
+    PumpUntilIdle();
+    GraphPar& par = f.m_graphPar;
+    const RECT c = par.GetClientRect();
+    GraphPoint centre;
+    par.ScreenToWorldPt((c.left + c.right) / 2, (c.top + c.bottom) / 2, centre);
+    const double all = par.GetScale();
+    const struct {
+        const char* name;
+        double scale;
+        double angle;
+    } views[] = {{"all", all, 0}, {"in", all / 2, 0}, {"out", all * 2, 0}, {"turned", all, 30}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        par.SetScale(v.scale);
+        par.SetStartCor(centre.dCoorx - (c.bottom - c.top) / 2.0 * v.scale, centre.dCoory - (c.right - c.left) / 2.0 * v.scale, 0);
+        par.SetRotateUse(v.angle != 0);
+        par.SetRotateAngle(v.angle);
+        par.SetRotateCor(centre.dCoorx, centre.dCoory, 0);
+        repaint();
+        EXPECT_TRUE(MatchesGolden("map_" + std::string(v.name) + "_" + language + ".png", area()));
+    }
+}
+
+TEST_F(MapViewTest, PicturesAtThreeZoomsAndARotation)
+{
+    StartWithBackgrounds();
+    MapPicturesAtThreeZoomsAndARotation(Frame(), "zh", [&] { return ViewOnScreen(); }, [&] {
+        View().Invalidate(FALSE);
+        PumpUntilIdle();
+    });
+}
+
+TEST_F(MapViewTest, PicturesAtThreeZoomsAndARotationInEnglish)
+{
+    UseLanguage(LANG_ID_ENGLISH);
+    StartWithBackgrounds();
+    MapPicturesAtThreeZoomsAndARotation(Frame(), "en", [&] { return ViewOnScreen(); }, [&] {
+        View().Invalidate(FALSE);
+        PumpUntilIdle();
+    });
+}
+
+// What the data screens send after a store, an edit or a delete: the map shows
+// the file as it now stands.
+TEST_F(MapViewTest, ViewRefreshAfterStoreEditAndDeleteRedraws)
+{
+    StartWithBackgrounds();
+    CMainFrame& f = Frame();
+    const COLORREF blue = RGB(0, 0, 255);
+    POINT cross{};
+    PixelAt(3000060, 500180, &cross);
+    ASSERT_EQ(ScreenSurface()->At(cross.x + 3, cross.y), PixelFromColor(blue));
+
+    // Deleted: a repaint (code 1) takes it away.
+    ASSERT_TRUE(f.m_dataFile.DeleteFeature(f.m_dataFile.GetFeature(0)));
+    View().SendMessage(UM_VIEWREFRESH, 0, 1);
+    PumpUntilIdle();
+    EXPECT_NE(ScreenSurface()->At(cross.x + 3, cross.y), PixelFromColor(blue));
+
+    // Stored: the new feature drawn by its id (code 2), at once, without a repaint.
+    FeatureAttributes point;
+    point.name = L"P8";
+    ASSERT_TRUE(f.m_dataFile.CreateFeature(point, &f.m_graph));
+    CFeature* stored = f.m_dataFile.CurrentFeature();
+    SolutionRecord fix;
+    fix.valid = 1;
+    fix.north = 3000030;
+    fix.east = 500030;
+    stored->PutVertex(fix, true);
+    f.m_dataFile.EndCurrentFeature();
+    POINT at{};
+    PixelAt(3000030, 500030, &at);
+    EXPECT_NE(ScreenSurface()->At(at.x + 3, at.y), PixelFromColor(blue));
+    View().SendMessage(UM_VIEWREFRESH, static_cast<WPARAM>(stored->attributes.id), 2);
+    EXPECT_EQ(ScreenSurface()->At(at.x + 3, at.y), PixelFromColor(blue));
+
+    // Being collected (code 3): the current feature's vertices so far.
+    FeatureAttributes line;
+    line.name = L"Fence";
+    line.form = kFormLine;
+    ASSERT_TRUE(f.m_dataFile.CreateFeature(line, &f.m_graph));
+    View().SendMessage(UM_VIEWREFRESH, 0, 3);  // nothing yet to draw
+    for (double east : {500040.0, 500090.0}) {
+        fix.north = 3000080;
+        fix.east = east;
+        f.m_dataFile.CurrentFeature()->PutVertex(fix, true);
+    }
+    POINT mid{};
+    const uint32_t before = PixelAt(3000080, 500065, &mid);
+    View().SendMessage(UM_VIEWREFRESH, 0, 3);
+    EXPECT_NE(ScreenSurface()->At(mid.x, mid.y), before);
+
+    // Edited (moved by the record browser): after the repaint it is where it now lies.
+    stored->vertices.front().north = 3000045;
+    View().SendMessage(UM_VIEWREFRESH, 0, 1);
+    PumpUntilIdle();
+    EXPECT_NE(ScreenSurface()->At(at.x + 3, at.y), PixelFromColor(blue));
+    PixelAt(3000045, 500030, &at);
+    EXPECT_EQ(ScreenSurface()->At(at.x + 3, at.y), PixelFromColor(blue));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "mapview/MapMessages.h"
 #include "mapview/dialogs/GraphDXFProgressDlg.h"
+#include "gis/GisMap.h"
 #include "mapview/engine/Graph.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Text.h"
@@ -265,3 +266,32 @@ TEST_F(GraphEngineTest, TheReadFileWindowShowsThePercentageAndHoldsItsParent)
 }
 
 }  // namespace
+
+// The shapefile layer's own transform turns with the map's view settings: every
+// world point lands on the pixel the map gives it, and comes back.
+TEST(ShapefileViewRotation, MatchesTheViewSettingsBothWays)
+{
+    GraphPar par;
+    par.SetClientRect(0, 0, 480, 538);
+    par.SetScale(0.5);
+    par.SetStartCor(3000000, 500000, 0);
+    pelagor::gis::CGisMap map;
+    map.SetView(3000000, 500000, 0.5, par.GetClientRect());
+    for (double angle : {0.0, 30.0, -135.0}) {
+        par.SetRotateUse(angle != 0);
+        par.SetRotateAngle(angle);
+        par.SetRotateCor(3000130, 500120, 0);
+        map.SetRotation(angle != 0, angle, 3000130, 500120);
+        for (const auto& [north, east] : {std::pair{3000010.0, 500010.0}, {3000200.0, 500230.0}, {3000130.0, 500120.0}}) {
+            int X = 0, Y = 0;
+            par.WorldToScreen(north, east, X, Y);
+            double x = north, y = east;
+            map.WorldToScreen(x, y);
+            EXPECT_EQ(int(x), X) << angle << " " << north;
+            EXPECT_EQ(int(y), Y) << angle << " " << north;
+            map.ScreenToWorld(x, y);
+            EXPECT_NEAR(x, north, 0.5) << angle;
+            EXPECT_NEAR(y, east, 0.5) << angle;
+        }
+    }
+}
