@@ -62,6 +62,18 @@ int CToolCoordinateLibDlg::GetSelectedPoint(StakeTarget& target) const
     return 1;
 }
 
+std::array<int, 5> CToolCoordinateLibDlg::GetDisplayFilter() const
+{
+    if (!m_lib)
+        return m_presetFilter.value_or(std::array<int, 5>{1, 1, 1, 1, 1});
+    return {m_lib->bSurvey, m_lib->bControl, m_lib->bInput, m_lib->bCalculate, m_lib->bStakeout};
+}
+
+std::vector<CorLibPoint> CToolCoordinateLibDlg::ShownPoints() const
+{
+    return m_lib ? m_lib->m_ShownPoints : std::vector<CorLibPoint>{};
+}
+
 void CToolCoordinateLibDlg::DoDataExchange(CDataExchange* dx)
 {
     DDX_Control(dx, kList, m_list);
@@ -91,6 +103,14 @@ BOOL CToolCoordinateLibDlg::OnInitDialog()
     const CProject* project = host ? &host->Project() : nullptr;
     m_lib = std::make_unique<CCorLib>(project ? project->strDataFolder : L"", project ? project->strConfigFolder : L"");
     m_lib->LoadDisplayFilter();
+    if (m_presetFilter) {
+        const std::array<int, 5>& f = *m_presetFilter;
+        m_lib->bSurvey = f[0];
+        m_lib->bControl = f[1];
+        m_lib->bInput = f[2];
+        m_lib->bCalculate = f[3];
+        m_lib->bStakeout = f[4];
+    }
     if (m_lib->Load()) {
         FillList();
     } else {

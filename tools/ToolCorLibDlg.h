@@ -7,7 +7,10 @@
 #include "platform/ui/ListCtrl.h"
 #include "shell/controls/ContentDialog.h"
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 
 class CToolCoordinateLibDlg : public CContentDialog {
@@ -31,6 +34,12 @@ public:
     void SetSelectMode(int plane, int geodetic, int geocentric);
     // 0 when nothing was picked; else the picked point as a navigation target.
     int GetSelectedPoint(StakeTarget& target) const;
+    // The point sources shown (survey, control, input, calculate, stakeout) in place of
+    // the library's own display filter; after the dialog, the flags it ended with.
+    void SetDisplayFilter(const std::array<int, 5>& flags) { m_presetFilter = flags; }
+    std::array<int, 5> GetDisplayFilter() const;
+    // The points that passed the display filter, in library order (empty before the dialog ran).
+    std::vector<CorLibPoint> ShownPoints() const;
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -60,6 +69,7 @@ private:
     void OnImport();
 
     std::unique_ptr<CCorLib> m_lib;
+    std::optional<std::array<int, 5>> m_presetFilter;
     CListCtrl m_list;
     HIMAGELIST m_images = 0;
     std::wstring m_strSearch;

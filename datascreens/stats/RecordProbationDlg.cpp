@@ -12,7 +12,18 @@ constexpr UINT kStrAvgDh = 574;
 constexpr UINT kStrAvgDistance = 575;
 constexpr UINT kStrAvgStd = 576;
 constexpr UINT kStrAvgPdop = 577;
+
+CDataFileRecordProbationDlg::TargetSource& NavigationTarget()
+{
+    static CDataFileRecordProbationDlg::TargetSource source;
+    return source;
+}
 } // namespace
+
+void CDataFileRecordProbationDlg::SetNavigationTargetSource(TargetSource source)
+{
+    NavigationTarget() = std::move(source);
+}
 
 CDataFileRecordProbationDlg::CDataFileRecordProbationDlg(const EpochBuffer& epochs, CWnd* parent)
     : CContentDialog(kTemplate, parent), m_epochs(epochs)
@@ -37,6 +48,8 @@ BOOL CDataFileRecordProbationDlg::OnInitDialog()
     m_planeGraph.Create(WS_CHILD | WS_VISIBLE, RECT{c.left, c.top + 38, c.right - 125, c.bottom - 105}, this, kPlaneGraph);
     m_heightGraph.Create(WS_CHILD | WS_VISIBLE, RECT{c.left, c.bottom - 105, c.right - 125, c.bottom}, this,
                          kHeightGraph);
+    if (!m_initialCompare && NavigationTarget())
+        m_initialCompare = NavigationTarget()();
     if (m_initialCompare) {
         m_nCompareMode = 1;
         UseSpecifiedComparePoint(*m_initialCompare);

@@ -9,6 +9,7 @@
 #include "shell/controls/ContentDialog.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,11 @@ public:
     void SetComparePoint(const ComparePoint& point) { m_initialCompare = point; }
 
     BOOL OnInitDialog() override;
+
+    // Where the dialog finds the navigation target when the caller gave no compare
+    // point (the main frame installs it; empty: none).
+    using TargetSource = std::function<std::optional<ComparePoint>()>;
+    static void SetNavigationTargetSource(TargetSource source);
 
     const std::optional<ComparePoint>& Compare() const { return m_compare; }
     CPrecisionGraph_Plane& PlaneGraph() { return m_planeGraph; }

@@ -55,6 +55,7 @@ CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
     RegisterConfigViews();
     SetConfigHost(this);
     AttachCorrectionScreens(true);
+    InstallNavigation();
 }
 
 CMainFrame::~CMainFrame()
@@ -67,6 +68,7 @@ CMainFrame::~CMainFrame()
     if (ConfigHost() == this)
         SetConfigHost(nullptr);
     AttachCorrectionScreens(false);
+    RemoveNavigation();
     m_gpsPort.Close();
     m_nmeaPort.Close();
     if (g_mainFrame == this)
@@ -220,12 +222,16 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     if (OnRecordScreenCommand(id))
         return TRUE;
+    if (OnNavCommand(id))
+        return TRUE;
     return CFrameWnd::OnCommand(wParam, lParam);
 }
 
 void CMainFrame::OnUpdateCommandUI(CCmdUI* cmdUI)
 {
     if (UpdateConfigCommand(cmdUI) || UpdateRecordScreenCommand(cmdUI))
+        return;
+    if (UpdateNavCommand(cmdUI))
         return;
     switch (cmdUI->m_nID) {
     case ID_STATUS_EXTERNAL: cmdUI->Enable(m_params.m_RealtimePar.nRealtimeType == 1); break;
@@ -289,6 +295,7 @@ void CMainFrame::OrderlyExit()
 
 void CMainFrame::OnClose()
 {
+    CloseCompass();
     PositionServer().CloseAll();
     CFrameWnd::OnClose();
 }

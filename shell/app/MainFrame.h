@@ -22,14 +22,18 @@
 #include "shell/config/ConfigOption.h"
 #include "shell/live/LiveEngine.h"
 #include "shell/settings/ParameterSet.h"
+#include "tools/nav/NavEngine.h"
 
 #include <array>
+#include <optional>
 #include <memory>
 #include <string>
 
 class CTopView;
 class CSubMenuView;
 class CMasterFrame;
+class CToolCompassDlg;
+class CCmdUI;
 
 class CMainFrame : public CFrameWnd,
                    public ProjectHost,
@@ -198,6 +202,15 @@ public:
     BackgroundFileList m_backgroundFiles;
     BackgroundFileList m_imageFiles;
 
+    // Navigation (MainFrameNavigation.cpp): the one engine, the Target command, the compass window.
+    CNavEngine m_navEngine;
+    void ChooseTargets();
+    // Opens the compass window, or closes the open one.
+    void ToggleCompass();
+    CToolCompassDlg* CompassDialog() const { return m_pCompassDlg; }
+    // "Target: name" for the sub-menu bar, empty without a target.
+    std::wstring NavTargetText() const;
+
 protected:
     int OnCreate(CREATESTRUCTW* cs) override;
     BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) override;
@@ -234,6 +247,12 @@ private:
     // The correction screens' host, and the link commands of the status menu.
     void AttachCorrectionScreens(bool attach);
     bool OnCorrectionCommand(UINT id);
+    void InstallNavigation();
+    void RemoveNavigation();
+    bool OnNavCommand(UINT id);
+    bool UpdateNavCommand(CCmdUI* cmdUI);
+    void CloseCompass();
+    void SendSolutionToCompass();
 
     std::wstring m_strLastProject;
     std::wstring m_optionListPath;
@@ -255,6 +274,7 @@ private:
     HWND m_hMapView = 0;
     bool m_mapViewActive = false;
     bool m_solutionTargetActive = false;
+    CToolCompassDlg* m_pCompassDlg = nullptr;
 
     // Last of the members: it works on the ports, the parameter set and the
     // solution above, so it is destroyed first.

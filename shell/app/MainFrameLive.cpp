@@ -62,6 +62,7 @@ void CMainFrame::DistributeSolution(bool toMapView)
     if (toMapView && m_pMasterFrame)
         if (CView* map = m_pMasterFrame->FindView(kViewMap))
             map->SendMessage(UM_SOLUTION, record, 4);
+    SendSolutionToCompass();
 }
 
 void CMainFrame::StartStaticRecording()

@@ -159,7 +159,8 @@ bool CSubMenuView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
         if (wParam == kSubMenuSection)
             ShowSection(static_cast<int>(lParam));
         else if (wParam == kSubMenuTarget && lParam == 9)
-            m_target.SetWindowText(L"");  // the navigation engine, and so a target, joins with the navigation view
+            if (CMainFrame* main = CMainFrame::Get())
+                m_target.SetWindowText(main->NavTargetText());
         result = 0;
         return true;
     }

@@ -14,6 +14,8 @@ public:
     // Loads the menu from the resources and attaches it.
     BOOL SetMenu(UINT menuId);
     void SetBitmap(UINT bitmapId) { m_bitmapId = bitmapId; }
+    // The window that gets the chosen command in place of the main frame.
+    void SetTarget(CWnd* target) { m_target = target ? target->GetSafeHwnd() : 0; }
     BOOL m_bLeftAlign = FALSE;
     BOOL m_bPopupUp = FALSE;
 
