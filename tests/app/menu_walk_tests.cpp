@@ -42,8 +42,6 @@ constexpr UINT kShowFiltered = 32885, kShowUnfiltered = 32886;
 // Commands whose screens are still being built; each leaves this list when its screen lands.
 const std::set<UINT> kNotBuiltYet = {
     33055,                                // Data Save: the record dialog
-    32831, 33033, 33034, 32832,           // Target, Up, Down, Option: navigation
-    33039, 33040, 33027, 33030,           // the navigation picture's zoom and move
 };
 
 constexpr LANGID kLanguages[] = {LANG_ID_CHINESE, LANG_ID_ENGLISH};
@@ -71,6 +69,8 @@ protected:
         ASSERT_TRUE(Frame().NewDataFile(L"walk"));
         // One stored point, so that the map has an extent to zoom to.
         ASSERT_TRUE(StorePointRecord(Frame(), L"P1", 4429000, 500200));
+        // One stakeout point in the library, so that the navigation picture has a target to zoom to.
+        WriteDeviceFile(Frame().m_project.strDataFolder + L"\\CorLib.dat", "T1,4429050,500250,0,,0,4,\r\n");
         // The receiver port opens on a pseudo-terminal that nothing answers.
         char name[128] = {};
         ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
@@ -113,6 +113,7 @@ protected:
         std::vector<uint32_t> screen;
         double scale = 0, north = 0, east = 0;
         int tool = 0;
+        int navTool = 0;
     };
     Look Snapshot()
     {
@@ -127,6 +128,8 @@ protected:
         }
         if (graph.GetToolRegistry())
             look.tool = graph.GetToolRegistry()->GetMode();
+        if (CMapToolRegistry* nav = Frame().m_navEngine.Graph().GetToolRegistry())
+            look.navTool = nav->GetMode();
         return look;
     }
 
@@ -268,6 +271,8 @@ protected:
             effect << "map view ";
         if (after.tool != before.tool)
             effect << "map tool ";
+        if (after.navTool != before.navTool)
+            effect << "navigation tool ";
         if (View() != viewBefore)
             effect << "view " << View() << ' ';
         if (driver.UnexpectedDialogs().size() > dialogs)
