@@ -9,6 +9,7 @@
 #include "platform/core/Clock.h"
 #include "platform/gdi/Surface.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/ListCtrl.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/TestDriver.h"
@@ -17,6 +18,7 @@
 #include "shell/app/MasterFrame.h"
 #include "shell/app/SubMenuView.h"
 #include "datascreens/stats/RecordProbationDlg.h"
+#include "shell/filedlg/FileDlg.h"
 #include "tools/ToolCorLibDlg.h"
 #include "tools/nav/NavStakeoutPointOptionDlg.h"
 #include "tools/nav/NavView.h"
@@ -340,8 +342,31 @@ TEST_F(NavViewTest, JourneyToThreeTargetsWithAlarmCompassAndComparePoint)
     D().Pump();
     ASSERT_NE(Frame().CompassDialog(), nullptr);
     const CToolCompassDlg& compass = *Frame().CompassDialog();
-    ChooseTarget(0);
+    // The targets come from a text file imported in the Target command's picker.
+    WriteDeviceFile(Frame().m_project.strDataFolder + L"\\CorLib.dat", "");
+    WriteDeviceFile(L"\\Application Data\\stakeout.txt",
+                    "S1,3380100,500100,50,\r\nS2,3380100,500140,51,\r\nS3,3380130,500140,52,\r\n");
+    D().OnNextDialog(Picker::kTemplate, [this](CDialog& d) {
+        D().OnNextDialog(CToolCoordinateLibImportDlg::kTemplate, [this](CDialog&) {
+            D().SelectCombo(CToolCoordinateLibImportDlg::kFormat, 1);
+            D().SelectCombo(CToolCoordinateLibImportDlg::kPointType, kSourceStakeout);
+            D().Click(IDOK);
+        });
+        D().OnNextDialog(CFileDlg::kTemplate, [this](CDialog& f) {
+            EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(L"\\Application Data\\stakeout.txt"));
+            D().Click(IDOK);
+        });
+        D().Click(Picker::kImport, &d);
+        ASSERT_EQ(D().Get<CListCtrl>(Picker::kList, &d)->GetItemCount(), 3);
+        D().SelectListRow(Picker::kList, 0, &d);
+        D().Click(IDOK, &d);
+    });
+    NavCommand(kTarget);
+    ASSERT_EQ(Nav().m_targets.size(), 3u);
     ASSERT_EQ(Nav().m_target.name, L"S1");
+    // The imported points are in the library file for the next time.
+    EXPECT_NE(ReadDeviceFile(Frame().m_project.strDataFolder + L"\\CorLib.dat").find("S3,3380130,500140,52,,0,4,"),
+              std::string::npos);
     int second = 0;
     double north = 3380080, east = 500100;
     // Walks in whole-metre steps, one a second, until the position is on the target.
