@@ -25,6 +25,7 @@
 #include "tools/nav/ToolCompassDlg.h"
 
 #include <cmath>
+#include <map>
 #include <filesystem>
 
 namespace {
@@ -171,7 +172,27 @@ TEST_F(NavViewTest, TargetCommandBuildsTheListFromTheFilteredLibraryAndNamesTheT
                   "[NavStaketoutPointDisplayFilterPar.bStakeout]1"),
               std::string::npos);
 
-    // Next walks the list; the command's text says how.
+    // The previous and next items name their rule and need a target.
+    auto items = [this]() {
+        D().ChooseNextMenu(0);
+        D().Click(IDC_SUB_NAV, Frame().SubMenuView());
+        D().Pump();
+        const std::vector<PopupMenuRecord> menus = D().Menus();
+        std::map<UINT, PopupMenuItem> byId;
+        for (const PopupMenuItem& i : menus.back().items) byId[i.id] = i;
+        return byId;
+    };
+    auto menu = items();
+    EXPECT_EQ(menu[kUp].text, LoadStringW(512));
+    EXPECT_EQ(menu[kDown].text, LoadStringW(514));
+    EXPECT_TRUE(menu[kUp].enabled);
+    Nav().m_NavStaketoutPointOption.nSelectPoint = 1;
+    menu = items();
+    EXPECT_EQ(menu[kUp].text, LoadStringW(511));
+    EXPECT_EQ(menu[kDown].text, LoadStringW(513));
+    Nav().m_NavStaketoutPointOption.nSelectPoint = 0;
+
+    // Next walks the list.
     NavCommand(kDown);
     EXPECT_EQ(Nav().m_target.name, L"S3");
     EXPECT_EQ(TargetLabel(), LoadStringW(510) + L": S3");
@@ -185,6 +206,7 @@ TEST_F(NavViewTest, TargetCommandBuildsTheListFromTheFilteredLibraryAndNamesTheT
     ChooseTarget(0, true);
     EXPECT_EQ(Nav().m_bHasTarget, 0);
     EXPECT_EQ(TargetLabel(), L"");
+    EXPECT_FALSE(items()[kDown].enabled);
 }
 
 TEST_F(NavViewTest, FixesDriveTheFieldsAndMenusChooseWhatEachShows)
