@@ -9,6 +9,7 @@
 #include "platform/core/Clock.h"
 #include "platform/gdi/Surface.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sound.h"
@@ -312,9 +313,14 @@ TEST_F(NavViewTest, MapToolCommandsReachThePicture)
     POINT a{100, 100}, b{160, 100};
     View().ClientToScreen(&a);
     View().ClientToScreen(&b);
-    D().TapAt(a);  // a tap alone moves nothing
+    InjectStylusDown(a.x, a.y);
+    InjectStylusMove((a.x + b.x) / 2, a.y);
+    InjectStylusMove(b.x, b.y);
+    InjectStylusUp(b.x, b.y);
     D().Pump();
-    EXPECT_NEAR(Frame().m_graphPar.GetStartCor().dCoory, before.dCoory, 1e-9);
+    // Sixty pixels to the right: the view's window moved sixty pixels' worth to the west.
+    EXPECT_NEAR(Frame().m_graphPar.GetStartCor().dCoory, before.dCoory - 60 * Frame().m_graphPar.GetScale(), 1e-6);
+    EXPECT_NEAR(Frame().m_graphPar.GetStartCor().dCoorx, before.dCoorx, 1e-6);
     NavCommand(kZoomAll);
     // Every target on the picture.
     for (const StakeTarget& t : Nav().m_targets) {
