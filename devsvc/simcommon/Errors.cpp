@@ -18,6 +18,7 @@ std::string Sentence(unsigned long status)
     case OvtSdkStatus::kNoDevice: what = "No such device."; break;
     case OvtSdkStatus::kNotFound: what = "Not found."; break;
     case OvtSdkStatus::kNotSupported: what = "Not supported on this device."; break;
+    case OvtSdkStatus::kNoRemapping: what = "No remapping for this scan code."; break;
     case OvtSdkStatus::kInvalidParameter: what = "Invalid parameter."; break;
     case OvtSdkStatus::kBadProfile: what = "The profile file cannot be read."; break;
     }

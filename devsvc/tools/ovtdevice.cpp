@@ -20,6 +20,7 @@
 //   ovtdevice [--root DIR] sms NUMBER TEXT          (a text message arrives at the modem)
 //   ovtdevice [--root DIR] modem NAME VALUE         (Rssi, RegisterState, Radio, SimInserted, ...)
 //   ovtdevice [--root DIR] rotate 0|90|180|270     (running programs are told)
+//   ovtdevice [--root DIR] modifier KEY STATE      (1 orange, 2 blue, 3 shift, 4 ctrl, 5 alt; 0 up, 1 one shot, 2 locked)
 //   ovtdevice [--root DIR] rotations MASK          (1: 90, 2: 180, 4: 270 offered; 0: none)
 //   ovtdevice [--root DIR] call NUMBER | answer | hangup   (the other party of a voice call)
 // PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
@@ -67,7 +68,7 @@ int Usage()
                  "       rfid on|off | reader N on|off | tag TYPE UIDHEX BLOCKS SIZE | tag-gone UIDHEX\n"
                  "       imager on|off [NAME] | trigger down|up | fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]\n"
                  "       sms NUMBER TEXT | modem NAME VALUE | call NUMBER | answer | hangup\n"
-                 "       rotate 0|90|180|270 | rotations MASK\n");
+                 "       rotate 0|90|180|270 | rotations MASK | modifier KEY STATE\n");
     return 2;
 }
 
@@ -110,8 +111,9 @@ int main(int argc, char** argv)
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         // What the application did to the user I/O: LED colours with their recent
-        // timeline ("ms=colour;", on the program's clock), backlight settings, tones.
-        for (const char* group : {"led", "backlight", "sound", "display"})
+        // timeline ("ms=colour;", on the program's clock), key remappings, backlight
+        // settings, tones, the display.
+        for (const char* group : {"led", "keyboard", "backlight", "sound", "display"})
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         for (const auto& d : OvtSim::PresentDevices())
@@ -232,6 +234,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ovtdevice: the display does not offer %s degrees\n", args[1].c_str());
         return 1;
     }
+    if (cmd == "modifier" && args.size() == 3)
+        return OvtSim::SetModifierKeyState(std::atoi(args[1].c_str()), std::atoi(args[2].c_str())) ? 0 : 1;
     if (cmd == "rotations" && args.size() == 2)
         return OvtSim::SetDisplayRotations(static_cast<uint32_t>(std::atoi(args[1].c_str()))) ? 0 : 1;
     if (cmd == "battery" && args.size() == 2)

@@ -30,6 +30,19 @@ inline std::string MessageOf(const std::function<void()>& f)
     return "no exception";
 }
 
+// The device status a call throws as OvtSdkError (0: none; 1: another exception).
+inline unsigned long StatusOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const OvtSdkError& e) {
+        return e.Status();
+    } catch (...) {
+        return 1;
+    }
+    return 0;
+}
+
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -10,23 +10,6 @@
 namespace BL = OrvelVantrik::Backlight;
 namespace SN = OrvelVantrik::Sound;
 
-namespace {
-
-// The device status a call throws (0: none, 1: something else).
-unsigned long StatusOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const OvtSdkError& e) {
-        return e.Status();
-    } catch (...) {
-        return 1;
-    }
-    return 0;
-}
-
-}  // namespace
-
 class BacklightTest : public DeviceTest {};
 
 TEST_F(BacklightTest, SettingsReachTheDevice)

@@ -25,6 +25,7 @@ inline constexpr unsigned long kUnknownKey = 0x20000008;
 inline constexpr unsigned long kNoDevice = 0x20000030;
 inline constexpr unsigned long kNotFound = 0x20000031;
 inline constexpr unsigned long kNotSupported = 0xE7050032;
+inline constexpr unsigned long kNoRemapping = 0xE7050490;
 }  // namespace OvtSdkStatus
 
 // What ovtsdkerrors_throwError throws: the status and a sentence naming it.
@@ -173,6 +174,69 @@ public:
 extern "C" OVTSDKCOMMON_API int32_t ovtsim_ChangeDisplaySettings(void* mode, uint32_t flags);
 // On: watch the device for rotations other processes make; off joins the watcher.
 extern "C" OVTSDKCOMMON_API void ovtsim_WatchDisplay(int on);
+
+// Keyboard. Keys, states, cycles, functions and flags are the library's
+// enumerations' values; an unknown key is kUnknownKey.
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_GetModifierState(int32_t key, int32_t* state);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_GetScanCode(int32_t key, int32_t* scanCode);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_SetModifierCycle(int32_t key, int32_t cycle);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_GetModifierCycle(int32_t key, int32_t* cycle);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_InjectKeyboardCommand(int32_t function, int32_t value, int32_t flags);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_TranslateToTriggerID(int32_t key, uint32_t* triggerId);
+class OVTSDKCOMMON_API KeyboardManager {
+public:
+    static KeyboardManager* GetInstance();
+    std::wstring GetKeyboardTypeStringCommon();
+
+private:
+    KeyboardManager() = default;
+};
+// Receives the keyboard's notifications on the keyboard's delivery thread
+// between Attach and Detach: (key, state) when a modifier key changes, one value
+// for a command (0: the layout was reloaded). A derived class attaches at the end
+// of its constructor and detaches first thing in its destructor, so no delivery
+// meets a half-made object; Detach waits for a delivery to this object in
+// progress, unless called on the delivery thread. The destructor detaches too.
+class OVTSDKCOMMON_API KeyboardWindowMessage {
+public:
+    KeyboardWindowMessage();
+    virtual ~KeyboardWindowMessage();
+    KeyboardWindowMessage(const KeyboardWindowMessage&) = delete;
+    KeyboardWindowMessage& operator=(const KeyboardWindowMessage&) = delete;
+    virtual void OnNotification(uint32_t first, uint32_t second);
+    virtual void OnNotification(uint32_t value);
+
+protected:
+    void Attach();
+    void Detach();
+};
+// Per-object key remappings: an object index owns remappings, keyed by key and
+// plane keyboard-wide (a newer one replaces an older). RemoveAll reads the index
+// at the object's address.
+extern "C" OVTSDKCOMMON_API uint32_t keyboard_GetObjectIndex();
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_RemoveObjectIndex(uint32_t index);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_AddObjectRemap(uint32_t index, int32_t key, int32_t plane,
+                                                                  int32_t value, int32_t function);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_RemoveObjectRemap(int32_t key, int32_t plane);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_RemoveAllObjectRemaps(const void* object);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_RestoreObjectRemaps(uint32_t index);
+// The remappings in force: with null arrays *count is how many there are; with
+// arrays, *count goes in as their room and comes out as the number written.
+// Arrays: key, plane, value, function.
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_getAllScancodeRemaps(uint32_t* count, uint32_t* keys,
+                                                                        uint32_t* planes, uint32_t* values,
+                                                                        uint32_t* functions);
+// Scan-code remapping tables 0 (normal), 1 (orange) and 2 (blue), each of at
+// most 128 entries. Packed entry, 6 bytes: scan code (16-bit LE), virtual key
+// (16-bit LE), value, 0. The table read comes in memory from malloc: free() it.
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_AddScancodeRemap(int32_t table, uint16_t scanCode,
+                                                                    uint16_t virtualKey, uint8_t value);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_RemoveScancodeRemap(int32_t table, uint16_t scanCode);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_RemoveAllScancodeRemaps(int32_t table);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_SetScancodeRemapDirect(int32_t table, uint32_t count,
+                                                                          const void* entries);
+extern "C" OVTSDKCOMMON_API unsigned long keyboard_getScancodeRemapTableDirect(int32_t table, uint32_t* count,
+                                                                               void** entries);
 
 // The device-services library's clock, installed by it: what the simulated
 // device records (the LED timeline) is stamped on it, and tests drive it.

@@ -196,4 +196,15 @@ OVTSDKCOMMON_API bool RotateDisplay(int degrees);
 // A WM_SETTINGCHANGE with this wParam to every window of the library.
 OVTSDKCOMMON_API void BroadcastSettingChange(uint32_t wParam);
 
+// Keyboard ("keyboard" group: Modifier.<key> and Cycle.<key>, KeyboardType,
+// LastCommand, the remappings in force Remap.<key>.<plane>=value,function and the
+// scan-code tables Table0 to Table2 as "scancode:virtualkey:value;").
+// A modifier key changes state: stored, and told to this process's keyboard
+// receivers on the delivery thread; returns once they have been told.
+OVTSDKCOMMON_API bool SetModifierKeyState(int key, int state);
+// A one-value notification (0: the layout was reloaded), delivered the same way.
+OVTSDKCOMMON_API void SendKeyboardNotification(uint32_t value);
+// How many keyboard receivers exist in this process.
+OVTSDKCOMMON_API int KeyboardReceivers();
+
 }  // namespace OvtSim
