@@ -63,12 +63,13 @@ Post& P()
     return *p;
 }
 
-// Names sort in sending order: time, then process and a counter.
+// Names sort in sending order: the machine's monotonic time (one clock for every
+// process, never stepped back), then process and a counter.
 std::string NewName()
 {
     static std::atomic<uint32_t> counter{0};
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::system_clock::now().time_since_epoch()).count();
+                        std::chrono::steady_clock::now().time_since_epoch()).count();
     char name[80];
     std::snprintf(name, sizeof name, "%020lld-%08d-%010u", static_cast<long long>(ns), static_cast<int>(getpid()),
                   counter.fetch_add(1));

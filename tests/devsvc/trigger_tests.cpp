@@ -247,5 +247,9 @@ TEST_F(DeviceTest, TriggerEventsCrossProcesses)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "heard 4/1/1"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "heard 1/2/2"), lines.end());
-    EXPECT_EQ(rec.Events(), (std::vector<std::wstring>{L"4/1/1", L"1/2/2", L"7/2/2"}));
+    // The peer's event may overtake the press on its way to this program's mailbox
+    // (a press is written to one consumer after another), so only the set is sure.
+    auto heard = rec.Events();
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::wstring>{L"1/2/2", L"4/1/1", L"7/2/2"}));
 }
