@@ -14,12 +14,14 @@ using OrvelVantrik::Indicators::Pattern;
 
 namespace {
 
-// The timeline since its first entry: "ms colour".
+// The timeline since its first entry: "ms colour". Of changes within one
+// millisecond only the last counts (the two threads may pass through a colour).
 std::vector<std::wstring> Relative(const std::vector<OvtSim::LedChange>& changes)
 {
     std::vector<std::wstring> out;
-    for (const auto& c : changes)
-        out.push_back(std::to_wstring(c.ms - changes.front().ms) + L" " + c.colour);
+    for (size_t i = 0; i < changes.size(); i++)
+        if (i + 1 == changes.size() || changes[i + 1].ms != changes[i].ms)
+            out.push_back(std::to_wstring(changes[i].ms - changes.front().ms) + L" " + changes[i].colour);
     return out;
 }
 
@@ -91,6 +93,24 @@ TEST_F(LedTest, PatternWithPulsesGivesTheExpectedTimeline)
     OvtSim::AdvanceClock(400);
     EXPECT_EQ(Relative(OvtSim::LedTimeline(L"Status")),
               (std::vector<std::wstring>{L"0 Off", L"10 Red", L"110 Amber", L"310 Green", L"410 Off"}));
+    led->Dispose();
+}
+
+// An extended pulse moves behind the ones that now end before it, so they end on time.
+TEST_F(LedTest, ExtendedPulseKeepsTheExpiryOrder)
+{
+    LED* led = LED::GetLEDInstanceName(L"Status");
+    ASSERT_TRUE(OvtSim::UseManualClock());
+    led->SetColour(L"Red");
+    OvtSim::AdvanceClock(10);
+    OvtSim::ClearLedTimelines();
+    led->Pulse(L"Green", 200, true, false);  // OR-ed in until 200
+    led->Pulse(L"off", 400, false, false);   // replaces Red until 400
+    OvtSim::AdvanceClock(100);
+    led->Pulse(L"Green", 500, true, true);  // Green now lasts until 600, after the off pulse
+    OvtSim::AdvanceClock(700);
+    EXPECT_EQ(Relative(OvtSim::LedTimeline(L"Status")),
+              (std::vector<std::wstring>{L"0 Green", L"400 Amber", L"600 Red"}));
     led->Dispose();
 }
 
