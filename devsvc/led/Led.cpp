@@ -374,7 +374,9 @@ private:
         while (!disposed_) {
             Woke woke = Woke::TimedOut;
             bool waited = false;  // a cycle with no wait at all would spin
-            for (uint32_t i = 0; i < p.repeat && woke == Woke::TimedOut; i++) {
+            // Repetitions without a colour time do nothing, however many are asked for.
+            const uint32_t repeat = p.timeA != 0 || p.timeB != 0 ? p.repeat : 0;
+            for (uint32_t i = 0; i < repeat && woke == Woke::TimedOut; i++) {
                 if (p.timeA != 0) {
                     current_ = Index(p.colourA);
                     Output();

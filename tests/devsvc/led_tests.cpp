@@ -9,6 +9,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include <sys/resource.h>
+
 using OrvelVantrik::Indicators::LED;
 using OrvelVantrik::Indicators::Pattern;
 
@@ -114,17 +116,25 @@ TEST_F(LedTest, ExtendedPulseKeepsTheExpiryOrder)
     led->Dispose();
 }
 
-TEST_F(LedTest, DegeneratePatternWaitsInsteadOfSpinning)
+// Patterns that never show a colour leave the pattern thread waiting, not
+// spinning: the process uses next to no CPU time while they run. (A loaded
+// machine can only make this pass more easily, never fail it.)
+TEST_F(LedTest, PatternsWithoutTimesDoNotSpin)
 {
     LED* led = LED::GetLEDInstanceName(L"Radio");
-    ASSERT_TRUE(OvtSim::UseManualClock());
-    OvtSim::ClearLedTimelines();
-    led->SetPattern(Make(L"Blue", 0, L"Blue", 0, 1, 0));  // no wait anywhere in the cycle
-    OvtSim::AdvanceClock(1000);                          // returns: the thread is waiting, not busy
-    led->SetColour(L"on");
-    OvtSim::AdvanceClock(10);
-    EXPECT_EQ(Relative(OvtSim::LedTimeline(L"Radio")), (std::vector<std::wstring>{L"0 Blue"}));
-    EXPECT_EQ(led->GetColour(), L"Blue");
+    auto cpuMs = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    for (const Pattern& p : {Make(L"Blue", 0, L"Blue", 0, 1, 0), Make(L"Blue", 0, L"off", 0, 4000000000u, 50)}) {
+        led->SetPattern(p);
+        const double before = cpuMs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_LT(cpuMs() - before, 250.0) << p.repeat;
+    }
+    led->SetColour(L"on");  // and a real pattern still takes over
+    EXPECT_TRUE(WaitForColour(L"Radio", L"Blue"));
     led->Dispose();
 }
 
