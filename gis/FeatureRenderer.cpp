@@ -64,8 +64,14 @@ void DrawPolygon(DC& dc, const CGisMap& map, const CGeoMultiPart& poly, const Ge
             count = clipped.size();
             if (count < 2) continue;
         }
-        std::vector<POINT> ring(count);
-        for (size_t k = 0; k < count; ++k) ring[k] = ToScreen(map, src[k].x, src[k].y);
+        // Vertices that fall on the pixel before add nothing a screen can show.
+        std::vector<POINT> ring;
+        ring.reserve(count);
+        for (size_t k = 0; k < count; ++k) {
+            const POINT p = ToScreen(map, src[k].x, src[k].y);
+            if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y) ring.push_back(p);
+        }
+        if (ring.size() == 1) ring.push_back(ring.front());  // a polygon within one pixel still shows it
         rings.push_back(std::move(ring));
     }
     if (rings.empty()) return;

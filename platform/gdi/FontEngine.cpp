@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -39,13 +40,75 @@ struct FontFace::FaceHandle {
     FT_Face face = nullptr;
 };
 
+// Faces handed out lately, most recent first.
+struct RecentFaces {
+    static constexpr size_t kKept = 32;
+    std::mutex mutex;
+    std::vector<std::pair<LOGFONTW, std::shared_ptr<FontFace>>> faces;
+};
+
+// Never destroyed: its faces would outlive the library they were made by.
+RecentFaces& Recent()
+{
+    static RecentFaces* recent = new RecentFaces;
+    return *recent;
+}
+
+bool SameFont(const LOGFONTW& a, const LOGFONTW& b)
+{
+    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+           a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+           a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
+           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
+           std::wcsncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+// Faces of another font file must not be handed out; they are let go outside the
+// lock (a face's end takes the library's lock).
+void ForgetRecentFaces()
+{
+    std::vector<std::pair<LOGFONTW, std::shared_ptr<FontFace>>> old;
+    std::lock_guard lock(Recent().mutex);
+    old.swap(Recent().faces);
+}
+
 void SetFontFilePath(const std::string& path)
 {
-    Library& lib = Lib();
-    std::lock_guard lock(lib.mutex);
-    lib.path = path;
-    lib.data.reset();
-    lib.loadFailed = false;
+    {
+        Library& lib = Lib();
+        std::lock_guard lock(lib.mutex);
+        lib.path = path;
+        lib.data.reset();
+        lib.loadFailed = false;
+    }
+    ForgetRecentFaces();
+}
+
+std::shared_ptr<FontFace> FontFace::Shared(const LOGFONTW& font)
+{
+    RecentFaces& recent = Recent();
+    {
+        std::lock_guard lock(recent.mutex);
+        for (size_t i = 0; i < recent.faces.size(); ++i) {
+            if (!SameFont(recent.faces[i].first, font)) continue;
+            std::rotate(recent.faces.begin(), recent.faces.begin() + static_cast<ptrdiff_t>(i),
+                        recent.faces.begin() + static_cast<ptrdiff_t>(i) + 1);
+            return recent.faces.front().second;
+        }
+    }
+    std::shared_ptr<FontFace> face = Create(font);
+    if (!face) return face;
+    std::shared_ptr<FontFace> dropped;
+    {
+        std::lock_guard lock(recent.mutex);
+        recent.faces.insert(recent.faces.begin(), {font, face});
+        if (recent.faces.size() > RecentFaces::kKept) {
+            dropped = std::move(recent.faces.back().second);
+            recent.faces.pop_back();
+        }
+    }
+    return face;
 }
 
 std::string FontFilePath()

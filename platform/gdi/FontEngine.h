@@ -32,6 +32,10 @@ class FontFace {
 public:
     // Null when the font file cannot be read.
     static std::shared_ptr<FontFace> Create(const LOGFONTW& font);
+    // As Create, but a face made lately for the same font is handed out again with
+    // its rendered glyphs: code that makes a font for each drawing call (map labels)
+    // then renders each glyph once, not on every call.
+    static std::shared_ptr<FontFace> Shared(const LOGFONTW& font);
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;

@@ -143,7 +143,7 @@ HFONT CreateFontIndirect(const LOGFONTW* lf)
     auto font = std::make_shared<FontObject>();
     font->font = *lf;
     font->font.lfFaceName[LF_FACESIZE - 1] = 0;
-    font->face = FontFace::Create(font->font);
+    font->face = FontFace::Shared(font->font);
     return RegisterGdiObject(font);
 }
 
