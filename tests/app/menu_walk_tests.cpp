@@ -21,6 +21,7 @@
 #include "receiver/SerialPortMap.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -38,10 +39,12 @@ namespace {
 constexpr UINT kDataSave = 33055;
 constexpr UINT kConnectGps = 32844, kDisconnectGps = 32845, kResetGps = 32846, kOmnistar = 32847;
 constexpr UINT kShowFiltered = 32885, kShowUnfiltered = 32886;
+constexpr UINT kPreviousTarget = 33033, kNextTarget = 33034;
 
 // Commands whose screens are still being built; each leaves this list when its screen lands.
 const std::set<UINT> kNotBuiltYet = {
     33055,                                // Data Save: the record dialog
+    33033, 33034,                         // previous and next target: the navigation view
 };
 
 constexpr LANGID kLanguages[] = {LANG_ID_CHINESE, LANG_ID_ENGLISH};
@@ -176,12 +179,15 @@ protected:
         case kDataSave: return portOpen;
         case kShowFiltered:
         case kShowUnfiltered: return anyFilter;
+        case kPreviousTarget:
+        case kNextTarget: return f.m_navEngine.m_bHasTarget != 0;
         default: return std::nullopt;
         }
     }
 
     // One pass: every section of the main menu, every button of its sub-menu bar, every item of their pop-ups.
-    std::vector<ItemSeen> Walk()
+    // `keep` puts back, before each item, what an earlier command of the pass may rightly have undone.
+    std::vector<ItemSeen> Walk(const std::function<void()>& keep = [] {})
     {
         UiTestDriver driver(UiTestDriver::ShowMessageBoxes);  // boxes are scripted per command below
         std::vector<ItemSeen> seen;
@@ -206,6 +212,7 @@ protected:
                     if (menu->items[index].separator || menu->items[index].popup)
                         continue;
                     // The item as it stands now: an earlier choice may have changed its state.
+                    keep();
                     ChooseSection(driver, section.id);
                     const auto fresh = Peek(driver, Frame().SubMenuView(), button);
                     if (!fresh || fresh->items.size() != menu->items.size()) {
@@ -325,14 +332,29 @@ TEST_P(MenuWalkTest, EveryCommandShowsItsScreenOrDoesItsActionInBothStates)
     ASSERT_TRUE(Frame().m_gpsPort.IsOpen());
     Frame().m_params.m_RealtimePar.nRealtimeType = 1;
     Frame().m_params.m_ElementFilterPar.bByName = 1;
-    const std::vector<ItemSeen> first = Walk();
-    // State two: the receiver port closed, no data file, corrections from the receiver, no display filter.
+    // ... and two stakeout targets, the first of them current.
+    for (const auto& [name, north] : {std::pair{L"T1", 4429010.0}, std::pair{L"T2", 4429020.0}}) {
+        StakeTarget target;
+        target.name = name;
+        target.north = north;
+        target.east = 500210;
+        Frame().m_navEngine.m_targets.push_back(target);
+    }
+    // A cancelled Target command rightly leaves no current target: the pass puts it back.
+    const std::vector<ItemSeen> first = Walk([this] {
+        if (!Frame().m_navEngine.m_bHasTarget)
+            Frame().m_navEngine.SetTarget(Frame().m_navEngine.m_targets.front());
+    });
+    // State two: the receiver port closed, no data file, corrections from the receiver, no display filter,
+    // targets but none current, both pictures zoomed in.
     Frame().m_project.info.strDataFileName.clear();
     Frame().m_params.m_RealtimePar.nRealtimeType = 0;
     Frame().m_params.m_ElementFilterPar = {};
+    Frame().m_navEngine.ClearTarget();
+    if (GraphPar* nav = Frame().m_navEngine.Par())
+        nav->SetScale(nav->GetScale() / 4);
     Frame().CloseGpsPort();
     ASSERT_FALSE(Frame().m_gpsPort.IsOpen());
-    // ... and the map zoomed in, so that Zoom All has somewhere to go.
     Frame().MapSettings()->SetScale(Frame().MapSettings()->GetScale() / 4);
     const std::vector<ItemSeen> second = Walk();
 
@@ -351,7 +373,7 @@ TEST_P(MenuWalkTest, EveryCommandShowsItsScreenOrDoesItsActionInBothStates)
     // Every command of the table is reachable, and only File Manage is greyed in both states.
     for (UINT id : {ID_STATUS_SKYPLOT, ID_STATUS_EXTERNAL, ID_DATA_FILE, kDataSave, ID_NEW_PROJECT, ID_OPEN_PROJECT,
                     ID_PROJECT_INFO, kConnectGps, kDisconnectGps, kResetGps, kOmnistar, kShowFiltered, kShowUnfiltered,
-                    ID_MAIN_EXIT}) {
+                    kPreviousTarget, kNextTarget, ID_MAIN_EXIT}) {
         EXPECT_TRUE(reached.count(id)) << id;
         EXPECT_TRUE(everEnabled.count(id)) << id;
     }
