@@ -4,16 +4,56 @@
 
 namespace pelagor::gis {
 
+namespace {
+
+bool Touch(const RECT& r, const RECT& rect) {
+    return std::max(r.left, rect.left) <= std::min(r.right, rect.right) &&
+           std::max(r.top, rect.top) <= std::min(r.bottom, rect.bottom);
+}
+
+}  // namespace
+
 bool CLabelRectRegistry::Add(int key, const RECT& rect) {
     if (OverlapsAny(rect)) return false;
-    return rects_.emplace(key, rect).second;
+    if (!rects_.emplace(key, rect).second) return false;
+    if (!gridStale_) Index(rect);
+    return true;
+}
+
+void CLabelRectRegistry::Index(const RECT& rect) {
+    if (Wide(rect)) {
+        wide_.push_back(rect);
+        return;
+    }
+    for (LONG cx = rect.left >> kCellShift; cx <= rect.right >> kCellShift; ++cx)
+        for (LONG cy = rect.top >> kCellShift; cy <= rect.bottom >> kCellShift; ++cy) cells_[CellKey(cx, cy)].push_back(rect);
+}
+
+// After an erase the grid is made again from what is left, on the next test.
+void CLabelRectRegistry::RebuildGrid() const {
+    auto& self = const_cast<CLabelRectRegistry&>(*this);
+    self.cells_.clear();
+    self.wide_.clear();
+    self.gridStale_ = false;
+    for (const auto& [key, r] : rects_) self.Index(r);
 }
 
 bool CLabelRectRegistry::OverlapsAny(const RECT& rect) const {
-    for (const auto& [key, r] : rects_)
-        if (std::max(r.left, rect.left) <= std::min(r.right, rect.right) &&
-            std::max(r.top, rect.top) <= std::min(r.bottom, rect.bottom))
-            return true;
+    if (gridStale_) RebuildGrid();
+    if (Wide(rect)) {
+        for (const auto& [key, r] : rects_)
+            if (Touch(r, rect)) return true;
+        return false;
+    }
+    for (const RECT& r : wide_)
+        if (Touch(r, rect)) return true;
+    for (LONG cx = rect.left >> kCellShift; cx <= rect.right >> kCellShift; ++cx)
+        for (LONG cy = rect.top >> kCellShift; cy <= rect.bottom >> kCellShift; ++cy) {
+            const auto it = cells_.find(CellKey(cx, cy));
+            if (it == cells_.end()) continue;
+            for (const RECT& r : it->second)
+                if (Touch(r, rect)) return true;
+        }
     return false;
 }
 
@@ -34,7 +74,10 @@ RECT CLabelRectRegistry::Next() {
 }
 
 void CLabelRectRegistry::EraseCurrent(bool doErase) {
-    if (doErase && cursor_ != rects_.end()) cursor_ = rects_.erase(cursor_);
+    if (doErase && cursor_ != rects_.end()) {
+        cursor_ = rects_.erase(cursor_);
+        gridStale_ = true;
+    }
 }
 
 }  // namespace pelagor::gis

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <sstream>
 
 #include "PeerRun.h"
@@ -243,4 +245,37 @@ TEST(GisLabelRectRegistry, TouchingCountsAsOverlap) {
     EXPECT_EQ(reg.Next().right, 0);  // the end gives the empty rectangle
     reg.Clear();
     EXPECT_TRUE(reg.Add(5, RECT{0, 0, 36, 13}));
+}
+
+// Labels all over a map, off it and far off it, some wider than the screen, some
+// erased: each is refused exactly when it touches one kept.
+TEST(GisLabelRectRegistry, AgreesWithTestingEveryKeptLabel) {
+    CLabelRectRegistry reg;
+    std::vector<RECT> kept;
+    const auto touches = [&](const RECT& q) {
+        for (const RECT& r : kept)
+            if (std::max(r.left, q.left) <= std::min(r.right, q.right) &&
+                std::max(r.top, q.top) <= std::min(r.bottom, q.bottom))
+                return true;
+        return false;
+    };
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pos(-700, 1200), len(1, 12), far(0, 19);
+    for (int key = 0; key < 3000; ++key) {
+        const LONG x = far(rng) == 0 ? (1 << 30) - 100 : pos(rng), y = far(rng) == 1 ? -(1 << 30) : pos(rng);
+        const LONG w = far(rng) == 2 ? 9000 : 12 * len(rng);
+        const RECT q{x, y, x + w, y + 13};
+        const bool expected = !touches(q);
+        ASSERT_EQ(reg.Add(key, q), expected) << key;
+        if (expected) kept.push_back(q);
+        if (key % 500 == 499) {  // the older half go
+            for (int n = reg.GetCount() / 2; n > 0; --n) {
+                reg.First();
+                reg.EraseCurrent(true);
+            }
+            kept.clear();
+            for (RECT r = reg.First(); r.right != 0 || r.left != 0; r = reg.Next()) kept.push_back(r);
+            ASSERT_EQ(static_cast<int>(kept.size()), reg.GetCount());
+        }
+    }
 }
