@@ -144,6 +144,9 @@ void CDataFileRecordLookoverDlg::FillList()
                 std::swap(north, east);
                 std::swap(lat, lon);
             }
+            // The last column first: the row's texts are sized once.
+            m_list.SetItemText(row, kColTime, FormatW(L"%d/%d %02d:%02d:%.0f", r.localMonth, r.localDay,
+                                                      r.localHour, r.localMinute, r.localSecond));
             m_list.SetItemText(row, kColName, a.name);
             m_list.SetItemText(row, kColNorth, north);
             m_list.SetItemText(row, kColEast, east);
@@ -159,8 +162,6 @@ void CDataFileRecordLookoverDlg::FillList()
             m_list.SetItemText(row, kColState, r.statusText);
             m_list.SetItemText(row, kColPdop, FormatW(L"%.3f", r.pdop));
             m_list.SetItemText(row, kColStd, FormatW(L"%.3f", static_cast<double>(r.residualSigma)));
-            m_list.SetItemText(row, kColTime, FormatW(L"%d/%d %02d:%02d:%.0f", r.localMonth, r.localDay,
-                                                      r.localHour, r.localMinute, r.localSecond));
             m_list.SetItemColor(row, static_cast<double>(r.residualSigma) - limit > 0.0001 ? kRecordWarningColor
                                                                                              : kRecordNormalColor);
         }
