@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <memory>
 
 #include "image/DibFile.h"
 #include "image/DibImage.h"
@@ -11,6 +12,7 @@
 #include "platform/base/Text.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/Surface.h"
 
 namespace {
 
@@ -328,6 +330,10 @@ const CRasterBackground::Decoded& CRasterBackground::Fetch(const std::wstring& p
 void CRasterBackground::Draw(DC& dc, int l, int t, int r, int b)
 {
     if (!image_.IsLoaded() || !par_) return;
+    if (par_->GetRotateUse() && std::fmod(par_->GetRotateAngle(), 360.0) != 0) {
+        DrawTurned(dc, l, t, r, b);
+        return;
+    }
     double x1, y1, x2, y2;
     par_->ScreenToWorld(l, t, x1, y1);
     par_->ScreenToWorld(r, b, x2, y2);
@@ -355,5 +361,56 @@ void CRasterBackground::Draw(DC& dc, int l, int t, int r, int b)
         if (s.right <= s.left || s.bottom <= s.top || o.right == o.left || o.bottom == o.top) continue;
         dc.StretchBlt(o.left, o.top, o.right - o.left, o.bottom - o.top, DcFromHandle(d.dc), s.left, s.top,
                       s.right - s.left, s.bottom - s.top, SRCCOPY);
+    }
+}
+
+// A turned map: each screen pixel the tiles cover takes the tile pixel under it.
+void CRasterBackground::DrawTurned(DC& dc, int l, int t, int r, int b)
+{
+    const double scale = par_->GetScale();
+    if (!(scale > 0) || r <= l || b <= t) return;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    const int corners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
+    for (int i = 0; i < 4; ++i) {
+        double x, y;
+        par_->ScreenToWorld(corners[i][0], corners[i][1], x, y);
+        if (i == 0 || x < minX) minX = x;
+        if (i == 0 || x > maxX) maxX = x;
+        if (i == 0 || y < minY) minY = y;
+        if (i == 0 || y > maxY) maxY = y;
+    }
+    // The level is chosen for the box the turned screen covers, at the screen's scale.
+    image_.SetWorldWindow(minX, maxX, minY, maxY);
+    image_.SetViewRect(l, t, l + static_cast<int>(std::min((maxY - minY) / scale, 1e6)),
+                       t + static_cast<int>(std::min((maxX - minX) / scale, 1e6)));
+    if (!image_.SelectTiles()) return;
+    for (const TileRecord& record : image_.Tiles()) {
+        const double w = record.maxY - record.minY, h = record.maxX - record.minX;
+        if (!(w > 0) || !(h > 0)) continue;
+        int left = r, top = b, right = l, bottom = t;
+        const double tileCorners[4][2] = {{record.minX, record.minY}, {record.minX, record.maxY},
+                                          {record.maxX, record.minY}, {record.maxX, record.maxY}};
+        for (const auto& c : tileCorners) {
+            int X, Y;
+            par_->WorldToScreen(c[0], c[1], X, Y);
+            left = std::min(left, X), right = std::max(right, X + 1);
+            top = std::min(top, Y), bottom = std::max(bottom, Y + 1);
+        }
+        left = std::max(left, l), top = std::max(top, t), right = std::min(right, r), bottom = std::min(bottom, b);
+        if (left >= right || top >= bottom) continue;
+        const Decoded& d = Fetch(record.path);
+        const std::shared_ptr<Surface> pixels = d.bitmap ? BitmapSurface(d.bitmap) : nullptr;
+        if (!pixels || d.width <= 0) continue;  // a gap where the tile cannot be read
+        for (int Y = top; Y < bottom; ++Y)
+            for (int X = left; X < right; ++X) {
+                double north, east;
+                par_->ScreenToWorld(X, Y, north, east);
+                if (north < record.minX || north >= record.maxX || east < record.minY || east >= record.maxY) continue;
+                const int sx = static_cast<int>((east - record.minY) * record.tileWidth / w);
+                const int sy = static_cast<int>((record.maxX - north) * record.tileHeight / h);
+                // An edge tile may be smaller than the nominal size.
+                if (sx < 0 || sy < 0 || sx >= d.width || sy >= d.height) continue;
+                dc.SetPixel(X, Y, ColorFromPixel(pixels->At(sx, sy)));
+            }
     }
 }

@@ -134,6 +134,7 @@ private:
         int height = 0;
     };
     const Decoded& Fetch(const std::wstring& path);
+    void DrawTurned(DC& dc, int left, int top, int right, int bottom);
     static void Free(Decoded& d);
     void ClearCache();
 

@@ -228,6 +228,16 @@ protected:
         x = sx / n, y = sy / n;
         return true;
     }
+    // The red square is centred, within a pixel, where the view puts the ground point.
+    void ExpectRedOnGround()
+    {
+        POINT expected;
+        par.WorldToScreenPt(GraphPoint{kGroundNorth, kGroundEast, 0}, expected);
+        double x, y;
+        ASSERT_TRUE(RedCentre(x, y));
+        EXPECT_NEAR(x, expected.x, 1.0);
+        EXPECT_NEAR(y, expected.y, 1.0);
+    }
     std::set<std::wstring> Selected() const
     {
         std::set<std::wstring> s;
@@ -242,7 +252,7 @@ protected:
     BackgroundFileList images;
 };
 
-TEST_F(RasterPyramidTest, GroundPointLandsOnGdalsPixelAtTwoLevels)
+TEST_F(RasterPyramidTest, GroundPointLandsOnGdalsPixelAtTwoLevelsAndTurned)
 {
     EXPECT_EQ(pixel_, 200);
     EXPECT_EQ(line_, 140);
@@ -250,13 +260,21 @@ TEST_F(RasterPyramidTest, GroundPointLandsOnGdalsPixelAtTwoLevels)
         SCOPED_TRACE(level);
         CentreOnGround(kPixel * (1 << level));
         EXPECT_EQ(graph.RasterBackground().Image().SelectedLevel(), level);
-        POINT expected;
-        par.WorldToScreenPt(GraphPoint{kGroundNorth, kGroundEast, 0}, expected);
-        double x, y;
-        ASSERT_TRUE(RedCentre(x, y));
-        EXPECT_NEAR(x, expected.x, 1.0);
-        EXPECT_NEAR(y, expected.y, 1.0);
+        ExpectRedOnGround();
     }
+    // Turned about a point off the ground point, both ways: the picture turns with
+    // the vector data, so the ground point still lands on GDAL's pixel.
+    for (double angle : {30.0, -75.0}) {
+        SCOPED_TRACE(angle);
+        par.SetRotateUse(1);
+        par.SetRotateAngle(angle);
+        par.SetRotateCor(kGroundNorth + 20, kGroundEast - 15, 0);
+        CentreOnGround(kPixel);
+        // The turned screen covers a larger box; the level chosen for it may be the coarser one.
+        EXPECT_GE(graph.RasterBackground().Image().SelectedLevel(), 0);
+        ExpectRedOnGround();
+    }
+    par.SetRotateUse(0);
     // The map zooms to the image's extent.
     double n0, e0, n1, e1;
     ASSERT_EQ(graph.GetBackgroundExtent(n0, e0, n1, e1), 1);
