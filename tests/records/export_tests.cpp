@@ -4,6 +4,7 @@
 #include "RecordScreensTestEnv.h"
 
 #include "datascreens/export/DataFileExportDlg.h"
+#include "geodesy/CoordSysParams.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/IoFaults.h"
 #include "shell/filedlg/FileDlg.h"
@@ -60,6 +61,12 @@ TEST_F(ExportTest, EveryVariantIsWrittenAndReadBackByThePeers)
         t->strTitle = title;
         Frame().m_project.templates.Add(std::move(t));
     }
+    // A Gauss-Kruger zone on the WGS-84 ellipsoid, central meridian 114, as PROJ can state it.
+    CoordSysParams cs = DefaultCoordSysParams();
+    cs.szdDa = 6378137.0;
+    cs.szdDf = 298.257223563;
+    cs.szdCenter = 114.0;
+    Frame().ApplyCoordSys(cs);
     LoadElements(SampleElements());
     ASSERT_TRUE(CreateDirectoryW(L"\\Export"));
     const std::wstring names[Export::kFormatCount] = {L"a", L"b", L"c", L"d", L"e", L"f", L"g",
@@ -78,6 +85,18 @@ TEST_F(ExportTest, EveryVariantIsWrittenAndReadBackByThePeers)
     double n = 0, e = 0, u = 0;
     Frame().WgsToLocal(30.5, 114.3, 25.0, n, e, u);
     const double h = u - 1.5;
+    {
+        int status = 0;
+        const std::string cct = RunPeer("echo '114.3 30.5 25 0' | cct -d 4 +proj=tmerc +ellps=WGS84 +lon_0=114 "
+                                        "+lat_0=0 +k=1 +x_0=500000 +y_0=0",
+                                        &status);
+        ASSERT_EQ(status, 0) << cct;
+        double cctEast = 0, cctNorth = 0, cctH = 0;
+        ASSERT_EQ(std::sscanf(cct.c_str(), "%lf %lf %lf", &cctEast, &cctNorth, &cctH), 3) << cct;
+        EXPECT_NEAR(n, cctNorth, 0.001);
+        EXPECT_NEAR(e, cctEast, 0.001);
+        EXPECT_NEAR(u, cctH, 0.001);
+    }
 
     // The lists: names, grid and geodetic values as recorded.
     const std::string dat = ReadDeviceFile(L"\\Export\\a.Dat");
