@@ -134,7 +134,8 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& index)
         combo->SetCurSel(index);
 }
 
-void DDX_CBString(CDataExchange* dx, int id, std::wstring& value)
+namespace {
+void ExchangeComboText(CDataExchange* dx, int id, std::wstring& value, bool exact)
 {
     if (dx->Binding())
         return;
@@ -145,12 +146,16 @@ void DDX_CBString(CDataExchange* dx, int id, std::wstring& value)
         value = combo->GetWindowText();
         return;
     }
-    const int found = combo->FindString(-1, value);
+    const int found = exact ? combo->FindStringExact(-1, value) : combo->FindString(-1, value);
     if (found >= 0)
         combo->SetCurSel(found);
     else
         combo->SetWindowText(value);
 }
+}  // namespace
+
+void DDX_CBString(CDataExchange* dx, int id, std::wstring& value) { ExchangeComboText(dx, id, value, false); }
+void DDX_CBStringExact(CDataExchange* dx, int id, std::wstring& value) { ExchangeComboText(dx, id, value, true); }
 
 void DDX_LBIndex(CDataExchange* dx, int id, int& index)
 {

@@ -47,6 +47,9 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& index);
 // Save: the combo's text. Load: selects the first item starting with the value
 // (case-insensitive), else puts the value in the edit part.
 void DDX_CBString(CDataExchange* dx, int id, std::wstring& value);
+// The same, but only an item equal to the value is selected: an empty value or
+// a prefix of an item stays as typed.
+void DDX_CBStringExact(CDataExchange* dx, int id, std::wstring& value);
 void DDX_LBIndex(CDataExchange* dx, int id, int& index);
 // Makes `control` the object of the control with `id`.
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);

@@ -152,6 +152,8 @@ void ForgetLastTap() { g_lastTap.valid = false; }
 UINT ScanCodeForKey(UINT vk)
 {
     // The handheld's side keys sit on F5 to F7 of the host keyboard: store, look-over, compass.
+    // The space bar has no scan code here: a PC keyboard gives it 57, the
+    // look-over key's, and two blanks typed in a name would open the look-over.
     switch (vk) {
     case VK_F1 + 4:
         return 56;
@@ -163,8 +165,6 @@ UINT ScanCodeForKey(UINT vk)
         return 28;
     case VK_ESCAPE:
         return 1;
-    case VK_SPACE:
-        return 57;
     case VK_TAB:
         return 15;
     case VK_BACK:

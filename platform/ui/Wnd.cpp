@@ -160,6 +160,10 @@ HDC CWnd::GetDC() { return CreateWindowDC(m_hWnd); }
 void CWnd::ReleaseDC(HDC dc)
 {
     DeleteDC(dc);
+    // What was drawn outside a paint may lie under a window stacked above
+    // (a view redrawn on a fix under an open dialog): that window paints again.
+    if (m_hWnd && ::IsWindow(m_hWnd))
+        RepaintAbove(m_hWnd, VisibleScreenRect(m_hWnd));
     PresentScreen();
 }
 

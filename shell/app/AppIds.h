@@ -26,6 +26,8 @@ inline constexpr UINT UM_LINKSTATE = 0x728;
 // UM_VIEWREFRESH, UM_MAPCOMMAND and UM_RECORDCOUNT: mapview/MapMessages.h.
 inline constexpr UINT UM_ELAPSED = 0x72C;
 inline constexpr UINT UM_LEVEL = 0x72D;
+// A key event the keyboard hook saw: wParam the keyboard message, lParam the scan code.
+inline constexpr UINT UM_HWKEY = 0x782;
 // A second start asks the running program to come to the front.
 inline constexpr UINT UM_ACTIVATE_INSTANCE = 0x7F0;
 
@@ -80,6 +82,9 @@ inline constexpr UINT ID_TOOL_CORRECTION = 32912;
 inline constexpr UINT ID_TOOL_CORLIB = 32914;
 inline constexpr UINT ID_CONNECT_EXTERNAL = 32848;
 inline constexpr UINT ID_DISCONNECT_EXTERNAL = 32849;
+
+// Storing points.
+inline constexpr UINT ID_DATA_SAVE = 33055;
 
 // Project commands.
 inline constexpr UINT ID_NEW_PROJECT = 33048;

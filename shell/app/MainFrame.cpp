@@ -1,5 +1,7 @@
 #include "shell/app/MainFrame.h"
 
+#include "shell/config/ConfigDialogs.h"
+
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Registry.h"
@@ -65,6 +67,7 @@ CMainFrame::~CMainFrame()
     SetDataScreenHost(nullptr);
     SetToolScreenHost(nullptr);
     AttachCalibrationScreens(false);
+    SetTemplateManagerRunner(nullptr);
     if (ConfigHost() == this)
         SetConfigHost(nullptr);
     AttachCorrectionScreens(false);
@@ -222,6 +225,8 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     if (OnRecordScreenCommand(id))
         return TRUE;
+    if (OnRecordCommand(id))
+        return TRUE;
     if (OnNavCommand(id))
         return TRUE;
     return CFrameWnd::OnCommand(wParam, lParam);
@@ -229,7 +234,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CMainFrame::OnUpdateCommandUI(CCmdUI* cmdUI)
 {
-    if (UpdateConfigCommand(cmdUI) || UpdateRecordScreenCommand(cmdUI))
+    if (UpdateRecordCommand(cmdUI) || UpdateConfigCommand(cmdUI) || UpdateRecordScreenCommand(cmdUI))
         return;
     if (UpdateNavCommand(cmdUI))
         return;
@@ -311,6 +316,11 @@ bool CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resu
         RECT r{};
         GetWindowRect(&r);
         RepaintScreenArea(r);
+        result = 0;
+        return true;
+    }
+    if (msg == UM_HWKEY) {
+        OnHardwareKey(wParam, lParam);
         result = 0;
         return true;
     }

@@ -3,6 +3,7 @@
 // of the three fixed rows: status line, sub-menu bar, content frame.
 #pragma once
 
+#include "datascreens/record/RecordHost.h"
 #include "datastore/DataFileStore.h"
 #include "datastore/Project.h"
 #include "datastore/PropertyTemplate.h"
@@ -20,6 +21,7 @@
 #include "receiver/pages/LiveSource.h"
 #include "shell/app/SplitterWndEx.h"
 #include "shell/config/ConfigOption.h"
+#include "shell/live/AutoRecording.h"
 #include "shell/live/LiveEngine.h"
 #include "shell/settings/ParameterSet.h"
 #include "tools/nav/NavEngine.h"
@@ -40,7 +42,9 @@ class CMainFrame : public CFrameWnd,
                    public ILiveFrame,
                    public ILiveSource,
                    public IConfigHost,
-                   public IMapHost {
+                   public IMapHost,
+                   public IRecordHost,
+                   private IAutoRecordingHost {
 public:
     // Sets the defaults, opens the last or the default project and loads its parameter set.
     CMainFrame();
@@ -127,6 +131,33 @@ public:
     void SetGraphParPath(const std::wstring& path, bool load) override;
     void RefreshMapForProject() override;
     void LoadBackgroundLists(const std::wstring& imageListFile, const std::wstring& backgroundSetFile) override;
+
+    // Storing points (MainFrameRecording.cpp): the hardware keys, the store
+    // command, the record look-over and automatic recording.
+    void OnHardwareKey(WPARAM message, LPARAM scanCode);
+    BOOL StorePoint();
+    void ShowRecordLookover();
+    // The dialog that picks the element a stored point updates; false when cancelled.
+    bool ChooseElementToUpdate(int32_t& id) override;
+    const std::vector<DWORD>& RecentKeys() const { return m_recentKeys; }
+    bool HardwareKeysEnabled() const { return m_hwKeysEnabled; }
+    CAutoRecording& AutoRecorder() { return m_autoRecording; }
+
+    // IRecordHost (Parameters, SaveParameters, OptionList and
+    // AppendToCoordinateLibrary are shared with the other hosts).
+    CDataFileStore& DataFile() override { return m_dataFile; }
+    CStaticDataFile& StaticFile() override { return m_staticFile; }
+    CGraph* MapDisplay() override { return &m_graph; }
+    std::wstring OptionListPath() override { return m_optionListPath; }
+    PropertyTemplateList& ExtTemplates() override { return m_project.templates; }
+    std::vector<std::wstring>& LastExtValues() override { return m_lastExtValues; }
+    void SetRecordDialog(HWND dialog) override;
+    HWND RecordDialog() const { return m_hRecordDialog; }
+    void StartAutoRecording(const SolutionRecord& lastStored) override;
+    bool AutoRecording() override { return m_autoRecording.Active(); }
+    void RefreshMapRecords() override;
+    void ConfirmAntennaHeight() override;
+    SolutionRecord& SolutionToStore() override { return m_solutionToStore; }
 
     // Run-time state the screens reach.
     ParameterSet m_params;
@@ -253,6 +284,20 @@ private:
     bool UpdateNavCommand(CCmdUI* cmdUI);
     void CloseCompass();
     void SendSolutionToCompass();
+    // Data Save; false when not that.
+    bool OnRecordCommand(UINT id);
+    // The recording settings' extended attributes open the template manager.
+    void InstallTemplateManager();
+    bool UpdateRecordCommand(CCmdUI* cmdUI);
+    // IAutoRecordingHost: the current feature of the open data file.
+    bool HasCurrentFeature() override { return m_dataFile.CurrentFeature() != nullptr; }
+    int AddEpoch(const SolutionRecord& record) override;
+    void StampStaticHeader(const std::wstring& text, double antennaHeight, int epochs) override;
+    void DrawCurrentFeature() override;
+    bool HasEnoughEpochs() override { return m_dataFile.epochBuffer.HasEnoughEpochs(); }
+    int StoreVertex() override;
+    void RecordingStopped() override;
+    void EndAutoRecording();
 
     std::wstring m_strLastProject;
     std::wstring m_optionListPath;
@@ -275,6 +320,15 @@ private:
     bool m_mapViewActive = false;
     bool m_solutionTargetActive = false;
     CToolCompassDlg* m_pCompassDlg = nullptr;
+    // Hardware keys act only while no record screen is open.
+    bool m_hwKeysEnabled = true;
+    std::vector<DWORD> m_recentKeys;
+    HWND m_hRecordDialog = 0;
+    SolutionRecord m_solutionToStore;
+    std::vector<std::wstring> m_lastExtValues;
+    CAutoRecording m_autoRecording{*this};
+    // A failed automatic write is said once, until a write succeeds again.
+    bool m_autoWriteFailed = false;
 
     // Last of the members: it works on the ports, the parameter set and the
     // solution above, so it is destroyed first.

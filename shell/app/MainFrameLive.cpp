@@ -8,21 +8,6 @@
 #include "shell/app/MasterFrame.h"
 #include "shell/helpers/DeviceId.h"
 
-namespace {
-// The hardware keys' handling joins the hook with the key commands; until then
-// every key passes on unchanged.
-LRESULT KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
-{
-    return CallNextHookEx(0, code, wParam, lParam);
-}
-}  // namespace
-
-void CMainFrame::InstallKeyboardHook()
-{
-    if (!m_keyboardHook)
-        m_keyboardHook = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, 0, 0);
-}
-
 bool CMainFrame::QueryBatteryPercent(int& percent)
 {
     // The host has no handheld battery to ask: the simulated device runs on a
@@ -46,11 +31,6 @@ void CMainFrame::LinkStateChanged()
     if (m_hTopView)
         ::SendMessageW(m_hTopView, UM_LINKSTATE, 0, 0);
 }
-
-// The record dialog and automatic recording come with the collection screens;
-// no window of theirs exists yet, so a fix has nothing to give them.
-void CMainFrame::SendSolutionToRecordDialog() {}
-void CMainFrame::RunAutomaticRecording() {}
 
 void CMainFrame::DistributeSolution(bool toMapView)
 {

@@ -39,6 +39,7 @@ void CMainFrame::InstallDataScreens()
     RegisterDataScreens();
     g_host = std::make_unique<FrameDataScreenHost>(*this);
     SetDataScreenHost(g_host.get());
+    InstallTemplateManager();
 }
 
 HWND CMainFrame::DataFilePage() const { return g_host ? g_host->Page() : HWND{0}; }

@@ -83,7 +83,7 @@ void CMainFrame::ExportDataFiles()
 bool CMainFrame::OnRecordScreenCommand(UINT id)
 {
     switch (id) {
-    case ID_LOOKOVER: ShowRecordBrowser(); return true;
+    case ID_LOOKOVER: ShowRecordLookover(); return true;
     case ID_FILE_EXPORT: ExportDataFiles(); return true;
     case ID_FILTER: EditDisplayFilter(); return true;
     default: return false;
@@ -98,10 +98,4 @@ bool CMainFrame::UpdateRecordScreenCommand(CCmdUI* cmdUI)
     case ID_FILTER: cmdUI->Enable(m_hMapView && ::IsWindow(m_hMapView)); return true;
     default: return false;
     }
-}
-
-bool CMainFrame::EditExtProperties(CWnd*, std::vector<std::wstring>&)
-{
-    // The extended-property dialog comes with the record creation screens.
-    return false;
 }

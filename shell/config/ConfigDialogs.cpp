@@ -274,10 +274,25 @@ void CConfigRecordDlg::RefreshSmoothing()
         smooth->EnableWindow(ComboIndex(this, kForm) == 1);
 }
 
+namespace {
+TemplateManagerRunner& TemplateManager()
+{
+    static TemplateManagerRunner runner;
+    return runner;
+}
+}  // namespace
+
+void SetTemplateManagerRunner(TemplateManagerRunner runner) { TemplateManager() = std::move(runner); }
+
 BOOL CConfigRecordDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam);
     const WORD code = HIWORD(wParam);
+    if (code == CBN_SELCHANGE && id == kExtProperty) {
+        if (ComboIndex(this, kExtProperty) == 1 && TemplateManager())
+            TemplateManager()(this);
+        return TRUE;
+    }
     if (code == CBN_SELCHANGE && id == kElementMode) {
         RefreshElementMode();
         return TRUE;

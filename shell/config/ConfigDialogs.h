@@ -9,6 +9,7 @@
 #include "shell/controls/ImageButton.h"
 #include "shell/settings/ParameterSet.h"
 
+#include <functional>
 #include <string>
 
 // Strings of the refusals these dialogs add to the program's own.
@@ -56,6 +57,11 @@ public:
 protected:
     void OnOK() override;
 };
+
+// Runs the attribute-template manager over the project's templates (the
+// record screens install it; until then choosing extended attributes opens nothing).
+using TemplateManagerRunner = std::function<void(CWnd* parent)>;
+void SetTemplateManagerRunner(TemplateManagerRunner runner);
 
 class CConfigRecordDlg : public CContentDialog {
 public:

@@ -34,8 +34,12 @@ void CAutoRecording::OnFix(const SolutionRecord& record, const ParameterSet& set
     const RecordPar& rp = settings.m_RecordPar;
     if (!RecordingDue(last_, record, rp))
         return;
-    last_ = record;
+    // A fix the recording conditions refuse is not recorded, and the next
+    // good one is due at once.
     const int epochs = host_.AddEpoch(record);
+    if (epochs < 0)
+        return;
+    last_ = record;
     if (epochs == 1) {
         host_.StampStaticHeader(FormatW(L"%d_%.0f", record.obsWeek, record.obsSeconds), rp.AntPar.dHgt,
                                 rp.nRecordForm == 1 ? rp.nSmoothTimes : 1);
@@ -43,8 +47,11 @@ void CAutoRecording::OnFix(const SolutionRecord& record, const ParameterSet& set
     host_.DrawCurrentFeature();
     if (!host_.HasEnoughEpochs())
         return;
-    host_.FeatureStored(epochs);
-    if (rp.nNumber >= 1 && epochs >= rp.nNumber) {
+    const int vertices = host_.StoreVertex();
+    if (vertices < 0)
+        return;
+    // The limit counts the vertices of the line or surface.
+    if (rp.nNumber >= 1 && vertices >= rp.nNumber) {
         active_ = false;
         host_.RecordingStopped();
     }

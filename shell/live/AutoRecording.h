@@ -12,18 +12,19 @@ class IAutoRecordingHost {
 public:
     virtual ~IAutoRecordingHost() = default;
     virtual bool HasCurrentFeature() = 0;
-    // Adds the epoch to the current feature; returns its number of epochs.
+    // Offers the fix as an epoch of the vertex being measured: the number of
+    // epochs that vertex now has, or -1 when the recording conditions refuse it.
     virtual int AddEpoch(const SolutionRecord& record) = 0;
-    // The static file's header stamp for a feature's first epoch.
+    // The static file's point tag for a vertex's first epoch.
     virtual void StampStaticHeader(const std::wstring& text, double antennaHeight, int epochs) = 0;
     // UM_VIEWREFRESH (draw the current feature) to the map view, when it exists.
     virtual void DrawCurrentFeature() = 0;
     virtual bool HasEnoughEpochs() = 0;
-    // Alarm, the feature into the data file, the record upload when set, and
-    // UM_RECORDCOUNT with the number of epochs.
-    virtual void FeatureStored(int epochs) = 0;
-    // Clears the recording flag's owner state: saves the parameter set,
-    // redraws the feature, ends it and empties the status line's count.
+    // Alarm, the vertex into the data file, the record upload when set, and
+    // UM_RECORDCOUNT; the feature's number of vertices, -1 when nothing was written.
+    virtual int StoreVertex() = 0;
+    // Saves the parameter set, redraws the feature, ends it and empties the
+    // status line's count.
     virtual void RecordingStopped() = 0;
 };
 

@@ -1,0 +1,246 @@
+// The frame's side of storing points: the keyboard hook and the hardware keys,
+// the store command with its record dialog, the record look-over, and the
+// automatic recording of a line or surface from the live fixes.
+#include "shell/app/MainFrame.h"
+
+#include "datascreens/browse/RecordUpdateDlg.h"
+#include "datascreens/record/PropertyTemplateDlgs.h"
+#include "datascreens/record/RecordCreateDlg.h"
+#include "datascreens/record/RecordCorDlg.h"
+#include "datascreens/record/RecordTexts.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Menu.h"
+#include "shell/app/AppIds.h"
+#include "shell/config/ConfigDialogs.h"
+#include "shell/controls/AlarmSound.h"
+
+namespace {
+constexpr DWORD kStoreKey = 56;
+constexpr DWORD kLookoverKey = 57;
+constexpr DWORD kCompassKey = 49;
+constexpr UINT ID_RECORD_SET = 32883;
+
+// Every key goes on to the frame and on to the focused window: the hook only listens.
+LRESULT KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    if (CMainFrame* frame = CMainFrame::Get(); frame && key)
+        ::PostMessageW(frame->GetSafeHwnd(), UM_HWKEY, wParam, static_cast<LPARAM>(key->scanCode));
+    return CallNextHookEx(0, code, wParam, lParam);
+}
+
+// Whether the key just added is the second press of `scan` in a row.
+bool DoublePress(const std::vector<DWORD>& keys, DWORD scan)
+{
+    return keys.size() >= 2 && keys[keys.size() - 2] == scan;
+}
+}  // namespace
+
+void CMainFrame::InstallKeyboardHook()
+{
+    if (!m_keyboardHook)
+        m_keyboardHook = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, 0, 0);
+}
+
+void CMainFrame::OnHardwareKey(WPARAM message, LPARAM scanCode)
+{
+    if (!m_hwKeysEnabled || message != WM_KEYDOWN)
+        return;
+    if (m_recentKeys.size() > 3)
+        m_recentKeys.clear();
+    const auto scan = static_cast<DWORD>(scanCode);
+    m_recentKeys.push_back(scan);
+    if (scan == kStoreKey) {
+        m_recentKeys.clear();
+        StorePoint();
+    } else if (scan == kLookoverKey && DoublePress(m_recentKeys, kLookoverKey)) {
+        m_recentKeys.clear();
+        ShowRecordLookover();
+    } else if (scan == kCompassKey && DoublePress(m_recentKeys, kCompassKey)) {
+        m_recentKeys.clear();
+        ToggleCompass();
+    }
+}
+
+BOOL CMainFrame::StorePoint()
+{
+    if (m_autoRecording.Active()) {
+        if (MessageBoxW(GetSafeHwnd(), LoadStringW(record_text::kStopAutoRecording), L"Warning",
+                        MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+            EndAutoRecording();
+        return TRUE;
+    }
+    CDataFileRecordCorDlg dlg(*this, this);
+    dlg.DoModal();
+    return TRUE;
+}
+
+void CMainFrame::EndAutoRecording()
+{
+    m_autoRecording.Stop();
+    if (m_hTopView)
+        ::SendMessageW(m_hTopView, UM_RECORDCOUNT, 0, -1);
+    if (const CFeature* current = m_dataFile.CurrentFeature())
+        if (m_hMapView && ::IsWindow(m_hMapView))
+            ::SendMessageW(m_hMapView, UM_VIEWREFRESH, static_cast<WPARAM>(current->attributes.id), 2);
+    m_dataFile.EndCurrentFeature();
+    // Epochs of a vertex left half measured belong to nothing now.
+    m_dataFile.epochBuffer.Clear();
+}
+
+void CMainFrame::ShowRecordLookover()
+{
+    // The browser is a record screen: the keys wait until it closes.
+    const bool keys = m_hwKeysEnabled;
+    m_hwKeysEnabled = false;
+    ShowRecordBrowser();
+    m_hwKeysEnabled = keys;
+}
+
+bool CMainFrame::ChooseElementToUpdate(int32_t& id)
+{
+    CDataFileRecordUpdateDlg dlg(m_dataFile, m_params.m_RecordPar, this);
+    if (dlg.DoModal() != IDOK || dlg.m_nElementId < 0)
+        return false;
+    id = dlg.m_nElementId;
+    return true;
+}
+
+bool CMainFrame::EditExtProperties(CWnd* parent, std::vector<std::wstring>& values)
+{
+    CDataFileRecordCreatePropertyExtDlg dlg(m_project.templates, parent);
+    dlg.m_values = values;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    values = dlg.m_values;
+    return true;
+}
+
+void CMainFrame::SetRecordDialog(HWND dialog)
+{
+    m_hRecordDialog = dialog;
+    m_hwKeysEnabled = dialog == 0;
+}
+
+void CMainFrame::SendSolutionToRecordDialog()
+{
+    if (m_hRecordDialog && ::IsWindow(m_hRecordDialog))
+        ::SendMessageW(m_hRecordDialog, UM_SOLUTION, reinterpret_cast<WPARAM>(&m_solution), 4);
+}
+
+void CMainFrame::RefreshMapRecords()
+{
+    if (const CFeature* current = m_dataFile.CurrentFeature())
+        if (m_hMapView && ::IsWindow(m_hMapView))
+            ::SendMessageW(m_hMapView, UM_VIEWREFRESH, static_cast<WPARAM>(current->attributes.id), 2);
+}
+
+void CMainFrame::ConfirmAntennaHeight()
+{
+    AntennaPar& antenna = m_params.m_RecordPar.AntPar;
+    CConfigRecordAntSetDlg dlg(this);
+    dlg.m_dHgt = antenna.dHgt;
+    dlg.m_nMakesureMode = antenna.nMakesureMode;
+    if (dlg.DoModal() != IDOK)
+        return;
+    antenna.dHgt = dlg.m_dHgt;
+    antenna.nMakesureMode = dlg.m_nMakesureMode;
+}
+
+void CMainFrame::InstallTemplateManager()
+{
+    SetTemplateManagerRunner([this](CWnd* parent) {
+        CDataFileRecordCorPropertyManageDlg manager(parent);
+        manager.m_templates = m_project.templates;
+        if (manager.DoModal() != IDOK)
+            return;
+        m_project.templates = manager.m_templates;
+        // An emptied list is written too, or the templates would come back with the project.
+        if (!m_project.templates.Save(m_project.strTemplateFile))
+            MessageBoxW(parent->GetSafeHwnd(), LoadStringW(record_text::kFileNotWritten) + m_project.strTemplateFile,
+                        L"Warning", MB_OK | MB_ICONEXCLAMATION);
+    });
+}
+
+// Automatic recording.
+
+void CMainFrame::StartAutoRecording(const SolutionRecord& lastStored)
+{
+    m_autoRecording.SetLastRecorded(lastStored);
+    m_autoRecording.Start();
+    m_autoWriteFailed = false;
+    if (const CFeature* current = m_dataFile.CurrentFeature(); current && m_hTopView)
+        ::SendMessageW(m_hTopView, UM_RECORDCOUNT, 0, static_cast<LPARAM>(current->vertices.size()));
+}
+
+void CMainFrame::RunAutomaticRecording() { m_autoRecording.OnFix(m_solution, m_params); }
+
+int CMainFrame::AddEpoch(const SolutionRecord& record)
+{
+    EpochBuffer& epochs = m_dataFile.epochBuffer;
+    return epochs.AddEpoch(record, true) ? epochs.GetSize() : -1;
+}
+
+void CMainFrame::StampStaticHeader(const std::wstring& text, double antennaHeight, int epochs)
+{
+    m_staticFile.AppendPointTag(text, antennaHeight, epochs);
+}
+
+void CMainFrame::DrawCurrentFeature()
+{
+    if (m_hMapView && ::IsWindow(m_hMapView))
+        ::SendMessageW(m_hMapView, UM_VIEWREFRESH, 0, 3);
+}
+
+int CMainFrame::StoreVertex()
+{
+    CFeature* current = m_dataFile.CurrentFeature();
+    if (!current)
+        return -1;
+    CAlarmSound().Play(L"");
+    if (m_dataFile.AppendCurrentFeature(true)) {
+        m_autoWriteFailed = false;
+    } else if (!m_autoWriteFailed) {
+        // Said once: a box on every fix would bury the screen.
+        m_autoWriteFailed = true;
+        MessageBoxW(GetSafeHwnd(), LoadStringW(record_text::kStoreFailed) + m_dataFile.LastWriteError(), L"Warning",
+                    MB_OK | MB_ICONEXCLAMATION);
+    }
+    if (m_params.m_SurveillePar.bSendRecordData)
+        m_live->UploadGGA(current->GetKey());
+    const int vertices = static_cast<int>(current->vertices.size());
+    if (m_hTopView)
+        ::SendMessageW(m_hTopView, UM_RECORDCOUNT, 0, vertices);
+    return vertices;
+}
+
+void CMainFrame::RecordingStopped()
+{
+    SaveParameters();
+    RefreshMapRecords();
+    m_dataFile.EndCurrentFeature();
+    if (m_hTopView)
+        ::SendMessageW(m_hTopView, UM_RECORDCOUNT, 0, -1);
+}
+
+// Commands.
+
+bool CMainFrame::OnRecordCommand(UINT id)
+{
+    switch (id) {
+    case ID_DATA_SAVE: StorePoint(); return true;
+    default: return false;
+    }
+}
+
+bool CMainFrame::UpdateRecordCommand(CCmdUI* cmdUI)
+{
+    switch (cmdUI->m_nID) {
+    case ID_DATA_SAVE: cmdUI->Enable(m_gpsPort.IsOpen()); return true;
+    // The recording settings must not change under a running collection.
+    case ID_RECORD_SET: cmdUI->Enable(!m_autoRecording.Active()); return true;
+    default: return false;
+    }
+}
