@@ -191,6 +191,7 @@ TEST_F(DeviceTest, TriggerPeerProcess)
     EXPECT_EQ(c->PublishEvent({7, 2}), 0u);
     std::printf("published\n");
     std::fflush(stdout);
+    c.reset();  // its consumers end before the recorder they call goes
 }
 
 TEST_F(DeviceTest, TriggerEventsCrossProcesses)
@@ -252,4 +253,5 @@ TEST_F(DeviceTest, TriggerEventsCrossProcesses)
     auto heard = rec.Events();
     std::sort(heard.begin(), heard.end());
     EXPECT_EQ(heard, (std::vector<std::wstring>{L"1/2/2", L"4/1/1", L"7/2/2"}));
+    c.reset();
 }
