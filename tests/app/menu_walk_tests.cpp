@@ -43,7 +43,6 @@ constexpr UINT kPreviousTarget = 33033, kNextTarget = 33034;
 
 // Commands whose screens are still being built; each leaves this list when its screen lands.
 const std::set<UINT> kNotBuiltYet = {
-    33055,                                // Data Save: the record dialog
     33033, 33034,                         // previous and next target: the navigation view
 };
 
