@@ -42,6 +42,9 @@ protected:
     std::string host_;
 };
 
+// Epochs averaged into each point by the store kill test's child.
+inline constexpr int kStoreChildEpochs = 5;
+
 // A plausible 3D fix; callers change what their case is about.
 inline SolutionRecord Fix(double lat, double lon, double h, double north = 0, double east = 0, double up = 0) {
     SolutionRecord r;
