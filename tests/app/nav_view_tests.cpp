@@ -31,6 +31,8 @@
 
 namespace {
 
+// The handheld's compass key (scan code 49) on the host keyboard.
+constexpr UINT kVkCompass = VK_F1 + 6;
 constexpr UINT kTarget = 32831, kOption = 32832, kZoomIn = 33039, kZoomAll = 33027, kMove = 33030, kUp = 33033,
                kDown = 33034;
 using Picker = CToolCoordinateLibDlg;
@@ -366,7 +368,13 @@ TEST_F(NavViewTest, JourneyToThreeTargetsWithAlarmCompassAndComparePoint)
 {
     UseLanguage(LANG_ID_ENGLISH);
     StartOnNavigation();
-    Frame().ToggleCompass();
+    // The first tick of the main timer installs the keyboard hook; a double press of the compass key opens it.
+    D().Boxes().Answer(IDOK);  // no receiver on the port in these tests
+    AdvanceClock(1000);
+    D().Pump();
+    ASSERT_NE(Frame().m_keyboardHook, HHOOK{0});
+    D().Key(kVkCompass);
+    D().Key(kVkCompass);
     D().Pump();
     ASSERT_NE(Frame().CompassDialog(), nullptr);
     const CToolCompassDlg& compass = *Frame().CompassDialog();
@@ -469,8 +477,9 @@ TEST_F(NavViewTest, JourneyToThreeTargetsWithAlarmCompassAndComparePoint)
     for (int k = 0; k < 3; ++k) Fix(north += 1, east, 50, ++second);
     EXPECT_EQ(Alarms(), before + 2);
     EXPECT_FALSE(Nav().InsideRange());
-    // The compass closes with its toggle.
-    Frame().ToggleCompass();
+    // The compass closes with the next double press.
+    D().Key(kVkCompass);
+    D().Key(kVkCompass);
     D().Pump();
     EXPECT_EQ(Frame().CompassDialog(), nullptr);
 }
