@@ -5,6 +5,7 @@
 
 #include "datascreens/browse/RecordLookoverDlg.h"
 #include "datascreens/browse/RecordLookoverEditDlg.h"
+#include "datascreens/record/RecordCreateDlg.h"
 #include "platform/base/IoFaults.h"
 #include "platform/ui/TreeCtrl.h"
 
@@ -345,4 +346,43 @@ TEST_F(RecordBrowseTest, ScreensInBothLanguages)
             EXPECT_TRUE(MatchesGolden("record_tree" + suffix, RECT{0, 143, 477, 587}));
         });
     }
+}
+
+TEST_F(RecordBrowseTest, ExtendedPropertyEditedThroughTheExtendedPropertyDialog)
+{
+    Frame().m_params.m_RecordPar.nUseExtProperty = 1;
+    for (const wchar_t* title : {L"颜色"}) {
+        auto t = std::make_unique<PropertyTemplate>();
+        t->strTitle = title;
+        Frame().m_project.templates.Add(std::move(t));
+    }
+    LoadElements(SampleElements());  // P1 holds two values; the one template takes the first
+    Browse([&](Browser& b) {
+        EditRow(b, 0, [&](Edit& e) {
+            EXPECT_TRUE(D().Visible(Edit::kExt, &e));
+            EXPECT_EQ(D().Text(Edit::kExt, &e), L"红色");
+            D().SelectCombo(Edit::kAction, Edit::kModify, &e);
+            D().OnNextDialog(CDataFileRecordCreatePropertyExtDlg::kTemplate, [&](CDialog& x) {
+                D().OnNextDialog(CDataFileRecordCreatePropertyExtEditDlg::kTemplate, [&](CDialog& v) {
+                    D().SetEditText(CDataFileRecordCreatePropertyExtEditDlg::kValue, L"蓝色", &v);
+                    D().Click(IDOK, &v);
+                });
+                D().SelectListRow(CDataFileRecordCreatePropertyExtDlg::kList, 0, &x);
+                D().Click(IDOK, &x);
+            });
+            D().Click(Edit::kExtButton, &e);
+            EXPECT_EQ(D().Text(Edit::kExt, &e), L"蓝色");
+            D().SetEditText(Edit::kName, L"界桩1", &e);
+            D().Click(IDOK, &e);
+        });
+        EXPECT_EQ(b.List().GetItemText(0, Browser::kColExt), L"蓝色");
+        EXPECT_EQ(b.List().GetItemText(0, Browser::kColName), L"界桩1");
+    });
+    EXPECT_NE(LogText().find("ExtProperty:" + WideToMb(L"蓝色") + ",A,,\r\n"), std::string::npos)
+        << "the value beyond the template count is kept";
+    ASSERT_TRUE(Frame().OpenDataFile(Frame().m_project.info.strDataFileName));
+    const CFeature* f = Frame().m_dataFile.FindFeatureById(1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->attributes.name, L"界桩1");
+    EXPECT_EQ(f->attributes.extProperties, (std::vector<std::wstring>{L"蓝色", L"A"}));
 }
