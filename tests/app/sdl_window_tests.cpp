@@ -1,8 +1,10 @@
 // The program in its SDL window on a virtual X server of the test's own: on a
 // fresh device the start-up notice stands in front of everything, a key
 // synthesised in the X server answers it, and the status line then shows the
-// fix. Only the X window's pixels are looked at, read back with ImageMagick's
-// "import"; the expected pictures are drawn here by the same window layer.
+// fix; then a point is stored with the handheld's keys alone. Only the X
+// window's pixels and the device's files are looked at (pixels read back with
+// ImageMagick's "import"); the expected pictures are drawn here by the same
+// window layer.
 #include "AppTestEnv.h"
 
 #include "platform/gdi/DC.h"
@@ -132,6 +134,40 @@ Surface LabelGlyphs(const std::wstring& text)
     return right > left ? Crop(*canvas, RECT{left, top, right, bottom}) : Surface();
 }
 
+// The program on display `x` with a fresh device below `dir`, ended when the object goes.
+class ProgramInWindow {
+public:
+    ProgramInWindow(const VirtualDisplay& x, const std::string& dir, const std::string& runFor)
+        : display_("DISPLAY=" + x.name + " ")
+    {
+        std::filesystem::create_directories(dir + "/device");
+        program_ = Spawn({"--root", dir + "/device", "--display", "--run-for", runFor}, dir + "/program.err",
+                         FreeLoopbackPort(), {"DISPLAY=" + x.name});
+    }
+    ~ProgramInWindow()
+    {
+        kill(program_.pid, SIGTERM);
+        waitpid(program_.pid, nullptr, 0);
+    }
+    // The X window's id, once the program has made it.
+    ::testing::AssertionResult FindWindow(double seconds)
+    {
+        if (PollFor(seconds, [&] {
+                window = RunCommand(display_ + "xdotool search --name '^Pelagor$' 2>/dev/null");
+                window = window.substr(0, window.find('\n'));
+                return !window.empty();
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no Pelagor window\n" << Errors();
+    }
+    std::string Errors() const { return ReadAll(program_.errPath); }
+    std::string window;
+
+private:
+    std::string display_;
+    Child program_;
+};
+
 }  // namespace
 
 TEST_F(AppTest, SdlWindowShowsTheStartNoticeInFrontAndAnswersATapEnterOrEscape)
@@ -162,24 +198,9 @@ TEST_F(AppTest, SdlWindowShowsTheStartNoticeInFrontAndAnswersATapEnterOrEscape)
         SCOPED_TRACE(answer);
         // A fresh device each time: the notice comes on a device's first start only.
         const std::string dir = root_ + "/sdl" + std::to_string(++run);
-        std::filesystem::create_directories(dir + "/device");
-        Child program = Spawn({"--root", dir + "/device", "--display", "--run-for", "120"}, dir + "/program.err",
-                              FreeLoopbackPort(), {"DISPLAY=" + x.name});
-        struct End {
-            pid_t pid;
-            ~End()
-            {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        } end{program.pid};
-
-        std::string window;
-        ASSERT_TRUE(PollFor(30, [&] {
-            window = RunCommand(display + "xdotool search --name '^Pelagor$' 2>/dev/null");
-            window = window.substr(0, window.find('\n'));
-            return !window.empty();
-        })) << "no Pelagor window\n" << ReadAll(program.errPath);
+        ProgramInWindow program(x, dir, "120");
+        ASSERT_TRUE(program.FindWindow(30));
+        const std::string& window = program.window;
 
         Surface shot;
         const std::string shotPath = dir + "/window.png";
@@ -192,7 +213,7 @@ TEST_F(AppTest, SdlWindowShowsTheStartNoticeInFrontAndAnswersATapEnterOrEscape)
         // The notice, whole and in front, where the layer puts it.
         EXPECT_TRUE(PollFor(60, [&] { return capture() && ShowsAt(shot, noticePicture, box.left, box.top); }))
             << "the notice is not on the window's pixels; last picture " << shotPath << "\n"
-            << ReadAll(program.errPath);
+            << program.Errors();
 
         // The answer synthesised in the X server; the status line then shows the
         // fix. An answer the window never took (the notice still stands seconds
@@ -221,7 +242,7 @@ TEST_F(AppTest, SdlWindowShowsTheStartNoticeInFrontAndAnswersATapEnterOrEscape)
             }
             return fixShown();
         })) << "no fix in the status line after " << answers << " answers; last picture " << shotPath << "\n"
-            << ReadAll(program.errPath);
+            << program.Errors();
         // Nothing drawn twice: above and below the main window (x 0, y 50, 480 x 538)
         // only the desktop shows. A window never captured whole has been reported above.
         if (shot.Width() < kScreenWidth || shot.Height() < kScreenHeight)
@@ -232,5 +253,73 @@ TEST_F(AppTest, SdlWindowShowsTheStartNoticeInFrontAndAnswersATapEnterOrEscape)
                 if ((y < 50 || y >= 588) && shot.At(x, y) != shot.At(0, 0))
                     bare = false;
         EXPECT_TRUE(bare) << "something besides the desktop above or below the main window; picture " << shotPath;
+    }
+}
+
+// A surveyor's first point in the real window, with the handheld's keys only:
+// the store key (F5 on the host keyboard) opens the record dialog, which fills
+// from the simulated receiver's fixes; Enter confirms it, the new element's
+// name and the antenna height; the point is then in the project's data file.
+TEST_F(AppTest, SdlWindowStoresAPointWithTheHandheldsKeys)
+{
+    VirtualDisplay x;
+    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start (is xvfb installed?)";
+    const std::string display = "DISPLAY=" + x.name + " ";
+    const std::string dir = root_ + "/store";
+    ProgramInWindow program(x, dir, "240");
+    ASSERT_TRUE(program.FindWindow(60));
+    const std::string& window = program.window;
+    auto key = [&](const std::string& name) { RunCommand(display + "xdotool key --window " + window + " " + name); };
+
+    // The start-up notice first (Enter answers it), then the fix in the status line.
+    const Surface fixGlyphs = LabelGlyphs(SolutionStatusText(2));
+    ASSERT_FALSE(fixGlyphs.Empty());
+    const std::string shotPath = dir + "/window.png";
+    Surface shot;
+    auto fixShown = [&] {
+        int status = -1;
+        RunCommand(display + "import -window " + window + " png:" + shotPath, &status);
+        if (status != 0 || !ReadPng(shotPath, shot) || shot.Width() < kScreenWidth || shot.Height() < 94)
+            return false;
+        for (int top = 50; top + fixGlyphs.Height() <= 94; ++top)
+            for (int left = 0; left + fixGlyphs.Width() <= kScreenWidth; ++left)
+                if (ShowsAt(shot, fixGlyphs, left, top))
+                    return true;
+        return false;
+    };
+    auto lastKey = std::chrono::steady_clock::now() - std::chrono::hours(1);
+    ASSERT_TRUE(PollFor(90, [&] {
+        if (fixShown())
+            return true;
+        if (std::chrono::steady_clock::now() - lastKey > std::chrono::seconds(3)) {
+            key("Return");
+            lastKey = std::chrono::steady_clock::now();
+        }
+        return false;
+    })) << "no fix in the status line; last picture " << shotPath << "\n" << program.Errors();
+
+    // The store key, then Enter for each dialog of the store until the point is written.
+    key("F5");
+    const std::string sog = dir + "/device/Application Data/PLProject/Data/PLProject.sog";
+    std::string stored;
+    lastKey = std::chrono::steady_clock::now();
+    const bool pointStored = PollFor(120, [&] {
+        std::ifstream in(sog, std::ios::binary);
+        stored.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (stored.find(",[POINT],") != std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() - lastKey > std::chrono::seconds(3)) {
+            key("Return");
+            lastKey = std::chrono::steady_clock::now();
+        }
+        return false;
+    });
+    EXPECT_TRUE(pointStored) << "no point in " << sog << ": \"" << stored << "\"; last picture " << shotPath
+                             << "\n" << program.Errors();
+    // One whole record line: the point, where the simulator stands near Beijing.
+    if (pointStored) {
+        EXPECT_EQ(stored.rfind("1,[POINT],", 0), 0u) << stored;
+        EXPECT_NE(stored.find(",39.9"), std::string::npos) << stored;
+        EXPECT_NE(stored.find(",116.3"), std::string::npos) << stored;
     }
 }
