@@ -41,11 +41,6 @@ constexpr UINT kConnectGps = 32844, kDisconnectGps = 32845, kResetGps = 32846, k
 constexpr UINT kShowFiltered = 32885, kShowUnfiltered = 32886;
 constexpr UINT kPreviousTarget = 33033, kNextTarget = 33034;
 
-// Commands whose screens are still being built; each leaves this list when its screen lands.
-const std::set<UINT> kNotBuiltYet = {
-    33033, 33034,                         // previous and next target: the navigation view
-};
-
 constexpr LANGID kLanguages[] = {LANG_ID_CHINESE, LANG_ID_ENGLISH};
 
 constexpr int kSubButtons[] = {IDC_SUB_STATUS, IDC_SUB_SETUP,      IDC_SUB_PROJECT, IDC_SUB_MAP,
@@ -240,7 +235,7 @@ protected:
     ItemSeen Choose(UiTestDriver& driver, UINT section, int button, const PopupMenuItem& item)
     {
         ItemSeen result{item.id, item.text, item.enabled, {}};
-        if (const auto expected = ExpectedEnabled(item.id); expected && !kNotBuiltYet.count(item.id))
+        if (const auto expected = ExpectedEnabled(item.id))
             EXPECT_EQ(item.enabled, *expected) << "item " << item.id << " greyed against the command table";
         if (!item.enabled)
             return result;
@@ -290,7 +285,7 @@ protected:
             effect << "already checked ";
         if (const int view = ViewOfCommand(item.id); view && View() == view)
             effect << "shows view " << view << ' ';
-        if (effect.str().empty() && !kNotBuiltYet.count(item.id) && portBefore && Frame().m_gpsPort.IsOpen() &&
+        if (effect.str().empty() && portBefore && Frame().m_gpsPort.IsOpen() &&
             ReceiverGetsBytes(driver))
             effect << "receiver commands ";
         if (Frame().m_gpsPort.IsOpen() != portBefore) {
@@ -331,18 +326,21 @@ TEST_P(MenuWalkTest, EveryCommandShowsItsScreenOrDoesItsActionInBothStates)
     ASSERT_TRUE(Frame().m_gpsPort.IsOpen());
     Frame().m_params.m_RealtimePar.nRealtimeType = 1;
     Frame().m_params.m_ElementFilterPar.bByName = 1;
-    // ... and two stakeout targets, the first of them current.
+    // ... and two stakeout targets, the last of them current (given after the navigation page,
+    // which reads the project's target list when it is first made).
+    ASSERT_TRUE(Frame().SwitchToView(31));
     for (const auto& [name, north] : {std::pair{L"T1", 4429010.0}, std::pair{L"T2", 4429020.0}}) {
         StakeTarget target;
         target.name = name;
         target.north = north;
         target.east = 500210;
+        target.nShownIndex = static_cast<int32_t>(Frame().m_navEngine.m_targets.size());
         Frame().m_navEngine.m_targets.push_back(target);
     }
     // A cancelled Target command rightly leaves no current target: the pass puts it back.
     const std::vector<ItemSeen> first = Walk([this] {
         if (!Frame().m_navEngine.m_bHasTarget)
-            Frame().m_navEngine.SetTarget(Frame().m_navEngine.m_targets.front());
+            Frame().m_navEngine.SetTarget(Frame().m_navEngine.m_targets.back());
     });
     // State two: the receiver port closed, no data file, corrections from the receiver, no display filter,
     // targets but none current, both pictures zoomed in.
@@ -365,7 +363,7 @@ TEST_P(MenuWalkTest, EveryCommandShowsItsScreenOrDoesItsActionInBothStates)
             if (!i.enabled)
                 continue;
             everEnabled.insert(i.id);
-            if (i.effect.empty() && !kNotBuiltYet.count(i.id))
+            if (i.effect.empty())
                 doNothing.insert(i.id);
         }
     EXPECT_TRUE(doNothing.empty()) << "commands that did nothing:\n" << Describe(first) << "--\n" << Describe(second);
