@@ -34,7 +34,7 @@ bool ParseUtc(const std::string& text, double& out)
 std::string CommandLineUsage()
 {
     return "usage: Pelagor [--root DIR] [--headless | --display] [--com N=PATH|sim]... "
-           "[--run-for SECONDS] [--screenshot FILE] [--view ID] [--sim-epoch YYYY-MM-DDTHH:MM:SS] [--position-port N] [--help]\n"
+           "[--run-for SECONDS] [--screenshot FILE] [--view ID] [--sim-epoch YYYY-MM-DDTHH:MM:SS] [--sim-path static|walking|driving] [--position-port N] [--help]\n"
            "  --root DIR        the device's file system below DIR\n"
            "  --headless        no window, even where there is a display\n"
            "  --display         a window (SDL) even where DISPLAY is not set\n"
@@ -44,6 +44,7 @@ std::string CommandLineUsage()
            "  --screenshot FILE write the screen as PNG at the end\n"
            "  --view ID         show the content view ID at start (41 sky plot, 42 satellites, 45 position)\n"
            "  --sim-epoch UTC   the built-in simulator starts at this UTC time instead of the clock's\n"
+           "  --sim-path KIND   the built-in simulator stands still (static), walks or drives\n"
            "  --position-port N the position server listens on TCP port N instead of 6666";
 }
 
@@ -94,6 +95,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& 
         } else if (a == "--view") {
             if (!value(v) || !ParseInt(v, 1, 65535, out.view))
                 return fail("--view needs a view id");
+        } else if (a == "--sim-path") {
+            if (!value(v) || (v != "static" && v != "walking" && v != "driving"))
+                return fail("--sim-path needs static, walking or driving: " + v);
+            out.simPath = v;
         } else if (a == "--sim-epoch") {
             double epoch = 0;
             if (!value(v) || !ParseUtc(v, epoch))

@@ -20,6 +20,8 @@ struct CommandLineOptions {
     int view = 0;
     // UTC start time of the built-in simulator (seconds since 1970); unset: the clock's.
     std::optional<double> simEpoch;
+    // How the built-in simulator moves: "static" (empty), "walking" or "driving".
+    std::string simPath;
     // TCP port of the position server; 0: the program's own (6666).
     int positionPort = 0;
     bool help = false;

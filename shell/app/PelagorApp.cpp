@@ -148,6 +148,10 @@ bool CPelagorApp::MapPorts(std::string* error)
     const double start = m_options.simEpoch ? *m_options.simEpoch
                                             : double(PlatformClock::UtcNowMs() - PlatformClock::LocalTimeOffsetMs()) / 1000.0;
     sim::GpsTimeAt(start, options.model.startWeek, options.model.startSecondsOfWeek);
+    if (m_options.simPath == "walking")
+        options.model.path = sim::PathKind::kWalking;
+    else if (m_options.simPath == "driving")
+        options.model.path = sim::PathKind::kDriving;
     m_sim = std::make_unique<sim::ReceiverSim>(options);
     if (!m_sim->Start(error)) {
         m_sim.reset();

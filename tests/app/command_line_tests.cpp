@@ -8,7 +8,7 @@ TEST(CommandLine, ReadsEveryOption)
     std::string error;
     ASSERT_TRUE(ParseCommandLine({"--root", "/tmp/dev", "--headless", "--com", "1=/dev/pts/7", "--com", "5=sim",
                                   "--run-for", "2.5", "--screenshot", "/tmp/s.png", "--view", "45",
-                                  "--sim-epoch", "2025-12-12T00:40:00", "--position-port", "7001", "--help"},
+                                  "--sim-epoch", "2025-12-12T00:40:00", "--position-port", "7001", "--sim-path", "walking", "--help"},
                                  o, &error))
         << error;
     EXPECT_EQ(o.root, "/tmp/dev");
@@ -22,6 +22,7 @@ TEST(CommandLine, ReadsEveryOption)
     ASSERT_TRUE(o.simEpoch.has_value());
     EXPECT_DOUBLE_EQ(*o.simEpoch, 1765500000.0);
     EXPECT_EQ(o.positionPort, 7001);
+    EXPECT_EQ(o.simPath, "walking");
     EXPECT_TRUE(o.help);
 }
 
@@ -33,6 +34,7 @@ TEST(CommandLine, RefusesBadInputWithAReason)
         {"--view", "abc"},   {"--view", "0"},       {"--screenshot"},      {"--frobnicate"},
         {"--headless", "--display"}, {"--sim-epoch", "2025-12-12"}, {"--sim-epoch", "1970-01-01T00:00:00"},
         {"--sim-epoch", "2025-12-12T00:40:00+08"}, {"--position-port", "0"}, {"--position-port", "65536"},
+        {"--sim-path"}, {"--sim-path", "running"},
     };
     for (const auto& args : bad) {
         CommandLineOptions o;
