@@ -31,6 +31,8 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        // New shapefile layers take a random fill colour: the same one however many tests ran before.
+        std::srand(1);
         AnswerStartNotes();
     }
     void AnswerStartNotes()
