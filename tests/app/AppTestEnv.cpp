@@ -137,3 +137,31 @@ void RegisterStandInViews()
     frame.m_dataFile.EndCurrentFeature();
     return ::testing::AssertionSuccess();
 }
+
+void DrivenAppTest::SetUp()
+{
+    AppTest::SetUp();
+    boxes_->Answer(IDOK);  // the expansion port's restart note
+    Start();
+    driver_ = std::make_unique<UiTestDriver>();
+}
+
+void DrivenAppTest::TearDown()
+{
+    if (driver_) {
+        EXPECT_TRUE(driver_->UnexpectedDialogs().empty());
+        EXPECT_EQ(driver_->Boxes().UnusedAnswers(), 0u);
+    }
+    driver_.reset();
+    AppTest::TearDown();
+}
+
+std::string DrivenAppTest::RestartIn(LANGID lang)
+{
+    driver_.reset();
+    Stop();
+    UseLanguage(lang);
+    Start();
+    driver_ = std::make_unique<UiTestDriver>();
+    return lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
+}

@@ -5,6 +5,7 @@
 
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
 #include "shell/app/PelagorApp.h"
 
@@ -37,6 +38,18 @@ protected:
     std::string root_;
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
     std::unique_ptr<CPelagorApp> app_;
+};
+
+// The program started with a test driver; at the end no dialog came unscripted
+// and no scripted answer was left over.
+class DrivenAppTest : public AppTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Stops the program and starts it again in `lang` with a fresh driver; the golden pictures' suffix.
+    std::string RestartIn(LANGID lang);
+    UiTestDriver& D() { return *driver_; }
+    std::unique_ptr<UiTestDriver> driver_;
 };
 
 // Stores one point record in the frame's open data file, as a finished store would.

@@ -97,25 +97,8 @@ std::vector<std::vector<double>> Cct(const std::string& steps, const std::vector
 std::wstring Packed(double degrees) { return FormatW(L"%.10f", ConvertDmsAngle(degrees * geo::kDegToRad, 0)); }
 double Unpacked(const std::wstring& text) { return ConvertDmsAngle(std::wcstod(text.c_str(), nullptr), 1) * geo::kRadToDeg; }
 
-class CalibTest : public AppTest {
+class CalibTest : public DrivenAppTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        boxes_->Answer(IDOK);  // the expansion port's restart note
-        Start();
-        driver_ = std::make_unique<UiTestDriver>();
-    }
-    void TearDown() override
-    {
-        if (driver_) {
-            EXPECT_TRUE(driver_->UnexpectedDialogs().empty());
-            EXPECT_EQ(driver_->Boxes().UnusedAnswers(), 0u);
-        }
-        driver_.reset();
-        AppTest::TearDown();
-    }
-    UiTestDriver& D() { return *driver_; }
     CView* ShowPage(UINT command, int view)
     {
         Frame().SendMessage(WM_COMMAND, command, 0);
@@ -127,15 +110,10 @@ protected:
     // golden pictures' suffix.
     std::string RestartIn(LANGID lang, const CoordSysParams& cs)
     {
-        driver_.reset();
-        Stop();
-        UseLanguage(lang);
-        Start();
-        driver_ = std::make_unique<UiTestDriver>();
+        const std::string suffix = DrivenAppTest::RestartIn(lang);
         Frame().ApplyCoordSys(cs);
-        return lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
+        return suffix;
     }
-    std::unique_ptr<UiTestDriver> driver_;
 };
 
 using Convert = CToolConvert;

@@ -36,25 +36,8 @@ const std::string kLibrary =
     "X1,-2267000.1,5009000.2,3221000.3,,2,0,\r\n"
     "B2,3380100,500100,13,tree,0,1,\r\n";
 
-class CorLibTest : public AppTest {
+class CorLibTest : public DrivenAppTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        boxes_->Answer(IDOK);  // the expansion port's restart note
-        Start();
-        driver_ = std::make_unique<UiTestDriver>();
-    }
-    void TearDown() override
-    {
-        if (driver_) {
-            EXPECT_TRUE(driver_->UnexpectedDialogs().empty());
-            EXPECT_EQ(driver_->Boxes().UnusedAnswers(), 0u);
-        }
-        driver_.reset();
-        AppTest::TearDown();
-    }
-    UiTestDriver& D() { return *driver_; }
     std::wstring LibPath() const { return Frame().m_project.strDataFolder + L"\\CorLib.dat"; }
     // Opens the library from the Tool menu; `script` runs on the open dialog.
     void OpenLibrary(std::function<void(Dlg&)> script)
@@ -95,7 +78,6 @@ protected:
         D().SelectCombo(AddDlg::kSource, source);
         D().SelectCombo(AddDlg::kKind, kind);
     }
-    std::unique_ptr<UiTestDriver> driver_;
 };
 }  // namespace
 
@@ -340,13 +322,8 @@ TEST_F(CorLibTest, AnUnreadableLibraryIsNeverOverwritten)
 TEST_F(CorLibTest, ScreensInBothLanguages)
 {
     for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
-        driver_.reset();
-        Stop();
-        UseLanguage(lang);
-        Start();
-        driver_ = std::make_unique<UiTestDriver>();
+        const std::string suffix = RestartIn(lang);
         WriteDeviceFile(LibPath(), kLibrary);
-        const std::string suffix = lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
         const RECT content{0, 143, 477, 587};
         const auto shot = [&](UINT templateId, const std::string& name, int button) {
             D().OnNextDialog(templateId, [&, name](CDialog& d) {
@@ -622,12 +599,7 @@ TEST_F(CalcPageTest, PolarPointFromAPickedPoint)
 TEST_F(CalcPageTest, PagesInBothLanguages)
 {
     for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
-        driver_.reset();
-        Stop();
-        UseLanguage(lang);
-        Start();
-        driver_ = std::make_unique<UiTestDriver>();
-        const std::string suffix = lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
+        const std::string suffix = RestartIn(lang);
         CView* meet = ShowPage(ID_TOOL_INTERSECTION, 64);
         ASSERT_NE(meet, nullptr);
         for (int i = 0; i < 8; ++i)

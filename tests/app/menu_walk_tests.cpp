@@ -92,11 +92,12 @@ protected:
         while (read(master_, buffer, sizeof buffer) > 0) {
         }
     }
-    // Whether the program writes to the receiver within a generous while (the writer is a thread of its own).
+    // Whether the program writes to the receiver within a generous while (the writer is a thread of its own;
+    // bytes end the wait at once, so the bound only matters when none come).
     bool ReceiverGetsBytes(UiTestDriver& driver)
     {
         char buffer[4096];
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 500; ++i) {
             driver.Pump();
             if (read(master_, buffer, sizeof buffer) > 0)
                 return true;
@@ -285,6 +286,13 @@ protected:
             effect << "already checked ";
         if (const int view = ViewOfCommand(item.id); view && View() == view)
             effect << "shows view " << view << ' ';
+        // A check mark that moved, read by opening the same pop-up again.
+        ChooseSection(driver, section);
+        if (const auto reopened = Peek(driver, Frame().SubMenuView(), button)) {
+            for (const PopupMenuItem& i : reopened->items)
+                if (i.id == item.id && i.checked != item.checked)
+                    effect << "check ";
+        }
         if (effect.str().empty() && portBefore && Frame().m_gpsPort.IsOpen() &&
             ReceiverGetsBytes(driver))
             effect << "receiver commands ";
@@ -296,13 +304,6 @@ protected:
             else
                 Frame().CloseGpsPort();
             driver.Pump();
-        }
-        // A check mark that moved, read by opening the same pop-up again.
-        ChooseSection(driver, section);
-        if (const auto after = Peek(driver, Frame().SubMenuView(), button)) {
-            for (const PopupMenuItem& i : after->items)
-                if (i.id == item.id && i.checked != item.checked)
-                    effect << "check ";
         }
         result.effect = effect.str();
         return result;

@@ -25,25 +25,8 @@
 namespace {
 const std::wstring kJob = L"\\Application Data\\Job1";
 
-class ProjectTest : public AppTest {
+class ProjectTest : public DrivenAppTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        boxes_->Answer(IDOK);  // the expansion port's restart note
-        Start();
-        driver_ = std::make_unique<UiTestDriver>();
-    }
-    void TearDown() override
-    {
-        if (driver_) {
-            EXPECT_TRUE(driver_->UnexpectedDialogs().empty());
-            EXPECT_EQ(driver_->Boxes().UnusedAnswers(), 0u);
-        }
-        driver_.reset();
-        AppTest::TearDown();
-    }
-    UiTestDriver& D() { return *driver_; }
     // A command of the project section's menu, chosen as a person does.
     void Menu(UINT command)
     {
@@ -102,7 +85,6 @@ protected:
     }
     static constexpr int kCoordSysName = 1323;
     bool Exists(const std::wstring& devicePath) { return GetFileAttributesW(devicePath) != INVALID_FILE_ATTRIBUTES; }
-    std::unique_ptr<UiTestDriver> driver_;
 };
 
 TEST_F(ProjectTest, JourneyFromAFreshRootThroughARestart)
@@ -436,12 +418,7 @@ TEST_F(ProjectTest, ProjectInfoCountsTheElementsOfTheOpenDataFile)
 TEST_F(ProjectTest, ScreensInBothLanguages)
 {
     for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
-        driver_.reset();
-        Stop();
-        UseLanguage(lang);
-        Start();
-        driver_ = std::make_unique<UiTestDriver>();
-        const std::string suffix = lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
+        const std::string suffix = RestartIn(lang);
         const RECT content{0, 143, 477, 587};
         if (!Exists(kJob))
             NewProject(L"Job1");
