@@ -81,6 +81,9 @@ struct RemoteSocket {
     uint8_t peerCode = 0;
     uint8_t errorIndex = 0;
     std::atomic<int> session{kNoSession};
+    // The session the record was opened with: kept when the peer closes it, since the
+    // dispatch thread may still be in that session's last callback.
+    int openedSession = kNoSession;
     int handle = -1;
     int kind = 0;  // 0 stream, 1 datagram
     RemoteSocket* child = nullptr;
@@ -324,6 +327,7 @@ RemoteSocket* NewRecord(int kind)
     s->kind = kind;
     s->handle = slot;
     s->session.store(session);
+    s->openedSession = session;
     m.slots[slot] = s;
     std::lock_guard lock(m.listMutex);
     m.table.push_back(s);
@@ -339,6 +343,8 @@ void FreeRecord(RemoteSocket* s)
         m.table.erase(std::remove(m.table.begin(), m.table.end(), s), m.table.end());
     }
     EndSession(session, true);
+    if (session == kNoSession)
+        EndSession(s->openedSession, false);
     if (s->handle >= 0 && s->handle < kSlots && m.slots[s->handle] == s)
         m.slots[s->handle] = nullptr;
     delete s;
