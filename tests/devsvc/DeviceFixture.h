@@ -1,6 +1,10 @@
 // Each test gets a fresh simulated handheld in a temporary device root. The library
 // is reached only through its public headers; the device is changed through the
 // simulator's control panel, as a person would with the ovtdevice tool.
+//
+// Like the handheld's own libraries, ours find their drivers and read the device's
+// switches once per process, so each test runs in a process of its own (ctest runs
+// them so); a whole binary run at once sees the first test's device in the later ones.
 #pragma once
 
 #include "OvtSdkSimulator.h"

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace RS = OrvelVantrik::RemoteSockets;
 
@@ -623,18 +625,39 @@ TEST_F(RemoteSocketsTest, AddressTexts)
     EXPECT_EQ((RS::ntohl)(0x12345678u), 0x78563412u);
 }
 
+// The library reads the device's switch once per process, as it would load the
+// service once, so the switched-off device gets a process of its own.
 TEST_F(DeviceTest, RemoteSocketsSwitchedOffAreNotSupported)
 {
-    ASSERT_TRUE(OvtSim::SetRemoteSocketsEnabled(false));
-    EXPECT_EQ(RS::startup(), -1);
-    EXPECT_THROW(RS::socket(RS::kAfInet, RS::kSockStream, 0), std::runtime_error);
-    try {
-        RS::inet_addr("127.0.0.1");
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Not Supported");
-    }
-    EXPECT_THROW(RS::terminate(), std::runtime_error);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!OvtSim::SetRemoteSocketsEnabled(false))
+                std::_Exit(2);
+            if (RS::startup() != -1)
+                std::_Exit(3);
+            try {
+                RS::socket(RS::kAfInet, RS::kSockStream, 0);
+                std::_Exit(4);
+            } catch (const std::runtime_error& e) {
+                if (std::string(e.what()) != "Not Supported")
+                    std::_Exit(5);
+            }
+            try {
+                RS::inet_addr("127.0.0.1");
+                std::_Exit(6);
+            } catch (const std::runtime_error& e) {
+                if (std::string(e.what()) != "Not Supported")
+                    std::_Exit(7);
+            }
+            try {
+                RS::terminate();
+                std::_Exit(8);
+            } catch (const std::runtime_error&) {
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DeviceTest, RemoteSocketsBeforeStartup)
