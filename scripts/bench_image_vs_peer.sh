@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Decode throughput of the image library beside the peers decoding the same
 # files: djpeg (libjpeg-turbo), pngtopnm, tifftopnm and giftopnm (netpbm).
-# Builds the benchmark in Release, makes the pictures on first use
-# (ImageMagick), and prints megapixels per second for each.
+# Builds the benchmark in the release preset (unless given one), makes the
+# pictures on first use (ImageMagick), and prints megapixels per second for each.
+#   scripts/bench_image_vs_peer.sh [path/to/image_decode_bench [benchmark flags]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${BUILD_DIR:-$root/build-bench-image}"
 export PELAGOR_IMAGE_BENCH_DIR="${PELAGOR_IMAGE_BENCH_DIR:-/tmp/pelagor_image_bench}"
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELAGOR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target image_decode_bench -j4 >/dev/null
-"$build/bench/image/image_decode_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_filter='_mean$|.' 2>/dev/null | grep -E '_median|^-|Benchmark' || true
+bench="${1:-}"
+if [ -z "$bench" ]; then
+  (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target image_decode_bench >/dev/null)
+  bench="$root/build/release/bench/image/image_decode_bench"
+fi
+"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "${@:2}" 2>/dev/null |
+  grep -E '_median|^-|Benchmark' || true
 
 # Best of three runs of a peer, in megapixels per second.
 peer() {

@@ -2,6 +2,7 @@
 // (frame, rows, project and parameter set) and a section change from the main
 // menu (view switch, sub-menu bar set-up and repaint).
 #include "platform/base/DeviceFs.h"
+#include "bench/ScratchFolder.h"
 #include "platform/base/MessageBox.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/RuntimeClass.h"
@@ -20,8 +21,8 @@ class BenchView : public CView {};
 void UseScratchRoot()
 {
     static bool done = [] {
-        char pattern[] = "/tmp/pelagor_app_bench_XXXXXX";
-        if (!mkdtemp(pattern) || !SetDeviceRoot(pattern))
+        const std::string dir = MakeScratchFolder("pelagor_app_bench_");
+        if (dir.empty() || !SetDeviceRoot(dir))
             return false;
         RegisterBuiltInResources();
         static CRuntimeClass classes[] = {MakeRuntimeClass<BenchView>(FindViewEntry(41)->className),

@@ -7,15 +7,15 @@
 
 #include "datastore/DataFileStore.h"
 #include "platform/base/DeviceFs.h"
+#include "bench/ScratchFolder.h"
 
 namespace {
 const std::wstring kSog = L"\\bench.sog";
 
 void EnsureRoot() {
     static bool ready = [] {
-        char pattern[] = "/tmp/pelagor-bench-store-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        return dir && SetDeviceRoot(dir);
+        const std::string dir = MakeScratchFolder("pelagor-bench-store-");
+        return !dir.empty() && SetDeviceRoot(dir);
     }();
     if (!ready) std::abort();
 }

@@ -1,6 +1,8 @@
 // WGS-84 to local grid on 1,000,000 points: our pipeline against PROJ's
 // proj_trans_generic on the equivalent pipeline (cartesian, Helmert,
 // inverse cartesian, tmerc), side by side in one process.
+//   geodesy_bench --convert < in > out   converts "lon lat h" lines to "east north h"
+//                                        as PROJ's cct does (bench/geodesy/compare_with_cct.sh)
 // The counting operator new below pairs malloc with free on purpose.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "geodesy/Geodesy.h"
@@ -163,7 +166,22 @@ void* operator new(size_t n) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 
+// Text in, text out, like cct: the same work for both programs, start-up included.
+int Convert() {
+    CGeodesy g = OurEngine();
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        char* at = line;
+        const double lon = std::strtod(at, &at), lat = std::strtod(at, &at), h = std::strtod(at, &at);
+        double n, e, hh;
+        g.Wgs84ToLocalGrid(lat, lon, h, n, e, hh);
+        std::printf("%.4f %.4f %.4f\n", e, n, hh);
+    }
+    return std::ferror(stdin) || std::fflush(stdout) ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--convert") return Convert();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

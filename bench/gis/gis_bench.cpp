@@ -15,6 +15,7 @@
 #include <string>
 
 #include "gis/FeatureRenderer.h"
+#include "bench/ScratchFolder.h"
 #include "gis/GisMap.h"
 #include "gis/ShapefileReader.h"
 #include "gis/ShapefileWriter.h"
@@ -86,9 +87,8 @@ std::string g_dir;
 
 void EnsureData() {
     if (!g_dir.empty()) return;
-    char pattern[] = "/tmp/pelagor-gis-bench-XXXXXX";
-    g_dir = mkdtemp(pattern);
-    if (!MakeData(g_dir)) {
+    g_dir = MakeScratchFolder("pelagor-gis-bench-");
+    if (g_dir.empty() || !MakeData(g_dir)) {
         std::fprintf(stderr, "cannot write the benchmark data\n");
         std::exit(1);
     }

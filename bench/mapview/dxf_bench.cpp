@@ -14,6 +14,7 @@
 #include <string>
 
 #include "mapview/dxf/DxfDrawing.h"
+#include "bench/ScratchFolder.h"
 #include "mapview/view/GraphPar.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/gdi/DC.h"
@@ -106,10 +107,9 @@ std::string MakeSitePlan()
 std::string Root()
 {
     static std::string root = [] {
-        char pattern[] = "/tmp/pelagor-dxf-bench-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir || !SetDeviceRoot(dir)) std::abort();
-        return std::string(dir);
+        const std::string dir = MakeScratchFolder("pelagor-dxf-bench-");
+        if (dir.empty() || !SetDeviceRoot(dir)) std::abort();
+        return dir;
     }();
     return root;
 }

@@ -3,6 +3,7 @@
 // data file of 100,000 vertices on top, rendered at a survey zoom and whole, and a
 // pan step. The shapefiles are made by gis_bench (built beside this program).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "datastore/DataFileStore.h"
+#include "bench/ScratchFolder.h"
 #include "mapview/engine/Graph.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/MessageBox.h"
@@ -31,9 +33,8 @@ struct Scene {
 
     Scene()
     {
-        char pattern[] = "/tmp/pelagor-map-bench-XXXXXX";
-        const std::string dir = mkdtemp(pattern);
-        if (std::system((g_gisBench + " --make " + dir).c_str()) != 0 || !SetDeviceRoot(dir)) std::abort();
+        const std::string dir = MakeScratchFolder("pelagor-map-bench-");
+        if (dir.empty() || std::system((g_gisBench + " --make " + dir).c_str()) != 0 || !SetDeviceRoot(dir)) std::abort();
         par.SetClientRect(0, 0, 480, 538);
         graph.SetGraphPar(&par);
         files.items.push_back({1, L"\\polygons.shp", 9, L"", L"", L""});
@@ -67,6 +68,14 @@ struct Scene {
         par.SetStartCor(cn - 269 * metresPerPixel, ce - 240 * metresPerPixel, 0);
     }
 };
+
+// The program's own peak resident size: the shapefile maker is a child and not counted.
+double PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
 
 Scene& TheScene()
 {
@@ -109,6 +118,7 @@ void BM_MapRedraw(benchmark::State& state)
     s.View(state.range(0) / 100.0);
     Screen screen;
     for (auto _ : state) Redraw(s, screen);
+    state.counters["peak_MB"] = PeakMegabytes();
 }
 // 2 m per pixel (a survey zoom) and the whole 20 x 10 km block (about 42 m per pixel).
 BENCHMARK(BM_MapRedraw)->Arg(200)->Arg(4200)->Unit(benchmark::kMillisecond);
@@ -125,6 +135,7 @@ void BM_MapPanStep(benchmark::State& state)
         s.graph.Blit(*screen.dc, 0, 0);
         s.store.DrawFeatures(*screen.dc, ElementFilterPar{});
     }
+    state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_MapPanStep)->Unit(benchmark::kMillisecond);
 

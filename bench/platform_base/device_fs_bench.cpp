@@ -2,6 +2,7 @@
 // when the caller spells the path as stored and when only the case differs.
 #include "platform/base/DeviceFs.h"
 #include "platform/base/SafeWrite.h"
+#include "bench/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +19,7 @@ class BenchRoot {
 public:
     BenchRoot()
     {
-        char pattern[] = "/tmp/pelagor-bench-XXXXXX";
-        host_ = mkdtemp(pattern);
+        host_ = MakeScratchFolder("pelagor-bench-");
         SetDeviceRoot(host_);
         CreateDirectoryW(L"\\Application Data\\Tiles");
         for (int i = 0; i < 200; ++i) {

@@ -1,6 +1,7 @@
 // Costs a person feels: repainting a long list, and opening a dialog (building
 // its controls and painting it).
 #include "platform/base/DeviceFs.h"
+#include "bench/ScratchFolder.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListCtrl.h"
@@ -15,8 +16,8 @@ namespace {
 void UseScratchRoot()
 {
     static bool done = [] {
-        char pattern[] = "/tmp/pelagor_ui_bench_XXXXXX";
-        return mkdtemp(pattern) && SetDeviceRoot(pattern);
+        const std::string dir = MakeScratchFolder("pelagor_ui_bench_");
+        return !dir.empty() && SetDeviceRoot(dir);
     }();
     (void)done;
 }

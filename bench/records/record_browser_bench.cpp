@@ -4,6 +4,7 @@
 // in under a second and scroll a page within a frame (16 ms).
 #include "datascreens/browse/RecordBrowseHost.h"
 #include "datascreens/browse/RecordLookoverDlg.h"
+#include "bench/ScratchFolder.h"
 #include "geodesy/Geodesy.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/core/MessageQueue.h"
@@ -80,8 +81,8 @@ public:
 BenchHost* Host()
 {
     static BenchHost* host = []() -> BenchHost* {
-        char pattern[] = "/tmp/pelagor_browser_bench_XXXXXX";
-        if (!mkdtemp(pattern) || !SetDeviceRoot(pattern))
+        const std::string dir = MakeScratchFolder("pelagor_browser_bench_");
+        if (dir.empty() || !SetDeviceRoot(dir))
             return nullptr;
         RegisterBuiltInResources();
         return new BenchHost;

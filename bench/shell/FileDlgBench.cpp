@@ -2,6 +2,7 @@
 // pattern test, sorting and one tree item per file. The dialog must show such
 // a folder in under half a second.
 #include "platform/base/DeviceFs.h"
+#include "bench/ScratchFolder.h"
 #include "platform/core/MessageQueue.h"
 #include "resources/BuiltInResources.h"
 #include "shell/filedlg/FileDlg.h"
@@ -18,11 +19,11 @@ constexpr int kFiles = 10000;
 bool MakeBigFolder()
 {
     static bool done = [] {
-        char pattern[] = "/tmp/pelagor_filedlg_bench_XXXXXX";
-        if (!mkdtemp(pattern) || !SetDeviceRoot(pattern))
+        const std::string root = MakeScratchFolder("pelagor_filedlg_bench_");
+        if (root.empty() || !SetDeviceRoot(root))
             return false;
         RegisterBuiltInResources();
-        const std::string folder = std::string(pattern) + "/Big";
+        const std::string folder = root + "/Big";
         std::filesystem::create_directories(folder);
         char name[32];
         for (int i = 0; i < kFiles; ++i) {

@@ -3,6 +3,7 @@
 // list by a typed name. A surveyor's library of 100,000 points must list in
 // under a second and filter in under 100 ms.
 #include "platform/base/DeviceFs.h"
+#include "bench/ScratchFolder.h"
 #include "platform/core/MessageQueue.h"
 #include "resources/BuiltInResources.h"
 #include "tools/ToolCorLibDlg.h"
@@ -28,13 +29,13 @@ public:
 BenchHost* MakeBigLibrary()
 {
     static BenchHost* host = []() -> BenchHost* {
-        char pattern[] = "/tmp/pelagor_corlib_bench_XXXXXX";
-        if (!mkdtemp(pattern) || !SetDeviceRoot(pattern))
+        const std::string root = MakeScratchFolder("pelagor_corlib_bench_");
+        if (root.empty() || !SetDeviceRoot(root))
             return nullptr;
         RegisterBuiltInResources();
-        std::filesystem::create_directories(std::string(pattern) + "/Job/Data");
-        std::filesystem::create_directories(std::string(pattern) + "/Job/Config");
-        std::ofstream out(std::string(pattern) + "/Job/Data/CorLib.dat", std::ios::binary);
+        std::filesystem::create_directories(root + "/Job/Data");
+        std::filesystem::create_directories(root + "/Job/Config");
+        std::ofstream out(root + "/Job/Data/CorLib.dat", std::ios::binary);
         char line[160];
         for (int i = 0; i < kPoints; ++i) {
             // Plane points from every source, spread over a 10 km square.

@@ -1,0 +1,364 @@
+#!/usr/bin/env python3
+"""Writes summary.md for a folder of scripts/bench: one table of every benchmark
+with our figure, the peer's figure from the same run, the aim and whether the
+run meets it.
+    scripts/bench_summary.py build/bench-results/<time>"""
+import json
+import math
+import pathlib
+import re
+import sys
+
+# What each benchmark measures, in a surveyor's words; a benchmark missing here
+# is listed under its own name.
+WHAT = {
+    "BM_StartOnExistingProject": "start on an existing project (frame, rows, project, parameters)",
+    "BM_SectionChange": "section change from the main menu (view switch, menu bar, repaint)",
+    "BM_Load100k": "load a data file of 100,000 vertices",
+    "BM_Save100k": "save a data file of 100,000 vertices",
+    "BM_AppendOnePoint/1000": "append one point to a file of 1,000 vertices",
+    "BM_AppendOnePoint/100000": "append one point to a file of 100,000 vertices",
+    "BM_OurPipeline": "WGS-84 to local grid (Helmert, Gauss-Kruger), 1,000,000 points in memory",
+    "BM_ReadShapefile/points_200k": "read a shapefile of 200,000 points",
+    "BM_ReadShapefile/polygons_5M_vertices": "read a shapefile of 20,000 polygons (5 M vertices)",
+    "BM_Redraw/200": "vector layers alone: redraw at 2 m per pixel",
+    "BM_Redraw/4000": "vector layers alone: redraw of the whole 20 x 10 km block",
+    "BM_DecodeJpeg": "decode a 4096 x 4096 JPEG",
+    "BM_DecodePng": "decode a 4096 x 4096 PNG",
+    "BM_DecodeTiff": "decode a 4096 x 4096 LZW TIFF",
+    "BM_DecodeGif": "decode a 1024 x 1024 GIF",
+    "BM_FixRoadOneReceiverSecond": "one receiver second through the fix road (grid, $NAV sentence)",
+    "BM_CorrectionRoadCasterSecond": "one caster second (1 kB) through the correction road",
+    "BM_DxfDrawWhole": "draw the whole DXF site (21 m per pixel)",
+    "BM_DxfDrawSurveyZoom": "draw the DXF site at 2 m per pixel",
+    "BM_MapRedraw/200": "map redraw at 2 m per pixel (shapefiles + 100,000-vertex data file)",
+    "BM_MapRedraw/4200": "map redraw of the whole 20 x 10 km block",
+    "BM_MapPanStep": "map pan step at 2 m per pixel",
+    "BM_TileDecodeOurs": "decode the 256 full-resolution raster tiles (16.8 megapixels)",
+    "BM_RasterRedraw/25": "raster redraw at 0.25 m per pixel, tiles decoded",
+    "BM_RasterRedraw/100": "raster redraw at 1 m per pixel, tiles decoded",
+    "BM_RasterRedraw/150": "raster redraw at 1.5 m per pixel, tiles decoded",
+    "BM_RasterRedraw/300": "raster redraw at 3 m per pixel, tiles decoded",
+    "BM_RasterRedraw/600": "raster redraw at 6 m per pixel, tiles decoded",
+    "BM_RasterRedraw/900": "raster redraw at 9 m per pixel, tiles decoded",
+    "BM_RasterRedraw/2000": "raster redraw at 20 m per pixel, tiles decoded",
+    "BM_RasterPanStep": "raster pan step of 32 pixels at 1 m per pixel",
+    "BM_RasterColdRedraw/100": "first raster redraw of a place at 1 m per pixel (tiles decoded)",
+    "BM_RasterColdRedraw/900": "first raster redraw of a place at 9 m per pixel",
+    "BM_GetFileAttributes/0": "file attributes, name as stored",
+    "BM_GetFileAttributes/1": "file attributes, name in other letter case",
+    "BM_GetFileAttributes/2": "file attributes, missing file",
+    "BM_SafeWriteSettingsFile": "safe rewrite of a 4 kB settings file (fsync)",
+    "BM_AppendPointRecord": "append one point record (fsync)",
+    "BM_WideToMb/0": "wide to GBK, an ASCII point line",
+    "BM_WideToMb/1": "wide to GBK, a point line with Chinese",
+    "BM_MbToWide/0": "GBK to wide, an ASCII point line",
+    "BM_MbToWide/1": "GBK to wide, a point line with Chinese",
+    "BM_MbToWideLargeFile": "GBK to wide, 1 MB of point lines",
+    "BM_FormatWSettingsLine": "format a settings line",
+    "BM_FormatWPointRecord": "format a point record",
+    "BM_ParseDouble": "parse a coordinate",
+    "BM_CrossThreadSendMessage/real_time": "send a message to the UI thread from another thread (wall time)",
+    "BM_SameThreadSendMessage": "send a message on the same thread",
+    "BM_PostAndDispatch/1": "post and dispatch one message",
+    "BM_PostAndDispatch/100": "post and dispatch 100 messages",
+    "BM_MapFrame": "draw a map-like frame: 10,000 lines, 1,000 polygons, 1,000 strings",
+    "BM_XorLines": "10,000 lines in XOR mode",
+    "BM_FarLines": "1,000 lines reaching a billion pixels off screen",
+    "BM_ListViewRepaint/100": "repaint a list of 100 rows after a scroll",
+    "BM_ListViewRepaint/10000": "repaint a list of 10,000 rows after a scroll",
+    "BM_OpenDialog": "open and paint a dialog of 41 controls",
+    "BM_DecodeSimulatedCapture/iterations:3": "decode a 100 MB receiver capture in 4 kB reads",
+    "BM_DecodeWrongBaudGarbage/iterations:3": "scan 100 MB of wrong-baud garbage",
+    "BM_OneFixToSolutionRecord": "one position block to a filled solution record",
+    "BM_OpenBrowserOnHundredThousandVertices": "open the record browser on 100,000 vertices",
+    "BM_ScrollBrowserByAPage": "scroll the record browser one page and repaint",
+    "BM_OpenFolderOfTenThousandFiles": "open a folder of 10,000 files in the file dialog",
+    "BM_LoadParameterFile": "load the parameter set",
+    "BM_LookupKeysInText": "look up three keys in the parameter text",
+    "BM_SaveParameterFile": "save the parameter set",
+    "BM_ReadLibraryOfHundredThousandPoints": "read a coordinate library of 100,000 points",
+    "BM_OpenLibraryOfHundredThousandPoints": "open the coordinate library dialog on 100,000 points",
+    "BM_FilterLibraryByName": "one search keystroke in the coordinate library (narrow or widen)",
+    "BM_NavigationEpoch": "one stakeout fix (arrow, direction line, track, guidance texts)",
+}
+
+# Benchmarks that are the peer of another in the same program: shown in its row.
+IN_PROCESS_PEER = {
+    "BM_OurPipeline": ("BM_ProjPipeline", "PROJ proj_trans_generic"),
+    "BM_TileDecodeOurs": ("BM_TileDecodeBareLibjpeg", "bare libjpeg-turbo"),
+    "BM_DecodeJpeg": ("BM_BareLibjpeg", "bare libjpeg-turbo"),
+    "BM_DecodePng": ("BM_BareLibpng", "bare libpng"),
+}
+PEER_ROWS = {peer for peer, _ in IN_PROCESS_PEER.values()}
+
+def fmt_ms(ms):
+    if ms is None or math.isnan(ms):
+        return "?"
+    for unit, scale in (("s", 1000), ("ms", 1), ("µs", 1e-3), ("ns", 1e-6)):
+        if ms >= scale or unit == "ns":
+            v = ms / scale
+            return f"{v:.3g} {unit}" if v < 1000 else f"{v:.0f} {unit}"
+
+
+# The aims: (text, test of our row given its peer's row and the program's rows).
+def under(ms):
+    return (f"under {fmt_ms(ms)}", lambda row, peer, rows: row["real_ms"] < ms)
+
+
+AIMS = {
+    "BM_MapRedraw/200": under(16),
+    "BM_MapRedraw/4200": under(50),
+    "BM_MapPanStep": under(16),
+    "BM_RasterPanStep": under(16),
+    "BM_TileDecodeOurs": ("within 10% of libjpeg-turbo",
+                          lambda row, peer, rows: peer is not None and row["real_ms"] <= 1.10 * peer["real_ms"]),
+    "BM_OpenLibraryOfHundredThousandPoints": under(1000),
+    "BM_FilterLibraryByName": under(100),
+    "BM_OpenBrowserOnHundredThousandVertices": under(1000),
+    "BM_ScrollBrowserByAPage": under(16),
+    "BM_OpenFolderOfTenThousandFiles": under(500),
+    "BM_MapFrame": under(16),
+    "BM_OurPipeline": ("no allocation", lambda row, peer, rows: row["counters"].get("allocations") == 0),
+    # Appending must not grow with the file; twice the small file's time allows for the disk's noise.
+    "BM_AppendOnePoint/100000": ("no slower than at 1,000 vertices (within 2 times)",
+                                 lambda row, peer, rows: "BM_AppendOnePoint/1000" in rows and
+                                 row["real_ms"] <= 2 * rows["BM_AppendOnePoint/1000"]["real_ms"]),
+}
+for zoom in (25, 100, 150, 300, 600, 900, 2000):
+    AIMS[f"BM_RasterRedraw/{zoom}"] = under(16)
+
+# Programs in the order of the table: the map and what a person waits for first.
+ORDER = ["map_bench", "raster_bench", "dxf_bench", "gis_bench", "image_decode_bench", "corlib_bench",
+         "record_browser_bench", "filedlg_bench", "app_bench", "nav_bench", "geodesy_bench", "receiver_bench",
+         "live_bench", "datastore_bench", "shell_bench", "platform_gdi_bench", "platform_ui_bench",
+         "platform_core_bench", "platform_base_bench"]
+
+
+def fmt_kb(kb):
+    return f"{kb / 1024:.0f} MB"
+
+
+TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}
+
+
+def read_program(path):
+    """run name -> median (or single) row with times in ms and its counters."""
+    try:
+        data = json.loads(path.read_text())
+    except ValueError:  # a program that died before it finished its output
+        return {}
+    rows = {}
+    for b in data.get("benchmarks", []):
+        kind = b.get("run_type")
+        if kind == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        name = b["run_name"]
+        if kind == "iteration" and name in rows:
+            continue  # the median row wins; without it, the first run
+        scale = TO_MS[b.get("time_unit", "ns")]
+        counters = {k: v for k, v in b.items() if k not in (
+            "name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+            "repetition_index", "threads", "aggregate_name", "aggregate_unit", "iterations", "real_time",
+            "cpu_time", "time_unit", "error_occurred", "error_message")}
+        rows[name] = {"real_ms": b["real_time"] * scale, "cpu_ms": b["cpu_time"] * scale, "counters": counters,
+                      "error": b.get("error_message") if b.get("error_occurred") else None}
+    return rows
+
+
+def describe(row):
+    """Our figure: wall time, the CPU time when load made them part, the telling counters."""
+    text = fmt_ms(row["real_ms"])
+    if row["cpu_ms"] > 0 and abs(row["real_ms"] - row["cpu_ms"]) > 0.15 * row["real_ms"]:
+        text += f" (CPU {fmt_ms(row['cpu_ms'])})"
+    c = row["counters"]
+    extra = []
+    if "MP/s" in c:
+        extra.append(f"{c['MP/s']:.0f} MP/s")
+    if "ns_per_point" in c:
+        extra.append(f"{c['ns_per_point'] * 1e9:.0f} ns a point")
+    if "bytes_per_second" in c:
+        extra.append(f"{c['bytes_per_second'] / 1e6:.0f} MB/s")
+    if "allocations" in c and not math.isnan(c["allocations"]):
+        extra.append(f"{c['allocations']:.0f} allocations")
+    if "allocs_per_frame" in c:
+        extra.append(f"{c['allocs_per_frame']:.0f} allocations a frame")
+    if "tiles decoded per step" in c:
+        extra.append(f"{c['tiles decoded per step']:.2f} tiles decoded a step")
+    elif "tiles decoded" in c and c["tiles decoded"]:
+        extra.append(f"{c['tiles decoded']:.0f} tiles decoded")
+    if row["error"]:
+        extra.append(f"error: {row['error']}")
+    return text + (f", {', '.join(extra)}" if extra else "")
+
+
+TIMES = re.compile(r"^\s*(.+?): ([\d.]+) s wall, ([\d.]+) s user, ([\d.]+) s system(?:, peak (\d+) KB)?")
+
+
+def timed_lines(log):
+    """who -> list of (wall s, cpu s, peak KB) from /usr/bin/time lines of a log."""
+    out = {}
+    if not log.exists():
+        return out
+    for line in log.read_text(errors="replace").splitlines():
+        m = TIMES.match(line)
+        if m:
+            peak = int(m.group(5)) if m.group(5) else None
+            out.setdefault(m.group(1), []).append(
+                (float(m.group(2)), float(m.group(3)) + float(m.group(4)), peak))
+    return out
+
+
+def best(runs):
+    """Best wall and CPU time of the rounds, and the largest peak."""
+    wall = min(r[0] for r in runs)
+    cpu = min(r[1] for r in runs)
+    peaks = [r[2] for r in runs if r[2] is not None]
+    text = f"{fmt_ms(wall * 1000)} wall, {fmt_ms(cpu * 1000)} CPU"
+    if peaks:
+        text += f", peak {fmt_kb(max(peaks))}"
+    return text
+
+
+def process_rows(logs, section, rows):
+    """The side-by-side rows of process against process, from the scripts' logs."""
+    rows_out = []
+    if section == "gis_bench":
+        # The log holds both files; split it at the file lines.
+        log = logs / "gis_vs_ogr2ogr.log"
+        if log.exists():
+            parts = re.split(r"^\d+ bytes in \S*/(\w+)\.shp$", log.read_text(), flags=re.M)
+            for name, body in zip(parts[1::2], parts[2::2]):
+                tmp = logs / f".{name}.tmp"
+                tmp.write_text(body)
+                t = timed_lines(tmp)
+                tmp.unlink()
+                if "pelagor reader" in t and "ogr2ogr (Memory)" in t:
+                    rows_out.append((f"read {name}.shp as a program, best of 3", best(t["pelagor reader"]),
+                                 "ogr2ogr -f Memory: " + best(t["ogr2ogr (Memory)"]), "", ""))
+    if section == "dxf_bench":
+        t = timed_lines(logs / "dxf_bench.log")
+        if "pelagor reader" in t and "ogr2ogr (Memory)" in t:
+            rows_out.append(("read the 39 MB DXF site plan (140,000 entities) as a program, best of 3",
+                         best(t["pelagor reader"]), "GDAL ogr2ogr -f Memory: " + best(t["ogr2ogr (Memory)"]), "", ""))
+    if section == "geodesy_bench":
+        log = logs / "geodesy_vs_cct.log"
+        t = timed_lines(log)
+        if "pelagor converter" in t and "cct" in t:
+            diff = re.search(r"largest difference.*", log.read_text())
+            rows_out.append(("WGS-84 to local grid, 1,000,000 points as text in and out, best of 3",
+                         best(t["pelagor converter"]), "PROJ cct: " + best(t["cct"]) +
+                         (f"; {diff.group(0)}" if diff else ""), "", ""))
+    if section == "map_bench":
+        size = re.search(r"shapefiles: (\d+) bytes", (logs / "map_data.log").read_text()) \
+            if (logs / "map_data.log").exists() else None
+        peaks = [row["counters"]["peak_MB"] for row in rows.values() if "peak_MB" in row["counters"]]
+        if size and peaks:
+            data_mb = int(size.group(1)) / 2**20
+            peak = max(peaks)
+            rows_out.append((f"map peak memory, {data_mb:.0f} MB of shapefiles and the 100,000-vertex data file",
+                             f"{peak:.0f} MB, {peak / data_mb:.1f} times the shapefiles", "—",
+                             "at most 1.5 times the data", "yes" if peak <= 1.5 * data_mb else "**no**"))
+    if section == "raster_bench":
+        t = timed_lines(logs / "raster_bench.log")
+        for who, runs in t.items():
+            if who.startswith("djpeg"):
+                rows_out.append(("decode the whole 4096 x 4096 picture as one JPEG, best of 3", "—",
+                             "djpeg -dct int: " + best(runs), "", ""))
+    return rows_out
+
+
+IMAGE_PEER = re.compile(r"^(\S+(?: -dct int)?)\s+([\d.]+) ms\s+([\d.]+) MP/s")
+IMAGE_PEER_OF = {"BM_DecodeJpeg": "djpeg -dct int", "BM_DecodePng": "pngtopnm", "BM_DecodeTiff": "tifftopnm",
+                 "BM_DecodeGif": "giftopnm"}
+
+
+def image_peers(logs):
+    out = {}
+    log = logs / "image_decode_bench.log"
+    if log.exists():
+        for line in log.read_text(errors="replace").splitlines():
+            m = IMAGE_PEER.match(line)
+            if m:
+                out[m.group(1)] = f"{m.group(1)} (program): {fmt_ms(float(m.group(2)))}, {float(m.group(3)):.0f} MP/s"
+    return out
+
+
+def facts(folder):
+    out = {}
+    path = folder / "facts.txt"
+    for line in path.read_text().splitlines() if path.exists() else []:
+        key, _, value = line.partition(": ")
+        out.setdefault(key, value)
+        if key == "load after":
+            out["load after"] = value  # the last one
+    return out
+
+
+def main(folder):
+    folder = pathlib.Path(folder)
+    logs = folder / "logs"
+    programs = {p.stem: read_program(p) for p in sorted((folder / "json").glob("*.json"))}
+    # Programs whose figures are only in logs still get their process rows.
+    names = sorted(set(programs) | {"gis_bench", "dxf_bench", "geodesy_bench", "map_bench", "raster_bench"},
+                   key=lambda n: (ORDER.index(n) if n in ORDER else len(ORDER), n))
+    images = image_peers(logs)
+    table, met, missed = [], 0, []
+    for name in names:
+        rows = programs.get(name, {})
+        extra = process_rows(logs, name, rows)
+        if not rows and not extra:
+            continue
+        table.append((f"**{name}**", "", "", "", ""))
+        for run, row in rows.items():
+            if run in PEER_ROWS:
+                continue
+            peer_row, peer = None, "—"
+            if run in IN_PROCESS_PEER:
+                peer_name, label = IN_PROCESS_PEER[run]
+                peer_row = rows.get(peer_name)
+                if peer_row:
+                    peer = f"{label}: {describe(peer_row)}"
+            if run in IMAGE_PEER_OF and IMAGE_PEER_OF[run] in images:
+                peer = images[IMAGE_PEER_OF[run]] if peer == "—" else f"{peer}; {images[IMAGE_PEER_OF[run]]}"
+            aim, verdict = "—", ""
+            if run in AIMS:
+                aim, test = AIMS[run]
+                ok = not row["error"] and test(row, peer_row, rows)
+                verdict = "yes" if ok else "**no**"
+                if ok:
+                    met += 1
+                else:
+                    missed.append(WHAT.get(run, run))
+            table.append((WHAT.get(run, run), describe(row), peer, aim, verdict))
+        for what, ours, peer, aim, verdict in extra:
+            if verdict == "yes":
+                met += 1
+            elif verdict:
+                missed.append(what)
+            table.append((what, ours, peer, aim or "—", verdict))
+
+    f = facts(folder)
+    lines = [
+        "# Benchmarks and peers, one run",
+        "",
+        f"- when: {f.get('when', '?')}; commit {f.get('commit', '?')}",
+        f"- machine: {f.get('cpu', '?')}, {f.get('cores', '?')} cores, {f.get('memory', '?')}; "
+        f"{f.get('compiler', '?')}, {f.get('build type', '?')}",
+        f"- load average before: {f.get('load before', '?')}; after: {f.get('load after', '?')}",
+        f"- medians of {f.get('repetitions', '?')} repetitions; times are wall times "
+        "(CPU time added where the two differ by more than 15%)",
+        f"- aims met: {met} of {met + len(missed)}" + (f"; not met: {'; '.join(missed)}" if missed else ""),
+        "",
+        "| what | ours | peer, same run | aim | met |",
+        "|---|---|---|---|---|",
+    ]
+    lines += [f"| {' | '.join(cells)} |" for cells in table]
+    (folder / "summary.md").write_text("\n".join(lines) + "\n")
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    main(sys.argv[1])
