@@ -1,6 +1,8 @@
 #include "tools/nav/NavView.h"
 
 #include "mapview/MapMessages.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/RuntimeClass.h"
@@ -23,6 +25,7 @@ enum : int {
     kRefreshNext = 17,
 };
 constexpr WPARAM kSubMenuTarget = 2;
+constexpr UINT kStrNoPosition = 7501;
 
 INavHost* g_host = nullptr;
 
@@ -227,10 +230,14 @@ void CNavView::OnViewRefresh(WPARAM wParam, LPARAM code)
         if (tools) tools->SelectTool(kMapToolHandler, kToolPan);
         break;
     case kRefreshPrevious:
-        if (engine_->SelectPrevious(solution_)) TargetChanged(false);
-        break;
     case kRefreshNext:
-        if (engine_->SelectNext(solution_)) TargetChanged(false);
+        // Nearest and farthest are measured from the position: before the first fix the tap would go unanswered.
+        if (engine_->m_NavStaketoutPointOption.nSelectPoint == 1 && !CNavEngine::UsableSolution(solution_)) {
+            AfxMessageBox(LoadStringW(kStrNoPosition), MB_OK | MB_ICONINFORMATION);
+            break;
+        }
+        if (code == kRefreshPrevious ? engine_->SelectPrevious(solution_) : engine_->SelectNext(solution_))
+            TargetChanged(false);
         break;
     default: break;
     }
