@@ -148,21 +148,26 @@ def read_program(path):
         data = json.loads(path.read_text())
     except ValueError:  # a program that died before it finished its output
         return {}
-    rows = {}
+    rows, runs = {}, {}
     for b in data.get("benchmarks", []):
         kind = b.get("run_type")
         if kind == "aggregate" and b.get("aggregate_name") != "median":
             continue
         name = b["run_name"]
-        if kind == "iteration" and name in rows:
-            continue  # the median row wins; without it, the first run
         scale = TO_MS[b.get("time_unit", "ns")]
+        if kind == "iteration":
+            runs.setdefault(name, []).append(b["real_time"] * scale)
+            if name in rows:
+                continue  # the median row wins; without it, the first run
         counters = {k: v for k, v in b.items() if k not in (
             "name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
             "repetition_index", "threads", "aggregate_name", "aggregate_unit", "iterations", "real_time",
             "cpu_time", "time_unit", "error_occurred", "error_message")}
         rows[name] = {"real_ms": b["real_time"] * scale, "cpu_ms": b["cpu_time"] * scale, "counters": counters,
                       "error": b.get("error_message") if b.get("error_occurred") else None}
+    for name, times in runs.items():
+        if name in rows:
+            rows[name]["slowest_ms"] = max(times)
     return rows
 
 
@@ -171,6 +176,8 @@ def describe(row):
     text = fmt_ms(row["real_ms"])
     if row["cpu_ms"] > 0 and abs(row["real_ms"] - row["cpu_ms"]) > 0.15 * row["real_ms"]:
         text += f" (CPU {fmt_ms(row['cpu_ms'])})"
+    if row.get("slowest_ms", 0) > 1.3 * row["real_ms"]:
+        text += f", slowest run {fmt_ms(row['slowest_ms'])}"
     c = row["counters"]
     extra = []
     if "MP/s" in c:
@@ -326,6 +333,8 @@ def main(folder):
                 aim, test = AIMS[run]
                 ok = not row["error"] and test(row, peer_row, rows)
                 verdict = "yes" if ok else "**no**"
+                if ok and "slowest_ms" in row and not test(dict(row, real_ms=row["slowest_ms"]), peer_row, rows):
+                    verdict = "yes, not the slowest run"
                 if ok:
                     met += 1
                 else:
@@ -347,7 +356,8 @@ def main(folder):
         f"{f.get('compiler', '?')}, {f.get('build type', '?')}",
         f"- load average before: {f.get('load before', '?')}; after: {f.get('load after', '?')}",
         f"- medians of {f.get('repetitions', '?')} repetitions; times are wall times "
-        "(CPU time added where the two differ by more than 15%)",
+        "(CPU time added where the two differ by more than 15%, the slowest repetition where it is "
+        "over 1.3 times the median); aims are judged on the median",
         f"- aims met: {met} of {met + len(missed)}" + (f"; not met: {'; '.join(missed)}" if missed else ""),
         "",
         "| what | ours | peer, same run | aim | met |",
