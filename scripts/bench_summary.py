@@ -29,6 +29,7 @@ WHAT = {
     "BM_DecodeGif": "decode a 1024 x 1024 GIF",
     "BM_FixRoadOneReceiverSecond": "one receiver second through the fix road (grid, $NAV sentence)",
     "BM_CorrectionRoadCasterSecond": "one caster second (1 kB) through the correction road",
+    "BM_Rtcm2DecodeStream": "decode an hour of RTCM 2 corrections (350 kB) in memory",
     "BM_DxfDrawWhole": "draw the whole DXF site (21 m per pixel)",
     "BM_DxfDrawSurveyZoom": "draw the DXF site at 2 m per pixel",
     "BM_MapRedraw/200": "map redraw at 2 m per pixel (shapefiles + 100,000-vertex data file)",
@@ -256,6 +257,16 @@ def process_rows(logs, section, rows):
             rows_out.append(("WGS-84 to local grid, 1,000,000 points as text in and out, best of 3",
                          best(t["pelagor converter"]), "PROJ cct: " + best(t["cct"]) +
                          (f"; {diff.group(0)}" if diff else ""), "", ""))
+    if section == "live_bench":
+        log = logs / "live_vs_gpsdecode.log"
+        t = timed_lines(log)
+        if "pelagor decoder" in t and "gpsdecode -j" in t:
+            text = log.read_text()
+            counts = lambda who: ", ".join(f"{n} of type {k}" for k, n in re.findall(
+                who + r", type (\d+): (\d+) messages", text))
+            rows_out.append(("decode ten hours of RTCM 2 corrections (3.5 MB) as a program, best of 3",
+                             best(t["pelagor decoder"]) + f"; {counts('pelagor decoder')}",
+                             "gpsd gpsdecode -j: " + best(t["gpsdecode -j"]) + f"; {counts('gpsdecode')}", "", ""))
     if section == "map_bench":
         size = re.search(r"shapefiles: (\d+) bytes", (logs / "map_data.log").read_text()) \
             if (logs / "map_data.log").exists() else None
@@ -307,7 +318,8 @@ def main(folder):
     logs = folder / "logs"
     programs = {p.stem: read_program(p) for p in sorted((folder / "json").glob("*.json"))}
     # Programs whose figures are only in logs still get their process rows.
-    names = sorted(set(programs) | {"gis_bench", "dxf_bench", "geodesy_bench", "map_bench", "raster_bench"},
+    names = sorted(set(programs) | {"gis_bench", "dxf_bench", "geodesy_bench", "map_bench", "raster_bench",
+                                    "live_bench"},
                    key=lambda n: (ORDER.index(n) if n in ORDER else len(ORDER), n))
     images = image_peers(logs)
     table, met, missed = [], 0, []

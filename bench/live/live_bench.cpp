@@ -1,13 +1,22 @@
 // Cost of one second of live data on the UI thread: a receiver second (position,
 // DOP and channel blocks) through the fix road with grid conversion and the
-// "$NAV," sentence, and a caster second of RTCM 2 through the correction road.
+// "$NAV," sentence, and a caster second of RTCM 2 through the correction road;
+// and the RTCM 2 decoder alone on a long stream of corrections.
+//   live_bench --make-rtcm2 FILE   writes that stream (for bench/live/compare_with_gpsdecode.sh)
+//   live_bench --rtcm2 FILE        decodes FILE and prints how many messages of each type it held
 #include "shell/live/CorrectionRoad.h"
 #include "shell/live/FixRoad.h"
 #include "sim/BinEncoder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +110,102 @@ void BM_CorrectionRoadCasterSecond(benchmark::State& state)
 }
 BENCHMARK(BM_CorrectionRoadCasterSecond);
 
+// RTCM 2 as a caster sends it: 24-bit words with GPS parity in the 6-of-8 form.
+class Rtcm2Stream {
+public:
+    void Message(uint32_t type, uint32_t zCount, const std::vector<uint32_t>& words)
+    {
+        Word(0x66u << 16 | type << 10 | 42u);  // preamble, type, station
+        Word(zCount << 11 | sequence_ << 8 | uint32_t(words.size()) << 3);
+        sequence_ = (sequence_ + 1) & 7;
+        for (uint32_t w : words) Word(w);
+    }
+    std::string bytes;
+
+private:
+    void Word(uint32_t data)
+    {
+        // The parity that makes the decoder accept the word after the one before.
+        const uint32_t last = previous_ << 30, sent = (previous_ & 1) ? data ^ 0xFFFFFF : data;
+        uint32_t parity = 0;
+        while (!CRtcm2Decoder::ParityOk(last | sent << 6 | parity)) ++parity;
+        previous_ = parity & 3;
+        const uint32_t bits = sent << 6 | parity;
+        for (int shift = 24; shift >= 0; shift -= 6) {
+            uint8_t six = 0;  // least significant bit first on the wire
+            for (int b = 0; b < 6; ++b) six |= uint8_t(((bits >> (shift + 5 - b)) & 1) << b);
+            bytes.push_back(char(0x40 | six));
+        }
+    }
+    uint32_t previous_ = 0, sequence_ = 0;
+};
+
+// An hour and more of a station's corrections: a type 1 for ten satellites every
+// second and the station's position (type 3) every tenth.
+std::string CorrectionStream(int seconds)
+{
+    Rtcm2Stream out;
+    for (int s = 0; s < seconds; ++s) {
+        const uint32_t z = uint32_t(s * 5 % 6000);  // 0.6 s units within the hour
+        std::vector<uint32_t> words;
+        uint64_t pending = 0;
+        int bits = 0;
+        for (uint32_t sat = 1; sat <= 10; ++sat) {
+            // scale, UDRE, satellite, range correction, its rate, issue of data
+            const uint64_t block = uint64_t(sat) << 32 | uint64_t((s * 37 + sat * 101) & 0xFFFF) << 16 |
+                                   uint64_t(sat * 3) << 8 | uint64_t(s & 0xFF);
+            pending = pending << 40 | block;
+            bits += 40;
+            while (bits >= 24) {
+                bits -= 24;
+                words.push_back(uint32_t(pending >> bits) & 0xFFFFFF);
+            }
+        }
+        if (bits) words.push_back(uint32_t(pending << (24 - bits)) & 0xFFFFFF);
+        out.Message(1, z, words);
+        if (s % 10 == 0) {
+            const uint32_t x = uint32_t(-217634512), y = 497612288u, zz = 356241923u;  // centimetres
+            out.Message(3, z, {x >> 8, (x & 0xFF) << 16 | y >> 16, (y & 0xFFFF) << 8 | zz >> 24, zz & 0xFFFFFF});
+        }
+    }
+    return out.bytes;
+}
+
+void BM_Rtcm2DecodeStream(benchmark::State& state)
+{
+    static const std::string stream = CorrectionStream(3600);
+    uint32_t messages = 0;
+    for (auto _ : state) {
+        CRtcm2Decoder decoder;
+        for (char c : stream) decoder.InputByte(uint8_t(c));
+        messages = decoder.Messages();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.size()));
+    state.counters["messages"] = messages;
+}
+BENCHMARK(BM_Rtcm2DecodeStream)->Unit(benchmark::kMillisecond);
+
+int DecodeFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CRtcm2Decoder decoder;
+    std::map<int, int> types;
+    for (char c : bytes)
+        if (decoder.InputByte(uint8_t(c))) ++types[decoder.MessageType()];
+    for (const auto& [type, count] : types) std::printf("type %d: %d messages\n", type, count);
+    return in.bad() ? 1 : 0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--make-rtcm2") == 0)
+        return (std::ofstream(argv[2], std::ios::binary) << CorrectionStream(36000)) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--rtcm2") == 0) return DecodeFile(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
