@@ -22,6 +22,7 @@ constexpr UINT kStrEast = 387;
 constexpr UINT kStrHeight = 388;
 constexpr UINT kStrCode = 389;
 constexpr UINT kStrAskDeleteAll = 391;
+constexpr UINT kStrNoneSelected = 7110;
 constexpr UINT kStrSaveFailed = 397;
 constexpr UINT kStrBadNameOrCode = 7400;
 constexpr UINT kStrBadNorth = 7401;
@@ -269,8 +270,10 @@ void CToolCoordinateLibDlg::OnDeleteSingle()
 {
     int row = -1;
     CorLibPoint p;
-    if (!SelectedPoint(row, p))
+    if (!SelectedPoint(row, p)) {
+        MessageBoxW(GetSafeHwnd(), LoadStringW(kStrNoneSelected), kWarning, MB_OK | MB_ICONEXCLAMATION);
         return;
+    }
     p.bDeleted = 1;
     m_bModified = 1;
     m_lib->ModifyPoint(p);

@@ -576,6 +576,9 @@ TEST_P(MenuWalkTest, EveryItemOfThePagesAndDialogsPopUpsDoesItsAction)
         if (driver.Get<CListCtrl>(Control::kList, control)->GetItemCount() > 0)
             driver.SelectListRow(Control::kList, 0, control);
     });
+    // Again with the list emptied, so nothing selected.
+    ASSERT_EQ(driver.Get<CListCtrl>(Control::kList, control)->GetItemCount(), 0);
+    walk(control, Control::kDelete);
 
     // The site correction's Find menu, without and with a reference station's position.
     CWnd* guide = page(ID_TOOL_CORRECTION);
@@ -583,9 +586,19 @@ TEST_P(MenuWalkTest, EveryItemOfThePagesAndDialogsPopUpsDoesItsAction)
     Frame().BaseMonitor().CheckBase(-2188000.5, 5193000.25, 3219000.75, 2025, 12, 12, 8, 40, 1.5);
     walk(guide, CToolCorrectGuide::kFindMeasured);
 
-    // The coordinate library's Delete menu, left with Cancel.
+    // The coordinate library's Delete menu over its last row, which opening selects, and again over the list
+    // emptied by All; left with Cancel.
     driver.OnNextDialog(Dlg::kTemplate, [&](CDialog& d) {
-        ASSERT_GT(driver.Get<CListCtrl>(Dlg::kList, &d)->GetItemCount(), 0);
+        CListCtrl& list = *driver.Get<CListCtrl>(Dlg::kList, &d);
+        ASSERT_GT(list.GetItemCount(), 0);
+        walk(&d, Dlg::kDelete);
+        {
+            ScriptedMessageBoxes boxes;
+            boxes.Answer(IDOK);
+            driver.ChooseNextMenu(Dlg::kDeleteAll);
+            driver.Click(Dlg::kDelete, &d);
+        }
+        ASSERT_EQ(list.GetItemCount(), 0);
         walk(&d, Dlg::kDelete);
         driver.Click(IDCANCEL, &d);
     });

@@ -12,6 +12,7 @@
 
 namespace {
 constexpr UINT kStrKnownName = 398;
+constexpr UINT kStrNoneSelected = 7110;
 constexpr UINT kStrKnownNorth = 404;
 constexpr UINT kStrKnownEast = 405;
 constexpr UINT kStrKnownHeight = 406;
@@ -230,8 +231,12 @@ void CToolControlLib::DeleteSingle()
 {
     CControlLib* lib = Library();
     const int row = SelectedRow();
-    if (!lib || row < 0 || static_cast<size_t>(row) >= lib->m_pairs.size())
+    if (!lib)
         return;
+    if (row < 0 || static_cast<size_t>(row) >= lib->m_pairs.size()) {
+        Warn(kStrNoneSelected);
+        return;
+    }
     lib->RemovePoint(static_cast<size_t>(row));
     m_list.DeleteItem(row);
     // Written at once: a deletion must not come back after a restart.
