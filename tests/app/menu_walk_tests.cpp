@@ -348,7 +348,10 @@ protected:
         for (const PopupMenuItem& section : mainMenu->items) {
             if (section.separator || section.id == ID_MAIN_EXIT)
                 continue;
-            ChooseSection(driver, section.id);
+            // Each section is chosen from the one before it, so its page and buttons show.
+            ExpectAsTheRulesSay(section);
+            const auto shown = Observe(driver, [&] { ChooseSection(driver, section.id); });
+            seen.push_back({section.id, section.text, section.enabled, shown.value_or("")});
             std::vector<int> buttons;
             for (int b : kSubButtons)
                 if (Sub(b)->IsWindowVisible() && Sub(b)->IsWindowEnabled())
@@ -504,7 +507,8 @@ TEST_P(MenuWalkTest, EveryCommandShowsItsScreenOrDoesItsActionInEachStateOfItsRu
         EXPECT_TRUE(everEnabled.count(id)) << id;
         EXPECT_TRUE(everGreyed.count(id)) << id;
     }
-    for (UINT id : {ID_STATUS_SKYPLOT, ID_NEW_PROJECT, ID_OPEN_PROJECT, ID_PROJECT_INFO, kFilter, kAutoCentre,
+    for (UINT id : {ID_MAIN_MAP, ID_MAIN_PROJECT, ID_MAIN_NAVIGATION, ID_MAIN_STATUS, ID_MAIN_SETUP, ID_MAIN_TOOL,
+                    ID_STATUS_SKYPLOT, ID_NEW_PROJECT, ID_OPEN_PROJECT, ID_PROJECT_INFO, kFilter, kAutoCentre,
                     ID_MAIN_EXIT}) {
         EXPECT_TRUE(everEnabled.count(id)) << id;
         EXPECT_FALSE(everGreyed.count(id)) << id;
