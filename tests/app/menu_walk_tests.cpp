@@ -21,6 +21,7 @@
 
 #include "mapview/screens/GraphDXFDlg.h"
 #include "platform/ui/ListCtrl.h"
+#include "shell/filedlg/FileDlg.h"
 #include "receiver/PeripheralPower.h"
 #include "receiver/SerialPortMap.h"
 #include "receiver/link/BaseMonitor.h"
@@ -608,9 +609,22 @@ TEST_P(MenuWalkTest, EveryItemOfThePagesAndDialogsPopUpsDoesItsAction)
     });
     RunCommand(driver, ID_MAIN_TOOL, IDC_SUB_TOOL, ID_TOOL_CORLIB);
 
-    // The background drawings' Delete menu, from the map's Layer button, left with Cancel.
+    // The background drawings' Delete menu, from the map's Layer button: over the empty list, then over a
+    // drawing added from the file dialog; left with Cancel.
+    WriteDeviceFile(L"\\Application Data\\plan.dxf", "0\nEOF\n");
     driver.OnNextDialog(CGraphDXFDlg::kTemplate, [&](CDialog& d) {
         walk(&d, CGraphDXFDlg::kDelete);
+        driver.OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
+            EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(L"\\Application Data\\plan.dxf"));
+            driver.Click(IDOK);
+        });
+        driver.Click(CGraphDXFDlg::kAdd, &d);
+        ASSERT_EQ(driver.Get<CListCtrl>(CGraphDXFDlg::kList, &d)->GetItemCount(), 1);
+        walk(&d, CGraphDXFDlg::kDelete, [&] {
+            if (driver.Get<CListCtrl>(CGraphDXFDlg::kList, &d)->GetItemCount() > 0)
+                driver.SelectListRow(CGraphDXFDlg::kList, 0, &d);
+        });
+        EXPECT_EQ(driver.Get<CListCtrl>(CGraphDXFDlg::kList, &d)->GetItemCount(), 0) << "Single took the drawing";
         driver.Click(IDCANCEL, &d);
     });
     RunCommand(driver, ID_MAIN_MAP, IDC_SUB_LAYER, kDxfFiles);
