@@ -118,11 +118,15 @@ bool EpochBuffer::MeanStd(double& out) const {
 bool CFeature::Length(double& out) const {
     out = 0.0;
     if (attributes.form == kFormPoint || vertices.size() < 2) return false;
+    // A plain square root: hypot's care against overflow costs much on every
+    // redraw and survey distances never come near it.
+    auto distance = [](const SolutionRecord& a, const SolutionRecord& b) {
+        const double dn = a.north - b.north, de = a.east - b.east;
+        return std::sqrt(dn * dn + de * de);
+    };
     double sum = 0.0;
-    for (size_t i = 1; i < vertices.size(); ++i)
-        sum += std::hypot(vertices[i].north - vertices[i - 1].north, vertices[i].east - vertices[i - 1].east);
-    if (attributes.form == kFormSurface && vertices.size() >= 3)
-        sum += std::hypot(vertices.front().north - vertices.back().north, vertices.front().east - vertices.back().east);
+    for (size_t i = 1; i < vertices.size(); ++i) sum += distance(vertices[i], vertices[i - 1]);
+    if (attributes.form == kFormSurface && vertices.size() >= 3) sum += distance(vertices.front(), vertices.back());
     out = sum;
     return true;
 }

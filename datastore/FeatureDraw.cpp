@@ -33,6 +33,7 @@ void CFeature::Draw(DC& dc, bool rebuildLabels)
     const GraphPar& view = *display->GetGraphPar();
     if (rebuildLabels) {
         labels.clear();
+        labels.reserve(vertices.size());
         for (const SolutionRecord& v : vertices) {
             VertexLabel label;
             view.WorldToScreen(v.north, v.east, label.x, label.y);
@@ -68,7 +69,9 @@ void CFeature::Draw(DC& dc, bool rebuildLabels)
         HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
         HGDIOBJ oldPen = dc.SelectObject(pen);
         dc.MoveToEx(x, y);
-        for (size_t i = 1; i < labels.size(); ++i) dc.LineTo(labels[i].x, labels[i].y);
+        // A step onto the same pixel draws nothing; zoomed out, most steps are.
+        for (size_t i = 1; i < labels.size(); ++i)
+            if (labels[i].x != labels[i - 1].x || labels[i].y != labels[i - 1].y) dc.LineTo(labels[i].x, labels[i].y);
         Label(dc, attributes.name, x + 4, y - 8);
         Label(dc, PerimeterText(*this), x + 4, y + 16);
         dc.SelectObject(oldPen);

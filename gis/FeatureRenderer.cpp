@@ -1,6 +1,7 @@
 #include "gis/FeatureRenderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "gis/GeoClip.h"
@@ -26,13 +27,31 @@ POINT ToScreen(const CGisMap& map, double x, double y) {
     return POINT{ScreenInt(x), ScreenInt(y)};
 }
 
-void Square(DC& dc, const CGisMap& map, double x, double y, bool outlined, HBRUSH brush) {
+// What one drawing pass shares between its features.
+struct Pass {
+    HBRUSH brush = 0;
+    GeoBox clip;
+    std::vector<std::vector<POINT>> rings;
+    std::vector<GeoXY> clipped, coarse;
+    std::vector<POINT> joined;
+    // Filled squares already drawn at a screen point: drawing one again changes
+    // nothing, and a whole-map view of a point layer repeats many.
+    std::vector<uint8_t> squares;
+    int width = 0, height = 0;
+};
+
+void Square(DC& dc, const CGisMap& map, double x, double y, bool outlined, Pass& pass) {
     const POINT c = ToScreen(map, x, y);
+    if (!outlined && c.x >= 0 && c.y >= 0 && c.x < pass.width && c.y < pass.height) {
+        uint8_t& done = pass.squares[size_t(c.y) * size_t(pass.width) + size_t(c.x)];
+        if (done) return;
+        done = 1;
+    }
     if (outlined) {
         dc.Rectangle(c.x - 2, c.y - 2, c.x + 2, c.y + 2);
     } else {
         RECT r{c.x - 2, c.y - 2, c.x + 2, c.y + 2};
-        dc.FillRect(&r, brush);
+        dc.FillRect(&r, pass.brush);
     }
 }
 
@@ -49,52 +68,103 @@ void DrawLine(DC& dc, const CGisMap& map, const CGeoMultiPart& line, const GeoBo
     }
 }
 
-void DrawPolygon(DC& dc, const CGisMap& map, const CGeoMultiPart& poly, const GeoBox& clip, bool needClip) {
-    std::vector<std::vector<POINT>> rings;
-    std::vector<GeoXY> clipped;
+// The coarsest copy of the ring that stays within half a pixel of it, copied
+// into scratch; null when the ring is to be drawn as it stands.
+const GeoXY* CoarseRing(const CGeoPointList& part, double scale, std::vector<GeoXY>& scratch, size_t& count) {
+    const RingDrawCache* c = part.DrawCache();
+    if (!c) return nullptr;
+    for (const auto& level : c->levels) {
+        if (level.xy.size() < 2 || !(level.tolerance <= scale / 2)) continue;
+        scratch.resize(level.xy.size() / 2);
+        for (size_t k = 0; k < scratch.size(); ++k)
+            scratch[k] = {c->originX + level.xy[2 * k], c->originY + level.xy[2 * k + 1]};
+        count = scratch.size();
+        return scratch.data();
+    }
+    return nullptr;
+}
+
+void DrawPolygon(DC& dc, const CGisMap& map, const CGeoMultiPart& poly, const GeoBox& clip, bool needClip,
+                 Pass& s) {
+    size_t used = 0;
     for (int i = 0; i < poly.GetPartCount(); ++i) {
-        const auto& pts = poly.GetPart(i)->Points();
+        const CGeoPointList& part = *poly.GetPart(i);
+        const auto& pts = part.Points();
         if (pts.size() < 3) continue;
-        const size_t n = pts.size() - 1;  // the closing repeat is left out
-        const GeoXY* src = pts.data();
-        size_t count = n;
+        size_t count = pts.size() - 1;  // the closing repeat is left out
+        const GeoXY* src = CoarseRing(part, map.GetScale(), s.coarse, count);
+        if (!src) src = pts.data();
         if (needClip) {
-            ClipRing(pts.data(), n, clip, clipped);
-            src = clipped.data();
-            count = clipped.size();
+            ClipRing(src, count, clip, s.clipped);
+            src = s.clipped.data();
+            count = s.clipped.size();
             if (count < 2) continue;
         }
+        if (s.rings.size() <= used) s.rings.emplace_back();
         // Vertices that fall on the pixel before add nothing a screen can show.
-        std::vector<POINT> ring;
-        ring.reserve(count);
+        std::vector<POINT>& ring = s.rings[used++];
+        ring.clear();
         for (size_t k = 0; k < count; ++k) {
             const POINT p = ToScreen(map, src[k].x, src[k].y);
             if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y) ring.push_back(p);
         }
         if (ring.size() == 1) ring.push_back(ring.front());  // a polygon within one pixel still shows it
-        rings.push_back(std::move(ring));
     }
-    if (rings.empty()) return;
-    if (rings.size() == 1) {
-        dc.Polygon(rings[0].data(), static_cast<int>(rings[0].size()));
+    if (used == 0) return;
+    if (used == 1) {
+        dc.Polygon(s.rings[0].data(), static_cast<int>(s.rings[0].size()));
         return;
     }
     // Several rings fill as one shape under the alternate rule: every ring is
     // walked from a common start, so the bridges cancel and holes stay open.
-    std::vector<POINT> joined;
-    for (const auto& r : rings) {
-        joined.insert(joined.end(), r.begin(), r.end());
-        joined.push_back(r.front());
-        joined.push_back(rings[0].front());
+    s.joined.clear();
+    for (size_t i = 0; i < used; ++i) {
+        const auto& r = s.rings[i];
+        s.joined.insert(s.joined.end(), r.begin(), r.end());
+        s.joined.push_back(r.front());
+        s.joined.push_back(s.rings[0].front());
     }
     const int oldMode = dc.SetPolyFillMode(ALTERNATE);
     const HGDIOBJ oldPen = dc.SelectObject(GetStockObject(NULL_PEN));
-    dc.Polygon(joined.data(), static_cast<int>(joined.size()));
+    dc.Polygon(s.joined.data(), static_cast<int>(s.joined.size()));
     dc.SelectObject(oldPen);
     dc.SetPolyFillMode(oldMode);
-    for (auto& r : rings) {
+    for (size_t i = 0; i < used; ++i) {
+        auto& r = s.rings[i];
         r.push_back(r.front());
         dc.Polyline(r.data(), static_cast<int>(r.size()));
+    }
+}
+
+// One feature, with the clipping box and scratch space of the whole pass.
+void DrawGeometry(DC& dc, const CGisMap& map, const CGeoFeature& f, int geometryCode, bool outlinedSquares,
+                  Pass& pass) {
+    const CGeoGeometry* g = f.GetGeometry();
+    if (!g) return;
+    if (geometryCode == kGeoPoint) {
+        // A point feature's box is its point (picking goes by it too): reading
+        // it spares a visit to the geometry on every point of a large layer.
+        if (f.GetShapeType() == kShapePoint) Square(dc, map, f.Box().x, f.Box().y, outlinedSquares, pass);
+        return;
+    }
+    const GeoBox& clip = pass.clip;
+    const bool needClip = !BoxInside(f.Box(), clip);
+    const int type = g->GetType();
+    switch (geometryCode) {
+        case kGeoPointList:
+            if (type == kGeoPointList)
+                for (const auto& p : static_cast<const CGeoPointList*>(g)->Points())
+                    Square(dc, map, p.x, p.y, outlinedSquares, pass);
+            break;
+        case kGeoPolyline:
+            if (type == kGeoPolyline || type == kGeoPolygon)
+                DrawLine(dc, map, *static_cast<const CGeoMultiPart*>(g), clip, needClip);
+            break;
+        case kGeoPolygon:
+            if (type == kGeoPolyline || type == kGeoPolygon)
+                DrawPolygon(dc, map, *static_cast<const CGeoMultiPart*>(g), clip, needClip, pass);
+            break;
+        default: break;
     }
 }
 
@@ -108,27 +178,10 @@ bool FeatureInView(const GeoBox& f, const GeoBox& view, bool pointLayer) {
 }
 
 void DrawFeatureGeometry(DC& dc, const CGisMap& map, const CGeoFeature& f, int geometryCode, bool outlinedSquares) {
-    const CGeoGeometry* g = f.GetGeometry();
-    if (!g) return;
-    const HBRUSH brush = static_cast<HBRUSH>(dc.GetCurrentObject(OBJ_BRUSH));
-    const GeoBox clip = GrownView(map);
-    const bool needClip = !BoxInside(f.Box(), clip);
-    switch (geometryCode) {
-        case kGeoPoint:
-            if (auto* p = dynamic_cast<const CGeoPoint*>(g)) Square(dc, map, p->GetX(), p->GetY(), outlinedSquares, brush);
-            break;
-        case kGeoPointList:
-            if (auto* l = dynamic_cast<const CGeoPointList*>(g))
-                for (const auto& p : l->Points()) Square(dc, map, p.x, p.y, outlinedSquares, brush);
-            break;
-        case kGeoPolyline:
-            if (auto* m = dynamic_cast<const CGeoMultiPart*>(g)) DrawLine(dc, map, *m, clip, needClip);
-            break;
-        case kGeoPolygon:
-            if (auto* m = dynamic_cast<const CGeoMultiPart*>(g)) DrawPolygon(dc, map, *m, clip, needClip);
-            break;
-        default: break;
-    }
+    Pass pass;
+    pass.brush = static_cast<HBRUSH>(dc.GetCurrentObject(OBJ_BRUSH));
+    pass.clip = GrownView(map);
+    DrawGeometry(dc, map, f, geometryCode, outlinedSquares, pass);
 }
 
 void CFeatureRenderer::Draw(DC& dc, const CGisMap& map) {
@@ -148,8 +201,16 @@ void CFeatureRenderer::Draw(DC& dc, const CGisMap& map) {
     const bool pointLayer = code == kGeoPoint;
     std::vector<CGeoFeature*> near;
     ds->FeaturesNear(view, near);
+    Pass pass;
+    pass.brush = brush;
+    pass.clip = GrownView(map);
+    if (code == kGeoPoint || code == kGeoPointList) {
+        pass.width = std::max(0, map.GetClientWidth());
+        pass.height = std::max(0, map.GetClientHeight());
+        pass.squares.assign(size_t(pass.width) * size_t(pass.height), 0);
+    }
     for (CGeoFeature* f : near)
-        if (FeatureInView(f->Box(), view, pointLayer)) DrawFeatureGeometry(dc, map, *f, code, false);
+        if (FeatureInView(f->Box(), view, pointLayer)) DrawGeometry(dc, map, *f, code, false, pass);
 
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldBrush);

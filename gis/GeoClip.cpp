@@ -94,11 +94,4 @@ void ClipRing(const GeoXY* ring, size_t count, const GeoBox& box, std::vector<Ge
     out.swap(in);
 }
 
-int ScreenInt(double v) {
-    constexpr double kLimit = 1073741824.0;  // 2^30
-    if (!(v > -kLimit)) return std::isnan(v) ? 0 : -(1 << 30);
-    if (v > kLimit) return 1 << 30;
-    return static_cast<int>(v);
-}
-
 }  // namespace pelagor::gis

@@ -22,6 +22,11 @@ inline bool BoxInside(const GeoBox& inner, const GeoBox& outer) {
 }
 
 // A screen coordinate as an int, saturated at +-2^30.
-int ScreenInt(double v);
+inline int ScreenInt(double v) {
+    constexpr double kLimit = 1073741824.0;  // 2^30
+    if (!(v > -kLimit)) return v != v ? 0 : -(1 << 30);
+    if (v > kLimit) return 1 << 30;
+    return static_cast<int>(v);
+}
 
 }  // namespace pelagor::gis

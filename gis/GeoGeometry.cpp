@@ -1,6 +1,83 @@
 #include "gis/GeoGeometry.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pelagor::gis {
+
+namespace {
+
+// Centroid of one closed ring; false for a ring without area. The sums run
+// relative to the first vertex: with survey coordinates of millions of metres
+// the products would otherwise swamp a small ring's area.
+bool RingCentroid(const std::vector<GeoXY>& p, double& cx, double& cy) {
+    if (p.empty()) return false;
+    const double ox = p[0].x, oy = p[0].y;
+    double a = 0, sx = 0, sy = 0;
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        const double x0 = p[i].x - ox, y0 = p[i].y - oy, x1 = p[i + 1].x - ox, y1 = p[i + 1].y - oy;
+        const double ai = x0 * y1 - x1 * y0;
+        a += ai;
+        sx += (x0 + x1) * ai;
+        sy += (y0 + y1) * ai;
+    }
+    a /= 2;
+    if (a == 0) return false;
+    cx = ox + sx / (6 * a);
+    cy = oy + sy / (6 * a);
+    return std::isfinite(cx) && std::isfinite(cy);
+}
+
+void Thin(const std::vector<GeoXY>& pts, size_t open, RingDrawCache& c, RingDrawCache::Level& level) {
+    const double t2 = level.tolerance * level.tolerance;
+    GeoXY last = pts[0];
+    level.xy = {0.0f, 0.0f};
+    for (size_t k = 1; k < open; ++k) {
+        const double dx = pts[k].x - last.x, dy = pts[k].y - last.y;
+        if (dx * dx + dy * dy < t2) continue;
+        last = pts[k];
+        level.xy.push_back(static_cast<float>(pts[k].x - c.originX));
+        level.xy.push_back(static_cast<float>(pts[k].y - c.originY));
+    }
+    level.xy.shrink_to_fit();
+}
+
+}  // namespace
+
+bool RingCentroidOf(const CGeoPointList& ring, double& cx, double& cy) {
+    if (const RingDrawCache* c = ring.DrawCache()) {
+        cx = c->centroidX;
+        cy = c->centroidY;
+        return c->hasCentroid;
+    }
+    return RingCentroid(ring.Points(), cx, cy);
+}
+
+const RingDrawCache* CGeoPointList::DrawCache() const {
+    if (points_.size() < kCachedRingVertices) return nullptr;
+    if (drawCache_) return drawCache_.get();
+    auto c = std::make_shared<RingDrawCache>();
+    double xmin = points_[0].x, xmax = xmin, ymin = points_[0].y, ymax = ymin;
+    for (const GeoXY& p : points_) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+    }
+    c->originX = points_[0].x;
+    c->originY = points_[0].y;
+    c->size = std::max(xmax - xmin, ymax - ymin);
+    // A quarter and a sixteenth of the ring's size: drawn when that is at most
+    // half a pixel, the ring spans at most 2 or 8 pixels.
+    c->levels[0].tolerance = c->size / 4;
+    c->levels[1].tolerance = c->size / 16;
+    const size_t open = points_.size() - 1;  // the closing repeat is left out
+    if (std::isfinite(c->size))
+        for (auto& level : c->levels) Thin(points_, open, *c, level);
+    c->hasCentroid = RingCentroid(points_, c->centroidX, c->centroidY);
+    drawCache_ = std::move(c);
+    return drawCache_.get();
+}
 
 bool CGeoPointList::GetPoint(int i, CGeoPoint& p) const {
     if (!InRange(i)) return false;
@@ -18,15 +95,18 @@ bool CGeoPointList::GetPointXY(int i, double& x, double& y) const {
 }
 
 void CGeoPointList::SetPointXY(int i, double x, double y) {
+    drawCache_.reset();
     if (InRange(i)) points_[i] = {x, y};
 }
 
 int CGeoPointList::AddPointXY(double x, double y) {
+    drawCache_.reset();
     points_.push_back({x, y});
     return static_cast<int>(points_.size()) - 1;
 }
 
 void CGeoPointList::RemovePoint(int i) {
+    drawCache_.reset();
     if (InRange(i)) points_.erase(points_.begin() + i);
 }
 

@@ -36,11 +36,30 @@ struct GeoXY {
     double y = 0.0;
 };
 
+// What drawing a long ring small needs, made once on first need: coarser copies
+// (vertices closer than a tolerance to the last one kept are left out, so each
+// copy stays within its tolerance of the ring) and the ring's centroid. Floats
+// relative to the first vertex: the copies are only ever drawn.
+struct RingDrawCache {
+    struct Level {
+        double tolerance = 0.0;
+        std::vector<float> xy;  // x, y pairs of the open ring
+    };
+    double originX = 0.0, originY = 0.0;
+    double size = 0.0;  // the larger side of the ring's box
+    Level levels[2];    // coarsest first
+    bool hasCentroid = false;
+    double centroidX = 0.0, centroidY = 0.0;
+};
+
 class CGeoPointList : public CGeoGeometry {
 public:
     int GetType() const override { return kGeoPointList; }
     int GetCount() const { return static_cast<int>(points_.size()); }
-    void SetCount(int n) { points_.resize(n > 0 ? static_cast<size_t>(n) : 0); }
+    void SetCount(int n) {
+        drawCache_.reset();
+        points_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    }
     bool GetPoint(int i, CGeoPoint& p) const;
     bool GetPointXY(int i, double& x, double& y) const;
     void SetPoint(int i, const CGeoPoint& p) { SetPointXY(i, p.GetX(), p.GetY()); }
@@ -48,14 +67,27 @@ public:
     int AddPointXY(double x, double y);
     void RemovePoint(int i);
     void Reserve(size_t n) { points_.reserve(n); }
-    // Direct access for the hot loops of the reader and the renderers.
+    // Direct access for the hot loops of the reader and the renderers; writable
+    // access drops the drawing cache.
     const std::vector<GeoXY>& Points() const { return points_; }
-    std::vector<GeoXY>& Points() { return points_; }
+    std::vector<GeoXY>& Points() {
+        drawCache_.reset();
+        return points_;
+    }
+    // Rings shorter than this are drawn as they stand and get no cache.
+    static constexpr size_t kCachedRingVertices = 32;
+    // Null for a list too short to be worth it (drawing runs on one thread).
+    const RingDrawCache* DrawCache() const;
 
 private:
     bool InRange(int i) const { return i >= 0 && static_cast<size_t>(i) < points_.size(); }
     std::vector<GeoXY> points_;
+    mutable std::shared_ptr<const RingDrawCache> drawCache_;
 };
+
+// Centroid of a closed ring (from the drawing cache when it has one); false for
+// a ring without area.
+bool RingCentroidOf(const CGeoPointList& ring, double& cx, double& cy);
 
 // Polylines (parts) and polygons (rings) share one interface. The stored
 // total point count is set by whoever builds the geometry.

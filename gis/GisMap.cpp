@@ -83,17 +83,6 @@ void CGisMap::ScreenToWorld(double& x, double& y) const {
     }
 }
 
-void CGisMap::WorldToScreen(double& x, double& y) const {
-    double wx = x, wy = y;
-    if (rotate_) {
-        const double dx = wx - rotateX_, dy = wy - rotateY_;
-        wx = rotateX_ + dx * rotateCos_ - dy * rotateSin_;
-        wy = rotateY_ + dy * rotateCos_ + dx * rotateSin_;
-    }
-    x = std::trunc(clientRect_.left + (wy - originY_) / scale_ + 0.5);
-    y = std::trunc(clientRect_.bottom - (wx - originX_) / scale_ + 0.5);
-}
-
 void CGisMap::GetClientRect(int& left, int& top, int& width, int& height) const {
     left = clientRect_.left;
     top = clientRect_.top;

@@ -3,6 +3,7 @@
 // labels, the display coordinate system, the view and the selection.
 // World points are (X, Y) with X the northing (screen up) and Y the easting
 // (screen right).
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,17 @@ public:
     // The view turned by degrees about a world point (as the map's view transform does); off when use is false.
     void SetRotation(bool use, double degrees, double centreX, double centreY);
     void ScreenToWorld(double& x, double& y) const;
-    void WorldToScreen(double& x, double& y) const;
+    // Inline: the renderers call it for every vertex they draw.
+    void WorldToScreen(double& x, double& y) const {
+        double wx = x, wy = y;
+        if (rotate_) {
+            const double dx = wx - rotateX_, dy = wy - rotateY_;
+            wx = rotateX_ + dx * rotateCos_ - dy * rotateSin_;
+            wy = rotateY_ + dy * rotateCos_ + dx * rotateSin_;
+        }
+        x = std::trunc(clientRect_.left + (wy - originY_) / scale_ + 0.5);
+        y = std::trunc(clientRect_.bottom - (wx - originX_) / scale_ + 0.5);
+    }
     void GetClientRect(int& left, int& top, int& width, int& height) const;
     int GetClientWidth() const { return clientRect_.right - clientRect_.left; }
     int GetClientHeight() const { return clientRect_.bottom - clientRect_.top; }

@@ -1,5 +1,6 @@
 #include "gis/LabelRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gis/FeatureRenderer.h"
@@ -22,26 +23,13 @@ int ChooseLabelField(const CFieldTable& table) {
     return table.GetCount() > 0 ? 0 : -1;
 }
 
-// Centroid of one closed ring; false for a ring without area.
-bool RingCentroid(const std::vector<GeoXY>& p, double& cx, double& cy) {
-    double a = 0, sx = 0, sy = 0;
-    for (size_t i = 0; i + 1 < p.size(); ++i) {
-        const double ai = p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
-        a += ai;
-        sx += (p[i].x + p[i + 1].x) * ai;
-        sy += (p[i].y + p[i + 1].y) * ai;
-    }
-    a /= 2;
-    if (a == 0) return false;
-    cx = sx / (6 * a);
-    cy = sy / (6 * a);
-    return std::isfinite(cx) && std::isfinite(cy);
-}
-
 }  // namespace
 
 void CLabelRenderer::Draw(DC& dc, const CGisMap& map) {
     registry_.Clear();
+    coverWidth_ = std::max(0, map.GetClientWidth());
+    coverHeight_ = std::max(0, map.GetClientHeight());
+    covered_.assign(size_t(coverWidth_) * size_t(coverHeight_), 0);
     int key = 0;
     const CLayerList* layers = map.GetLayerList();
     for (int i = layers->GetCount() - 1; i >= 0; --i) DrawLayer(dc, map, *layers->GetAt(i), key);
@@ -73,34 +61,53 @@ void CLabelRenderer::DrawLayer(DC& dc, const CGisMap& map, CMapLayer& layer, int
 
     std::vector<CGeoFeature*> near;
     ds->FeaturesNear(view, near);
+    std::wstring text;
     for (CGeoFeature* f : near) {
         if (!FeatureInView(f->Box(), view, code == kGeoPoint)) continue;
-        CFieldValue* value = f->GetValue(info->labelFieldIndex);
-        if (!value) continue;
-        std::wstring text = MbToWide(value->ToText());
-        if (trimNumber) {
-            TrimRight(text, L"0");
-            TrimRight(text, L".");
-        }
-        if (text.empty()) continue;
+        // The text is made only once a place for it is not already taken.
+        bool made = false;
+        auto place = [&](double x, double y) {
+            double c = x, r = y;
+            map.WorldToScreen(c, r);
+            if (!overlap && Covered(c, r)) return;
+            if (!made) {
+                made = true;
+                text.clear();
+                if (CFieldValue* value = f->GetValue(info->labelFieldIndex)) text = MbToWide(value->ToText());
+                if (trimNumber) {
+                    TrimRight(text, L"0");
+                    TrimRight(text, L".");
+                }
+            }
+            if (!text.empty()) Place(dc, c, r, text, overlap, key);
+        };
         const CGeoGeometry* g = f->GetGeometry();
-        if (auto* p = dynamic_cast<const CGeoPoint*>(g)) {
-            Place(dc, map, p->GetX(), p->GetY(), text, overlap, key);
-        } else if (auto* l = dynamic_cast<const CGeoPointList*>(g)) {
-            for (const auto& pt : l->Points()) Place(dc, map, pt.x, pt.y, text, overlap, key);
-        } else if (auto* m = dynamic_cast<const CGeoMultiPart*>(g)) {
+        if (!g) continue;
+        if (code == kGeoPoint) {
+            if (f->GetShapeType() == kShapePoint) place(f->Box().x, f->Box().y);  // as the renderer draws it
+            continue;
+        }
+        const int type = g->GetType();
+        if (type == kGeoPoint) {
+            auto* p = static_cast<const CGeoPoint*>(g);
+            place(p->GetX(), p->GetY());
+        } else if (type == kGeoPointList) {
+            for (const auto& pt : static_cast<const CGeoPointList*>(g)->Points()) place(pt.x, pt.y);
+        } else if (type == kGeoPolyline || type == kGeoPolygon) {
+            auto* m = static_cast<const CGeoMultiPart*>(g);
             for (int i = 0; i < m->GetPartCount(); ++i) {
-                const auto& pts = m->GetPart(i)->Points();
+                const CGeoPointList& part = *m->GetPart(i);
+                const auto& pts = part.Points();
                 if (code == kGeoPolyline) {
-                    if (!pts.empty()) Place(dc, map, pts[0].x, pts[0].y, text, overlap, key);
+                    if (!pts.empty()) place(pts[0].x, pts[0].y);
                     continue;
                 }
                 double cx, cy;
-                if (pts.size() <= 2 || !RingCentroid(pts, cx, cy)) continue;
+                if (pts.size() <= 2 || !RingCentroidOf(part, cx, cy)) continue;
                 double c = cx, r = cy;
                 map.WorldToScreen(c, r);
                 if (c < 0 || c > width || r < 0 || r > height) continue;
-                Place(dc, map, cx, cy, text, overlap, key);
+                place(cx, cy);
             }
         }
     }
@@ -111,15 +118,26 @@ void CLabelRenderer::DrawLayer(DC& dc, const CGisMap& map, CMapLayer& layer, int
     DeleteObject(font);
 }
 
-void CLabelRenderer::Place(DC& dc, const CGisMap& map, double x, double y, const std::wstring& text, bool overlap,
-                           int& key) {
-    map.WorldToScreen(x, y);
+bool CLabelRenderer::Covered(double x, double y) const {
+    if (!(x >= 0 && y >= 0 && x < coverWidth_ && y < coverHeight_)) return false;
+    return covered_[size_t(y) * size_t(coverWidth_) + size_t(x)] != 0;
+}
+
+void CLabelRenderer::Place(DC& dc, double x, double y, const std::wstring& text, bool overlap, int& key) {
     const int c = ScreenInt(x), r = ScreenInt(y);
     // Estimated extent: 12 pixels per character, 13 high.
     RECT rect{c, r, ScreenInt(double(c) + 12.0 * double(text.size())), r + 13};
     if (!overlap) {
-        if (!registry_.Add(key, rect)) return;
+        if (Covered(rect.right, rect.top) || Covered(rect.left, rect.bottom) || Covered(rect.right, rect.bottom) ||
+            !registry_.Add(key, rect))
+            return;
         ++key;
+        // A later label whose corner falls on this one overlaps it: such
+        // anchors are turned away before their text is even made.
+        const LONG left = std::max<LONG>(rect.left, 0), right = std::min<LONG>(rect.right, coverWidth_ - 1);
+        const LONG top = std::max<LONG>(rect.top, 0), bottom = std::min<LONG>(rect.bottom, coverHeight_ - 1);
+        for (LONG row = top; row <= bottom; ++row)
+            for (LONG col = left; col <= right; ++col) covered_[size_t(row) * size_t(coverWidth_) + size_t(col)] = 1;
     }
     dc.DrawText(text.c_str(), static_cast<int>(text.size()), &rect, DT_NOCLIP);
 }

@@ -2,8 +2,11 @@
 // shapefiles (200,000 points, 20,000 polygons of 250 vertices) as backgrounds and a
 // data file of 100,000 vertices on top, rendered at a survey zoom and whole, and a
 // pan step. The shapefiles are made by gis_bench (built beside this program).
+// BM_MapMemory reports the resident memory the loaded map adds against the data's
+// own bytes on disk (the shapefiles' .shp, .shx and .dbf and the data file).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +27,20 @@ namespace {
 
 std::string g_gisBench;
 
+// Resident bytes of this process now.
+double ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
 struct Scene {
+    double residentBefore = ResidentBytes();
+    std::string dir;
     GraphPar par;
     CGraph graph;
     BackgroundFileList files;
@@ -33,7 +49,7 @@ struct Scene {
 
     Scene()
     {
-        const std::string dir = MakeScratchFolder("pelagor-map-bench-");
+        dir = MakeScratchFolder("pelagor-map-bench-");
         if (dir.empty() || std::system((g_gisBench + " --make " + dir).c_str()) != 0 || !SetDeviceRoot(dir)) std::abort();
         par.SetClientRect(0, 0, 480, 538);
         graph.SetGraphPar(&par);
@@ -60,6 +76,17 @@ struct Scene {
             }
         }
         store.EndCurrentFeature();
+        store.SetFilePath(L"\\data.txt");
+        if (!store.Save()) std::abort();
+    }
+    // What the data occupies on disk.
+    double DataBytes() const
+    {
+        double bytes = 0;
+        for (const char* name : {"polygons.shp", "polygons.shx", "polygons.dbf", "points.shp", "points.shx",
+                                 "points.dbf", "data.txt"})
+            bytes += double(std::filesystem::file_size(std::filesystem::path(dir) / name));
+        return bytes;
     }
     void View(double metresPerPixel)
     {
@@ -111,6 +138,24 @@ void Redraw(Scene& s, Screen& screen)
     s.graph.Blit(*screen.dc, 0, 0);
     s.store.DrawFeatures(*screen.dc, ElementFilterPar{});
 }
+
+// Loading everything and drawing it at both zooms: the resident growth against the data's size.
+void BM_MapMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Scene& s = TheScene();
+        Screen screen;
+        s.View(2.0);
+        Redraw(s, screen);
+        s.View(42.0);
+        Redraw(s, screen);
+        const double grown = ResidentBytes() - s.residentBefore, data = s.DataBytes();
+        state.counters["resident_MB"] = grown / 1e6;
+        state.counters["data_MB"] = data / 1e6;
+        state.counters["ratio"] = grown / data;
+    }
+}
+BENCHMARK(BM_MapMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MapRedraw(benchmark::State& state)
 {

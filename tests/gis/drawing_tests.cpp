@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "gis/GisMap.h"
 #include "gis/LabelRenderer.h"
@@ -209,4 +214,106 @@ TEST(GisMapDrawing, DatasetsWithoutFieldsOrAreaGetNoLabels) {
     map.DrawLayers(c.dc);
     EXPECT_EQ(map.GetLayerList()->GetAt(0)->GetLayerInfo()->labelFieldIndex, -1);
     EXPECT_EQ(map.GetLabelRenderer()->GetRegistry().GetCount(), 0);
+}
+
+TEST(GisMapDrawing, LabelsArePlacedGreedilyInFeatureOrder) {
+    // Many crowded labels: each is kept exactly when it touches none kept before it.
+    CGisMap map;
+    map.SetView(0, 0, 1, RECT{0, 0, 200, 150});
+    CFeatureClass* ds = AddLayer(map, kShapePoint, kPointFill, kLine);
+    ds->GetFieldTable()->AddField("Name", "Name", kFieldString, 10);
+    std::vector<RECT> expected;
+    unsigned seed = 11;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    for (int i = 0; i < 400; ++i) {
+        const int x = 1 + next(148), y = 1 + next(198);  // world X up, Y right
+        const std::wstring name = L"P" + std::to_wstring(next(1000));
+        map.AddPointFeatures(CGeoPoint(x, y), {name});
+        const RECT r{y, 150 - x, y + 12 * LONG(name.size()), 150 - x + 13};
+        bool free = true;
+        for (const RECT& k : expected)
+            if (std::max(k.left, r.left) <= std::min(k.right, r.right) &&
+                std::max(k.top, r.top) <= std::min(k.bottom, r.bottom))
+                free = false;
+        if (free) expected.push_back(r);
+    }
+    Canvas c;
+    map.DrawLayers(c.dc);
+    CLabelRectRegistry& placed = map.GetLabelRenderer()->GetRegistry();
+    ASSERT_EQ(placed.GetCount(), int(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const RECT got = placed.Find(int(i));
+        EXPECT_TRUE(got.left == expected[i].left && got.top == expected[i].top && got.right == expected[i].right &&
+                    got.bottom == expected[i].bottom)
+            << i;
+    }
+}
+
+TEST(GisMapDrawing, LongRingsHaveCoarseCopiesWithinTheirTolerance) {
+    // A wavy ring with uneven spacing, far from the origin like survey data.
+    CGeoPointList ring;
+    const double cx = 3400000, cy = 400000;
+    for (int k = 0; k < 300; ++k) {
+        const double a = 2 * M_PI * (k + 0.4 * std::sin(k)) / 300, r = 30 + 10 * std::sin(5 * a);
+        ring.AddPointXY(cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+    ring.AddPointXY(ring.Points()[0].x, ring.Points()[0].y);
+    const RingDrawCache* cache = ring.DrawCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->levels[0].tolerance, cache->size / 4);
+    EXPECT_EQ(cache->levels[1].tolerance, cache->size / 16);
+    for (const auto& level : cache->levels) {
+        const size_t kept = level.xy.size() / 2;
+        EXPECT_GE(kept, 3u);
+        EXPECT_LT(kept, 300u);
+        // Every vertex of the ring lies within the tolerance of a kept one.
+        for (const GeoXY& p : std::as_const(ring).Points()) {  // writable access would drop the cache
+            double nearest = 1e300;
+            for (size_t k = 0; k < kept; ++k)
+                nearest = std::min(nearest, std::hypot(cache->originX + level.xy[2 * k] - p.x,
+                                                       cache->originY + level.xy[2 * k + 1] - p.y));
+            EXPECT_LE(nearest, level.tolerance + 1e-6);
+        }
+    }
+    // A regular polygon's centroid is its centre.
+    CGeoPointList square;
+    for (int k = 0; k <= 40; ++k) square.AddPointXY(cx + 5 * std::cos(2 * M_PI * k / 40), cy + 5 * std::sin(2 * M_PI * k / 40));
+    double gx = 0, gy = 0;
+    ASSERT_TRUE(RingCentroidOf(square, gx, gy));
+    EXPECT_NEAR(gx, cx, 1e-6);
+    EXPECT_NEAR(gy, cy, 1e-6);
+    // Short rings keep no copies.
+    CGeoPointList shortRing;
+    for (int k = 0; k < 10; ++k) shortRing.AddPointXY(k, k * k);
+    EXPECT_EQ(shortRing.DrawCache(), nullptr);
+}
+
+TEST(GisMapDrawing, ARingDrawnSmallFollowsItsEditedVertices) {
+    // A 200-vertex circle 80 units across, drawn at 20 units a pixel (4 pixels
+    // across, so from a coarse copy) centred on column 100, row 75.
+    CGisMap map;
+    map.SetView(75 - 75 * 20, 100 - 100 * 20, 20, RECT{0, 0, 200, 150});
+    CFeatureClass* ds = AddLayer(map, kShapePolygon, kFill, kLine);
+    std::vector<GeoXY> circle;
+    for (int k = 0; k < 200; ++k) circle.push_back({75 + 40 * std::cos(2 * M_PI * k / 200), 100 + 40 * std::sin(2 * M_PI * k / 200)});
+    map.AddPolygonFeatures(circle, {});
+    Canvas before;
+    map.DrawLayers(before.dc);
+    EXPECT_NE(before.At(100, 75), kWhite);
+    EXPECT_EQ(before.At(100, 55), kWhite);
+    EXPECT_EQ(before.At(100, 70), kWhite);  // nothing beyond a pixel of the ring's 4
+
+    // Moved 400 units (20 pixels) up through the writable points.
+    CGeoFeature* f = ds->LastFeature();
+    auto* poly = static_cast<CGeoPolygon*>(f->GetGeometry());
+    for (GeoXY& p : poly->GetPart(0)->Points()) p.x += 400;
+    f->ComputeBox();
+    ds->RecomputeExtent();
+    Canvas after;
+    map.DrawLayers(after.dc);
+    EXPECT_EQ(after.At(100, 75), kWhite);
+    EXPECT_NE(after.At(100, 55), kWhite);
 }
