@@ -526,8 +526,9 @@ TEST_P(MenuWalkTest, EveryItemOfThePagesAndDialogsPopUpsDoesItsAction)
     using Control = CToolControlLib;
     UiTestDriver driver(UiTestDriver::ShowMessageBoxes);
     std::vector<ItemSeen> seen;
-    const auto walk = [&](CWnd* host, int button, const std::function<void()>& prepare = [] {}) {
-        const std::vector<ItemSeen> items = WalkPopup(driver, host, button, prepare);
+    const auto walk = [&](CWnd* host, int button, const std::function<void()>& prepare = [] {},
+                          const More& more = {}) {
+        const std::vector<ItemSeen> items = WalkPopup(driver, host, button, prepare, more);
         seen.insert(seen.end(), items.begin(), items.end());
     };
     const auto page = [&](UINT command) {
@@ -632,8 +633,17 @@ TEST_P(MenuWalkTest, EveryItemOfThePagesAndDialogsPopUpsDoesItsAction)
     // The navigation page's four fields, each item chosen in turn.
     ChooseSection(driver, ID_MAIN_NAVIGATION);
     ASSERT_EQ(View(), 31);
-    for (int field : CNavView::kFields)
-        walk(Frame().MasterFrame()->FindView(31), field);
+    // A field's own quantity chosen again rightly changes nothing.
+    for (int field = 0; field < 4; ++field) {
+        int shown = 0;
+        walk(
+            Frame().MasterFrame()->FindView(31), CNavView::kFields[static_cast<size_t>(field)],
+            [&] { shown = *Frame().m_navEngine.InfoCode(field); },
+            [&](const PopupMenuItem& item, std::string effect) {
+                const int code = static_cast<int>(item.id - CNavView::kFirstFieldCommand) % 7 + 1;
+                return code == shown ? effect + "already shown " : effect;
+            });
+    }
 
     std::set<UINT> reached;
     for (const ItemSeen& i : seen) {
