@@ -35,6 +35,7 @@ WHAT = {
     "BM_MapRedraw/200": "map redraw at 2 m per pixel (shapefiles + 100,000-vertex data file)",
     "BM_MapRedraw/4200": "map redraw of the whole 20 x 10 km block",
     "BM_MapPanStep": "map pan step at 2 m per pixel",
+    "BM_MapMemory/iterations:1": "memory the loaded map adds, drawn at both zooms, against the data's size on disk",
     "BM_TileDecodeOurs": "decode the 256 full-resolution raster tiles (16.8 megapixels)",
     "BM_RasterRedraw/25": "raster redraw at 0.25 m per pixel, tiles decoded",
     "BM_RasterRedraw/100": "raster redraw at 1 m per pixel, tiles decoded",
@@ -111,6 +112,8 @@ AIMS = {
     "BM_MapRedraw/200": under(16),
     "BM_MapRedraw/4200": under(50),
     "BM_MapPanStep": under(16),
+    "BM_MapMemory/iterations:1": ("at most 1.5 times the data",
+                                  lambda row, peer, rows: row["counters"].get("ratio", 99) <= 1.5),
     "BM_RasterPanStep": under(16),
     "BM_TileDecodeOurs": ("within 10% of libjpeg-turbo",
                           lambda row, peer, rows: peer is not None and row["real_ms"] <= 1.10 * peer["real_ms"]),
@@ -174,12 +177,14 @@ def read_program(path):
 
 def describe(row):
     """Our figure: wall time, the CPU time when load made them part, the telling counters."""
+    c = row["counters"]
+    if "ratio" in c and "resident_MB" in c:  # a memory benchmark: its time is the loading's
+        return f"{c['resident_MB']:.0f} MB, {c['ratio']:.1f} times the data's {c.get('data_MB', 0):.0f} MB"
     text = fmt_ms(row["real_ms"])
     if row["cpu_ms"] > 0 and abs(row["real_ms"] - row["cpu_ms"]) > 0.15 * row["real_ms"]:
         text += f" (CPU {fmt_ms(row['cpu_ms'])})"
     if row.get("slowest_ms", 0) > 1.3 * row["real_ms"]:
         text += f", slowest run {fmt_ms(row['slowest_ms'])}"
-    c = row["counters"]
     extra = []
     if "MP/s" in c:
         extra.append(f"{c['MP/s']:.0f} MP/s")
@@ -267,16 +272,6 @@ def process_rows(logs, section, rows):
             rows_out.append(("decode ten hours of RTCM 2 corrections (3.5 MB) as a program, best of 3",
                              best(t["pelagor decoder"]) + f"; {counts('pelagor decoder')}",
                              "gpsd gpsdecode -j: " + best(t["gpsdecode -j"]) + f"; {counts('gpsdecode')}", "", ""))
-    if section == "map_bench":
-        size = re.search(r"shapefiles: (\d+) bytes", (logs / "map_data.log").read_text()) \
-            if (logs / "map_data.log").exists() else None
-        peaks = [row["counters"]["peak_MB"] for row in rows.values() if "peak_MB" in row["counters"]]
-        if size and peaks:
-            data_mb = int(size.group(1)) / 2**20
-            peak = max(peaks)
-            rows_out.append((f"map peak memory, {data_mb:.0f} MB of shapefiles and the 100,000-vertex data file",
-                             f"{peak:.0f} MB, {peak / data_mb:.1f} times the shapefiles", "—",
-                             "at most 1.5 times the data", "yes" if peak <= 1.5 * data_mb else "**no**"))
     if section == "raster_bench":
         t = timed_lines(logs / "raster_bench.log")
         for who, runs in t.items():
