@@ -362,8 +362,18 @@ int RunMessageLoop()
     return static_cast<int>(m.wParam);
 }
 
+namespace {
+thread_local size_t t_modalDepth = 0;
+}  // namespace
+
+size_t ModalLoopDepth() { return t_modalDepth; }
+
 bool RunModalLoop(const std::function<bool()>& done)
 {
+    ++t_modalDepth;
+    struct Leave {
+        ~Leave() { --t_modalDepth; }
+    } leave;
     while (!done()) {
         int code = 0;
         if (ProcessOne(true, true, &code) == Step::Quit) {

@@ -59,6 +59,8 @@ int RunMessageLoop();
 // returns true. WM_QUIT ends it early: the quit is posted again for the outer loop
 // and the result is false.
 bool RunModalLoop(const std::function<bool()>& done);
+// How many nested loops of RunModalLoop the calling thread is inside.
+size_t ModalLoopDepth();
 // Handles everything that is ready now on the calling thread (sent, posted, paint,
 // due timers, socket notifications) and returns how many messages ran. A pending
 // WM_QUIT is left in the queue.

@@ -46,9 +46,10 @@ CWnd* Required(CWnd* w, int id)
 
 UiTestDriver::UiTestDriver(Mode mode)
 {
+    const bool live = mode == Live;
     if (mode == ScriptMessageBoxes)
         boxes_ = std::make_unique<::ScriptedMessageBoxes>();
-    previousDialogHook_ = SetDialogEnterHook([this](CDialog& dialog) {
+    previousDialogHook_ = SetDialogEnterHook([this, live](CDialog& dialog) {
         for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
             if (it->templateId == 0 || it->templateId == dialog.GetTemplateId()) {
                 auto handler = std::move(it->handler);
@@ -58,11 +59,15 @@ UiTestDriver::UiTestDriver(Mode mode)
                 return;
             }
         }
+        if (live)
+            return;
         unexpectedDialogs_.push_back(dialog.GetTemplateId());
         dialog.EndDialog(IDCANCEL);
     });
-    previousMenuHook_ = SetPopupMenuHook([this](const PopupMenuRecord& record) -> std::optional<UINT> {
+    previousMenuHook_ = SetPopupMenuHook([this, live](const PopupMenuRecord& record) -> std::optional<UINT> {
         menus_.push_back(record);
+        if (menuScripts_.empty() && live)
+            return std::nullopt;
         if (menuScripts_.empty()) {
             ++unexpectedMenus_;
             return 0u;

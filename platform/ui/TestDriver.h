@@ -21,7 +21,9 @@ class UiTestDriver {
 public:
     // ScriptMessageBoxes: message boxes are answered from Boxes() without showing.
     // ShowMessageBoxes: they show as dialogs, which OnNextDialog(0, ...) can answer.
-    enum Mode { ScriptMessageBoxes, ShowMessageBoxes };
+    // Live: nothing is cancelled: a dialog, pop-up menu or message box nobody
+    // scripted shows and waits for taps and keys, as it does for a person.
+    enum Mode { ScriptMessageBoxes, ShowMessageBoxes, Live };
     explicit UiTestDriver(Mode mode = ScriptMessageBoxes);
     ~UiTestDriver();
     UiTestDriver(const UiTestDriver&) = delete;

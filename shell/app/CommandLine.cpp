@@ -34,7 +34,7 @@ bool ParseUtc(const std::string& text, double& out)
 std::string CommandLineUsage()
 {
     return "usage: Pelagor [--root DIR] [--headless | --display] [--com N=PATH|sim]... "
-           "[--run-for SECONDS] [--screenshot FILE] [--view ID] [--sim-epoch YYYY-MM-DDTHH:MM:SS] [--sim-path static|walking|driving] [--position-port N] [--help]\n"
+           "[--run-for SECONDS] [--screenshot FILE] [--view ID] [--sim-epoch YYYY-MM-DDTHH:MM:SS] [--sim-path static|walking|driving] [--position-port N] [--drive] [--help]\n"
            "  --root DIR        the device's file system below DIR\n"
            "  --headless        no window, even where there is a display\n"
            "  --display         a window (SDL) even where DISPLAY is not set\n"
@@ -45,7 +45,9 @@ std::string CommandLineUsage()
            "  --view ID         show the content view ID at start (41 sky plot, 42 satellites, 45 position)\n"
            "  --sim-epoch UTC   the built-in simulator starts at this UTC time instead of the clock's\n"
            "  --sim-path KIND   the built-in simulator stands still (static), walks or drives\n"
-           "  --position-port N the position server listens on TCP port N instead of 6666";
+           "  --position-port N the position server listens on TCP port N instead of 6666\n"
+           "  --drive           answer test-driver commands, one a line on standard input, one answer a\n"
+           "                    line on standard output (taps, keys, typing, reading controls, waits)";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& out, std::string* error)
@@ -107,6 +109,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLineOptions& 
         } else if (a == "--position-port") {
             if (!value(v) || !ParseInt(v, 1, 65535, out.positionPort))
                 return fail("--position-port needs a TCP port from 1 to 65535: " + v);
+        } else if (a == "--drive") {
+            out.drive = true;
         } else if (a == "--help" || a == "-h") {
             out.help = true;
         } else {

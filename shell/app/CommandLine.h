@@ -24,6 +24,8 @@ struct CommandLineOptions {
     std::string simPath;
     // TCP port of the position server; 0: the program's own (6666).
     int positionPort = 0;
+    // Answer a test driver's commands on standard input and output.
+    bool drive = false;
     bool help = false;
 };
 

@@ -9,6 +9,7 @@
 #include "resources/BuiltInResources.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/CommandLine.h"
+#include "shell/app/DriveSession.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/PelagorApp.h"
 #include "shell/app/SingleInstance.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 bool HostHasDisplay()
@@ -72,6 +74,18 @@ int main(int argc, char** argv)
             StartDisplayInput();
         } else {
             std::fprintf(stderr, "Pelagor: no display (%s); running headless\n", error.c_str());
+        }
+    }
+
+    // A driven program shows its message boxes, headless too: the test answers them with taps.
+    std::unique_ptr<DriveSession> drive;
+    if (options.drive) {
+        if (!display)
+            InstallMessageBoxWindows();
+        drive = std::make_unique<DriveSession>(0, 1);
+        if (!drive->Start(&error)) {
+            std::fprintf(stderr, "Pelagor: %s\n", error.c_str());
+            return 2;
         }
     }
 

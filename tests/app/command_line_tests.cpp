@@ -8,7 +8,7 @@ TEST(CommandLine, ReadsEveryOption)
     std::string error;
     ASSERT_TRUE(ParseCommandLine({"--root", "/tmp/dev", "--headless", "--com", "1=/dev/pts/7", "--com", "5=sim",
                                   "--run-for", "2.5", "--screenshot", "/tmp/s.png", "--view", "45",
-                                  "--sim-epoch", "2025-12-12T00:40:00", "--position-port", "7001", "--sim-path", "walking", "--help"},
+                                  "--sim-epoch", "2025-12-12T00:40:00", "--position-port", "7001", "--sim-path", "walking", "--drive", "--help"},
                                  o, &error))
         << error;
     EXPECT_EQ(o.root, "/tmp/dev");
@@ -23,6 +23,7 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_DOUBLE_EQ(*o.simEpoch, 1765500000.0);
     EXPECT_EQ(o.positionPort, 7001);
     EXPECT_EQ(o.simPath, "walking");
+    EXPECT_TRUE(o.drive);
     EXPECT_TRUE(o.help);
 }
 

@@ -306,3 +306,28 @@ TEST_F(ProcessTest, PulledReceiverCableIsReportedAndTheFixComesBackWhenPluggedIn
     Stop(run.pid);
 }
 
+
+// Driven through standard input: the start-up notice is a real message box in
+// front, read and answered with a tap; a line the program cannot take gets an
+// error and the program goes on; a control that is not there is an error, not
+// a crash; the end of the input ends the program.
+TEST_F(ProcessTest, DrivenProgramAnswersEachLineAndEndsWithItsInput)
+{
+    DrivenProgram program(dir_ + "/root", dir_ + "/driven.err");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.Ok("wait-top 60 box"));
+    std::string box;
+    ASSERT_TRUE(program.Ok("box", &box));
+    EXPECT_NE(box.find("\\t"), std::string::npos) << "caption and text: " << box;
+    EXPECT_EQ(program.Ask("tap 10"), "error tap: too few arguments");
+    EXPECT_EQ(program.Ask("fly 10"), "error unknown command: fly");
+    EXPECT_EQ(program.Ask("click 4242"), "error no control 4242");
+    ASSERT_TRUE(program.Ok("click 1"));
+    ASSERT_TRUE(program.Ok("wait-top 60 frame"));
+    EXPECT_EQ(program.Ask("wait-top 0.2 box"), "error timed out");
+    std::string top;
+    ASSERT_TRUE(program.Ok("top", &top));
+    EXPECT_EQ(top, "frame Pelagor");
+    program.CloseInput();
+    EXPECT_EQ(program.WaitForExit(60), 0) << program.Errors();
+}

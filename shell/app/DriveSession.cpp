@@ -1,0 +1,327 @@
+#include "shell/app/DriveSession.h"
+
+#include "platform/base/Text.h"
+#include "platform/core/Clock.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/core/Timers.h"
+#include "platform/core/Window.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/MessageBoxWindow.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TestDriver.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+
+namespace {
+
+DriveSession* g_session = nullptr;
+
+// A control with `id` below `root` (any depth), visible ones first.
+void Collect(HWND root, int id, std::vector<HWND>& found)
+{
+    for (HWND c : ::GetChildWindows(root)) {
+        if (::GetDlgCtrlID(c) == id)
+            found.push_back(c);
+        Collect(c, id, found);
+    }
+}
+
+// The control a person means by `id`: in the window in front first, then in the
+// other windows from the top down; one that shows before one that does not.
+CWnd* FindControl(int id)
+{
+    std::vector<HWND> found;
+    if (CWnd* active = GetActiveWindowObject())
+        Collect(active->GetSafeHwnd(), id, found);
+    const auto tops = TopLevelWindows();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        Collect(*it, id, found);
+    for (HWND h : found)
+        if (::IsWindowVisible(h))
+            if (CWnd* w = CWnd::FromHandle(h))
+                return w;
+    for (HWND h : found)
+        if (CWnd* w = CWnd::FromHandle(h))
+            return w;
+    throw std::runtime_error("no control " + std::to_string(id));
+}
+
+// The parent the driver looks the control up in again.
+CWnd* ParentOf(CWnd* w)
+{
+    CWnd* parent = CWnd::FromHandle(::GetParent(w->GetSafeHwnd()));
+    return parent ? parent : w;
+}
+
+std::string TopText()
+{
+    // Until a dialog has come and gone nothing is marked active: the main window is then in front.
+    CWnd* active = GetActiveWindowObject();
+    if (!active)
+        active = AfxGetMainWnd();
+    if (!active || !active->IsWindowVisible())
+        return "none";
+    const std::string caption = EscapeDriveText(active->GetWindowText());
+    if (dynamic_cast<CMessageBoxDialog*>(active))
+        return "box " + caption;
+    if (auto* dialog = dynamic_cast<CDialog*>(active))
+        return "dialog " + std::to_string(dialog->GetTemplateId()) + " " + caption;
+    return "frame " + caption;
+}
+
+}  // namespace
+
+DriveSession::DriveSession(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+
+DriveSession::~DriveSession()
+{
+    if (timer_)
+        ::KillTimer(0, timer_);
+    if (stopPipe_[1] >= 0) {
+        const char stop = 1;
+        [[maybe_unused]] const ssize_t n = ::write(stopPipe_[1], &stop, 1);
+    }
+    if (reader_.joinable())
+        reader_.join();
+    for (int fd : stopPipe_)
+        if (fd >= 0)
+            ::close(fd);
+    if (g_session == this)
+        g_session = nullptr;
+}
+
+bool DriveSession::Start(std::string* error)
+{
+    if (g_session) {
+        *error = "a drive session runs already";
+        return false;
+    }
+    if (::pipe(stopPipe_) != 0) {
+        *error = "no pipe";
+        return false;
+    }
+    driver_ = std::make_unique<UiTestDriver>(UiTestDriver::Live);
+    g_session = this;
+    // Short enough that a test's steps follow each other quickly, long enough to cost nothing.
+    timer_ = ::SetTimer(0, 0, 20, &DriveSession::OnTimer);
+    reader_ = std::thread([this] { ReadLines(); });
+    return timer_ != 0;
+}
+
+void DriveSession::ReadLines()
+{
+    std::string pending;
+    bool tooLong = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd fds[2] = {{inFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents)
+            return;
+        const ssize_t n = ::read(inFd_, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            break;
+        std::lock_guard lock(mutex_);
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] == '\n') {
+                if (!pending.empty() && pending.back() == '\r')
+                    pending.pop_back();
+                // A line too long is handed on cut, and the parser refuses it.
+                lines_.push_back(tooLong ? std::string(kMaxDriveLine + 1, ' ') : std::move(pending));
+                pending.clear();
+                tooLong = false;
+            } else if (pending.size() > kMaxDriveLine) {
+                tooLong = true;
+            } else {
+                pending += buffer[i];
+            }
+        }
+    }
+    std::lock_guard lock(mutex_);
+    endOfInput_ = true;
+}
+
+void DriveSession::OnTimer(HWND, UINT, uintptr_t, DWORD)
+{
+    if (g_session)
+        g_session->Tick();
+}
+
+void DriveSession::Tick()
+{
+    const size_t depth = ModalLoopDepth();
+    // Inside a command's own turns: it answers itself when it returns.
+    for (const Running& r : running_)
+        if (r.depth >= depth)
+            return;
+    // A command still running below this loop opened it (a dialog, a menu, a
+    // message box, a wait on the network): it has done its part.
+    for (Running& r : running_)
+        if (!r.answered) {
+            r.answered = true;
+            Answer("ok");
+        }
+    if (wait_) {
+        if (Holds(wait_->command)) {
+            wait_.reset();
+            Answer("ok");
+        } else if (PlatformClock::NowMs() >= wait_->deadlineMs) {
+            wait_.reset();
+            Answer("error timed out");
+        }
+        return;
+    }
+    std::string line;
+    {
+        std::lock_guard lock(mutex_);
+        if (lines_.empty()) {
+            // The test is gone: nobody can answer what the program asks any more.
+            if (endOfInput_ && !quitPosted_ && running_.empty()) {
+                quitPosted_ = true;
+                PostQuitMessage(0);
+            }
+            return;
+        }
+        line = std::move(lines_.front());
+        lines_.pop_front();
+    }
+    Run(line);
+}
+
+void DriveSession::Run(const std::string& line)
+{
+    DriveCommand command;
+    std::string error;
+    if (!ParseDriveCommand(line, command, &error)) {
+        Answer("error " + error);
+        return;
+    }
+    const size_t index = running_.size();
+    running_.push_back(Running{ModalLoopDepth(), false});
+    std::optional<std::string> answer;
+    try {
+        answer = Execute(command);
+    } catch (const std::exception& e) {
+        answer = std::string("error ") + e.what();
+    }
+    const bool answered = running_[index].answered;
+    running_.resize(index);
+    if (answered) {
+        if (answer && answer->rfind("error", 0) == 0)
+            std::fprintf(stderr, "Pelagor: after its answer, %s: %s\n", line.c_str(), answer->c_str());
+        return;
+    }
+    if (answer)
+        Answer(*answer);
+}
+
+std::optional<std::string> DriveSession::Execute(const DriveCommand& c)
+{
+    UiTestDriver& d = *driver_;
+    switch (c.verb) {
+    case DriveVerb::Tap:
+        d.TapAt(POINT{c.x, c.y});
+        return "ok";
+    case DriveVerb::Click:
+        d.Tap(FindControl(c.id));
+        return "ok";
+    case DriveVerb::Key:
+        d.Key(static_cast<UINT>(c.id), static_cast<UINT>(c.x));
+        return "ok";
+    case DriveVerb::Type:
+        d.Type(c.text);
+        return "ok";
+    case DriveVerb::SetText: {
+        CWnd* w = FindControl(c.id);
+        d.SetEditText(c.id, c.text, ParentOf(w));
+        return "ok";
+    }
+    case DriveVerb::Combo:
+        d.SelectCombo(c.id, c.x, ParentOf(FindControl(c.id)));
+        return "ok";
+    case DriveVerb::ListBox:
+        d.SelectListBox(c.id, c.x, ParentOf(FindControl(c.id)));
+        return "ok";
+    case DriveVerb::ListRow:
+        d.SelectListRow(c.id, c.x, ParentOf(FindControl(c.id)));
+        return "ok";
+    case DriveVerb::DoubleListRow:
+        d.DoubleTapListRow(c.id, c.x, ParentOf(FindControl(c.id)));
+        return "ok";
+    case DriveVerb::Text:
+        return "ok " + EscapeDriveText(FindControl(c.id)->GetWindowText());
+    case DriveVerb::Enabled:
+        return FindControl(c.id)->IsWindowEnabled() ? "ok 1" : "ok 0";
+    case DriveVerb::Check:
+        return "ok " + std::to_string(FindControl(c.id)->SendMessage(BM_GETCHECK, 0, 0));
+    case DriveVerb::Top:
+        return "ok " + TopText();
+    case DriveVerb::Box: {
+        auto* box = dynamic_cast<CMessageBoxDialog*>(GetActiveWindowObject());
+        if (!box)
+            return "error no message box in front";
+        return "ok " + EscapeDriveText(box->GetWindowText() + L"\t" + box->Text());
+    }
+    case DriveVerb::Menu:
+        d.ChooseNextMenu(static_cast<UINT>(c.id));
+        return "ok";
+    case DriveVerb::Screenshot:
+        return d.Screenshot(c.file) ? "ok" : "error cannot write " + c.file;
+    case DriveVerb::WaitTop:
+    case DriveVerb::WaitText:
+    case DriveVerb::WaitEnabled:
+        if (Holds(c))
+            return "ok";
+        wait_ = Wait{c, PlatformClock::NowMs() + static_cast<uint64_t>(c.seconds * 1000.0)};
+        return std::nullopt;
+    }
+    return "error unknown command";
+}
+
+bool DriveSession::Holds(const DriveCommand& c) const
+{
+    try {
+        switch (c.verb) {
+        case DriveVerb::WaitTop: {
+            const std::string top = TopText();
+            if (c.top == DriveTop::Dialog)
+                return top.rfind("dialog " + std::to_string(c.id) + " ", 0) == 0;
+            return top.rfind(c.top == DriveTop::Box ? "box " : "frame ", 0) == 0;
+        }
+        case DriveVerb::WaitText:
+            return FindControl(c.id)->GetWindowText().find(c.text) != std::wstring::npos;
+        case DriveVerb::WaitEnabled:
+            return FindControl(c.id)->IsWindowEnabled();
+        default:
+            return true;
+        }
+    } catch (const std::exception&) {
+        return false;  // the control is not there yet
+    }
+}
+
+void DriveSession::Answer(const std::string& line)
+{
+    std::string out = line;
+    out += '\n';
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(outFd_, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
