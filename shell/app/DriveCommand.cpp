@@ -67,6 +67,7 @@ const std::map<std::string_view, Shape>& Shapes()
         {"screenshot", {DriveVerb::Screenshot, "f"}},
         {"wait-top", {DriveVerb::WaitTop, "wT"}},
         {"wait-text", {DriveVerb::WaitText, "wit"}},
+        {"wait-exact", {DriveVerb::WaitExact, "wit"}},
         {"wait-enabled", {DriveVerb::WaitEnabled, "wi"}},
     };
     return shapes;

@@ -24,6 +24,7 @@
 //   wait-top S dialog ID    wait up to S seconds until dialog ID is in front
 //   wait-top S box|frame    ... until a message box / the main frame is in front
 //   wait-text S ID TEXT     ... until the control's text contains TEXT
+//   wait-exact S ID [TEXT]  ... until the control's text is TEXT (empty: until it is empty)
 //   wait-enabled S ID       ... until the control is enabled
 //
 // Texts (in commands and answers) are UTF-8 with \\, \n, \r and \t escaped.
@@ -34,7 +35,7 @@
 
 enum class DriveVerb {
     Tap, Click, Key, Type, SetText, Combo, ListBox, ListRow, DoubleListRow,
-    Text, Enabled, Check, Top, Box, Menu, Screenshot, WaitTop, WaitText, WaitEnabled
+    Text, Enabled, Check, Top, Box, Menu, Screenshot, WaitTop, WaitText, WaitExact, WaitEnabled
 };
 
 // What wait-top waits for.

@@ -280,6 +280,7 @@ std::optional<std::string> DriveSession::Execute(const DriveCommand& c)
         return d.Screenshot(c.file) ? "ok" : "error cannot write " + c.file;
     case DriveVerb::WaitTop:
     case DriveVerb::WaitText:
+    case DriveVerb::WaitExact:
     case DriveVerb::WaitEnabled:
         if (Holds(c))
             return "ok";
@@ -301,6 +302,8 @@ bool DriveSession::Holds(const DriveCommand& c) const
         }
         case DriveVerb::WaitText:
             return FindControl(c.id)->GetWindowText().find(c.text) != std::wstring::npos;
+        case DriveVerb::WaitExact:
+            return FindControl(c.id)->GetWindowText() == c.text;
         case DriveVerb::WaitEnabled:
             return FindControl(c.id)->IsWindowEnabled();
         default:

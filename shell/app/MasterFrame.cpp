@@ -103,6 +103,9 @@ BOOL CMasterFrame::SwitchView(int viewId)
     if (!view)
         return FALSE;
     ShowInstead(view, viewId);
+    // A page shown for the first time takes the feeds too: else the page hidden
+    // under it keeps them and draws each fix over it.
+    RouteFeeds(view, viewId);
     RecalcLayout();
     return TRUE;
 }

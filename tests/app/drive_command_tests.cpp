@@ -28,6 +28,8 @@ TEST(DriveCommand, ReadsEachCommandsArguments)
         {"menu 0", DriveVerb::Menu, 0, 0, 0, 0, L""},
         {"wait-text 2.5 1299 Collect Finish", DriveVerb::WaitText, 1299, 0, 0, 2.5, L"Collect Finish"},
         {"wait-enabled 60 1", DriveVerb::WaitEnabled, 1, 0, 0, 60, L""},
+        {"wait-exact 60 1156 ", DriveVerb::WaitExact, 1156, 0, 0, 60, L""},
+        {"wait-exact 60 1156 3", DriveVerb::WaitExact, 1156, 0, 0, 60, L"3"},
         {"wait-top 30 dialog 326", DriveVerb::WaitTop, 326, 0, 0, 30, L""},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "platform/ui/TestDriver.h"
 #include "receiver/pages/StatePlane.h"
 #include "receiver/pages/StateSatPages.h"
+#include "receiver/screens/StateRealTimeDif.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
@@ -151,6 +152,8 @@ TEST_F(LiveFrameTest, StatusMenuOpensTheLivePages)
              Case{ID_STATUS_SKYPLOT, 41, [](CView* v) { return dynamic_cast<CStateSatGraph*>(v) != nullptr; }},
              Case{ID_STATUS_SATINFO, 42, [](CView* v) { return dynamic_cast<CStateSatInfo*>(v) != nullptr; }},
              Case{ID_STATUS_POSITION, 45, [](CView* v) { return dynamic_cast<CStatePlane*>(v) != nullptr; }},
+             // A page that does not ask for the fixes itself still takes them from the page it hides.
+             Case{ID_STATUS_EXTERNAL, 44, [](CView* v) { return dynamic_cast<CStateRealTimeDif*>(v) != nullptr; }},
          }) {
         Frame().SendMessage(WM_COMMAND, c.command, 0);
         CView* shown = Frame().MasterFrame()->GetActiveView();

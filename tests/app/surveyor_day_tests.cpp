@@ -1,8 +1,9 @@
 // A surveyor's day with the real program as a process, headless on a fresh
 // device, the built-in receiver simulator walking, driven through --drive as a
 // person drives it (taps, keys, typing; every dialog and message box the real
-// one): a project with its coordinate system, a point with attributes by the
-// store key, the orderly exit; then a restart that finds it all there.
+// one): a project with its coordinate system, corrections from an NTRIP caster
+// (RTKLIB's str2str), a point with attributes by the store key, the orderly
+// exit; then a restart that finds it all there.
 #include "AppTestEnv.h"
 
 #include "datascreens/DataFileNew.h"
@@ -15,6 +16,7 @@
 #include "shell/app/AppIds.h"
 #include "shell/app/DriveCommand.h"
 #include "tests/app/ProgramProcess.h"
+#include "tests/corrscreens/ScreensTestEnv.h"
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,12 @@ constexpr UINT kAntennaDialog = 170;
 constexpr int kAntennaHeight = 1081;
 constexpr int kCoordSysName = 1323;
 constexpr UINT kCollectFinish = 551;
+// Options page, real-time settings and their external-source dialog; the real-time status page.
+constexpr int kRealtimeButton = 1074, kCorrectionSource = 1087, kExternalSourceButton = 1098;
+constexpr int kConnection = 1090, kAddress = 1091, kMountPoint = 1092, kNetPort = 1093, kUser = 1097, kPassword = 1098;
+constexpr int kLinkTarget = 1036, kOpenLink = 1099, kByteCount = 1034;
+constexpr UINT kRealtimeDialog = 172, kExternalSourceDialog = 173;
+constexpr UINT kCloseText = 190, kDataTransText = 477;
 // A point on the title bar of a content dialog: a tap there closes an open drop-down list.
 constexpr const char* kDialogTitle = "tap 300 153";
 
@@ -103,6 +111,25 @@ protected:
             return ::testing::AssertionFailure() << "exit code " << code << "\n" << P().Errors();
         return ::testing::AssertionSuccess();
     }
+    // The caster as a surveyor sets it: options page, real-time settings, external source.
+    ::testing::AssertionResult SetCaster(int port)
+    {
+        return Run({"menu " + Id(ID_MAIN_SETUP), "click " + Id(IDC_TOP_MENU), "wait-enabled 60 " + Id(kRealtimeButton),
+                    "click " + Id(kRealtimeButton), "wait-top 60 dialog " + Id(kRealtimeDialog),
+                    "combo " + Id(kCorrectionSource) + " 1", "click " + Id(kExternalSourceButton),
+                    "wait-top 60 dialog " + Id(kExternalSourceDialog), "combo " + Id(kConnection) + " 0",
+                    // A second tap on an editable combo closes the list its first tap opened.
+                    "settext " + Id(kAddress) + " 127.0.0.1", "click " + Id(kAddress),
+                    "settext " + Id(kNetPort) + " " + Id(port), "settext " + Id(kMountPoint) + " MNT",
+                    "click " + Id(kMountPoint), "settext " + Id(kUser) + " user", "settext " + Id(kPassword) + " pwd",
+                    "click " + Id(IDOK), "wait-top 60 dialog " + Id(kRealtimeDialog), "click " + Id(IDOK),
+                    "wait-top 60 frame"});
+    }
+    // The status menu's real-time page.
+    ::testing::AssertionResult ShowRealtimePage()
+    {
+        return Run(Menu(ID_MAIN_STATUS, IDC_SUB_STATUS, ID_STATUS_EXTERNAL));
+    }
     std::string Job(const std::string& file) const { return device_ + "/Application Data/Job1/" + file; }
 
     std::string device_;
@@ -131,6 +158,28 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
     EXPECT_NE(ReadHost(Job("Job1.par")).find("[CorSysName]Site117"), std::string::npos);
     EXPECT_EQ(Answer("text " + Id(CDataFileNew::kCurrentFile)), Utf8(L"\\Application Data\\Job1\\Data\\Job1.sog"));
 
+    // The caster's corrections: the link opens on the settings, the real-time page
+    // shows it open, and RTCM messages the caster relays show in the status line.
+    Str2StrCaster caster;
+    ASSERT_TRUE(caster.Ready()) << "str2str did not start";
+    ASSERT_TRUE(SetCaster(caster.casterPort));
+    ASSERT_TRUE(ShowRealtimePage());
+    EXPECT_EQ(Answer("text " + Id(kLinkTarget)), "127.0.0.1:" + Id(caster.casterPort));
+    ASSERT_TRUE(Run({"wait-text 120 " + Id(kOpenLink) + " " + Utf8(LoadStringW(kCloseText))}));
+    Rtcm2Writer frames;
+    frames.Type3(-217687443, 485468839, 405874712);
+    for (int i = 0; i < 3; ++i)
+        frames.Message(9, 42, 1000 + i, {0x123456, 0x234567, 0x345678, 0x456789, 0x56789A});
+    // The caster relays only to clients it has taken in: fed until the program reports the data.
+    const std::string dataShown = "wait-text 2 " + Id(IDC_TOP_LINK) + " " + Utf8(LoadStringW(kDataTransText));
+    bool corrected = false;
+    for (int i = 0; i < 120 && !corrected; ++i) {
+        caster.Feed(frames.bytes);
+        corrected = P().Ask(dataShown) == "ok";
+    }
+    EXPECT_TRUE(corrected) << "the status line shows " << Answer("text " + Id(IDC_TOP_LINK));
+    EXPECT_NE(Answer("text " + Id(kByteCount)), "0") << "the page counts the caster's bytes";
+
     // The first point, with its property, by the store key.
     ASSERT_TRUE(WaitForFix());
     ASSERT_TRUE(StorePoint("P1", "Oak tree", "1.750"));
@@ -146,5 +195,8 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
     ASSERT_TRUE(Run(Menu(ID_MAIN_PROJECT, IDC_SUB_PROJECT, ID_DATA_FILE)));
     EXPECT_EQ(Answer("text " + Id(CDataFileNew::kCurrentFile)), Utf8(L"\\Application Data\\Job1\\Data\\Job1.sog"));
     EXPECT_EQ(ReadHost(Job("Data/Job1.sog")), sog);
+    // The caster is kept.
+    ASSERT_TRUE(ShowRealtimePage());
+    EXPECT_EQ(Answer("text " + Id(kLinkTarget)), "127.0.0.1:" + Id(caster.casterPort));
     ASSERT_TRUE(Exit());
 }
