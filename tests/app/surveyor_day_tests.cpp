@@ -2,7 +2,8 @@
 // device, the built-in receiver simulator walking, driven through --drive as a
 // person drives it (taps, keys, typing; every dialog and message box the real
 // one): a project with its coordinate system, corrections from an NTRIP caster
-// (RTKLIB's str2str), a point with attributes by the store key, the orderly
+// (RTKLIB's str2str), a point, a line and a surface with their properties
+// recorded by the store key as the simulator walks, the orderly
 // exit; then a restart that finds it all there.
 #include "AppTestEnv.h"
 
@@ -10,6 +11,7 @@
 #include "datascreens/ProjectDlg.h"
 #include "datascreens/record/RecordCorDlg.h"
 #include "datascreens/record/RecordCreateDlg.h"
+#include "datascreens/record/RecordTexts.h"
 #include "geodesy/screens/ConfigCorSysDlg.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Text.h"
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace {
 constexpr UINT kVkStore = VK_F1 + 4;  // the handheld's store key
@@ -83,18 +86,25 @@ protected:
     }
     // The receiver has a fix: satellites are counted in the status line.
     ::testing::AssertionResult WaitForFix() { return Run({"wait-top 60 frame", "wait-text 120 " + Id(IDC_TOP_SATS) + " 1"}); }
-    // A point by the store key: the record dialog collects, the new element gets its
-    // name and property, the antenna height is confirmed.
-    ::testing::AssertionResult StorePoint(const std::string& name, const std::string& property, const std::string& antenna)
+    // An element by the store key: the record dialog collects, the new element gets its
+    // form (0 point, 1 line, 2 surface), name and property, then `settings` (the
+    // line's or surface's), and the antenna height is confirmed.
+    ::testing::AssertionResult Store(int form, const std::string& name, const std::string& property,
+                                     const std::string& antenna, const std::vector<std::string>& settings = {})
     {
         using Rec = CDataFileRecordCorDlg;
         using Create = CDataFileRecordCreateDlg;
-        return Run({"key " + Id(kVkStore), "wait-top 60 dialog " + Id(Rec::kTemplate),
-                    "wait-text 120 " + Id(Rec::kState) + " " + Utf8(LoadStringW(kCollectFinish)), "click " + Id(IDOK),
-                    "wait-top 60 dialog " + Id(Create::kTemplate), "listrow " + Id(Create::kFormList) + " 0",
-                    "settext " + Id(Create::kName) + " " + name, "settext " + Id(Create::kProperty) + " " + property,
-                    kDialogTitle, "click " + Id(IDOK), "wait-top 60 dialog " + Id(kAntennaDialog),
-                    "settext " + Id(kAntennaHeight) + " " + antenna, "click " + Id(IDOK), "wait-top 60 frame"});
+        std::vector<std::string> steps = {
+            "key " + Id(kVkStore), "wait-top 60 dialog " + Id(Rec::kTemplate),
+            "wait-text 120 " + Id(Rec::kState) + " " + Utf8(LoadStringW(kCollectFinish)), "click " + Id(IDOK),
+            "wait-top 60 dialog " + Id(Create::kTemplate), "listrow " + Id(Create::kFormList) + " " + Id(form),
+            "settext " + Id(Create::kName) + " " + name, "settext " + Id(Create::kProperty) + " " + property,
+            kDialogTitle};
+        steps.insert(steps.end(), settings.begin(), settings.end());
+        steps.insert(steps.end(), {"click " + Id(IDOK), "wait-top 60 dialog " + Id(kAntennaDialog),
+                                   "settext " + Id(kAntennaHeight) + " " + antenna, "click " + Id(IDOK),
+                                   "wait-top 60 frame"});
+        return Run(steps);
     }
     // The main menu's exit, confirmed; the program then ends in order.
     ::testing::AssertionResult Exit()
@@ -182,10 +192,34 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
 
     // The first point, with its property, by the store key.
     ASSERT_TRUE(WaitForFix());
-    ASSERT_TRUE(StorePoint("P1", "Oak tree", "1.750"));
+    ASSERT_TRUE(Store(0, "P1", "Oak tree", "1.750"));
     const std::string sog = ReadHost(Job("Data/Job1.sog"));
     EXPECT_EQ(sog.rfind("1,[POINT],0,P1,", 0), 0u) << sog;
     EXPECT_NE(sog.find(",1.750,Oak tree,"), std::string::npos) << sog;
+
+
+    // A fence line of three vertices taken by time as the simulator walks: the
+    // status line counts them and empties when the line is complete.
+    using Create = CDataFileRecordCreateDlg;
+    const std::string byTime = "combo " + Id(Create::kElementMode) + " 1";
+    ASSERT_TRUE(Store(1, "L1", "Fence", "1.600", {"combo " + Id(Create::kNumber) + " 2", byTime}));
+    ASSERT_TRUE(Run({"wait-exact 300 " + Id(IDC_TOP_COUNT)}));
+    // A pond's surface without a limit, ended by the store key after four vertices.
+    ASSERT_TRUE(Store(2, "S1", "Pond", "1.600", {"combo " + Id(Create::kNumber) + " 0", byTime}));
+    ASSERT_TRUE(Run({"wait-exact 300 " + Id(IDC_TOP_COUNT) + " 4", "key " + Id(kVkStore), "wait-top 60 box"}));
+    EXPECT_NE(Answer("box").find(Utf8(LoadStringW(record_text::kStopAutoRecording))), std::string::npos);
+    ASSERT_TRUE(Run({"click " + Id(IDOK), "wait-exact 60 " + Id(IDC_TOP_COUNT), "wait-top 60 frame"}));
+    const std::string day = ReadHost(Job("Data/Job1.sog"));
+    std::istringstream lines(day);
+    int lineVertices = 0, surfaceVertices = 0;
+    for (std::string l; std::getline(lines, l);) {
+        lineVertices += l.find(",[LINE],") != std::string::npos && l.find(",L1,") != std::string::npos &&
+                        l.find(",1.600,Fence,") != std::string::npos;
+        surfaceVertices += l.find(",[SURFACE],") != std::string::npos && l.find(",S1,") != std::string::npos &&
+                           l.find(",1.600,Pond,") != std::string::npos;
+    }
+    EXPECT_EQ(lineVertices, 3) << day;
+    EXPECT_GE(surfaceVertices, 4) << day;
 
     ASSERT_TRUE(Exit());
 
@@ -194,7 +228,7 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
     ASSERT_TRUE(WaitForFix());
     ASSERT_TRUE(Run(Menu(ID_MAIN_PROJECT, IDC_SUB_PROJECT, ID_DATA_FILE)));
     EXPECT_EQ(Answer("text " + Id(CDataFileNew::kCurrentFile)), Utf8(L"\\Application Data\\Job1\\Data\\Job1.sog"));
-    EXPECT_EQ(ReadHost(Job("Data/Job1.sog")), sog);
+    EXPECT_EQ(ReadHost(Job("Data/Job1.sog")), day);
     // The caster is kept.
     ASSERT_TRUE(ShowRealtimePage());
     EXPECT_EQ(Answer("text " + Id(kLinkTarget)), "127.0.0.1:" + Id(caster.casterPort));
