@@ -8,6 +8,8 @@
 #include "AppTestEnv.h"
 
 #include "datascreens/DataFileNew.h"
+#include "datascreens/export/DataFileExportDlg.h"
+#include "shell/filedlg/FileDlg.h"
 #include "datascreens/ProjectDlg.h"
 #include "datascreens/record/RecordCorDlg.h"
 #include "datascreens/record/RecordCreateDlg.h"
@@ -22,7 +24,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -37,6 +41,7 @@ constexpr int kConnection = 1090, kAddress = 1091, kMountPoint = 1092, kNetPort 
 constexpr int kLinkTarget = 1036, kOpenLink = 1099, kByteCount = 1034;
 constexpr UINT kRealtimeDialog = 172, kExternalSourceDialog = 173;
 constexpr UINT kCloseText = 190, kDataTransText = 477;
+constexpr UINT kFileExport = 32897, kExportDone = 487;
 // A point on the title bar of a content dialog: a tap there closes an open drop-down list.
 constexpr const char* kDialogTitle = "tap 300 153";
 
@@ -140,13 +145,123 @@ protected:
     {
         return Run(Menu(ID_MAIN_STATUS, IDC_SUB_STATUS, ID_STATUS_EXTERNAL));
     }
+    // File Export of the open data file in every variant, each named by its letter
+    // (a, b, ...) in the device's top folder; each is reported done.
+    ::testing::AssertionResult ExportAll()
+    {
+        using Export = CDataFileExportDlg;
+        if (auto r = Run(Menu(ID_MAIN_PROJECT, IDC_SUB_PROJECT, kFileExport)); !r)
+            return r;
+        for (int i = 0; i < Export::kFormatCount; ++i) {
+            if (auto r = Run({"wait-top 60 dialog " + Id(Export::kTemplate), "combo " + Id(Export::kFormat) + " " + Id(i),
+                              "click " + Id(Export::kExport), "wait-top 60 dialog " + Id(CFileDlg::kTemplate),
+                              "settext " + Id(CFileDlg::kName) + " " + std::string(1, char('a' + i)),
+                              "click " + Id(IDOK), "wait-top 60 box"});
+                !r)
+                return r << " (variant " << i << ")";
+            const std::string box = Answer("box");
+            if (box.find(Utf8(LoadStringW(kExportDone))) == std::string::npos)
+                return ::testing::AssertionFailure() << "variant " << i << ": " << box;
+            if (auto r = P().Ok("click " + Id(IDOK)); !r)
+                return r;
+        }
+        return Run({"wait-top 60 dialog " + Id(Export::kTemplate), "click " + Id(IDOK), "wait-top 60 frame"});
+    }
     std::string Job(const std::string& file) const { return device_ + "/Application Data/Job1/" + file; }
+
+    void CheckExports(const std::string& day);
 
     std::string device_;
     std::unique_ptr<DrivenProgram> program_;
 };
 
+// The fields of the data file's first line whose text starts with `start`.
+std::vector<std::string> RecordFields(const std::string& data, const std::string& start)
+{
+    std::istringstream lines(data);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind(start, 0) == 0) {
+            std::vector<std::string> fields;
+            std::istringstream parts(l);
+            for (std::string f; std::getline(parts, f, ',');)
+                fields.push_back(f);
+            return fields;
+        }
+    return {};
+}
+
+double FieldNumber(const std::string& info, const std::string& field)
+{
+    std::smatch m;
+    if (!std::regex_search(info, m, std::regex(field + R"( \([A-Za-z0-9]+\) = (-?[0-9.]+))")))
+        return std::nan("");
+    return std::stod(m[1]);
+}
+
 }  // namespace
+
+void SurveyorDayTest::CheckExports(const std::string& day)
+{
+    const auto host = [&](const std::string& name) { return "'" + device_ + "/" + name + "'"; };
+    // P1's latitude, longitude, height and antenna height as stored.
+    const std::vector<std::string> p1 = RecordFields(day, "1,[POINT],0,P1,");
+    ASSERT_GE(p1.size(), 8u) << day;
+    const double lat = std::stod(p1[4]), lon = std::stod(p1[5]), height = std::stod(p1[6]), antenna = std::stod(p1[7]);
+    // PROJ's grid values for them: Gauss-Kruger on CGCS2000's ellipsoid, central meridian 117.
+    int status = -1;
+    char command[256];
+    std::snprintf(command, sizeof command,
+                  "echo '%.10f %.10f %.3f 0' | cct -d 4 +proj=tmerc +ellps=GRS80 +lon_0=117 +k=1 +x_0=500000", lon, lat,
+                  height);
+    const std::string cct = RunCommand(command, &status);
+    ASSERT_EQ(status, 0) << cct;
+    double east = 0, north = 0;
+    std::istringstream(cct) >> east >> north;
+
+    // CSV (E, N, h, code, name): GDAL reads PROJ's grid values and the ground height.
+    const std::string csv = RunCommand("ogrinfo -ro -al -oo HEADERS=NO CSV:" + host("g.CSV"), &status);
+    ASSERT_EQ(status, 0) << csv;
+    EXPECT_NEAR(FieldNumber(csv, "field_2"), east, 0.0006) << csv;
+    EXPECT_NEAR(FieldNumber(csv, "field_3"), north, 0.0006) << csv;
+    EXPECT_NEAR(FieldNumber(csv, "field_4"), height - antenna, 0.0006) << csv;
+
+    // DXF: ezdxf finds nothing to fix and reads the three names.
+    const std::string audit = RunCommand(
+        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1], encoding='gbk'); a=d.audit(); "
+        "print('ERRORS', len(a.errors), 'FIXES', len(a.fixes)); "
+        "print('LABELS', '|'.join(e.dxf.text for e in d.modelspace().query('TEXT')))\" " + host("e.Dxf"),
+        &status);
+    ASSERT_EQ(status, 0) << audit;
+    EXPECT_NE(audit.find("ERRORS 0 FIXES 0"), std::string::npos) << audit;
+    for (const char* name : {"P1", "L1", "S1"})
+        EXPECT_NE(audit.find(name), std::string::npos) << name << "\n" << audit;
+
+    // Shapefiles: one set per kind with the properties; the point where PROJ puts it.
+    const std::string points = RunCommand("ogrinfo -ro -al " + host("k_Point.shp"), &status);
+    ASSERT_EQ(status, 0) << points;
+    EXPECT_NE(points.find("Feature Count: 1"), std::string::npos) << points;
+    EXPECT_NE(points.find("= Oak tree"), std::string::npos) << points;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(points, m, std::regex(R"(POINT Z? ?\(([0-9.]+) ([0-9.]+))"))) << points;
+    EXPECT_NEAR(std::stod(m[1]), east, 0.001);
+    EXPECT_NEAR(std::stod(m[2]), north, 0.001);
+    const std::string lines = RunCommand("ogrinfo -ro -al " + host("k_Line.shp"), &status);
+    ASSERT_EQ(status, 0) << lines;
+    EXPECT_NE(lines.find("LINESTRING"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("= Fence"), std::string::npos) << lines;
+    const std::string surfaces = RunCommand("ogrinfo -ro -al " + host("k_Surface.shp"), &status);
+    ASSERT_EQ(status, 0) << surfaces;
+    EXPECT_NE(surfaces.find("POLYGON"), std::string::npos) << surfaces;
+    EXPECT_NE(surfaces.find("= Pond"), std::string::npos) << surfaces;
+    const std::string geographic = RunCommand("ogrinfo -ro -al " + host("l_Point.shp"), &status);
+    ASSERT_EQ(status, 0) << geographic;
+    ASSERT_TRUE(std::regex_search(geographic, m, std::regex(R"(POINT Z? ?\(([0-9.]+) ([0-9.]+))"))) << geographic;
+    EXPECT_NEAR(std::stod(m[1]), lon, 1e-8);
+    EXPECT_NEAR(std::stod(m[2]), lat, 1e-8);
+    // Every other variant was written.
+    for (const char* name : {"a.Dat", "d.Dat", "h.JSB", "i.dat", "m.csv", "n.csv"})
+        EXPECT_TRUE(std::filesystem::exists(device_ + "/" + name)) << name;
+}
 
 TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
 {
@@ -220,6 +335,10 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
     }
     EXPECT_EQ(lineVertices, 3) << day;
     EXPECT_GE(surfaceVertices, 4) << day;
+
+    // Evening: the day's data in every export variant, read back by the peers.
+    ASSERT_TRUE(ExportAll());
+    CheckExports(day);
 
     ASSERT_TRUE(Exit());
 
