@@ -10,6 +10,8 @@
 #include "datascreens/DataFileNew.h"
 #include "datascreens/export/DataFileExportDlg.h"
 #include "shell/filedlg/FileDlg.h"
+#include "tools/ToolCorLibDlg.h"
+#include "tools/nav/NavView.h"
 #include "datascreens/ProjectDlg.h"
 #include "datascreens/record/RecordCorDlg.h"
 #include "datascreens/record/RecordCreateDlg.h"
@@ -24,6 +26,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <cmath>
 #include <iterator>
 #include <regex>
@@ -42,6 +45,7 @@ constexpr int kLinkTarget = 1036, kOpenLink = 1099, kByteCount = 1034;
 constexpr UINT kRealtimeDialog = 172, kExternalSourceDialog = 173;
 constexpr UINT kCloseText = 190, kDataTransText = 477;
 constexpr UINT kFileExport = 32897, kExportDone = 487;
+constexpr UINT kNavTarget = 32831, kNavNext = 33034, kTargetText = 510;
 // A point on the title bar of a content dialog: a tap there closes an open drop-down list.
 constexpr const char* kDialogTitle = "tap 300 153";
 
@@ -170,6 +174,7 @@ protected:
     std::string Job(const std::string& file) const { return device_ + "/Application Data/Job1/" + file; }
 
     void CheckExports(const std::string& day);
+    void StakeOut(double north, double east);
 
     std::string device_;
     std::unique_ptr<DrivenProgram> program_;
@@ -263,6 +268,55 @@ void SurveyorDayTest::CheckExports(const std::string& day)
         EXPECT_TRUE(std::filesystem::exists(device_ + "/" + name)) << name;
 }
 
+// Navigation to two stakeout points of the coordinate library, placed 20 to 30 m
+// from the point P1 (grid north, east): the target is named under the sub-menu bar,
+// and the page's north and east differences and distance agree with each other
+// and put the surveyor on the walk.
+void SurveyorDayTest::StakeOut(double north, double east)
+{
+    struct Target {
+        const char* name;
+        double north, east;
+    };
+    const Target targets[] = {{"T1", north + 20, east + 10}, {"T2", north - 15, east + 25}};
+    std::ofstream library(Job("Data/CorLib.dat"), std::ios::binary);
+    for (const Target& t : targets)
+        library << t.name << "," << std::fixed << std::setprecision(3) << t.north << "," << t.east << ",50,,0,4,\r\n";
+    library.close();
+    ASSERT_TRUE(Run({"menu " + Id(ID_MAIN_NAVIGATION), "click " + Id(IDC_TOP_MENU), "menu " + Id(kNavTarget),
+                     "click " + Id(IDC_SUB_NAV), "wait-top 60 dialog " + Id(CToolCoordinateLibDlg::kTemplate),
+                     "listrow " + Id(CToolCoordinateLibDlg::kList) + " 0", "click " + Id(IDOK), "wait-top 60 frame"}));
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        if (&t != &targets[0])
+            ASSERT_TRUE(Run({"menu " + Id(kNavNext), "click " + Id(IDC_SUB_NAV)}));
+        ASSERT_TRUE(Run({"wait-text 60 " + Id(IDC_SUB_TARGET) + " " + Utf8(LoadStringW(kTargetText) + L": ") + t.name}));
+        // The three fields of one fix: read again when a fix came between the reads.
+        const auto number = [](const std::string& field) {
+            const size_t colon = field.find(':');
+            return colon == std::string::npos ? std::nan("") : std::atof(field.c_str() + colon + 1);
+        };
+        double dNorth = 0, dEast = 0, distance = 0;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            ASSERT_TRUE(Run({"wait-text 60 " + Id(CNavView::kFields[3]) + " m"}));
+            const std::string first = Answer("text " + Id(CNavView::kFields[0]));
+            const std::string e = Answer("text " + Id(CNavView::kFields[1]));
+            const std::string d = Answer("text " + Id(CNavView::kFields[3]));
+            if (Answer("text " + Id(CNavView::kFields[0])) != first || Answer("text " + Id(CNavView::kFields[1])) != e)
+                continue;
+            dNorth = number(first);
+            dEast = number(e);
+            distance = number(d);
+            break;
+        }
+        // Plane distance, as the page defines it, of its own differences (3 decimals shown).
+        EXPECT_NEAR(distance, std::hypot(dNorth, dEast), 0.002) << dNorth << " " << dEast << " " << distance;
+        // Where that puts the surveyor: on the walk, near P1.
+        EXPECT_LT(std::hypot(t.north - dNorth - north, t.east - dEast - east), 100.0) << dNorth << " " << dEast;
+        EXPECT_GT(distance, 0.0);
+    }
+}
+
 TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
 {
     Launch("day");
@@ -339,6 +393,11 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
     // Evening: the day's data in every export variant, read back by the peers.
     ASSERT_TRUE(ExportAll());
     CheckExports(day);
+
+    // Two points staked out from the navigation page.
+    const std::vector<std::string> p1 = RecordFields(ReadHost(device_ + "/a.Dat"), "P1,");
+    ASSERT_GE(p1.size(), 3u);
+    StakeOut(std::stod(p1[1]), std::stod(p1[2]));
 
     ASSERT_TRUE(Exit());
 
