@@ -58,6 +58,7 @@ const std::map<std::string_view, Shape>& Shapes()
         {"listbox", {DriveVerb::ListBox, "in"}},
         {"listrow", {DriveVerb::ListRow, "in"}},
         {"doublelistrow", {DriveVerb::DoubleListRow, "in"}},
+        {"tree", {DriveVerb::Tree, "it"}},
         {"text", {DriveVerb::Text, "i"}},
         {"enabled", {DriveVerb::Enabled, "i"}},
         {"check", {DriveVerb::Check, "i"}},
@@ -154,8 +155,8 @@ bool ParseDriveCommand(std::string_view line, DriveCommand& out, std::string* er
     }
     if (!rest.empty())
         return fail(std::string(verb) + ": too many arguments");
-    if (c.verb == DriveVerb::WaitText && c.text.empty())
-        return fail("wait-text: a text to wait for is needed");
+    if ((c.verb == DriveVerb::WaitText || c.verb == DriveVerb::Tree) && c.text.empty())
+        return fail(std::string(verb) + ": a text is needed");
     out = std::move(c);
     return true;
 }

@@ -13,6 +13,8 @@
 //   listbox ID INDEX        tap row INDEX of the list box ID
 //   listrow ID ROW          tap row ROW of the list view ID
 //   doublelistrow ID ROW    double-tap it
+//   tree ID TEXT            tap the shown item TEXT of the tree view ID; a closed
+//                           folder is then opened by a tap on its button
 //   text ID                 answers the control's text
 //   enabled ID              answers 1 or 0
 //   check ID                answers the button's check state
@@ -34,7 +36,7 @@
 #include <string_view>
 
 enum class DriveVerb {
-    Tap, Click, Key, Type, SetText, Combo, ListBox, ListRow, DoubleListRow,
+    Tap, Click, Key, Type, SetText, Combo, ListBox, ListRow, DoubleListRow, Tree,
     Text, Enabled, Check, Top, Box, Menu, Screenshot, WaitTop, WaitText, WaitExact, WaitEnabled
 };
 

@@ -10,6 +10,8 @@
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/TreeCtrl.h"
+#include "platform/base/StringUtil.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -56,6 +58,19 @@ CWnd* ParentOf(CWnd* w)
 {
     CWnd* parent = CWnd::FromHandle(::GetParent(w->GetSafeHwnd()));
     return parent ? parent : w;
+}
+
+// The first item shown in the tree (its folders open down to it) with `text`.
+HTREEITEM ShownTreeItem(const CTreeCtrl& tree, HTREEITEM first, const std::wstring& text)
+{
+    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
+        if (CompareNoCase(tree.GetItemText(h), text) == 0)
+            return h;
+        if (tree.GetItemState(h, TVIS_EXPANDED) & TVIS_EXPANDED)
+            if (HTREEITEM found = ShownTreeItem(tree, tree.GetChildItem(h), text))
+                return found;
+    }
+    return 0;
 }
 
 std::string TopText()
@@ -259,6 +274,20 @@ std::optional<std::string> DriveSession::Execute(const DriveCommand& c)
     case DriveVerb::DoubleListRow:
         d.DoubleTapListRow(c.id, c.x, ParentOf(FindControl(c.id)));
         return "ok";
+ case DriveVerb::Tree: {
+        auto* tree = dynamic_cast<CTreeCtrl*>(FindControl(c.id));
+        if (!tree)
+            return "error not a tree view: " + std::to_string(c.id);
+        const HTREEITEM item = ShownTreeItem(*tree, tree->GetRootItem(), c.text);
+        if (!item)
+            return "error no shown item " + EscapeDriveText(c.text);
+        d.SelectTreeItem(c.id, item, ParentOf(tree));
+        if (tree->ItemHasChildren(item) && !(tree->GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED)) {
+            const RECT b = tree->GetButtonRect(item);
+            d.TapClient(tree, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+        }
+        return "ok";
+    }
     case DriveVerb::Text:
         return "ok " + EscapeDriveText(FindControl(c.id)->GetWindowText());
     case DriveVerb::Enabled:

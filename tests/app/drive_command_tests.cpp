@@ -25,6 +25,7 @@ TEST(DriveCommand, ReadsEachCommandsArguments)
         {"listrow 1086 0", DriveVerb::ListRow, 1086, 0, 0, 0, L""},
         {"doublelistrow 1312 4", DriveVerb::DoubleListRow, 1312, 4, 0, 0, L""},
         {"text 1153", DriveVerb::Text, 1153, 0, 0, 0, L""},
+        {"tree 1335 photo.gcp", DriveVerb::Tree, 1335, 0, 0, 0, L"photo.gcp"},
         {"menu 0", DriveVerb::Menu, 0, 0, 0, 0, L""},
         {"wait-text 2.5 1299 Collect Finish", DriveVerb::WaitText, 1299, 0, 0, 2.5, L"Collect Finish"},
         {"wait-enabled 60 1", DriveVerb::WaitEnabled, 1, 0, 0, 60, L""},
@@ -56,7 +57,7 @@ TEST(DriveCommand, RefusesMalformedLinesWithAReason)
         "", "tapp 1 2", "TAP 1 2", "tap 1", "tap 1 2 3", "tap 1 x", "tap 1 20000", "click", "click -1",
         "click 65536", "click 12 ", "click  12", "key 0", "key 256", "key 65 256", "text 1 2", "top now",
         "wait-top 5 dialog", "wait-top 5 window", "wait-top -1 box", "wait-top nan box", "wait-top inf frame",
-        "wait-top 1e9 box", "wait-text 5 1", "settext 1 bad\\q", "settext 1 end\\", "type \xff\xfe",
+        "wait-top 1e9 box", "wait-text 5 1", "tree 1335", "tree 1335 ", "settext 1 bad\\q", "settext 1 end\\", "type \xff\xfe",
         "screenshot", "screenshot ", "combo 1", std::string(kMaxDriveLine + 1, 'x'),
     };
     for (const std::string& line : bad) {

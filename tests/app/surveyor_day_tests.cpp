@@ -10,6 +10,10 @@
 #include "datascreens/DataFileNew.h"
 #include "datascreens/export/DataFileExportDlg.h"
 #include "shell/filedlg/FileDlg.h"
+#include "mapview/screens/GraphDXFDlg.h"
+#include "mapview/screens/GraphImageSetDlg.h"
+#include "platform/gdi/Png.h"
+#include "platform/gdi/Surface.h"
 #include "tools/ToolCorLibDlg.h"
 #include "tools/nav/NavView.h"
 #include "datascreens/ProjectDlg.h"
@@ -29,6 +33,8 @@
 #include <iomanip>
 #include <cmath>
 #include <iterator>
+#include <map>
+#include <chrono>
 #include <regex>
 #include <sstream>
 
@@ -46,6 +52,9 @@ constexpr UINT kRealtimeDialog = 172, kExternalSourceDialog = 173;
 constexpr UINT kCloseText = 190, kDataTransText = 477;
 constexpr UINT kFileExport = 32897, kExportDone = 487;
 constexpr UINT kNavTarget = 32831, kNavNext = 33034, kTargetText = 510;
+constexpr UINT kZoomAll = 32874, kBackgroundFiles = 32979, kImageFiles = 32967;
+constexpr int kFileTree = 1335, kFileType = 1336;
+constexpr COLORREF kPhotoGreen = RGB(0x20, 0xa0, 0x40);
 // A point on the title bar of a content dialog: a tap there closes an open drop-down list.
 constexpr const char* kDialogTitle = "tap 300 153";
 
@@ -175,6 +184,9 @@ protected:
 
     void CheckExports(const std::string& day);
     void StakeOut(double north, double east);
+    void WriteBackgrounds(double north, double east);
+    void AddBackgrounds();
+    ::testing::AssertionResult MapShowsBackgrounds(const std::string& shot);
 
     std::string device_;
     std::unique_ptr<DrivenProgram> program_;
@@ -317,6 +329,94 @@ void SurveyorDayTest::StakeOut(double north, double east)
     }
 }
 
+// A red DXF line across the walk, a fenced field (made by GDAL) east of it, an
+// aerial photo of 64 x 64 one-metre pixels (made by ImageMagick) north-west.
+void SurveyorDayTest::WriteBackgrounds(double north, double east)
+{
+    const std::string maps = device_ + "/Maps";
+    std::filesystem::create_directories(maps + "/photo/0");
+    const long n = std::lround(north), e = std::lround(east);
+    std::ofstream(maps + "/plan.dxf", std::ios::binary)
+        << "0\nSECTION\n2\nENTITIES\n0\nLINE\n62\n1\n10\n" << e - 50 << "\n20\n" << n - 50 << "\n11\n" << e + 150
+        << "\n21\n" << n + 50 << "\n0\nENDSEC\n0\nEOF\n";
+    std::ofstream(maps + "/field.csv") << "WKT,OWNER\n\"POLYGON((" << e + 80 << " " << n - 40 << "," << e + 140 << " "
+                                       << n - 40 << "," << e + 140 << " " << n - 10 << "," << e + 80 << " " << n - 10
+                                       << "," << e + 80 << " " << n - 40 << "))\",Li Wei\n";
+    int status = -1;
+    const std::string ogr = RunCommand("ogr2ogr -f 'ESRI Shapefile' '" + maps + "/field.shp' '" + maps +
+                                           "/field.csv' -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -a_srs EPSG:4548",
+                                       &status);
+    ASSERT_EQ(status, 0) << ogr;
+    std::filesystem::remove(maps + "/field.csv");
+    const std::string convert =
+        RunCommand("/usr/bin/convert -size 64x64 xc:'#20a040' -quality 95 '" + maps + "/photo/0/0x0.jpg'", &status);
+    ASSERT_EQ(status, 0) << convert;
+    // Top-left corner, then one level of one tile.
+    std::ofstream(maps + "/photo/photo.gcp", std::ios::binary)
+        << "0\n" << n + 50 << "," << e - 50 << "\n64,64,1,1\n64,64\n1\n1,1,1,1\n";
+}
+
+// The layer menu's background files (the plan and the field through the file
+// dialog, the field with the shapefile filter) and image files (the photo).
+void SurveyorDayTest::AddBackgrounds()
+{
+    using Files = CGraphDXFDlg;
+    using Image = CGraphImageSetDlg;
+    const std::string tree = "tree " + Id(kFileTree) + " ";
+    ASSERT_TRUE(Run(Menu(ID_MAIN_MAP, IDC_SUB_LAYER, kBackgroundFiles)));
+    ASSERT_TRUE(Run({"wait-top 60 dialog " + Id(Files::kTemplate), "click " + Id(Files::kAdd),
+                     "wait-top 60 dialog " + Id(CFileDlg::kTemplate), tree + "Maps", tree + "plan.dxf", "click " + Id(IDOK),
+                     "wait-top 60 dialog " + Id(Files::kTemplate), "click " + Id(Files::kAdd),
+                     "wait-top 60 dialog " + Id(CFileDlg::kTemplate), "combo " + Id(kFileType) + " 1", tree + "Maps",
+                     tree + "field.shp", "click " + Id(IDOK), "wait-top 60 dialog " + Id(Files::kTemplate),
+                     "click " + Id(IDOK), "wait-top 60 frame"}));
+    ASSERT_TRUE(Run({"menu " + Id(kImageFiles), "click " + Id(IDC_SUB_LAYER), "wait-top 60 dialog " + Id(Image::kTemplate),
+                     "click " + Id(Image::kChooseFile), "wait-top 60 dialog " + Id(CFileDlg::kTemplate), tree + "Maps",
+                     tree + "photo", tree + "photo.gcp", "click " + Id(IDOK), "wait-top 60 dialog " + Id(Image::kTemplate)}));
+    EXPECT_EQ(Answer("text " + Id(Image::kPixelSize)), "64x64");
+    ASSERT_TRUE(Run({"click " + Id(IDOK), "wait-top 60 frame"}));
+}
+
+// The map section, zoomed to everything, until its screenshot shows the plan's
+// red line, the photo's green and the field's fill (they load a moment after
+// the map is shown). The field's fill is the largest patch of a colour that is
+// not grey (the bare map, its labels and scale).
+::testing::AssertionResult SurveyorDayTest::MapShowsBackgrounds(const std::string& shot)
+{
+    if (auto r = Run({"menu " + Id(ID_MAIN_MAP), "click " + Id(IDC_TOP_MENU)}); !r)
+        return r;
+    std::string seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < end) {
+        if (auto r = Run({"menu " + Id(kZoomAll), "click " + Id(IDC_SUB_MAP_OPTION), "screenshot " + shot}); !r)
+            return r;
+        Surface s;
+        if (!ReadPng(shot, s))
+            return ::testing::AssertionFailure() << "no screenshot " << shot;
+        std::map<COLORREF, int> colours;
+        int red = 0, green = 0;
+        for (int y = 145; y < std::min(585, s.Height()); ++y)
+            for (int x = 0; x < s.Width(); ++x) {
+                const COLORREF c = ColorFromPixel(s.At(x, y));
+                const bool nearGreen = std::abs(GetRValue(c) - GetRValue(kPhotoGreen)) <= 12 &&
+                                       std::abs(GetGValue(c) - GetGValue(kPhotoGreen)) <= 12 &&
+                                       std::abs(GetBValue(c) - GetBValue(kPhotoGreen)) <= 12;
+                red += c == RGB(255, 0, 0);
+                green += nearGreen;
+                const bool grey = GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
+                if (!nearGreen && !grey && c != RGB(255, 0, 0))
+                    ++colours[c];
+            }
+        int fill = 0;
+        for (const auto& [c, n] : colours)
+            fill = std::max(fill, n);
+        seen = "red " + std::to_string(red) + ", green " + std::to_string(green) + ", largest other " + std::to_string(fill);
+        if (red >= 50 && green >= 500 && fill >= 500)
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the map does not show the backgrounds (" << seen << "); last picture " << shot;
+}
+
 TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
 {
     Launch("day");
@@ -399,6 +499,11 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
     ASSERT_GE(p1.size(), 3u);
     StakeOut(std::stod(p1[1]), std::stod(p1[2]));
 
+    // The data over a DXF plan, a shapefile and an aerial photo, added on the screens.
+    WriteBackgrounds(std::stod(p1[1]), std::stod(p1[2]));
+    AddBackgrounds();
+    EXPECT_TRUE(MapShowsBackgrounds(root_ + "/map.png"));
+
     ASSERT_TRUE(Exit());
 
     // The next morning: the same project, its data file and its point.
@@ -407,6 +512,8 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
     ASSERT_TRUE(Run(Menu(ID_MAIN_PROJECT, IDC_SUB_PROJECT, ID_DATA_FILE)));
     EXPECT_EQ(Answer("text " + Id(CDataFileNew::kCurrentFile)), Utf8(L"\\Application Data\\Job1\\Data\\Job1.sog"));
     EXPECT_EQ(ReadHost(Job("Data/Job1.sog")), day);
+    // The backgrounds are kept.
+    EXPECT_TRUE(MapShowsBackgrounds(root_ + "/map-restart.png"));
     // The caster is kept.
     ASSERT_TRUE(ShowRealtimePage());
     EXPECT_EQ(Answer("text " + Id(kLinkTarget)), "127.0.0.1:" + Id(caster.casterPort));
