@@ -38,6 +38,7 @@ CFeature* CDataFileStore::AddNewFeature(const FeatureAttributes& attributes, CGr
 bool CDataFileStore::CreateFeature(const FeatureAttributes& attributes, CGraph* display) {
     int32_t highest = 0;
     for (const auto& f : features_) highest = std::max(highest, f->attributes.id);
+    EndCurrentFeature();  // a new feature ends the one before
     current_ = AddNewFeature(attributes, display, highest + 1);
     return true;
 }
@@ -172,6 +173,7 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     // record counts, so a torn one stays unparsed, also after a rewrite.
     std::wstring_view rest = cutter.Rest();
     if (!Trimmed(rest).empty()) take(rest.size(), rest);
+    for (auto& f : features_) f->vertices.shrink_to_fit();
     current_ = nullptr;
     return true;
 }

@@ -30,7 +30,12 @@ public:
     CFeature* CurrentFeature() const { return current_; }
     // The record dialog makes a feature found by id the current one.
     void SetCurrentFeature(CFeature* feature) { current_ = feature; }
-    void EndCurrentFeature() { current_ = nullptr; }
+    // The ended feature's vertices give back the room their growth left spare.
+    void EndCurrentFeature()
+    {
+        if (current_) current_->vertices.shrink_to_fit();
+        current_ = nullptr;
+    }
 
     void RemoveAllFeatures();
     // The new feature becomes current; its id is the highest id held plus one,

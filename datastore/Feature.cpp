@@ -154,6 +154,9 @@ int CFeature::FindEpoch(int32_t pointIndex) const {
 bool CFeature::PutVertex(const SolutionRecord& record, bool append) {
     if (!append && !vertices.empty()) vertices.pop_back();
     vertices.push_back(record);
+    // The record file keeps no satellites, nor does any screen show a stored
+    // vertex's: dropping them keeps a long line a third of the size.
+    vertices.back().satellites = SatelliteChannels();
     return true;
 }
 

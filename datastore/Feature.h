@@ -13,8 +13,7 @@ class DC;
 
 // A vertex as the display last placed it on the screen.
 struct VertexLabel {
-    std::wstring text1, text2;
-    int32_t x = 0, y = 0, flag = 0;
+    int32_t x = 0, y = 0;
 };
 
 // The vertex's position within its feature. The receiver leaves one word of the

@@ -13,7 +13,7 @@ double SemiMinorAxis(double a, double inverseFlattening) {
 }
 
 CFeatureClass::CFeatureClass(int id, int geometryCode, const std::string& name, CFeatureClassRegistry* owner)
-    : CGisObject(id, geometryCode), owner_(owner), name_(Cp936Cut(name, kMaxNameChars)), cursor_(features_.end()) {}
+    : CGisObject(id, geometryCode), owner_(owner), name_(Cp936Cut(name, kMaxNameChars)) {}
 
 CFieldTable* CFeatureClass::GetFieldTable() {
     if (!fieldTable_) fieldTable_ = std::make_unique<CFieldTable>();
@@ -22,50 +22,65 @@ CFieldTable* CFeatureClass::GetFieldTable() {
 
 void CFeatureClass::FeaturesNear(const GeoBox& box, std::vector<CGeoFeature*>& out) const {
     if (!indexValid_) {
-        std::vector<CGeoFeature*> all;
-        all.reserve(features_.size());
-        for (const auto& [id, f] : features_) all.push_back(f.get());
-        index_.Build(all);
+        index_.Build(features_);
         indexValid_ = true;
     }
     index_.Query(box, out);
 }
 
+CFeatureClass::FeatureMap::iterator CFeatureClass::Find(int id) {
+    auto it = std::lower_bound(features_.begin(), features_.end(), id,
+                               [](const auto& entry, int key) { return entry.first < key; });
+    return it != features_.end() && it->first == id ? it : features_.end();
+}
+
 CGeoFeature* CFeatureClass::GetFeature(int id) {
-    auto it = features_.find(id);
+    auto it = Find(id);
     return it == features_.end() ? nullptr : it->second.get();
 }
 
 CGeoFeature* CFeatureClass::First() {
-    cursor_ = features_.begin();
-    return cursor_ == features_.end() ? nullptr : cursor_->second.get();
+    cursor_ = features_.empty() ? kNoCursor : 0;
+    return cursor_ == kNoCursor ? nullptr : features_[cursor_].second.get();
 }
 
 CGeoFeature* CFeatureClass::Next() {
-    if (cursor_ == features_.end()) return nullptr;
-    ++cursor_;
-    return cursor_ == features_.end() ? nullptr : cursor_->second.get();
+    if (cursor_ == kNoCursor) return nullptr;
+    if (++cursor_ >= features_.size()) cursor_ = kNoCursor;
+    return cursor_ == kNoCursor ? nullptr : features_[cursor_].second.get();
 }
 
 bool CFeatureClass::AddFeature(std::unique_ptr<CGeoFeature> f) {
     if (!f) return false;
     const int id = f->GetId();
-    const bool added = features_.emplace(id, std::move(f)).second;
-    if (added) indexValid_ = false;
-    return added;
+    // Files and the map's own additions come in ascending ids: append.
+    auto at = features_.end();
+    if (!features_.empty() && features_.back().first >= id) {
+        at = std::lower_bound(features_.begin(), features_.end(), id,
+                              [](const auto& entry, int key) { return entry.first < key; });
+        if (at != features_.end() && at->first == id) return false;
+    }
+    const size_t pos = static_cast<size_t>(at - features_.begin());
+    features_.emplace(at, id, std::move(f));
+    if (cursor_ != kNoCursor && pos <= cursor_) ++cursor_;  // the cursor stays on its feature
+    indexValid_ = false;
+    return true;
 }
 
 void CFeatureClass::RemoveFeature(int id) {
-    auto it = features_.find(id);
+    auto it = Find(id);
     if (it == features_.end()) return;
-    if (cursor_ == it) ++cursor_;
+    const size_t pos = static_cast<size_t>(it - features_.begin());
     features_.erase(it);
+    // A cursor on the removed feature moves on to the next one.
+    if (cursor_ != kNoCursor && pos < cursor_) --cursor_;
+    if (cursor_ != kNoCursor && cursor_ >= features_.size()) cursor_ = kNoCursor;
     extentIsUnion_ = false;
     indexValid_ = false;
 }
 
 CGeoFeature* CFeatureClass::LastFeature() {
-    return features_.empty() ? nullptr : features_.rbegin()->second.get();
+    return features_.empty() ? nullptr : features_.back().second.get();
 }
 
 void CFeatureClass::GetExtent(double& x, double& y, double& width, double& height) const {

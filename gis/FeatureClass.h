@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gis/CoordSysDef.h"
 #include "gis/FeatureGridIndex.h"
@@ -28,7 +30,9 @@ private:
 class CFeatureClass : public CGisObject {
 public:
     static constexpr size_t kMaxNameChars = 250;
-    using FeatureMap = std::map<int, std::unique_ptr<CGeoFeature>>;
+    // Ascending ids, one pair each: a flat list costs a fifth of a tree's nodes
+    // on layers of hundreds of thousands of points.
+    using FeatureMap = FeatureList;
 
     CFeatureClass(int id, int geometryCode, const std::string& name, CFeatureClassRegistry* owner);
     const std::string& GetName() const { return name_; }
@@ -44,6 +48,8 @@ public:
     bool AddFeature(std::unique_ptr<CGeoFeature> f);
     void RemoveFeature(int id);
     CGeoFeature* LastFeature();
+    // Gives back the room left spare by adding features one at a time.
+    void ShrinkToFit() { features_.shrink_to_fit(); }
     // For internal walks that must not disturb the First/Next cursor.
     const FeatureMap& Features() const { return features_; }
     // Features whose boxes may meet the box, in id order (a superset: callers
@@ -70,8 +76,11 @@ public:
 private:
     CFeatureClassRegistry* owner_;
     std::string name_;
+    static constexpr size_t kNoCursor = static_cast<size_t>(-1);
+    FeatureMap::iterator Find(int id);
+
     FeatureMap features_;
-    FeatureMap::iterator cursor_;
+    size_t cursor_ = kNoCursor;  // position in features_, or none
     std::unique_ptr<CFieldTable> fieldTable_;
     GeoBox extent_{-180.0, -90.0, 360.0, 180.0};
     GeographicCSDef geographicCS_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pelagor::gis {
 
@@ -22,22 +23,21 @@ void CFeatureGridIndex::CellRange(double lo, double hi, double origin, double ce
     last = static_cast<int>(std::clamp(b, 0.0, double(cells - 1)));
 }
 
-void CFeatureGridIndex::Build(const std::vector<CGeoFeature*>& features) {
-    features_ = features;
+void CFeatureGridIndex::Build(const FeatureList& list) {
+    features_ = &list;
+    const FeatureList& features = list;
     wide_.clear();
     entries_.clear();
-    stamp_.assign(features_.size(), 0);
-    query_ = 0;
     double xmin = INFINITY, ymin = INFINITY, xmax = -INFINITY, ymax = -INFINITY;
-    for (const CGeoFeature* f : features_) {
-        const GeoBox& b = f->Box();
+    for (const auto& entry : features) {
+        const GeoBox& b = entry.second->Box();
         if (!Finite(b)) continue;
         xmin = std::min(xmin, std::min(b.x, b.x + b.width));
         xmax = std::max(xmax, std::max(b.x, b.x + b.width));
         ymin = std::min(ymin, std::min(b.y, b.y + b.height));
         ymax = std::max(ymax, std::max(b.y, b.y + b.height));
     }
-    const int side = std::clamp(static_cast<int>(std::sqrt(features_.size() / 2.0)), 1, 1024);
+    const int side = std::clamp(static_cast<int>(std::sqrt(features.size() / 2.0)), 1, 1024);
     cols_ = rows_ = side;
     x0_ = std::isfinite(xmin) ? xmin : 0;
     y0_ = std::isfinite(ymin) ? ymin : 0;
@@ -53,9 +53,9 @@ void CFeatureGridIndex::Build(const std::vector<CGeoFeature*>& features) {
         CellRange(std::min(b.y, b.y + b.height), std::max(b.y, b.y + b.height), y0_, cellH_, rows_, r0, r1);
         return int64_t(c1 - c0 + 1) * (r1 - r0 + 1) <= kMaxCellsPerFeature;
     };
-    std::vector<uint8_t> isWide(features_.size(), 0);
-    for (size_t i = 0; i < features_.size(); ++i) {
-        const GeoBox& b = features_[i]->Box();
+    std::vector<uint8_t> isWide(features.size(), 0);
+    for (size_t i = 0; i < features.size(); ++i) {
+        const GeoBox& b = features[i].second->Box();
         int c0, c1, r0, r1;
         if (!Finite(b) || !cellsOf(b, c0, c1, r0, r1)) {
             isWide[i] = 1;
@@ -69,10 +69,10 @@ void CFeatureGridIndex::Build(const std::vector<CGeoFeature*>& features) {
     for (size_t k = 1; k < count.size(); ++k) cellStart_[k] = cellStart_[k - 1] + count[k - 1];
     entries_.resize(cellStart_.back());
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (size_t i = 0; i < features_.size(); ++i) {
+    for (size_t i = 0; i < features.size(); ++i) {
         if (isWide[i]) continue;
         int c0, c1, r0, r1;
-        cellsOf(features_[i]->Box(), c0, c1, r0, r1);
+        cellsOf(features[i].second->Box(), c0, c1, r0, r1);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) entries_[fill[size_t(r) * cols_ + c]++] = static_cast<uint32_t>(i);
     }
@@ -80,19 +80,15 @@ void CFeatureGridIndex::Build(const std::vector<CGeoFeature*>& features) {
 
 void CFeatureGridIndex::Query(const GeoBox& box, std::vector<CGeoFeature*>& out) const {
     out.clear();
-    if (features_.empty()) return;
+    if (!features_ || features_->empty()) return;
     const double dataRight = x0_ + cellW_ * cols_, dataTop = y0_ + cellH_ * rows_;
     if (!Finite(box) || (box.x <= x0_ && box.y <= y0_ && box.x + box.width >= dataRight &&
                          box.y + box.height >= dataTop)) {
-        out = features_;  // everything is a candidate, already in id order
+        out.reserve(features_->size());  // everything is a candidate, already in id order
+        for (const auto& entry : *features_) out.push_back(entry.second.get());
         return;
     }
-    if (++query_ == 0) {  // the stamp wrapped: start over
-        std::fill(stamp_.begin(), stamp_.end(), 0);
-        query_ = 1;
-    }
     std::vector<uint32_t> hits(wide_);
-    for (uint32_t i : wide_) stamp_[i] = query_;
     {
         int c0, c1, r0, r1;
         const double xlo = box.x - kSlack, xhi = box.x + box.width + kSlack;
@@ -102,18 +98,14 @@ void CFeatureGridIndex::Query(const GeoBox& box, std::vector<CGeoFeature*>& out)
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) {
                 const size_t cell = size_t(r) * cols_ + c;
-                for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-                    const uint32_t i = entries_[k];
-                    if (stamp_[i] != query_) {
-                        stamp_[i] = query_;
-                        hits.push_back(i);
-                    }
-                }
+                hits.insert(hits.end(), entries_.begin() + cellStart_[cell], entries_.begin() + cellStart_[cell + 1]);
             }
     }
-    std::sort(hits.begin(), hits.end());  // ordinals follow the ids
+    // Ordinals follow the ids; a feature in several cells comes once.
+    std::sort(hits.begin(), hits.end());
+    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     out.reserve(hits.size());
-    for (uint32_t i : hits) out.push_back(features_[i]);
+    for (uint32_t i : hits) out.push_back((*features_)[i].second.get());
 }
 
 }  // namespace pelagor::gis

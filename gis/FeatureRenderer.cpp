@@ -69,30 +69,38 @@ void DrawLine(DC& dc, const CGisMap& map, const CGeoMultiPart& line, const GeoBo
 }
 
 // The coarsest copy of the ring that stays within half a pixel of it, copied
-// into scratch; null when the ring is to be drawn as it stands.
-const GeoXY* CoarseRing(const CGeoPointList& part, double scale, std::vector<GeoXY>& scratch, size_t& count) {
+// into scratch; null when the ring is to be drawn as it stands. featureSize
+// (the larger side of the feature's box) bounds the ring's: a ring drawn too
+// large for any copy never makes one.
+const GeoXY* CoarseRing(const CGeoPointList& part, double featureSize, double scale, std::vector<GeoXY>& scratch,
+                        size_t& count) {
+    if (part.GetCount() < int(CGeoPointList::kCachedRingVertices) || !(featureSize / 16 <= scale / 2)) return nullptr;
     const RingDrawCache* c = part.DrawCache();
     if (!c) return nullptr;
-    for (const auto& level : c->levels) {
-        if (level.xy.size() < 2 || !(level.tolerance <= scale / 2)) continue;
-        scratch.resize(level.xy.size() / 2);
+    for (int level = 0; level < RingDrawCache::kLevels; ++level) {
+        if (!(c->Tolerance(level) <= scale / 2)) continue;
+        c = part.DrawCache(level);
+        const uint32_t from = c->from[level], to = c->to[level];
+        if (to - from < 4) continue;
+        const double unit = c->Unit();
+        scratch.resize((to - from) / 2);
         for (size_t k = 0; k < scratch.size(); ++k)
-            scratch[k] = {c->originX + level.xy[2 * k], c->originY + level.xy[2 * k + 1]};
+            scratch[k] = {c->originX + c->xy[from + 2 * k] * unit, c->originY + c->xy[from + 2 * k + 1] * unit};
         count = scratch.size();
         return scratch.data();
     }
     return nullptr;
 }
 
-void DrawPolygon(DC& dc, const CGisMap& map, const CGeoMultiPart& poly, const GeoBox& clip, bool needClip,
-                 Pass& s) {
+void DrawPolygon(DC& dc, const CGisMap& map, const CGeoMultiPart& poly, double featureSize, const GeoBox& clip,
+                 bool needClip, Pass& s) {
     size_t used = 0;
     for (int i = 0; i < poly.GetPartCount(); ++i) {
         const CGeoPointList& part = *poly.GetPart(i);
         const auto& pts = part.Points();
         if (pts.size() < 3) continue;
         size_t count = pts.size() - 1;  // the closing repeat is left out
-        const GeoXY* src = CoarseRing(part, map.GetScale(), s.coarse, count);
+        const GeoXY* src = CoarseRing(part, featureSize, map.GetScale(), s.coarse, count);
         if (!src) src = pts.data();
         if (needClip) {
             ClipRing(src, count, clip, s.clipped);
@@ -162,7 +170,8 @@ void DrawGeometry(DC& dc, const CGisMap& map, const CGeoFeature& f, int geometry
             break;
         case kGeoPolygon:
             if (type == kGeoPolyline || type == kGeoPolygon)
-                DrawPolygon(dc, map, *static_cast<const CGeoMultiPart*>(g), clip, needClip, pass);
+                DrawPolygon(dc, map, *static_cast<const CGeoMultiPart*>(g), std::max(f.Box().width, f.Box().height), clip,
+                            needClip, pass);
             break;
         default: break;
     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelagor::gis {
@@ -28,6 +29,33 @@ private:
     int width_;
 };
 
+class CFieldValue;
+
+// The attribute rows of a dataset read from a .dbf, kept as the file's own
+// bytes: a record's values are made from its row only when first asked for,
+// so a large layer holds about the .dbf's size instead of a value per field.
+class CDbfRows {
+public:
+    struct Field {
+        int type;
+        size_t offset;  // within the row (after the deletion flag)
+        size_t width;
+    };
+    CDbfRows(std::vector<Field> fields, size_t rowWidth) : fields_(std::move(fields)), rowWidth_(rowWidth) {}
+    // Appends rowWidth bytes; returns the row's number.
+    uint32_t Append(const char* row);
+    void ShrinkToFit() { bytes_.shrink_to_fit(); }
+    // Values of the row's fields, as many as both hold.
+    void Fill(uint32_t row, CFieldValue* values, size_t count) const;
+    // One field's value; false when the row or the field is not there.
+    bool FillOne(uint32_t row, size_t field, CFieldValue& value) const;
+
+private:
+    std::vector<Field> fields_;
+    size_t rowWidth_;
+    std::vector<char> bytes_;
+};
+
 class CFieldTable {
 public:
     // Returns the new definition; its name is cut to 10 bytes.
@@ -37,8 +65,12 @@ public:
     const CFieldDef* Find(const std::string& name) const;
     int IndexOf(const std::string& name) const;
     void Clear();
+    // The rows the dataset's records were read from, if any.
+    void SetRows(std::shared_ptr<const CDbfRows> rows) { rows_ = std::move(rows); }
+    const CDbfRows* GetRows() const { return rows_.get(); }
 
 private:
+    std::shared_ptr<const CDbfRows> rows_;
     std::vector<std::unique_ptr<CFieldDef>> fields_;
     std::map<std::string, CFieldDef*> byName_;
 };
@@ -69,16 +101,30 @@ public:
     virtual ~CFeatureRecord() = default;
     int GetId() const { return id_; }
     const CFieldTable* GetFieldTable() const { return table_; }
-    int GetValueCount() const { return static_cast<int>(values_.size()); }
+    int GetValueCount() const { return slots_; }
     // Null beyond the record's slots (fields added after the record was made).
     CFieldValue* GetValue(int i);
     const CFieldValue* GetValue(int i) const;
     CFieldValue* GetValueByName(const std::string& name);
+    // The value's text (CFieldValue::ToText) without making the record's
+    // values: labels read one field of many features.
+    std::string GetValueText(int i) const;
+    // The values come from this row of the table's rows when first asked for.
+    void SetRow(uint32_t row) {
+        row_ = static_cast<int32_t>(row);
+        values_.reset();
+    }
 
 private:
+    void MakeValues() const;
+
     int id_;
+    int slots_;
     const CFieldTable* table_;
-    std::vector<CFieldValue> values_;
+    // Made on first use (drawing a label, picking, writing): most features of
+    // a large background are never asked.
+    mutable std::unique_ptr<CFieldValue[]> values_;
+    int32_t row_ = -1;
 };
 
 }  // namespace pelagor::gis

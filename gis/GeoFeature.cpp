@@ -48,22 +48,28 @@ void CGeoFeature::GetBox(double& x, double& y, double& width, double& height) co
 }
 
 void CGeoFeature::SetGeometry(std::unique_ptr<CGeoGeometry> g) {
-    if (g.get() == geometry_.get()) {
+    if (g.get() == geometry_) {
         (void)g.release();  // the same object: keep it, own it once
         return;
     }
-    geometry_ = std::move(g);
+    FreeGeometry();
+    if (g && g->GetType() == kGeoPoint) {
+        point_ = *static_cast<const CGeoPoint*>(g.get());
+        geometry_ = &point_;
+        return;
+    }
+    geometry_ = g.release();
 }
 
 void CGeoFeature::ComputeBox() {
     if (!geometry_) return;
     if (shapeType_ == kShapePoint) {
-        if (auto* p = dynamic_cast<const CGeoPoint*>(geometry_.get())) box_ = {p->GetX(), p->GetY(), 0.0, 0.0};
+        if (auto* p = dynamic_cast<const CGeoPoint*>(geometry_)) box_ = {p->GetX(), p->GetY(), 0.0, 0.0};
         return;
     }
     Bounds b;
     if (shapeType_ == kShapePolyline || shapeType_ == kShapePolygon) {
-        auto* multi = dynamic_cast<const CGeoMultiPart*>(geometry_.get());
+        auto* multi = dynamic_cast<const CGeoMultiPart*>(geometry_);
         if (!multi) return;
         const bool ring = shapeType_ == kShapePolygon;
         for (int i = 0; i < multi->GetPartCount(); ++i) {
@@ -73,7 +79,7 @@ void CGeoFeature::ComputeBox() {
             for (size_t k = 0; k < n; ++k) b.Add(pts[k]);
         }
     } else if (shapeType_ == kShapeMultiPoint) {
-        auto* list = dynamic_cast<const CGeoPointList*>(geometry_.get());
+        auto* list = dynamic_cast<const CGeoPointList*>(geometry_);
         if (!list) return;
         for (const auto& p : list->Points()) b.Add(p);
     }
@@ -88,13 +94,13 @@ bool CGeoFeature::IntersectsRect(double x, double y, double width, double height
     if (shapeType_ == kShapePoint) return StrictlyInside({box_.x, box_.y}, xmin, ymin, xmax, ymax);
     if (!geometry_) return false;
     if (shapeType_ == kShapeMultiPoint) {
-        auto* list = dynamic_cast<const CGeoPointList*>(geometry_.get());
+        auto* list = dynamic_cast<const CGeoPointList*>(geometry_);
         if (!list) return false;
         for (const auto& p : list->Points())
             if (StrictlyInside(p, xmin, ymin, xmax, ymax)) return true;
         return false;
     }
-    auto* multi = dynamic_cast<const CGeoMultiPart*>(geometry_.get());
+    auto* multi = dynamic_cast<const CGeoMultiPart*>(geometry_);
     if (!multi) return false;
     if (shapeType_ == kShapePolyline) {
         for (int i = 0; i < multi->GetPartCount(); ++i) {

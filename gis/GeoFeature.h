@@ -21,21 +21,32 @@ bool SegmentCrossesRect(double x1, double y1, double x2, double y2, double xmin,
 class CGeoFeature : public CFeatureRecord {
 public:
     CGeoFeature(int id, int shapeType, const CFieldTable* table) : CFeatureRecord(id, table), shapeType_(shapeType) {}
+    ~CGeoFeature() override { FreeGeometry(); }
+    CGeoFeature(const CGeoFeature&) = delete;
+    CGeoFeature& operator=(const CGeoFeature&) = delete;
     int GetShapeType() const { return shapeType_; }
     void GetBox(double& x, double& y, double& width, double& height) const;
     const GeoBox& Box() const { return box_; }
     void SetBox(double x, double y, double width, double height) { box_ = {x, y, width, height}; }
-    CGeoGeometry* GetGeometry() { return geometry_.get(); }
-    const CGeoGeometry* GetGeometry() const { return geometry_.get(); }
-    // Takes ownership and frees the previous geometry.
+    CGeoGeometry* GetGeometry() { return geometry_; }
+    const CGeoGeometry* GetGeometry() const { return geometry_; }
+    // Takes ownership and frees the previous geometry. A point is kept inside
+    // the feature (the one given is freed): a layer of a million points then
+    // makes a million fewer allocations.
     void SetGeometry(std::unique_ptr<CGeoGeometry> g);
     void ComputeBox();
     bool IntersectsRect(double x, double y, double width, double height) const;
 
 private:
+    void FreeGeometry() {
+        if (geometry_ != &point_) delete geometry_;
+        geometry_ = nullptr;
+    }
+
     int shapeType_;
     GeoBox box_;
-    std::unique_ptr<CGeoGeometry> geometry_;
+    CGeoGeometry* geometry_ = nullptr;  // owned, unless it is point_
+    CGeoPoint point_;
 };
 
 }  // namespace pelagor::gis

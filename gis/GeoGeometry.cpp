@@ -28,18 +28,19 @@ bool RingCentroid(const std::vector<GeoXY>& p, double& cx, double& cy) {
     return std::isfinite(cx) && std::isfinite(cy);
 }
 
-void Thin(const std::vector<GeoXY>& pts, size_t open, RingDrawCache& c, RingDrawCache::Level& level) {
-    const double t2 = level.tolerance * level.tolerance;
+// Appends the vertices at least tolerance apart, as steps of the cache's unit.
+void Thin(const std::vector<GeoXY>& pts, size_t open, double tolerance, RingDrawCache& c) {
+    const double t2 = tolerance * tolerance, unit = c.Unit();
     GeoXY last = pts[0];
-    level.xy = {0.0f, 0.0f};
+    c.xy.push_back(0);
+    c.xy.push_back(0);
     for (size_t k = 1; k < open; ++k) {
         const double dx = pts[k].x - last.x, dy = pts[k].y - last.y;
         if (dx * dx + dy * dy < t2) continue;
         last = pts[k];
-        level.xy.push_back(static_cast<float>(pts[k].x - c.originX));
-        level.xy.push_back(static_cast<float>(pts[k].y - c.originY));
+        c.xy.push_back(static_cast<int16_t>(std::lround((pts[k].x - c.originX) / unit)));
+        c.xy.push_back(static_cast<int16_t>(std::lround((pts[k].y - c.originY) / unit)));
     }
-    level.xy.shrink_to_fit();
 }
 
 }  // namespace
@@ -53,29 +54,31 @@ bool RingCentroidOf(const CGeoPointList& ring, double& cx, double& cy) {
     return RingCentroid(ring.Points(), cx, cy);
 }
 
-const RingDrawCache* CGeoPointList::DrawCache() const {
+const RingDrawCache* CGeoPointList::DrawCache(int level) const {
     if (points_.size() < kCachedRingVertices) return nullptr;
-    if (drawCache_) return drawCache_.get();
-    auto c = std::make_shared<RingDrawCache>();
-    double xmin = points_[0].x, xmax = xmin, ymin = points_[0].y, ymax = ymin;
-    for (const GeoXY& p : points_) {
-        xmin = std::min(xmin, p.x);
-        xmax = std::max(xmax, p.x);
-        ymin = std::min(ymin, p.y);
-        ymax = std::max(ymax, p.y);
+    if (!drawCache_) {
+        auto c = std::make_unique<RingDrawCache>();
+        double xmin = points_[0].x, xmax = xmin, ymin = points_[0].y, ymax = ymin;
+        for (const GeoXY& p : points_) {
+            xmin = std::min(xmin, p.x);
+            xmax = std::max(xmax, p.x);
+            ymin = std::min(ymin, p.y);
+            ymax = std::max(ymax, p.y);
+        }
+        c->originX = points_[0].x;
+        c->originY = points_[0].y;
+        c->size = std::max(xmax - xmin, ymax - ymin);
+        c->hasCentroid = RingCentroid(points_, c->centroidX, c->centroidY);
+        drawCache_ = std::move(c);
     }
-    c->originX = points_[0].x;
-    c->originY = points_[0].y;
-    c->size = std::max(xmax - xmin, ymax - ymin);
-    // A quarter and a sixteenth of the ring's size: drawn when that is at most
-    // half a pixel, the ring spans at most 2 or 8 pixels.
-    c->levels[0].tolerance = c->size / 4;
-    c->levels[1].tolerance = c->size / 16;
-    const size_t open = points_.size() - 1;  // the closing repeat is left out
-    if (std::isfinite(c->size))
-        for (auto& level : c->levels) Thin(points_, open, *c, level);
-    c->hasCentroid = RingCentroid(points_, c->centroidX, c->centroidY);
-    drawCache_ = std::move(c);
+    RingDrawCache& c = *drawCache_;
+    if (level >= 0 && level < RingDrawCache::kLevels && !c.built[level]) {
+        c.built[level] = true;
+        c.from[level] = static_cast<uint32_t>(c.xy.size());
+        if (std::isfinite(c.size) && c.size > 0) Thin(points_, points_.size() - 1, c.Tolerance(level), c);
+        c.to[level] = static_cast<uint32_t>(c.xy.size());
+        c.xy.shrink_to_fit();
+    }
     return drawCache_.get();
 }
 

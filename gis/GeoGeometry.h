@@ -2,6 +2,7 @@
 // The four geometry kinds of the vector engine. Coordinates are (X, Y) with
 // X the northing and Y the easting, X first everywhere.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,24 +37,36 @@ struct GeoXY {
     double y = 0.0;
 };
 
-// What drawing a long ring small needs, made once on first need: coarser copies
-// (vertices closer than a tolerance to the last one kept are left out, so each
-// copy stays within its tolerance of the ring) and the ring's centroid. Floats
-// relative to the first vertex: the copies are only ever drawn.
+// What drawing a long ring small needs, made once on first need: two coarser
+// copies (vertices closer than a tolerance to the last one kept are left out,
+// so each copy stays within its tolerance of the ring) and the ring's centroid.
+// The copies are only ever drawn: 16-bit steps of size / 32767 from the first
+// vertex, far below a pixel at the scales they are drawn at.
 struct RingDrawCache {
-    struct Level {
-        double tolerance = 0.0;
-        std::vector<float> xy;  // x, y pairs of the open ring
-    };
+    static constexpr int kLevels = 2;
     double originX = 0.0, originY = 0.0;
     double size = 0.0;  // the larger side of the ring's box
-    Level levels[2];    // coarsest first
-    bool hasCentroid = false;
     double centroidX = 0.0, centroidY = 0.0;
+    bool hasCentroid = false;
+    bool built[kLevels] = {};
+    // Level k's x, y pairs are xy[from[k] .. to[k]); each level is made when first drawn.
+    uint32_t from[kLevels] = {}, to[kLevels] = {};
+    std::vector<int16_t> xy;
+    // Level 0 keeps vertices a quarter of the size apart, level 1 a sixteenth.
+    double Tolerance(int level) const { return size / (level == 0 ? 4 : 16); }
+    double Unit() const { return size / 32767; }
 };
 
 class CGeoPointList : public CGeoGeometry {
 public:
+    CGeoPointList() = default;
+    // Copies take the points; the drawing cache is made again when needed.
+    CGeoPointList(const CGeoPointList& other) : CGeoGeometry(other), points_(other.points_) {}
+    CGeoPointList& operator=(const CGeoPointList& other) {
+        points_ = other.points_;
+        drawCache_.reset();
+        return *this;
+    }
     int GetType() const override { return kGeoPointList; }
     int GetCount() const { return static_cast<int>(points_.size()); }
     void SetCount(int n) {
@@ -77,12 +90,13 @@ public:
     // Rings shorter than this are drawn as they stand and get no cache.
     static constexpr size_t kCachedRingVertices = 32;
     // Null for a list too short to be worth it (drawing runs on one thread).
-    const RingDrawCache* DrawCache() const;
+    // With level 0 or 1, that coarse copy is made if it is not yet.
+    const RingDrawCache* DrawCache(int level = -1) const;
 
 private:
     bool InRange(int i) const { return i >= 0 && static_cast<size_t>(i) < points_.size(); }
     std::vector<GeoXY> points_;
-    mutable std::shared_ptr<const RingDrawCache> drawCache_;
+    mutable std::unique_ptr<RingDrawCache> drawCache_;
 };
 
 // Centroid of a closed ring (from the drawing cache when it has one); false for

@@ -72,8 +72,7 @@ void CLabelRenderer::DrawLayer(DC& dc, const CGisMap& map, CMapLayer& layer, int
             if (!overlap && Covered(c, r)) return;
             if (!made) {
                 made = true;
-                text.clear();
-                if (CFieldValue* value = f->GetValue(info->labelFieldIndex)) text = MbToWide(value->ToText());
+                text = MbToWide(f->GetValueText(info->labelFieldIndex));
                 if (trimNumber) {
                     TrimRight(text, L"0");
                     TrimRight(text, L".");

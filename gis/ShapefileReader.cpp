@@ -41,12 +41,7 @@ struct DbfLayout {
     uint64_t recordsStart = 0;
     size_t recordLength = 0;
     size_t dataWidth = 0;  // sum of the field widths
-    struct Field {
-        int type;
-        size_t offset;  // within the record, after the deletion flag
-        size_t width;
-    };
-    std::vector<Field> fields;
+    std::vector<CDbfRows::Field> fields;
 };
 
 int FeatureShapeTypeOf(int geometryCode) {
@@ -111,46 +106,15 @@ const wchar_t* ReadDbfSchema(ByteSource& dbf, CFieldTable& table, DbfLayout& lay
     return nullptr;
 }
 
-// dBASE writes a numeric NULL as blanks, some writers as asterisks.
-bool IsNullNumber(const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] != ' ' && p[i] != '*') return false;
-    return true;
-}
-
-void FillValues(CGeoFeature& f, ByteSource& dbf, const DbfLayout& layout, uint64_t row, std::vector<char>& buf) {
+// The record's row from the .dbf, kept for its values; a row the file lacks
+// leaves the values empty.
+void AttachRow(CGeoFeature& f, ByteSource& dbf, const DbfLayout& layout, uint64_t row, CDbfRows& rows,
+               std::vector<char>& buf) {
     if (layout.fields.empty()) return;
     const uint64_t start = layout.recordsStart + row * layout.recordLength;
     buf.resize(1 + layout.dataWidth);
-    if (!dbf.ReadAt(start, buf.data(), buf.size())) return;  // missing row: empty values
-    const char* rec = buf.data() + 1;
-    std::string text;
-    for (size_t i = 0; i < layout.fields.size(); ++i) {
-        const auto& fd = layout.fields[i];
-        const char* p = rec + fd.offset;
-        size_t n = strnlen(p, fd.width);
-        CFieldValue* v = f.GetValue(static_cast<int>(i));
-        if (!v) continue;
-        switch (fd.type) {
-            case kFieldInt:
-                if (!IsNullNumber(p, n)) v->SetInt(AtoI(std::string(p, n).c_str()));
-                break;
-            case kFieldFloat:
-                if (!IsNullNumber(p, n)) v->SetDouble(AtoF(std::string(p, n).c_str()));
-                break;
-            case kFieldLogical: {
-                const char c = n ? p[0] : ' ';
-                if (c == 'T' || c == 't' || c == 'Y' || c == 'y') v->SetInt(1);
-                else if (c == 'F' || c == 'f' || c == 'N' || c == 'n') v->SetInt(0);
-                break;
-            }
-            default:
-                while (n > 0 && p[n - 1] == ' ') --n;  // dBASE pads text with blanks
-                text.assign(p, n);
-                v->SetText(text);
-                break;
-        }
-    }
+    if (!dbf.ReadAt(start, buf.data(), buf.size())) return;
+    f.SetRow(rows.Append(buf.data() + 1));
 }
 
 bool IsStereographic(const CFeatureClass& ds) {
@@ -301,6 +265,8 @@ CFeatureClass* ReadShapefileSet(ByteSource& shp, ByteSource& dbf, const std::wst
     CFieldTable& table = *ds->GetFieldTable();
     DbfLayout layout;
     if (const wchar_t* err = ReadDbfSchema(dbf, table, layout, progress, lastPercent, total)) return fail(err);
+    auto rows = std::make_shared<CDbfRows>(layout.fields, layout.dataWidth);
+    table.SetRows(rows);
 
     const int featureShape = FeatureShapeTypeOf(code);
     uint64_t pos = 100;
@@ -322,7 +288,7 @@ CFeatureClass* ReadShapefileSet(ByteSource& shp, ByteSource& dbf, const std::wst
         const RecordOutcome outcome = ParseRecord(content.data(), bytes, fileType, swap, *f);
         if (outcome == RecordOutcome::kFatal) return fail(kBadPolygon);
         if (outcome == RecordOutcome::kFeature) {
-            FillValues(*f, dbf, layout, row, rowBuf);
+            AttachRow(*f, dbf, layout, row, *rows, rowBuf);
             if (id > highestId) highestId = id;
             ds->AddFeature(std::move(f));
         }
@@ -336,6 +302,8 @@ CFeatureClass* ReadShapefileSet(ByteSource& shp, ByteSource& dbf, const std::wst
             }
         }
     }
+    rows->ShrinkToFit();
+    ds->ShrinkToFit();
     if (progress) progress(100, 0);
     return ds;
 }

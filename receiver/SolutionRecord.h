@@ -7,11 +7,51 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+// The 24 channels of a solution, held apart from the record and made on the
+// first write: a record without them (every vertex of a data file read back,
+// every record the store keeps) is then a third of the size. Copies are deep.
+class SatelliteChannels {
+public:
+    static constexpr size_t kCount = 24;
+    SatelliteChannels() = default;
+    SatelliteChannels(const SatelliteChannels& other)
+        : channels_(other.channels_ ? std::make_unique<Array>(*other.channels_) : nullptr) {}
+    SatelliteChannels& operator=(const SatelliteChannels& other)
+    {
+        if (this != &other) channels_ = other.channels_ ? std::make_unique<Array>(*other.channels_) : nullptr;
+        return *this;
+    }
+    SatelliteChannels(SatelliteChannels&&) noexcept = default;
+    SatelliteChannels& operator=(SatelliteChannels&&) noexcept = default;
+
+    const SatInfoRecord& operator[](size_t i) const { return channels_ ? (*channels_)[i] : None()[i]; }
+    SatInfoRecord& operator[](size_t i)
+    {
+        if (!channels_) channels_ = std::make_unique<Array>();
+        return (*channels_)[i];
+    }
+    static constexpr size_t size() { return kCount; }
+    // Channels never written compare equal to empty ones.
+    bool operator==(const SatelliteChannels& other) const
+    {
+        return (channels_ ? *channels_ : None()) == (other.channels_ ? *other.channels_ : None());
+    }
+
+private:
+    using Array = std::array<SatInfoRecord, kCount>;
+    static const Array& None()
+    {
+        static const Array none{};
+        return none;
+    }
+    std::unique_ptr<Array> channels_;
+};
+
 struct SolutionRecord {
-    int32_t valid = 0;
     double pdop = 0.0;
     double hdop = 0.0;
     double vdop = 0.0;
@@ -26,13 +66,14 @@ struct SolutionRecord {
     double localSecond = 0.0;
     int32_t utcYear = 0, utcMonth = 0, utcDay = 0;
     int32_t utcHour = 0, utcMinute = 0;
+    int32_t valid = 0;  // here rather than first: the record is 8 bytes smaller for it
     double utcSecond = 0.0;
     double latitude = 0.0;   // degrees WGS-84
     double longitude = 0.0;  // degrees WGS-84
     double height = 0.0;     // metres, as the receiver reports it
     double north = 0.0, east = 0.0, up = 0.0;  // local grid
     double projNorth = 0.0, projEast = 0.0, projHeight = 0.0;  // projection alone
-    std::array<SatInfoRecord, 24> satellites{};
+    SatelliteChannels satellites;
     std::array<int32_t, 7> blockD{};
     int32_t gpsWeek = 0;
     double gpsSeconds = 0.0;

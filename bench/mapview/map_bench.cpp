@@ -2,10 +2,12 @@
 // shapefiles (200,000 points, 20,000 polygons of 250 vertices) as backgrounds and a
 // data file of 100,000 vertices on top, rendered at a survey zoom and whole, and a
 // pan step. The shapefiles are made by gis_bench (built beside this program).
-// BM_MapMemory reports the resident memory the loaded map adds against the data's
-// own bytes on disk (the shapefiles' .shp, .shx and .dbf and the data file).
+// BM_MapMemory reports the resident memory the loaded and drawn map adds to the
+// program (and the allocator's share of it) against the data's own bytes on disk:
+// the shapefiles' .shp, .shx and .dbf and the data file.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +29,13 @@ namespace {
 
 std::string g_gisBench;
 
+// Bytes the allocator has handed out and not had back.
+double HeapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);  // small blocks and mapped ones
+}
+
 // Resident bytes of this process now.
 double ResidentBytes()
 {
@@ -39,7 +48,7 @@ double ResidentBytes()
 }
 
 struct Scene {
-    double residentBefore = ResidentBytes();
+    double residentBefore = 0, heapBefore = 0;
     std::string dir;
     GraphPar par;
     CGraph graph;
@@ -53,6 +62,9 @@ struct Scene {
         if (dir.empty() || std::system((g_gisBench + " --make " + dir).c_str()) != 0 || !SetDeviceRoot(dir)) std::abort();
         par.SetClientRect(0, 0, 480, 538);
         graph.SetGraphPar(&par);
+        WarmUp();
+        residentBefore = ResidentBytes();
+        heapBefore = HeapBytes();
         files.items.push_back({1, L"\\polygons.shp", 9, L"", L"", L""});
         files.items.push_back({1, L"\\points.shp", 9, L"", L"", L""});
         ScriptedMessageBoxes quiet;
@@ -76,12 +88,29 @@ struct Scene {
             }
         }
         store.EndCurrentFeature();
+    }
+    // The program before any data is opened: the empty map drawn with the data
+    // file's fonts, so that fonts and code already in memory are not counted as
+    // the data's.
+    void WarmUp()
+    {
+        graph.Render();
+        auto surface = std::make_shared<Surface>(100, 100);
+        DC dc(surface, POINT{0, 0}, RECT{0, 0, 100, 100});
+        RECT r{0, 0, 100, 100};
+        HFONT font = CreateFont(28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+        for (HFONT f : {HFONT(0), font}) {
+            HGDIOBJ old = f ? dc.SelectObject(f) : 0;
+            dc.DrawText(L"L1 Lot1 P1:0.5m \u6D4B", -1, &r, 0);
+            if (old) dc.SelectObject(old);
+        }
+        DeleteObject(font);
+    }
+    // What the data occupies on disk (the data file written for the purpose).
+    double DataBytes()
+    {
         store.SetFilePath(L"\\data.txt");
         if (!store.Save()) std::abort();
-    }
-    // What the data occupies on disk.
-    double DataBytes() const
-    {
         double bytes = 0;
         for (const char* name : {"polygons.shp", "polygons.shx", "polygons.dbf", "points.shp", "points.shx",
                                  "points.dbf", "data.txt"})
@@ -149,8 +178,10 @@ void BM_MapMemory(benchmark::State& state)
         Redraw(s, screen);
         s.View(42.0);
         Redraw(s, screen);
-        const double grown = ResidentBytes() - s.residentBefore, data = s.DataBytes();
+        const double grown = ResidentBytes() - s.residentBefore, heap = HeapBytes() - s.heapBefore;
+        const double data = s.DataBytes();
         state.counters["resident_MB"] = grown / 1e6;
+        state.counters["heap_MB"] = heap / 1e6;
         state.counters["data_MB"] = data / 1e6;
         state.counters["ratio"] = grown / data;
     }

@@ -124,7 +124,10 @@ TEST(Feature, LengthAreaAndKey) {
     EXPECT_EQ(area, 0.0);
     EXPECT_EQ(line.GetKey(), L"LINE&A&B");
 
-    line.PutVertex(Fix(0, 0, 0, 50, 50, 0), false);  // replaces the last corner
+    SolutionRecord corner = Fix(0, 0, 0, 50, 50, 0);
+    corner.satellites[0].prn = 7;
+    line.PutVertex(corner, false);  // replaces the last corner
     EXPECT_EQ(line.vertices.size(), 4u);
     EXPECT_EQ(line.vertices.back().north, 50);
+    EXPECT_EQ(line.vertices.back().satellites[0].prn, 0);  // the store keeps no satellites
 }

@@ -58,6 +58,20 @@ TEST(GisFeatureClass, DuplicateIdKeepsTheFirstAndWalksInIdOrder) {
     ds->RemoveFeature(3);
     ds->RemoveFeature(99);
     EXPECT_EQ(ds->GetFeatureCount(), 1);
+
+    // Ids out of order find their places; the walk's cursor stays on its
+    // feature while others come and go before it.
+    for (int id : {20, 10, 15, 1}) EXPECT_TRUE(ds->AddFeature(PointFeature(id, id, 0)));
+    EXPECT_EQ(ds->First()->GetId(), 1);
+    EXPECT_EQ(ds->Next()->GetId(), 7);
+    ds->RemoveFeature(1);
+    EXPECT_TRUE(ds->AddFeature(PointFeature(2, 2, 0)));
+    ids.clear();
+    for (CGeoFeature* f = ds->Next(); f; f = ds->Next()) ids.push_back(f->GetId());
+    EXPECT_EQ(ids, (std::vector<int>{10, 15, 20}));
+    for (int id : {2, 7, 10, 15, 20}) EXPECT_EQ(ds->GetFeature(id)->Box().x, id == 7 ? 1 : id);
+    EXPECT_EQ(ds->GetFeature(1), nullptr);
+    EXPECT_EQ(ds->LastFeature()->GetId(), 20);
 }
 
 TEST(GisFeatureClass, CoordinateSystemFlagsAndLongNames) {

@@ -261,21 +261,23 @@ TEST(GisMapDrawing, LongRingsHaveCoarseCopiesWithinTheirTolerance) {
         ring.AddPointXY(cx + r * std::cos(a), cy + r * std::sin(a));
     }
     ring.AddPointXY(ring.Points()[0].x, ring.Points()[0].y);
-    const RingDrawCache* cache = ring.DrawCache();
+    const RingDrawCache* cache = ring.DrawCache(0);
     ASSERT_NE(cache, nullptr);
-    EXPECT_EQ(cache->levels[0].tolerance, cache->size / 4);
-    EXPECT_EQ(cache->levels[1].tolerance, cache->size / 16);
-    for (const auto& level : cache->levels) {
-        const size_t kept = level.xy.size() / 2;
+    ASSERT_EQ(ring.DrawCache(1), cache);
+    EXPECT_EQ(cache->Tolerance(0), cache->size / 4);
+    EXPECT_EQ(cache->Tolerance(1), cache->size / 16);
+    for (int level = 0; level < RingDrawCache::kLevels; ++level) {
+        const uint32_t from = cache->from[level], kept = (cache->to[level] - from) / 2;
         EXPECT_GE(kept, 3u);
         EXPECT_LT(kept, 300u);
-        // Every vertex of the ring lies within the tolerance of a kept one.
+        // Every vertex of the ring lies within the tolerance of a kept one
+        // (and the steps of the copy are far finer than the tolerance).
         for (const GeoXY& p : std::as_const(ring).Points()) {  // writable access would drop the cache
             double nearest = 1e300;
-            for (size_t k = 0; k < kept; ++k)
-                nearest = std::min(nearest, std::hypot(cache->originX + level.xy[2 * k] - p.x,
-                                                       cache->originY + level.xy[2 * k + 1] - p.y));
-            EXPECT_LE(nearest, level.tolerance + 1e-6);
+            for (uint32_t k = 0; k < kept; ++k)
+                nearest = std::min(nearest, std::hypot(cache->originX + cache->xy[from + 2 * k] * cache->Unit() - p.x,
+                                                       cache->originY + cache->xy[from + 2 * k + 1] * cache->Unit() - p.y));
+            EXPECT_LE(nearest, cache->Tolerance(level) + cache->Unit());
         }
     }
     // A regular polygon's centroid is its centre.

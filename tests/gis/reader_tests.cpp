@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "DeviceRoot.h"
 #include "gis/ByteOrder.h"
@@ -63,6 +65,14 @@ TEST_F(GisFixtureReadTest, PointsLandWithLatitudeAsXAndKeepTheirAttributes) {
     ASSERT_EQ(ds->GetFeatureCount(), 3);
     CFieldTable* t = ds->GetFieldTable();
     ASSERT_EQ(t->GetCount(), 4);
+    // Labels read one field straight from the kept row; it must be the text the
+    // record's values give once made.
+    for (const auto& [id, f] : ds->Features()) {
+        std::vector<std::string> direct;
+        for (int i = 0; i < 4; ++i) direct.push_back(f->GetValueText(i));
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(direct[size_t(i)], f->GetValue(i)->ToText()) << id << " " << i;
+        EXPECT_EQ(f->GetValueText(4), "");
+    }
     EXPECT_EQ(t->GetAt(1)->GetName(), "NAME");
     EXPECT_EQ(t->GetAt(0)->GetType(), kFieldInt);
     EXPECT_EQ(t->GetAt(2)->GetType(), kFieldFloat);  // N with decimals

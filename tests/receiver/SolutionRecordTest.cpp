@@ -16,6 +16,27 @@ TEST(SolutionRecord, StatusTexts)
     EXPECT_EQ(SatStatusTexts(1 | 8 | 64), (std::vector<std::wstring>{L"Code lock.", L"Frame sync.", L"Phase lock."}));
 }
 
+TEST(SolutionRecord, SatelliteChannelsCopyDeeplyAndUnwrittenOnesAreEmpty)
+{
+    SolutionRecord a, b;
+    EXPECT_EQ(a.satellites[23].prn, 0);  // reading makes nothing
+    EXPECT_TRUE(a == b);
+    b.satellites[5] = SatInfoRecord{};  // written, but with what an empty channel holds
+    EXPECT_TRUE(a == b);
+    a.satellites[3].prn = 12;
+    a.satellites[3].snr = 41.5;
+    EXPECT_FALSE(a == b);
+    SolutionRecord c = a;
+    c.satellites[3].prn = 13;  // the copy has its own channels
+    EXPECT_EQ(a.satellites[3].prn, 12);
+    EXPECT_EQ(c.satellites[3].snr, 41.5);
+    b = c;
+    EXPECT_TRUE(b == c);
+    SolutionRecord moved = std::move(c);
+    EXPECT_EQ(moved.satellites[3].prn, 13);
+    EXPECT_EQ(b.satellites.size(), 24u);
+}
+
 TEST(SolutionRecord, FillFromDecodedBlocks)
 {
     CBinDecoder d;
