@@ -15,6 +15,11 @@
 #include "platform/gdi/Png.h"
 #include "platform/gdi/Surface.h"
 #include "tools/ToolCorLibDlg.h"
+#include "tools/calib/ControlLibDlgs.h"
+#include "tools/calib/ToolControlLib.h"
+#include "geodesy/DmsAngle.h"
+#include "geodesy/GeoConstants.h"
+#include "tests/geodesy/PeerRun.h"
 #include "tools/nav/NavView.h"
 #include "datascreens/ProjectDlg.h"
 #include "datascreens/record/RecordCorDlg.h"
@@ -33,6 +38,7 @@
 #include <iomanip>
 #include <cmath>
 #include <iterator>
+#include <array>
 #include <map>
 #include <chrono>
 #include <regex>
@@ -184,6 +190,7 @@ protected:
 
     void CheckExports(const std::string& day);
     void StakeOut(double north, double east);
+    void Calibrate();
     void WriteBackgrounds(double north, double east);
     void AddBackgrounds();
     ::testing::AssertionResult MapShowsBackgrounds(const std::string& shot);
@@ -213,6 +220,13 @@ double FieldNumber(const std::string& info, const std::string& field)
     if (!std::regex_search(info, m, std::regex(field + R"( \([A-Za-z0-9]+\) = (-?[0-9.]+))")))
         return std::nan("");
     return std::stod(m[1]);
+}
+
+std::string FormatLonLat(const std::array<double, 3>& p)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "%.10f %.10f %.4f 0\n", p[0], p[1], p[2]);
+    return line;
 }
 
 }  // namespace
@@ -327,6 +341,82 @@ void SurveyorDayTest::StakeOut(double north, double east)
         EXPECT_LT(std::hypot(t.north - dNorth - north, t.east - dEast - east), 100.0) << dNorth << " " << dEast;
         EXPECT_GT(distance, 0.0);
     }
+}
+
+// Four control points around the walk whose known grid is PROJ's projection
+// of their WGS-84 positions (Gauss-Kruger 117E) moved by a known plane
+// similarity, heights 10 m below: typed into the pair dialog, then the Cal.
+// menu's plane and height fit, its report saved and the fit installed. The fit
+// recovers the similarity's rotation and scale, and its residuals vanish.
+void SurveyorDayTest::Calibrate()
+{
+    constexpr double kRotation = 0.00011, kScale = 1.0000125;
+    const std::array<double, 3> wgs[] = {
+        {116.3960, 39.9065, 50.0}, {116.3990, 39.9066, 52.0}, {116.3991, 39.9090, 55.0}, {116.3961, 39.9089, 48.0}};
+    std::string input;
+    for (const auto& p : wgs)
+        input += FormatLonLat(p);
+    const PeerResult grid = RunPeer("cct -d 6 +proj=pipeline +step +proj=tmerc +ellps=GRS80 +lon_0=117 +k=1 +x_0=500000" +
+                                        CctPlaneStep(2.35, -1.75, kRotation, kScale, 0, 0),
+                                    input);
+    ASSERT_TRUE(grid.ok) << grid.error;
+    ASSERT_EQ(grid.lines.size(), 4u);
+    using Page = CToolControlLib;
+    using PairDlg = CToolControlLibAddDlg;
+    ASSERT_TRUE(Run(Menu(ID_MAIN_TOOL, IDC_SUB_TOOL, ID_TOOL_LOCALIZATION)));
+    for (size_t i = 0; i < 4; ++i) {
+        const std::vector<double> known = NumbersOf(grid.lines[i]);
+        ASSERT_GE(known.size(), 3u);
+        char text[8][64];
+        std::snprintf(text[0], 64, "K%zu", i + 1);
+        std::snprintf(text[1], 64, "%.4f", known[1]);
+        std::snprintf(text[2], 64, "%.4f", known[0]);
+        std::snprintf(text[3], 64, "%.4f", wgs[i][2] - 10.0);
+        std::snprintf(text[4], 64, "MK%zu", i + 1);
+        std::snprintf(text[5], 64, "%.10f", ConvertDmsAngle(wgs[i][1] * geo::kDegToRad, 0));
+        std::snprintf(text[6], 64, "%.10f", ConvertDmsAngle(wgs[i][0] * geo::kDegToRad, 0));
+        std::snprintf(text[7], 64, "%.4f", wgs[i][2]);
+        const int ids[] = {PairDlg::kKnownName, PairDlg::kKnownNorth, PairDlg::kKnownEast, PairDlg::kKnownHeight,
+                           PairDlg::kMeasuredName, PairDlg::kLatitude, PairDlg::kLongitude, PairDlg::kMeasuredHeight};
+        std::vector<std::string> steps = {"wait-enabled 60 " + Id(Page::kAdd), "click " + Id(Page::kAdd),
+                                          "wait-top 60 dialog " + Id(PairDlg::kTemplate)};
+        for (int f = 0; f < 8; ++f)
+            steps.push_back("settext " + Id(ids[f]) + " " + text[f]);
+        steps.insert(steps.end(), {"combo " + Id(PairDlg::kType) + " 3", "click " + Id(IDOK), "wait-top 60 frame"});
+        ASSERT_TRUE(Run(steps));
+    }
+    ASSERT_TRUE(Run({"menu " + Id(Page::kCalPlaneAndHeight), "click " + Id(Page::kCal),
+                     "wait-top 60 dialog " + Id(CToolControlLibReportDlg::kTemplate),
+                     "click " + Id(CToolControlLibReportDlg::kSave), "wait-top 60 dialog " + Id(CFileDlg::kTemplate),
+                     "settext " + Id(CFileDlg::kName) + " calibration", "click " + Id(IDOK),
+                     "wait-top 60 dialog " + Id(CToolControlLibReportDlg::kTemplate), "click " + Id(IDOK)}));
+    // The question to install the fit, answered yes.
+    ASSERT_TRUE(Run({"wait-top 60 box", "click " + Id(IDOK), "wait-top 60 frame"}));
+
+    // The report's residual lines: horizontal and vertical, each near zero.
+    const std::string report = ReadHost(device_ + "/calibration.txt");
+    int rows = 0;
+    std::istringstream lines(report);
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("#", 0) != 0)  // "#01,K1,<horizontal>:0.0000m,<vertical>:0.0000m"
+            continue;
+        const size_t h = l.find(':'), v = l.find(':', h + 1);
+        ASSERT_NE(v, std::string::npos) << l;
+        EXPECT_LT(std::fabs(std::atof(l.c_str() + h + 1)), 0.002) << l;
+        EXPECT_LT(std::fabs(std::atof(l.c_str() + v + 1)), 0.002) << l;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 4) << report;
+    // The installed fit in the project's system: the similarity's rotation and scale
+    // (as far as known coordinates typed to 0.1 mm over 250 m tell them).
+    const std::string par = ReadHost(Job("Job1.par"));
+    const auto value = [&](const std::string& key) {
+        const size_t at = par.find("[" + key + "]");
+        return at == std::string::npos ? std::nan("") : std::atof(par.c_str() + at + key.size() + 2);
+    };
+    EXPECT_EQ(value("nDifang"), 1) << par;
+    EXPECT_NEAR(value("szdCa1"), kRotation, 1e-6) << par;
+    EXPECT_NEAR(value("szdCk1"), kScale, 1e-6) << par;
 }
 
 // A red DXF line across the walk, a fenced field (made by GDAL) east of it, an
@@ -504,6 +594,10 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
     AddBackgrounds();
     EXPECT_TRUE(MapShowsBackgrounds(root_ + "/map.png"));
 
+    // Four control points typed on the calibration page; the plane and height fit is installed.
+    Calibrate();
+    const std::string system = ReadHost(Job("Job1.par"));
+
     ASSERT_TRUE(Exit());
 
     // The next morning: the same project, its data file and its point.
@@ -512,6 +606,8 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
     ASSERT_TRUE(Run(Menu(ID_MAIN_PROJECT, IDC_SUB_PROJECT, ID_DATA_FILE)));
     EXPECT_EQ(Answer("text " + Id(CDataFileNew::kCurrentFile)), Utf8(L"\\Application Data\\Job1\\Data\\Job1.sog"));
     EXPECT_EQ(ReadHost(Job("Data/Job1.sog")), day);
+    // The calibrated system is kept.
+    EXPECT_EQ(ReadHost(Job("Job1.par")), system);
     // The backgrounds are kept.
     EXPECT_TRUE(MapShowsBackgrounds(root_ + "/map-restart.png"));
     // The caster is kept.
