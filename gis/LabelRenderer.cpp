@@ -69,7 +69,9 @@ void CLabelRenderer::DrawLayer(DC& dc, const CGisMap& map, CMapLayer& layer, int
         auto place = [&](double x, double y) {
             double c = x, r = y;
             map.WorldToScreen(c, r);
-            if (!overlap && Covered(c, r)) return;
+            // Any label covers at least one character's 12 x 13 from its anchor.
+            if (!overlap && (Covered(c, r) || Covered(c + 12, r) || Covered(c, r + 13) || Covered(c + 12, r + 13)))
+                return;
             if (!made) {
                 made = true;
                 text = MbToWide(f->GetValueText(info->labelFieldIndex));
