@@ -101,11 +101,22 @@ void CFeatureGridIndex::Query(const GeoBox& box, std::vector<CGeoFeature*>& out)
                 hits.insert(hits.end(), entries_.begin() + cellStart_[cell], entries_.begin() + cellStart_[cell + 1]);
             }
     }
-    // Ordinals follow the ids; a feature in several cells comes once.
+    // Ordinals follow the ids; a feature in several cells comes once. Many
+    // hits (a view over most of the data) are put in order through a bit per
+    // feature rather than sorted.
+    const FeatureList& all = *features_;
+    if (hits.size() > all.size() / 16) {
+        std::vector<bool> hit(all.size(), false);
+        for (uint32_t i : hits) hit[i] = true;
+        out.reserve(hits.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            if (hit[i]) out.push_back(all[i].second.get());
+        return;
+    }
     std::sort(hits.begin(), hits.end());
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     out.reserve(hits.size());
-    for (uint32_t i : hits) out.push_back((*features_)[i].second.get());
+    for (uint32_t i : hits) out.push_back(all[i].second.get());
 }
 
 }  // namespace pelagor::gis

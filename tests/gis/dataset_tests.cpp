@@ -186,10 +186,13 @@ TEST(GisFeatureClass, IndexFindsEveryFeatureMeetingABoxInIdOrder) {
     }
     std::vector<CGeoFeature*> near;
     for (int q = 0; q < 200; ++q) {
-        const GeoBox box{rnd(1200) - 600, rnd(1200) - 600, rnd(100), rnd(100)};
+        // Every fourth box covers much of the data: many hits take another path.
+        const double side = q % 4 == 0 ? 900 : 100;
+        const GeoBox box{rnd(1200) - 600, rnd(1200) - 600, rnd(side), rnd(side)};
         ds->FeaturesNear(box, near);
-        ASSERT_TRUE(std::is_sorted(near.begin(), near.end(),
-                                   [](auto* a, auto* b) { return a->GetId() < b->GetId(); }));
+        // In id order, each once.
+        ASSERT_TRUE(std::adjacent_find(near.begin(), near.end(),
+                                       [](auto* a, auto* b) { return a->GetId() >= b->GetId(); }) == near.end());
         for (const auto& [id, f] : ds->Features()) {
             const GeoBox& b = f->Box();
             const bool meets = b.x <= box.x + box.width && box.x <= b.x + b.width && b.y <= box.y + box.height &&
