@@ -35,6 +35,9 @@ public:
     using FeatureMap = FeatureList;
 
     CFeatureClass(int id, int geometryCode, const std::string& name, CFeatureClassRegistry* owner);
+    // The grid index points into the feature list: a dataset stays where it was made.
+    CFeatureClass(const CFeatureClass&) = delete;
+    CFeatureClass& operator=(const CFeatureClass&) = delete;
     const std::string& GetName() const { return name_; }
     CFeatureClassRegistry* GetOwner() const { return owner_; }
 
