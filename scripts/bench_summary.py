@@ -179,7 +179,8 @@ def describe(row):
     """Our figure: wall time, the CPU time when load made them part, the telling counters."""
     c = row["counters"]
     if "ratio" in c and "resident_MB" in c:  # a memory benchmark: its time is the loading's
-        return f"{c['resident_MB']:.0f} MB, {c['ratio']:.1f} times the data's {c.get('data_MB', 0):.0f} MB"
+        heap = f" (the allocator's {c['heap_MB']:.0f} MB)" if "heap_MB" in c else ""
+        return f"{c['resident_MB']:.0f} MB{heap}, {c['ratio']:.2f} times the data's {c.get('data_MB', 0):.0f} MB"
     text = fmt_ms(row["real_ms"])
     if row["cpu_ms"] > 0 and abs(row["real_ms"] - row["cpu_ms"]) > 0.15 * row["real_ms"]:
         text += f" (CPU {fmt_ms(row['cpu_ms'])})"
