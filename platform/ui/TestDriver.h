@@ -68,6 +68,8 @@ public:
     // The next pop-up menu gets `choose`'s answer (an id, or 0 to cancel).
     void OnNextMenu(std::function<UINT(const PopupMenuRecord&)> choose);
     void ChooseNextMenu(UINT id);
+    // Drops the answers no pop-up menu took.
+    void ForgetMenuScripts() { menuScripts_.clear(); }
     std::vector<PopupMenuRecord> Menus() const { return menus_; }
     // Scripted message box answers (the base layer's answerer).
     ScriptedMessageBoxes& Boxes();

@@ -21,7 +21,8 @@
 //   top                     answers what is in front: "dialog ID CAPTION", "box CAPTION",
 //                           "frame CAPTION" or "none"
 //   box                     answers the message box in front: "CAPTION<tab>TEXT"
-//   menu ID                 the next pop-up menu picks command ID (0: cancels it)
+//   menu ID                 the pop-up menu the next command opens picks command ID
+//                           (0: cancels it); that command fails when none opens
 //   screenshot FILE         the screen as PNG to FILE
 //   wait-top S dialog ID    wait up to S seconds until dialog ID is in front
 //   wait-top S box|frame    ... until a message box / the main frame is in front

@@ -7,6 +7,7 @@
 #include "platform/core/Window.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TestDriver.h"
@@ -17,7 +18,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -120,6 +123,8 @@ bool DriveSession::Start(std::string* error)
         *error = "no pipe";
         return false;
     }
+    // A test that went away leaves answers nowhere to go; the end of its input ends the program.
+    signal(SIGPIPE, SIG_IGN);
     driver_ = std::make_unique<UiTestDriver>(UiTestDriver::Live);
     g_session = this;
     // Short enough that a test's steps follow each other quickly, long enough to cost nothing.
@@ -180,13 +185,21 @@ void DriveSession::Tick()
     for (const Running& r : running_)
         if (r.depth >= depth)
             return;
-    // A command still running below this loop opened it (a dialog, a menu, a
-    // message box, a wait on the network): it has done its part.
-    for (Running& r : running_)
-        if (!r.answered) {
-            r.answered = true;
-            Answer("ok");
-        }
+    // A command still running below this loop: done when what it opened waits for
+    // the person (a new dialog or message box in front, a pop-up menu); a loop
+    // that only waits (on the network, on a load) is part of the command.
+    for (Running& r : running_) {
+        if (r.answered)
+            continue;
+        CWnd* active = GetActiveWindowObject();
+        auto* dialog = dynamic_cast<CDialog*>(active);
+        const bool opened = OpenPopupMenuWindow() != nullptr ||
+                            (dialog && dialog->GetSafeHwnd() != r.activeAtStart && dialog->IsModal() && !dialog->HasEnded());
+        if (!opened)
+            return;
+        r.answered = true;
+        Answer("ok");
+    }
     if (wait_) {
         if (Holds(wait_->command)) {
             wait_.reset();
@@ -222,13 +235,29 @@ void DriveSession::Run(const std::string& line)
         Answer("error " + error);
         return;
     }
+    if (command.verb == DriveVerb::Menu) {
+        pendingMenu_ = static_cast<UINT>(command.id);
+        Answer("ok");
+        return;
+    }
+    // The menu answer belongs to the pop-up this command opens, and to no later one.
+    const std::optional<UINT> menu = std::exchange(pendingMenu_, std::nullopt);
+    const size_t menusBefore = driver_->Menus().size();
+    if (menu)
+        driver_->ChooseNextMenu(*menu);
     const size_t index = running_.size();
-    running_.push_back(Running{ModalLoopDepth(), false});
+    CWnd* activeAtStart = GetActiveWindowObject();
+    running_.push_back(Running{ModalLoopDepth(), false, activeAtStart ? activeAtStart->GetSafeHwnd() : HWND{}});
     std::optional<std::string> answer;
     try {
         answer = Execute(command);
     } catch (const std::exception& e) {
         answer = std::string("error ") + e.what();
+    }
+    if (menu && driver_->Menus().size() == menusBefore) {
+        driver_->ForgetMenuScripts();
+        if (answer && answer->rfind("ok", 0) == 0)
+            answer = "error no pop-up menu came";
     }
     const bool answered = running_[index].answered;
     running_.resize(index);
@@ -303,8 +332,7 @@ std::optional<std::string> DriveSession::Execute(const DriveCommand& c)
         return "ok " + EscapeDriveText(box->GetWindowText() + L"\t" + box->Text());
     }
     case DriveVerb::Menu:
-        d.ChooseNextMenu(static_cast<UINT>(c.id));
-        return "ok";
+        return "ok";  // taken by Run
     case DriveVerb::Screenshot:
         return d.Screenshot(c.file) ? "ok" : "error cannot write " + c.file;
     case DriveVerb::WaitTop:

@@ -2,8 +2,10 @@
 // and output sends one command a line (see DriveCommand.h) and gets one answer
 // a line, "ok[ ANSWER]" or "error REASON". Lines are read on a thread of their
 // own; the commands run on the UI thread, from a timer, between turns of
-// whatever message loop runs there: a command whose tap opens a dialog is
-// answered once that dialog's loop runs, and the next command then acts in it.
+// whatever message loop runs there: a command whose tap opens a dialog, a
+// message box or a pop-up menu is answered once that waits for the person, and
+// the next command then acts in it; a nested loop that only waits (on the
+// network, on a load) is part of the command that started it.
 // Dialogs, menus and message boxes show as they do for a person.
 #pragma once
 
@@ -40,6 +42,7 @@ private:
     struct Running {
         size_t depth = 0;
         bool answered = false;
+        HWND activeAtStart{};  // the window in front when the command began
     };
     static void OnTimer(HWND, UINT, uintptr_t, DWORD);
     void Tick();
@@ -61,4 +64,5 @@ private:
     uintptr_t timer_ = 0;
     std::vector<Running> running_;
     std::optional<Wait> wait_;
+    std::optional<UINT> pendingMenu_;
 };

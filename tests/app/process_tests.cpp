@@ -310,7 +310,8 @@ TEST_F(ProcessTest, PulledReceiverCableIsReportedAndTheFixComesBackWhenPluggedIn
 // Driven through standard input: the start-up notice is a real message box in
 // front, read and answered with a tap; a line the program cannot take gets an
 // error and the program goes on; a control that is not there is an error, not
-// a crash; the end of the input ends the program.
+// a crash; a menu answer no pop-up took is said; the end of the input ends the
+// program.
 TEST_F(ProcessTest, DrivenProgramAnswersEachLineAndEndsWithItsInput)
 {
     DrivenProgram program(dir_ + "/root", dir_ + "/driven.err");
@@ -325,6 +326,9 @@ TEST_F(ProcessTest, DrivenProgramAnswersEachLineAndEndsWithItsInput)
     ASSERT_TRUE(program.Ok("click 1"));
     ASSERT_TRUE(program.Ok("wait-top 60 frame"));
     EXPECT_EQ(program.Ask("wait-top 0.2 box"), "error timed out");
+    // A menu answer is for the next command's pop-up only: none came, and none later takes it.
+    ASSERT_TRUE(program.Ok("menu 32878"));
+    EXPECT_EQ(program.Ask("text 1153").rfind("error no pop-up menu came", 0), 0u);
     std::string top;
     ASSERT_TRUE(program.Ok("top", &top));
     EXPECT_EQ(top, "frame Pelagor");

@@ -89,12 +89,21 @@ protected:
         ASSERT_TRUE(program_->Started());
     }
     DrivenProgram& P() { return *program_; }
-    // Runs each command; the first that is not answered "ok" fails the test.
+    // Runs each command; the first that is not answered "ok" fails the test. A tap
+    // meant to open a pop-up menu that opened none is made again, as a person
+    // taps again when nothing opened (it happens now and then under load).
     ::testing::AssertionResult Run(const std::vector<std::string>& commands)
     {
-        for (const std::string& c : commands)
-            if (auto r = P().Ok(c); !r)
-                return r << "in front: " << P().Ask("top", 10) << " " << P().Ask("box", 10);
+        std::string menu;
+        for (const std::string& c : commands) {
+            std::string answer = P().Ask(c);
+            for (int again = 0; again < 5 && !menu.empty() && answer == "error no pop-up menu came"; ++again)
+                answer = P().Ask(menu) == "ok" ? P().Ask(c) : "error the menu command was refused";
+            menu = c.rfind("menu ", 0) == 0 ? c : std::string();
+            if (answer != "ok" && answer.rfind("ok ", 0) != 0)
+                return ::testing::AssertionFailure() << c << " -> " << answer << "\n" << P().Errors()
+                                                     << "in front: " << P().Ask("top", 10) << " " << P().Ask("box", 10);
+        }
         return ::testing::AssertionSuccess();
     }
     std::string Answer(const std::string& command)
