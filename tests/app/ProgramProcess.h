@@ -140,8 +140,7 @@ public:
     // The answer line to `command`, or "no answer: ..." when none came within `seconds`.
     std::string Ask(const std::string& command, double seconds = 120)
     {
-        const std::string line = command + "\n";
-        if (write(toProgram_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        if (!Send(command))
             return "no answer: the program does not read";
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         for (;;) {
@@ -184,6 +183,21 @@ public:
         return code;
     }
     std::string Errors() const { return "program's standard error:\n" + ReadAll(errPath_); }
+    // Sends a command without waiting for its answer.
+    bool Send(const std::string& command)
+    {
+        const std::string line = command + "\n";
+        return write(toProgram_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    }
+    // kill -9, as a flat battery or a pulled one would end it.
+    void Kill()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
 
 private:
     pid_t pid_ = -1;

@@ -41,7 +41,9 @@
 #include <array>
 #include <map>
 #include <chrono>
+#include <random>
 #include <regex>
+#include <thread>
 #include <sstream>
 
 namespace {
@@ -125,6 +127,11 @@ protected:
     ::testing::AssertionResult Store(int form, const std::string& name, const std::string& property,
                                      const std::string& antenna, const std::vector<std::string>& settings = {})
     {
+        return Run(StoreSteps(form, name, property, antenna, settings));
+    }
+    std::vector<std::string> StoreSteps(int form, const std::string& name, const std::string& property,
+                                        const std::string& antenna, const std::vector<std::string>& settings = {})
+    {
         using Rec = CDataFileRecordCorDlg;
         using Create = CDataFileRecordCreateDlg;
         std::vector<std::string> steps = {
@@ -137,7 +144,7 @@ protected:
         steps.insert(steps.end(), {"click " + Id(IDOK), "wait-top 60 dialog " + Id(kAntennaDialog),
                                    "settext " + Id(kAntennaHeight) + " " + antenna, "click " + Id(IDOK),
                                    "wait-top 60 frame"});
-        return Run(steps);
+        return steps;
     }
     // The main menu's exit, confirmed; the program then ends in order.
     ::testing::AssertionResult Exit()
@@ -323,8 +330,9 @@ void SurveyorDayTest::StakeOut(double north, double east)
                      "listrow " + Id(CToolCoordinateLibDlg::kList) + " 0", "click " + Id(IDOK), "wait-top 60 frame"}));
     for (const Target& t : targets) {
         SCOPED_TRACE(t.name);
-        if (&t != &targets[0])
+        if (&t != &targets[0]) {
             ASSERT_TRUE(Run({"menu " + Id(kNavNext), "click " + Id(IDC_SUB_NAV)}));
+        }
         ASSERT_TRUE(Run({"wait-text 60 " + Id(IDC_SUB_TARGET) + " " + Utf8(LoadStringW(kTargetText) + L": ") + t.name}));
         // The three fields of one fix: read again when a fix came between the reads.
         const auto number = [](const std::string& field) {
@@ -622,5 +630,50 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
     // The caster is kept.
     ASSERT_TRUE(ShowRealtimePage());
     EXPECT_EQ(Answer("text " + Id(kLinkTarget)), "127.0.0.1:" + Id(caster.casterPort));
+    ASSERT_TRUE(Exit());
+}
+
+// The program killed (a pulled battery) at a random moment of storing a point:
+// after each restart the data file holds every point it had reported stored and
+// at most the one in flight, each line whole, and storing goes on.
+TEST_F(SurveyorDayTest, KilledWhileStoringLosesAtMostThePointInFlight)
+{
+    const std::string sog = device_ + "/Application Data/PLProject/Data/PLProject.sog";
+    std::mt19937 random(7);
+    std::vector<std::string> stored;
+    for (int round = 0; round < 3; ++round) {
+        Launch("kill" + Id(round));
+        if (round == 0) {
+            ASSERT_TRUE(Run({"wait-top 60 box", "click " + Id(IDOK)}));
+        }
+        ASSERT_TRUE(WaitForFix());
+        // What the last kill left opens, and it holds all that was reported stored.
+        const std::string before = ReadHost(sog);
+        ASSERT_TRUE(before.empty() || (before.size() >= 2 && before.compare(before.size() - 2, 2, "\r\n") == 0))
+            << "a line cut short:\n" << before;
+        for (const std::string& name : stored)
+            EXPECT_NE(before.find("," + name + ","), std::string::npos) << name << " lost:\n" << before;
+        const std::string name = "K" + Id(round) + "a";
+        ASSERT_TRUE(Store(0, name, "kept", "1.500"));
+        stored.push_back(name);
+
+        // The next point: killed between its last tap and a little after the write.
+        std::vector<std::string> steps = StoreSteps(0, "K" + Id(round) + "b", "in flight", "1.500");
+        steps.pop_back();  // "wait-top 60 frame"
+        const std::string last = steps.back();
+        steps.pop_back();  // the antenna dialog's OK, which writes the point
+        ASSERT_TRUE(Run(steps));
+        ASSERT_TRUE(P().Send(last));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        P().Kill();
+    }
+    Launch("after");
+    ASSERT_TRUE(WaitForFix());
+    const std::string after = ReadHost(sog);
+    ASSERT_TRUE(after.size() >= 2 && after.compare(after.size() - 2, 2, "\r\n") == 0) << after;
+    for (const std::string& name : stored)
+        EXPECT_NE(after.find("," + name + ","), std::string::npos) << name << " lost:\n" << after;
+    ASSERT_TRUE(Store(0, "K9", "after", "1.500")) << "storing goes on after the kills";
+    EXPECT_NE(ReadHost(sog).find(",K9,"), std::string::npos);
     ASSERT_TRUE(Exit());
 }
