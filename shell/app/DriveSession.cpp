@@ -303,7 +303,7 @@ std::optional<std::string> DriveSession::Execute(const DriveCommand& c)
     case DriveVerb::DoubleListRow:
         d.DoubleTapListRow(c.id, c.x, ParentOf(FindControl(c.id)));
         return "ok";
- case DriveVerb::Tree: {
+    case DriveVerb::Tree: {
         auto* tree = dynamic_cast<CTreeCtrl*>(FindControl(c.id));
         if (!tree)
             return "error not a tree view: " + std::to_string(c.id);
