@@ -209,12 +209,15 @@ def describe(row):
 TIMES = re.compile(r"^\s*(.+?): ([\d.]+) s wall, ([\d.]+) s user, ([\d.]+) s system(?:, peak (\d+) KB)?")
 
 
-def timed_lines(log):
-    """who -> list of (wall s, cpu s, peak KB) from /usr/bin/time lines of a log."""
+def read_log(path):
+    """A log's text, or "" when the run left none."""
+    return path.read_text(errors="replace") if path.exists() else ""
+
+
+def timed_lines(text):
+    """who -> list of (wall s, cpu s, peak KB) from the /usr/bin/time lines of a log's text."""
     out = {}
-    if not log.exists():
-        return out
-    for line in log.read_text(errors="replace").splitlines():
+    for line in text.splitlines():
         m = TIMES.match(line)
         if m:
             peak = int(m.group(5)) if m.group(5) else None
@@ -234,47 +237,41 @@ def best(runs):
     return text
 
 
-def process_rows(logs, section, rows):
+def process_rows(logs, section):
     """The side-by-side rows of process against process, from the scripts' logs."""
     rows_out = []
     if section == "gis_bench":
         # The log holds both files; split it at the file lines.
-        log = logs / "gis_vs_ogr2ogr.log"
-        if log.exists():
-            parts = re.split(r"^\d+ bytes in \S*/(\w+)\.shp$", log.read_text(), flags=re.M)
-            for name, body in zip(parts[1::2], parts[2::2]):
-                tmp = logs / f".{name}.tmp"
-                tmp.write_text(body)
-                t = timed_lines(tmp)
-                tmp.unlink()
-                if "pelagor reader" in t and "ogr2ogr (Memory)" in t:
-                    rows_out.append((f"read {name}.shp as a program, best of 3", best(t["pelagor reader"]),
+        parts = re.split(r"^\d+ bytes in \S*/(\w+)\.shp$", read_log(logs / "gis_vs_ogr2ogr.log"), flags=re.M)
+        for name, body in zip(parts[1::2], parts[2::2]):
+            t = timed_lines(body)
+            if "pelagor reader" in t and "ogr2ogr (Memory)" in t:
+                rows_out.append((f"read {name}.shp as a program, best of 3", best(t["pelagor reader"]),
                                  "ogr2ogr -f Memory: " + best(t["ogr2ogr (Memory)"]), "", ""))
     if section == "dxf_bench":
-        t = timed_lines(logs / "dxf_bench.log")
+        t = timed_lines(read_log(logs / "dxf_bench.log"))
         if "pelagor reader" in t and "ogr2ogr (Memory)" in t:
             rows_out.append(("read the 39 MB DXF site plan (140,000 entities) as a program, best of 3",
                          best(t["pelagor reader"]), "GDAL ogr2ogr -f Memory: " + best(t["ogr2ogr (Memory)"]), "", ""))
     if section == "geodesy_bench":
-        log = logs / "geodesy_vs_cct.log"
-        t = timed_lines(log)
+        text = read_log(logs / "geodesy_vs_cct.log")
+        t = timed_lines(text)
         if "pelagor converter" in t and "cct" in t:
-            diff = re.search(r"largest difference.*", log.read_text())
+            diff = re.search(r"largest difference.*", text)
             rows_out.append(("WGS-84 to local grid, 1,000,000 points as text in and out, best of 3",
                          best(t["pelagor converter"]), "PROJ cct: " + best(t["cct"]) +
                          (f"; {diff.group(0)}" if diff else ""), "", ""))
     if section == "live_bench":
-        log = logs / "live_vs_gpsdecode.log"
-        t = timed_lines(log)
+        text = read_log(logs / "live_vs_gpsdecode.log")
+        t = timed_lines(text)
         if "pelagor decoder" in t and "gpsdecode -j" in t:
-            text = log.read_text()
             counts = lambda who: ", ".join(f"{n} of type {k}" for k, n in re.findall(
                 who + r", type (\d+): (\d+) messages", text))
             rows_out.append(("decode ten hours of RTCM 2 corrections (3.5 MB) as a program, best of 3",
                              best(t["pelagor decoder"]) + f"; {counts('pelagor decoder')}",
                              "gpsd gpsdecode -j: " + best(t["gpsdecode -j"]) + f"; {counts('gpsdecode')}", "", ""))
     if section == "raster_bench":
-        t = timed_lines(logs / "raster_bench.log")
+        t = timed_lines(read_log(logs / "raster_bench.log"))
         for who, runs in t.items():
             if who.startswith("djpeg"):
                 rows_out.append(("decode the whole 4096 x 4096 picture as one JPEG, best of 3", "—",
@@ -289,12 +286,10 @@ IMAGE_PEER_OF = {"BM_DecodeJpeg": "djpeg -dct int", "BM_DecodePng": "pngtopnm", 
 
 def image_peers(logs):
     out = {}
-    log = logs / "image_decode_bench.log"
-    if log.exists():
-        for line in log.read_text(errors="replace").splitlines():
-            m = IMAGE_PEER.match(line)
-            if m:
-                out[m.group(1)] = f"{m.group(1)} (program): {fmt_ms(float(m.group(2)))}, {float(m.group(3)):.0f} MP/s"
+    for line in read_log(logs / "image_decode_bench.log").splitlines():
+        m = IMAGE_PEER.match(line)
+        if m:
+            out[m.group(1)] = f"{m.group(1)} (program): {fmt_ms(float(m.group(2)))}, {float(m.group(3)):.0f} MP/s"
     return out
 
 
@@ -311,6 +306,8 @@ def facts(folder):
 
 def main(folder):
     folder = pathlib.Path(folder)
+    if not folder.is_dir():
+        sys.exit(f"bench_summary: {folder} is not a results folder of scripts/bench")
     logs = folder / "logs"
     programs = {p.stem: read_program(p) for p in sorted((folder / "json").glob("*.json"))}
     # Programs whose figures are only in logs still get their process rows.
@@ -321,7 +318,7 @@ def main(folder):
     table, met, missed = [], 0, []
     for name in names:
         rows = programs.get(name, {})
-        extra = process_rows(logs, name, rows)
+        extra = process_rows(logs, name)
         if not rows and not extra:
             continue
         table.append((f"**{name}**", "", "", "", ""))
