@@ -12,17 +12,23 @@ if [ -z "$bench" ]; then
   (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target image_decode_bench >/dev/null)
   bench="$root/build/release/bench/image/image_decode_bench"
 fi
-"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "${@:2}" 2>/dev/null |
-  grep -E '_median|^-|Benchmark' || true
+# The medians and any error rows; Google Benchmark's context on stderr is left out,
+# so a failed run says so here.
+if ! "$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "${@:2}" 2>/dev/null |
+  { grep -E '_median|^-|Benchmark|ERROR OCCURRED' || true; }; then
+  echo "bench_image_vs_peer: $bench failed; run it alone to see why" >&2
+  exit 1
+fi
 
 # Best of three runs of a peer, in megapixels per second.
 peer() {
     local name="$1" pixels="$2"; shift 2
     local best=""
+    command -v "$1" > /dev/null || { echo "bench_image_vs_peer: $1 is missing (scripts/setup installs it)" >&2; exit 1; }
     for _ in 1 2 3; do
         local start end
         start=$(date +%s.%N)
-        "$@" > /dev/null 2>&1
+        "$@" > /dev/null 2>&1 || { echo "bench_image_vs_peer: $* failed" >&2; exit 1; }
         end=$(date +%s.%N)
         best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) print t; else print b }')
     done
