@@ -188,6 +188,10 @@ BENCHMARK(BM_Rtcm2DecodeStream)->Unit(benchmark::kMillisecond);
 int DecodeFile(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "live_bench: cannot open %s\n", path);
+        return 1;
+    }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     CRtcm2Decoder decoder;
     std::map<int, int> types;
