@@ -154,11 +154,12 @@ void CDbfRows::Fill(uint32_t row, CFieldValue* values, size_t count) const {
     const char* rec = bytes_.data() + size_t(row) * rowWidth_;
     std::string text;
     for (size_t i = 0; i < fields_.size() && i < count; ++i)
-        ParseField(rec + fields_[i].offset, fields_[i], text, values[i]);
+        if (Fits(fields_[i])) ParseField(rec + fields_[i].offset, fields_[i], text, values[i]);
 }
 
 bool CDbfRows::FillOne(uint32_t row, size_t field, CFieldValue& value) const {
-    if ((uint64_t(row) + 1) * rowWidth_ > bytes_.size() || field >= fields_.size()) return false;
+    if ((uint64_t(row) + 1) * rowWidth_ > bytes_.size() || field >= fields_.size() || !Fits(fields_[field]))
+        return false;
     std::string text;
     ParseField(bytes_.data() + size_t(row) * rowWidth_ + fields_[field].offset, fields_[field], text, value);
     return true;

@@ -51,6 +51,9 @@ public:
     bool FillOne(uint32_t row, size_t field, CFieldValue& value) const;
 
 private:
+    // A field reaching past the row is never read: its value stays empty.
+    bool Fits(const Field& f) const { return f.offset <= rowWidth_ && f.width <= rowWidth_ - f.offset; }
+
     std::vector<Field> fields_;
     size_t rowWidth_;
     std::vector<char> bytes_;

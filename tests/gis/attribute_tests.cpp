@@ -67,3 +67,24 @@ TEST(GisFeatureRecord, SlotsAreFixedWhenTheRecordIsMade) {
     EXPECT_EQ(late.GetValueByName("C"), nullptr);
     EXPECT_EQ(late.GetValue(-1), nullptr);
 }
+
+TEST(GisDbfRows, FieldsPastTheRowAreNeverRead) {
+    // A 6-byte row: "  42AB". The third field claims 4 bytes from offset 4, the
+    // fourth starts beyond the row; both stay empty instead of reading the
+    // bytes that follow (the next row, or past the buffer for the last one).
+    CDbfRows rows({{kFieldInt, 0, 4}, {kFieldString, 4, 2}, {kFieldString, 4, 4}, {kFieldInt, 9, 1}}, 6);
+    const uint32_t first = rows.Append("  42AB");
+    rows.Append("  77CD");
+    CFieldValue v[4];
+    rows.Fill(first, v, 4);
+    EXPECT_EQ(v[0].GetInt(), 42);
+    EXPECT_EQ(v[1].ToText(), "AB");
+    EXPECT_EQ(v[2].ToText(), "");
+    EXPECT_EQ(v[3].ToText(), "");
+    CFieldValue one;
+    EXPECT_TRUE(rows.FillOne(1, 1, one));
+    EXPECT_EQ(one.ToText(), "CD");
+    EXPECT_FALSE(rows.FillOne(1, 2, one));
+    EXPECT_FALSE(rows.FillOne(1, 3, one));
+    EXPECT_FALSE(rows.FillOne(2, 0, one));  // no third row
+}
