@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.SetView(0, 0, 1.0, RECT{0, 0, 64, 64});
     map.SelectInRect(32, 32);
     for (const auto& [id, f] : ds->Features()) {
+        // One field straight from the row (as labels read it), then all of them.
+        for (int i = 0; i < f->GetValueCount(); ++i) f->GetValueText(i);
         for (int i = 0; i < f->GetValueCount(); ++i) f->GetValue(i)->ToText();
     }
     return 0;
