@@ -80,7 +80,7 @@ public:
     int32_t labelsValid = 1;
     std::vector<VertexLabel> labels;       // screen places of the vertices, rebuilt by Draw
 
-    // Drawing through the display (defined with the map, in pelagor_datastore_draw);
+    // Drawing through the display (defined with the map, in mapview/engine/FeatureDraw.cpp);
     // nothing without a display.
     void Draw(DC& dc, bool rebuildLabels);
     void DrawVertices(DC& dc) const;

@@ -7,7 +7,7 @@
 #include "receiver/ReceiverMessages.h"
 #include "receiver/SolutionRecord.h"
 #include "receiver/link/BaseMonitor.h"
-#include "shell/live/PositionTexts.h"
+#include "receiver/PositionTexts.h"
 
 class ILiveSource {
 public:

@@ -1,7 +1,7 @@
 #include "receiver/pages/SatelliteSlots.h"
 
 #include "platform/base/Format.h"
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 
 #include <algorithm>
 

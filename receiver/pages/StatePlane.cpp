@@ -5,7 +5,7 @@
 #include "platform/ui/DataExchange.h"
 #include "receiver/pages/LiveSource.h"
 #include "shell/helpers/DmsText.h"
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogTemplate.h"
 #include "receiver/pages/LiveSource.h"
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 
 namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);

@@ -8,7 +8,7 @@
 #include "receiver/ReceiverCommands.h"
 #include "receiver/screens/CorrectionHost.h"
 #include "receiver/screens/RealtimeDialogs.h"
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 
 namespace {
 constexpr int kConnect = 1281, kStageIds[4] = {1277, 1278, 1279, 1280}, kProgress = 1275, kSet = 1276,

@@ -9,7 +9,7 @@
 #include "receiver/SerialPort.h"
 #include "receiver/SolutionRecord.h"
 #include "receiver/link/DataLink.h"
-#include "shell/live/PositionTexts.h"
+#include "receiver/PositionTexts.h"
 #include "shell/settings/ParameterSet.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -6,7 +6,7 @@
 #include "platform/ui/DataExchange.h"
 #include "receiver/link/MountPointFile.h"
 #include "receiver/screens/CorrectionHost.h"
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 #include "shell/settings/ParameterSet.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "receiver/ReceiverMessages.h"
 #include "receiver/screens/CorrectionHost.h"
 #include "receiver/screens/LinkText.h"
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 
 namespace {
 constexpr int kList = 1014, kPresets = 1023, kSend = 1025, kClear = 1095, kDisplay = 1027, kHex = 1030,

@@ -8,7 +8,7 @@
 #include "platform/ui/DataExchange.h"
 #include "receiver/ReceiverCommands.h"
 #include "receiver/screens/CorrectionHost.h"
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 
 namespace {
 constexpr int kLines = 1014, kMessages = 1015, kPresets = 1023, kSend = 1025, kClear = 1095, kDisplay = 1027,

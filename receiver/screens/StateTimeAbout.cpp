@@ -6,7 +6,7 @@
 #include "receiver/pages/LiveSource.h"
 #include "receiver/screens/CorrectionHost.h"
 #include "shell/helpers/DeviceId.h"
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 
 namespace {
 // UTC time, UTC date, local time, local date.

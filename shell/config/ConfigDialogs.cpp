@@ -15,9 +15,6 @@ constexpr int kAntennaText = 1078, kSetButton = 1098, kCondition = 1065, kPdop =
 constexpr UINT kStrSmooth = 515, kStrPdop = 516, kStrStd = 517, kStrInterval = 518;
 constexpr UINT kGearBitmap = 143, kGearDisabledBitmap = 172;
 
-// Antenna dialog.
-constexpr int kHeightEdit = 1081, kConfirmList = 1082;
-
 // Receiver settings.
 constexpr int kMaskList = 1331, kPortList = 1360, kBaudList = 1361;
 
@@ -188,36 +185,6 @@ void CConfigGPSSetDlg::OnOK()
     m_nMask = *mask;
     m_nPort = PortOfText(ControlText(this, kPortList));
     m_nBaud = WcsToL(ControlText(this, kBaudList).c_str(), nullptr, 10);
-    EndDialog(IDOK);
-}
-
-// Antenna height.
-
-BOOL CConfigRecordAntSetDlg::OnInitDialog()
-{
-    CContentDialog::OnInitDialog();
-    if (CWnd* edit = GetDlgItem(kHeightEdit))
-        edit->SetWindowText(FormatW(L"%.3fm", m_dHgt));
-    if (CComboBox* confirm = Combo(this, kConfirmList)) {
-        confirm->SetCurSel(m_bConfirmActive ? m_nMakesureMode : -1);
-        confirm->EnableWindow(m_bConfirmActive != 0);
-    }
-    return TRUE;
-}
-
-void CConfigRecordAntSetDlg::OnOK()
-{
-    // "1.500m" as shown is fine; a text that does not begin with a number is not 0 m.
-    const std::wstring text = Trimmed(ControlText(this, kHeightEdit));
-    const wchar_t* end = nullptr;
-    const double height = WcsToD(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(height)) {
-        Refuse(kHeightEdit, IDS_ANTENNA_NOT_NUMBER);
-        return;
-    }
-    m_dHgt = height;
-    if (m_bConfirmActive)
-        m_nMakesureMode = ComboIndex(this, kConfirmList);
     EndDialog(IDOK);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ui/ComboBox.h"
+#include "shell/controls/AntennaHeightDlg.h"
 #include "shell/controls/ButtonColor.h"
 #include "shell/controls/ContentDialog.h"
 #include "shell/controls/ImageButton.h"
@@ -14,7 +15,6 @@
 
 // Strings of the refusals these dialogs add to the program's own.
 inline constexpr UINT IDS_MASK_RANGE = 1900;
-inline constexpr UINT IDS_ANTENNA_NOT_NUMBER = 1901;
 
 class CConfigColorSetDlg : public CContentDialog {
 public:
@@ -39,20 +39,6 @@ public:
     int m_nMask = 5;
     int m_nPort = 1;
     int m_nBaud = 57600;
-
-protected:
-    void OnOK() override;
-};
-
-class CConfigRecordAntSetDlg : public CContentDialog {
-public:
-    static constexpr UINT kTemplate = 170;
-    explicit CConfigRecordAntSetDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
-    BOOL OnInitDialog() override;
-    double m_dHgt = 0;
-    int m_nMakesureMode = 0;
-    // 0 for callers that set the height alone: the confirm row is shown disabled.
-    int m_bConfirmActive = 1;
 
 protected:
     void OnOK() override;

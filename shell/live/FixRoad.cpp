@@ -2,7 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "receiver/SolutionFill.h"
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 #include "shell/live/LocalTime.h"
 #include "shell/live/NavSentence.h"
 

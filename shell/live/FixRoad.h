@@ -11,7 +11,7 @@
 #include "receiver/BinDecoder.h"
 #include "receiver/SolutionRecord.h"
 #include "receiver/link/NmeaOutput.h"
-#include "shell/live/PositionTexts.h"
+#include "receiver/PositionTexts.h"
 #include "shell/settings/ParameterSet.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "shell/live/LinkStatusBoard.h"
 
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 
 CLinkStatusBoard::CLinkStatusBoard(std::function<void()> changed) : changed_(std::move(changed))
 {

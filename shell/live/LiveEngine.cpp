@@ -6,7 +6,7 @@
 #include "platform/ui/Input.h"
 #include "receiver/PeripheralPower.h"
 #include "receiver/ReceiverMessages.h"
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 
 namespace {
 // The receiver's power line, pulsed once the port is open.

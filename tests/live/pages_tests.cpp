@@ -16,7 +16,7 @@
 #include "receiver/pages/SkyPlot.h"
 #include "receiver/pages/StatePlane.h"
 #include "receiver/pages/StateSatPages.h"
-#include "shell/live/PositionTexts.h"
+#include "receiver/PositionTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/ListBox.h"
 #include "receiver/ReceiverMessages.h"
-#include "shell/config/ConfigDialogs.h"
+#include "shell/controls/AntennaHeightDlg.h"
 #include "shell/helpers/DmsText.h"
 #include "shell/settings/ParamFile.h"
 #include "tools/ToolCalcPages.h"

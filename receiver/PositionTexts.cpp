@@ -1,4 +1,4 @@
-#include "shell/live/PositionTexts.h"
+#include "receiver/PositionTexts.h"
 
 #include "platform/base/Format.h"
 #include "shell/helpers/DmsText.h"

@@ -1,4 +1,4 @@
-#include "shell/live/LiveText.h"
+#include "shell/helpers/LiveText.h"
 
 #include "platform/base/Resources.h"
 
