@@ -35,8 +35,6 @@ CalcStatus OffsetFromLine(GridPoint a, GridPoint b, GridPoint p, double& angleDe
 {
     if (std::fabs(a.north - b.north) < kEps && std::fabs(a.east - b.east) < kEps)
         return CalcStatus::ZeroLengthLine;
-    if (std::fabs(p.north - b.north) < kEps && std::fabs(p.east - b.east) < kEps)
-        return CalcStatus::PointAtLineEnd;
     const double dn = b.north - a.north, de = b.east - a.east;
     // The cross product, not Heron's formula: exactly 0 on the line, never NaN.
     const double h = std::fabs(dn * (p.east - a.east) - de * (p.north - a.north)) / std::hypot(dn, de);

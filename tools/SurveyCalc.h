@@ -11,7 +11,6 @@ enum class CalcStatus {
     Ok,
     ParallelLines,   // the two lines never cross (or lie on each other)
     ZeroLengthLine,  // a line whose start equals its end
-    PointAtLineEnd,  // the offset point is the line's end: no direction to it
 };
 
 // Where the infinite line a1-a2 crosses the infinite line b1-b2.
@@ -19,7 +18,9 @@ CalcStatus IntersectLines(GridPoint a1, GridPoint a2, GridPoint b1, GridPoint b2
 
 // How far p lies off the line through a and b (never negative), and the turn
 // in degrees from the direction a->b to the direction b->p, clockwise
-// positive, in (-180, 180].
+// positive, in (-180, 180]. A point on the line's end has no direction of
+// its own: it takes the azimuth 360 (so the angle is 180 less the azimuth
+// from b to a) and the distance 0.
 CalcStatus OffsetFromLine(GridPoint a, GridPoint b, GridPoint p, double& angleDegrees, double& distance);
 
 // The point at `distance` along the azimuth (radians, clockwise from north).

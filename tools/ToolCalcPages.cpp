@@ -18,30 +18,22 @@
 #include "tools/ToolInput.h"
 #include "tools/ToolScreenHost.h"
 
+#include <cmath>
+#include <initializer_list>
+
 namespace {
 constexpr UINT kStrSaved = 396;
 constexpr UINT kStrNotSaved = 397;
 constexpr UINT kStrBadNameOrCode = 7400;
-constexpr UINT kStrBadNorth = 7401;
-constexpr UINT kStrBadEast = 7402;
-constexpr UINT kStrBadHeight = 7405;
 constexpr UINT kStrFileNotWritten = 7409;
-constexpr UINT kStrParallel = 7410;
-constexpr UINT kStrZeroLength = 7411;
-constexpr UINT kStrPointAtEnd = 7412;
-constexpr UINT kStrBadAngle = 7413;
-constexpr UINT kStrBadDistance = 7414;
 constexpr wchar_t kWarning[] = L"Warning";
 
-UINT StatusText(CalcStatus status)
+bool AllFinite(std::initializer_list<double> values)
 {
-    switch (status) {
-    case CalcStatus::ParallelLines: return kStrParallel;
-    case CalcStatus::ZeroLengthLine: return kStrZeroLength;
-    case CalcStatus::PointAtLineEnd: return kStrPointAtEnd;
-    case CalcStatus::Ok: break;
-    }
-    return 0;
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -97,6 +89,8 @@ bool CToolCalcPage::ReadNumber(int id, UINT badText, double& value)
 {
     return ReadNumberText(Text(id), value) || Refuse(id, badText);
 }
+
+double CToolCalcPage::Number(int id) const { return _wtof(Text(id).c_str()); }
 
 bool PickLibraryPoint(int plane, int geodetic, int geocentric, CorLibPoint& picked)
 {
@@ -197,14 +191,12 @@ void CToolCalMeet::Calculate()
 {
     GridPoint p[4];
     for (int i = 0; i < 4; ++i)
-        if (!ReadNumber(kPoints[i][1], kStrBadNorth, p[i].north) || !ReadNumber(kPoints[i][2], kStrBadEast, p[i].east))
-            return;
+        p[i] = {Number(kPoints[i][1]), Number(kPoints[i][2])};
+    // Lines that do not cross once give no result, and the page says nothing.
     GridPoint crossing;
-    const CalcStatus status = IntersectLines(p[0], p[1], p[2], p[3], crossing);
-    if (status != CalcStatus::Ok) {
-        Warn(StatusText(status));
+    if (!AllFinite({p[0].north, p[0].east, p[1].north, p[1].east, p[2].north, p[2].east, p[3].north, p[3].east}) ||
+        IntersectLines(p[0], p[1], p[2], p[3], crossing) != CalcStatus::Ok)
         return;
-    }
     SetText(kResultNorth, FormatW(L"%.3f", crossing.north));
     SetText(kResultEast, FormatW(L"%.3f", crossing.east));
 }
@@ -228,14 +220,12 @@ void CToolCalOffsetAngle::Calculate()
 {
     GridPoint p[3];
     for (int i = 0; i < 3; ++i)
-        if (!ReadNumber(kPoints[i][1], kStrBadNorth, p[i].north) || !ReadNumber(kPoints[i][2], kStrBadEast, p[i].east))
-            return;
+        p[i] = {Number(kPoints[i][1]), Number(kPoints[i][2])};
+    // A line without length gives no result, and the page says nothing.
     double angle = 0, distance = 0;
-    const CalcStatus status = OffsetFromLine(p[0], p[1], p[2], angle, distance);
-    if (status != CalcStatus::Ok) {
-        Warn(StatusText(status));
+    if (!AllFinite({p[0].north, p[0].east, p[1].north, p[1].east, p[2].north, p[2].east}) ||
+        OffsetFromLine(p[0], p[1], p[2], angle, distance) != CalcStatus::Ok)
         return;
-    }
     SetText(kAngle, FormatDms(angle, 1, 8));
     SetText(kDistance, FormatW(L"%.3fm", distance));
 }
@@ -274,26 +264,15 @@ BOOL CToolCalOffsetPoint::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CToolCalOffsetPoint::Calculate()
 {
-    GridPoint known;
-    double height = 0, degrees = 0, distance = 0;
-    if (!ReadNumber(kNorth, kStrBadNorth, known.north) || !ReadNumber(kEast, kStrBadEast, known.east))
+    // Every field reads as the number it begins with, an empty one as 0; the
+    // angle is packed degrees, minutes and seconds (dd.mmss).
+    const GridPoint known{Number(kNorth), Number(kEast)};
+    const double packed = Number(kAngle), distance = Number(kDistance);
+    if (!AllFinite({known.north, known.east, packed, distance}))
         return;
-    // The height is carried over as typed; a blank one stays blank.
-    if (!Trimmed(Text(kHeight)).empty() && !ReadNumber(kHeight, kStrBadHeight, height))
-        return;
-    if (!ReadDmsText(Text(kAngle), 360, degrees)) {
-        Refuse(kAngle, kStrBadAngle);
-        return;
-    }
-    if (!ReadNumber(kDistance, kStrBadDistance, distance))
-        return;
-    if (distance < 0) {
-        Refuse(kDistance, kStrBadDistance);
-        return;
-    }
-    double packed = 0;
-    ReadNumberText(Text(kAngle), packed);
     const GridPoint p = PolarPoint(known, ConvertDmsAngle(packed, 1), distance);
+    if (!AllFinite({p.north, p.east}))
+        return;
     SetText(kResultNorth, FormatW(L"%.3f", p.north));
     SetText(kResultEast, FormatW(L"%.3f", p.east));
     SetText(kResultHeight, Text(kHeight));

@@ -31,6 +31,9 @@ protected:
     void SetText(int id, const std::wstring& text);
     // A typed number; else a "Warning" box and the focus left on the field.
     bool ReadNumber(int id, UINT badText, double& value);
+    // The decimal number a field begins with, as the calculators read it: 0 when
+    // it begins with none, infinite past what a double holds.
+    double Number(int id) const;
     bool Refuse(int id, UINT text);
     void Warn(UINT text);
     // Fills a group from the point picker (plane points only).

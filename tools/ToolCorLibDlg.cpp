@@ -11,7 +11,6 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Menu.h"
 #include "shell/filedlg/FileDlg.h"
-#include "tools/ToolInput.h"
 #include "tools/ToolScreenHost.h"
 
 namespace {
@@ -25,11 +24,7 @@ constexpr UINT kStrAskDeleteAll = 391;
 constexpr UINT kStrNoneSelected = 7110;
 constexpr UINT kStrSaveFailed = 397;
 constexpr UINT kStrBadNameOrCode = 7400;
-constexpr UINT kStrBadNorth = 7401;
-constexpr UINT kStrBadEast = 7402;
-constexpr UINT kStrBadLatitude = 7403;
-constexpr UINT kStrBadLongitude = 7404;
-constexpr UINT kStrBadHeight = 7405;
+constexpr UINT kStrBadCoordinate = 8300;
 constexpr UINT kStrImportSkipped = 7406;
 constexpr UINT kStrLibraryUnreadable = 7407;
 constexpr UINT kStrImportFailed = 7408;
@@ -412,34 +407,17 @@ void CToolCoordinateLibAddDlg::OnOK()
         Refuse(HasFieldBreakingChars(m_strName) ? kName : kCode, kStrBadNameOrCode);
         return;
     }
-    double value = 0;
-    if (m_nKind == kCorLibGeodetic) {
-        if (!ReadDmsText(m_strNorth, 90, value)) {
-            Refuse(kNorth, kStrBadLatitude);
+    for (const auto& [id, text] : {std::pair{kNorth, &m_strNorth}, std::pair{kEast, &m_strEast}, std::pair{kHeight, &m_strHeight}})
+        if (HasFieldBreakingChars(*text)) {
+            Refuse(id, kStrBadCoordinate);
             return;
         }
-        if (!ReadDmsText(m_strEast, 360, value)) {
-            Refuse(kEast, kStrBadLongitude);
-            return;
-        }
-    } else {
-        if (!ReadNumberText(m_strNorth, value)) {
-            Refuse(kNorth, kStrBadNorth);
-            return;
-        }
-        if (!ReadNumberText(m_strEast, value)) {
-            Refuse(kEast, kStrBadEast);
-            return;
-        }
-    }
-    if (!ReadNumberText(m_strHeight, value)) {
-        Refuse(kHeight, kStrBadHeight);
-        return;
-    }
     m_point.strName = m_strName;
-    m_point.strNorthOrLat = Trimmed(m_strNorth);
-    m_point.strEastOrLon = Trimmed(m_strEast);
-    m_point.strHeight = Trimmed(m_strHeight);
+    // The coordinates are kept as typed, a blank height too; only the separators
+    // of the library's line are refused.
+    m_point.strNorthOrLat = m_strNorth;
+    m_point.strEastOrLon = m_strEast;
+    m_point.strHeight = m_strHeight;
     m_point.strCode = m_strCode;
     m_point.nSource = m_nSource < 0 ? kSourceInput : m_nSource;
     m_point.nCoordKind = m_nKind < 0 ? kCorLibPlane : m_nKind;

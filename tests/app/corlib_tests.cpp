@@ -130,31 +130,26 @@ TEST_F(CorLibTest, EastBeforeNorthSwapsTheColumns)
     });
 }
 
-TEST_F(CorLibTest, AddEditAndDeleteRefuseBadCoordinatesAndWriteOnlyOnOk)
+TEST_F(CorLibTest, AddKeepsTextsAsTypedRefusesSeparatorsAndWritesOnlyOnOk)
 {
     WriteDeviceFile(LibPath(), kLibrary);
-    // Each bad entry is refused with its message and the focus left on the field.
+    // A comma would shift the fields of the library's line: refused with its
+    // message and the focus left on the field.
     const struct {
         std::vector<std::wstring> texts;
-        int kind;
         UINT message;
         int field;
     } refusals[] = {
-        {{L"P,1", L"1", L"2", L"3", L""}, 0, 7400, AddDlg::kName},
-        {{L"P1", L"1", L"2", L"3", L"a,b"}, 0, 7400, AddDlg::kCode},
-        {{L"P1", L"12a", L"2", L"3", L""}, 0, 7401, AddDlg::kNorth},
-        {{L"P1", L"", L"2", L"3", L""}, 0, 7401, AddDlg::kNorth},
-        {{L"P1", L"1", L"nan", L"3", L""}, 2, 7402, AddDlg::kEast},
-        {{L"P1", L"1", L"2", L"1e999", L""}, 0, 7405, AddDlg::kHeight},
-        {{L"P1", L"90.0001", L"114", L"3", L""}, 1, 7403, AddDlg::kNorth},
-        {{L"P1", L"30.6000", L"114", L"3", L""}, 1, 7403, AddDlg::kNorth},
-        {{L"P1", L"30.3060", L"114", L"3", L""}, 1, 7403, AddDlg::kNorth},
-        {{L"P1", L"30", L"360.0001", L"3", L""}, 1, 7404, AddDlg::kEast},
+        {{L"P,1", L"1", L"2", L"3", L""}, 7400, AddDlg::kName},
+        {{L"P1", L"1", L"2", L"3", L"a,b"}, 7400, AddDlg::kCode},
+        {{L"P1", L"1,5", L"2", L"3", L""}, 8300, AddDlg::kNorth},
+        {{L"P1", L"1", L"2,5", L"3", L""}, 8300, AddDlg::kEast},
+        {{L"P1", L"1", L"2", L"3,0", L""}, 8300, AddDlg::kHeight},
     };
     OpenLibrary([&](Dlg& d) {
         for (const auto& r : refusals) {
             D().OnNextDialog(AddDlg::kTemplate, [&](CDialog& add) {
-                Fill(r.texts, 2, r.kind);
+                Fill(r.texts, 2, 0);
                 D().Boxes().Answer(IDOK);
                 D().Click(IDOK, &add);
                 EXPECT_FALSE(add.HasEnded()) << r.message;
@@ -165,13 +160,28 @@ TEST_F(CorLibTest, AddEditAndDeleteRefuseBadCoordinatesAndWriteOnlyOnOk)
             D().Click(Dlg::kAdd, &d);
         }
         EXPECT_EQ(List(&d).GetItemCount(), 4);
-        // A good point: a southern, western geodetic calculated point.
-        D().OnNextDialog(AddDlg::kTemplate, [&](CDialog&) {
-            Fill({L"N5", L"-33.5230", L"-70.4015", L"512.25", L"well"}, 3, 1);
-            D().Click(IDOK);
-        });
-        D().Click(Dlg::kAdd, &d);
-        EXPECT_EQ(Rows(&d).back(), L"5|N5|-33.5230|-70.4015|512.25|well|8");
+        // Points as typed: a southern, western geodetic calculated point; a plane
+        // point without a height; texts that are no numbers, blanks and all.
+        const size_t boxes = D().Boxes().Boxes().size();
+        const struct {
+            std::vector<std::wstring> texts;
+            int source, kind;
+            std::wstring row;
+        } added[] = {
+            {{L"N5", L"-33.5230", L"-70.4015", L"512.25", L"well"}, 3, 1, L"5|N5|-33.5230|-70.4015|512.25|well|8"},
+            {{L"H0", L"3380200.5", L"500200", L"", L""}, 2, 0, L"6|H0|3380200.5|500200|||2"},
+            {{L"T1", L"12a", L" 7", L"1e999", L"odd"}, 2, 0, L"7|T1|12a| 7|1e999|odd|2"},
+        };
+        for (const auto& a : added) {
+            D().OnNextDialog(AddDlg::kTemplate, [&](CDialog& add) {
+                Fill(a.texts, a.source, a.kind);
+                D().Click(IDOK, &add);
+                EXPECT_TRUE(add.HasEnded()) << a.row;
+            });
+            D().Click(Dlg::kAdd, &d);
+            EXPECT_EQ(Rows(&d).back(), a.row);
+        }
+        EXPECT_EQ(D().Boxes().Boxes().size(), boxes);
         // Delete #2, then edit #3: the edit lands on the original #3.
         D().SelectListRow(Dlg::kList, RowOf(&d, L"G1"), &d);
         D().ChooseNextMenu(Dlg::kDeleteSingle);
@@ -191,7 +201,9 @@ TEST_F(CorLibTest, AddEditAndDeleteRefuseBadCoordinatesAndWriteOnlyOnOk)
               "A1,3380000.125,500000.5,12.3,fence,0,2,\r\n"
               "X1,-2267000.1,5009000.2,3221000.3,roof,2,0,\r\n"
               "B2,3380100,500100,13,tree,0,1,\r\n"
-              "N5,-33.5230,-70.4015,512.25,well,1,3,\r\n");
+              "N5,-33.5230,-70.4015,512.25,well,1,3,\r\n"
+              "H0,3380200.5,500200,,,0,2,\r\n"
+              "T1,12a, 7,1e999,odd,0,2,\r\n");
 
     // Delete all, then Cancel: the file stays; with OK it is emptied.
     const std::string before = ReadDeviceFile(LibPath());
@@ -449,7 +461,7 @@ TEST_F(CalcPageTest, JourneyImportPickIntersectStoreAndFindIt)
     EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\result.dat"), line + line);
 }
 
-TEST_F(CalcPageTest, IntersectionRefusesBadInputWithAMessageAndKeepsTheResult)
+TEST_F(CalcPageTest, IntersectionReadsFieldsAsNumbersAndRefusesQuietly)
 {
     CView* page = ShowPage(ID_TOOL_INTERSECTION, 64);
     ASSERT_NE(page, nullptr);
@@ -460,32 +472,29 @@ TEST_F(CalcPageTest, IntersectionRefusesBadInputWithAMessageAndKeepsTheResult)
     // Save without a result does nothing.
     D().Click(Meet::kSave, page);
     EXPECT_TRUE(D().Menus().empty());
-    lines({L"0", L"0", L"2", L"2", L"0", L"2", L"2", L"0"});
+    // Each field is the number it begins with; an empty one is 0: the lines
+    // (0, 0)-(2, 2) and (0, 4)-(4, 0) cross at (2, 2).
+    lines({L"", L" ", L"2", L"2.0e0", L"0", L"4m", L"4abc", L""});
     D().Click(Meet::kCal, page);
-    EXPECT_EQ(D().Text(Meet::kResultNorth, page), L"1.000");
-    const struct {
-        std::vector<std::wstring> values;
-        UINT message;
-        int focus;
-    } cases[] = {
-        {{L"0", L"5", L"10", L"5", L"0", L"8", L"3", L"8"}, 7410, 0},   // two lines of constant east
-        {{L"0", L"0", L"2", L"2", L"0", L"1", L"5", L"6"}, 7410, 0},    // parallel diagonals
-        {{L"5", L"0", L"5", L"10", L"8", L"0", L"8", L"3"}, 7410, 0},   // two lines of constant north
-        {{L"1", L"1", L"1", L"1", L"0", L"0", L"5", L"6"}, 7411, 0},    // line 1 is a point
-        {{L"0", L"0", L"2", L"2", L"0", L"2", L"2x", L"0"}, 7401, Meet::kPoints[3][1]},
-        {{L"0", L"0", L"2", L"", L"0", L"2", L"2", L"0"}, 7402, Meet::kPoints[1][2]},
+    EXPECT_EQ(D().Text(Meet::kResultNorth, page), L"2.000");
+    EXPECT_EQ(D().Text(Meet::kResultEast, page), L"2.000");
+    // Lines that do not cross once give no result and no message.
+    const std::vector<std::wstring> refused[] = {
+        {L"0", L"5", L"10", L"5", L"0", L"8", L"3", L"8"},    // two lines of constant east
+        {L"0", L"0", L"2", L"2", L"0", L"1", L"5", L"6"},     // parallel diagonals
+        {L"5", L"0", L"5", L"10", L"8", L"0", L"8", L"3"},    // two lines of constant north
+        {L"1", L"1", L"1", L"1", L"0", L"0", L"5", L"6"},     // line 1 is a point
+        {L"", L"", L"", L"", L"0", L"0", L"5", L"6"},         // line 1 left empty: a point too
+        {L"0", L"0", L"2", L"2", L"1e999", L"2", L"2", L"0"}, // a number past what a double holds
     };
-    for (const auto& c : cases) {
-        lines(c.values);
-        D().Boxes().Answer(IDOK);
+    const size_t boxes = D().Boxes().Boxes().size();
+    for (const auto& values : refused) {
+        lines(values);
         D().Click(Meet::kCal, page);
-        EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(c.message)) << c.message;
-        EXPECT_EQ(D().Boxes().Boxes().back().caption, L"Warning");
-        if (c.focus)
-            EXPECT_TRUE(D().HasFocus(c.focus, page)) << c.message;
-        EXPECT_EQ(D().Text(Meet::kResultNorth, page), L"1.000");
-        EXPECT_EQ(D().Text(Meet::kResultEast, page), L"1.000");
+        EXPECT_EQ(D().Text(Meet::kResultNorth, page), L"2.000") << values[0] << values[4];
+        EXPECT_EQ(D().Text(Meet::kResultEast, page), L"2.000");
     }
+    EXPECT_EQ(D().Boxes().Boxes().size(), boxes);
 }
 
 TEST_F(CalcPageTest, OffsetFromALineAndItsReport)
@@ -524,15 +533,29 @@ TEST_F(CalcPageTest, OffsetFromALineAndItsReport)
                                   L"Cal OffsetAngle-" + stamp + L"\r\nStart:A,0,0,\r\nEnd:B,10,0,\r\nOffset:P,5,-5,\r\nAngle:" +
                                   D().Text(Offset::kAngle, page) + L"\r\nDistance:5.000m\r\n";
     EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\offsets.txt"), WideToMb(expected));
-    // A zero-length line and a point at the line's end are refused; the results stay.
-    for (const auto& [values, message] : {std::pair{std::vector<std::wstring>{L"A", L"3", L"4", L"B", L"3", L"4", L"P", L"1", L"1"}, 7411u},
-                                          std::pair{std::vector<std::wstring>{L"A", L"0", L"0", L"B", L"3", L"4", L"P", L"3", L"4"}, 7412u}}) {
+    // A zero-length line (also one left empty) gives no result and no message.
+    const size_t boxes = D().Boxes().Boxes().size();
+    for (const auto& values : {std::vector<std::wstring>{L"A", L"3", L"4", L"B", L"3", L"4m", L"P", L"1", L"1"},
+                               std::vector<std::wstring>{L"A", L"", L"", L"B", L"", L"", L"P", L"1", L"1"}}) {
         fill(values);
-        D().Boxes().Answer(IDOK);
         D().Click(Offset::kCal, page);
-        EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(message));
         EXPECT_EQ(D().Text(Offset::kDistance, page), L"5.000m");
     }
+    EXPECT_EQ(D().Boxes().Boxes().size(), boxes);
+    // The line's end itself is computed: no offset, no turn on a line heading north.
+    fill({L"A", L"0", L"0", L"B", L"10", L"0", L"P", L"10", L"0"});
+    D().Click(Offset::kCal, page);
+    EXPECT_EQ(D().Text(Offset::kAngle, page), FormatDms(0, 1, 8));
+    EXPECT_EQ(D().Text(Offset::kDistance, page), L"0.000m");
+    // An empty offset point is the origin: 3 m off a line heading east along
+    // north 3, a 3-4-5 turn back from its end (3, 4).
+    fill({L"A", L"3", L"", L"B", L"3", L"4", L"P", L"", L""});
+    D().Click(Offset::kCal, page);
+    const std::wstring turn = FormatDms(90 + std::atan2(4.0, 3.0) * 180 / std::acos(-1.0), 1, 8);
+    const std::wstring shown = D().Text(Offset::kAngle, page);
+    EXPECT_EQ(shown.substr(0, shown.size() - 3), turn.substr(0, turn.size() - 3));
+    EXPECT_EQ(D().Text(Offset::kDistance, page), L"3.000m");
+    EXPECT_EQ(D().Boxes().Boxes().size(), boxes);
 }
 
 TEST_F(CalcPageTest, PolarPointFromAPickedPoint)
@@ -565,22 +588,30 @@ TEST_F(CalcPageTest, PolarPointFromAPickedPoint)
         EXPECT_EQ(D().Text(Polar::kResultEast, page), FormatW(L"%.3f", 500100 + c.d * std::sin(r))) << c.angle;
         EXPECT_EQ(D().Text(Polar::kResultHeight, page), L"13");
     }
+    // No field is refused: each is the number it begins with, an empty one 0, and
+    // the angle is packed degrees-minutes-seconds as typed (60 minutes are a degree).
     const struct {
-        int field;
-        std::wstring text;
-        UINT message;
-    } refusals[] = {
-        {Polar::kAngle, L"45.6000", 7413}, {Polar::kAngle, L"abc", 7413}, {Polar::kDistance, L"-1", 7414},
-        {Polar::kDistance, L"", 7414},     {Polar::kNorth, L"1,5", 7401},  {Polar::kHeight, L"x", 7405},
+        std::wstring north, east, height, angle, distance;
+        double n0, e0, degrees, d;
+    } read[] = {
+        {L"", L"", L"", L"", L"", 0, 0, 0, 0},
+        {L"100abc", L"200", L"x", L"90m", L"10 m", 100, 200, 90, 10},
+        {L"1,5", L"2", L"13", L"45.6000", L"3", 1, 2, 46, 3},
+        {L"3380100", L"500100", L"", L"315", L"-1", 3380100, 500100, 315, -1},
     };
-    for (const auto& r : refusals) {
-        Type(page, {{Polar::kNorth, L"3380100"}, {Polar::kHeight, L"13"}, {Polar::kAngle, L"315"}, {Polar::kDistance, L"3"}});
-        D().SetEditText(r.field, r.text, page);
-        D().Boxes().Answer(IDOK);
+    const size_t boxes = D().Boxes().Boxes().size();
+    for (const auto& r : read) {
+        Type(page, {{Polar::kNorth, r.north}, {Polar::kEast, r.east}, {Polar::kHeight, r.height},
+                    {Polar::kAngle, r.angle}, {Polar::kDistance, r.distance}});
         D().Click(Polar::kCal, page);
-        EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(r.message)) << r.text;
-        EXPECT_TRUE(D().HasFocus(r.field, page)) << r.text;
+        const double a = r.degrees * pi / 180;
+        EXPECT_EQ(D().Text(Polar::kResultNorth, page), FormatW(L"%.3f", r.n0 + r.d * std::cos(a))) << r.angle;
+        EXPECT_EQ(D().Text(Polar::kResultEast, page), FormatW(L"%.3f", r.e0 + r.d * std::sin(a))) << r.angle;
+        EXPECT_EQ(D().Text(Polar::kResultHeight, page), r.height);
     }
+    EXPECT_EQ(D().Boxes().Boxes().size(), boxes);
+    Type(page, {{Polar::kHeight, L"13"}, {Polar::kAngle, L"315"}, {Polar::kDistance, L"3"}});
+    D().Click(Polar::kCal, page);
     // The result goes to the library as a calculated plane point with its height.
     D().SetEditText(Polar::kResultName, L"Q,1", page);
     D().Boxes().Answer(IDOK);

@@ -105,9 +105,24 @@ TEST(OffsetFromLine, NearAndDegenerateCases)
     EXPECT_EQ(distance, 0);
     angle = distance = 7;
     EXPECT_EQ(OffsetFromLine({5, 5}, {5, 5}, {1, 2}, angle, distance), CalcStatus::ZeroLengthLine);
-    EXPECT_EQ(OffsetFromLine({0, 0}, {5, 5}, {5, 5}, angle, distance), CalcStatus::PointAtLineEnd);
     EXPECT_EQ(angle, 7);
     EXPECT_EQ(distance, 7);
+    // The line's end itself: no offset, and the direction to it taken as azimuth
+    // 360, so the turn is 180 less the azimuth from the end back to the start.
+    const struct {
+        GridPoint a, b;
+        double angle;
+    } ends[] = {
+        {{0, 0}, {10, 0}, 0},     // heading north: back azimuth 180
+        {{0, 0}, {0, 10}, -90},   // heading east: back azimuth 270
+        {{0, 10}, {0, 0}, 90},    // heading west: back azimuth 90
+        {{0, 0}, {-5, -5}, 135},  // heading south-west: back azimuth 45
+    };
+    for (const auto& e : ends) {
+        ASSERT_EQ(OffsetFromLine(e.a, e.b, e.b, angle, distance), CalcStatus::Ok) << e.angle;
+        EXPECT_NEAR(angle, e.angle, 1e-9);
+        EXPECT_EQ(distance, 0);
+    }
 }
 
 TEST(PolarPoint, EveryQuadrantOfAzimuth)
