@@ -134,6 +134,9 @@ public:
 
     void Register(OrientationListener* l)
     {
+        // Stored, a null listener would be called with the next rotation.
+        if (!l)
+            throw std::runtime_error("Invalid parameter");
         ovtsdk::Win32MutexGuard lock(Mutex());
         list_.AddLocked(l);
     }

@@ -60,6 +60,9 @@ ImageCaptureDeviceBase::~ImageCaptureDeviceBase() { delete listeners_; }
 
 void ImageCaptureDeviceBase::AddListener(ImageCaptureListener* listener)
 {
+    // Stored, a null listener would be called with the next event.
+    if (!listener)
+        throw std::invalid_argument("Invalid parameter");
     ovtsdk::Win32MutexGuard lock(listeners_->list.Mutex());
     if (!listeners_->list.AddLocked(listener))
         throw std::invalid_argument("This listener is already registered.");

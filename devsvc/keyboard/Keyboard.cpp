@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -160,14 +161,63 @@ void DeregisterKeyboardListener(KeyboardListener& listener) { Listeners::Instanc
 static_assert(std::is_standard_layout_v<KeyRemapper> && sizeof(KeyRemapper) == sizeof(uint32_t) &&
               !std::is_polymorphic_v<KeyRemapper>);
 
-KeyRemapper::KeyRemapper() : index_(keyboard_GetObjectIndex()) {}
-KeyRemapper::~KeyRemapper() { keyboard_RemoveObjectIndex(index_); }
+namespace {
+
+// Remappers share an index after an assignment, and with it its remappings: the
+// index is removed when the last remapper holding it lets go of it, never while
+// another one still lives.
+struct IndexHolders {
+    std::mutex mutex;
+    std::map<uint32_t, unsigned> count;
+};
+IndexHolders& Holders()
+{
+    static auto* h = new IndexHolders;  // remappers may outlive static destruction
+    return *h;
+}
+
+void Hold(uint32_t index)
+{
+    IndexHolders& h = Holders();
+    std::lock_guard lock(h.mutex);
+    h.count[index]++;
+}
+
+void LetGo(uint32_t index) noexcept
+{
+    IndexHolders& h = Holders();
+    {
+        std::lock_guard lock(h.mutex);
+        auto it = h.count.find(index);
+        if (it != h.count.end() && --it->second > 0)
+            return;
+        if (it != h.count.end())
+            h.count.erase(it);
+    }
+    keyboard_RemoveObjectIndex(index);
+}
+
+}  // namespace
+
+KeyRemapper::KeyRemapper() : index_(keyboard_GetObjectIndex())
+{
+    try {
+        Hold(index_);
+    } catch (...) {
+        keyboard_RemoveObjectIndex(index_);
+        throw;
+    }
+}
+
+KeyRemapper::~KeyRemapper() { LetGo(index_); }
+
 KeyRemapper& KeyRemapper::operator=(KeyRemapper const& other)
 {
-    // The index this object leaves would otherwise keep its remappings in force for good.
-    if (other.index_ != index_)
-        keyboard_RemoveObjectIndex(index_);
-    index_ = other.index_;
+    if (other.index_ != index_) {
+        Hold(other.index_);
+        LetGo(index_);
+        index_ = other.index_;
+    }
     return *this;
 }
 

@@ -397,6 +397,8 @@ void TagBase::ReadBlock(unsigned char* data, unsigned len, unsigned index) { Rea
 unsigned TagBase::Write(unsigned char* data, unsigned len)
 {
     CheckRfidSupported();
+    if (!data)
+        throw std::invalid_argument("Invalid buffer specified.");
     uint32_t count = 0, size = 0;
     const TagId id = IdOf(type_, uid_);
     if (QueryBlockLayout(driver_, id, &count, &size) != 0 || size == 0)

@@ -43,6 +43,9 @@ constexpr DWORD kName = 0x0104291F;
 constexpr DWORD kGetSetting = 0x01042923;
 constexpr DWORD kSetSetting = 0x01042927;
 constexpr DWORD kReload = 0x0104292B;
+// A failed setting index is skipped; this many in a row mean the count cannot be
+// true (no scanner has thousands of settings), and the enumeration ends there.
+constexpr uint32_t kMaxFailedSettingsInARow = 1024;
 
 constexpr UINT kScanFailed = 0x2404;
 constexpr UINT kTriggerUp = 0x2405;
@@ -351,12 +354,15 @@ std::vector<std::wstring> EnumerateScannerSettings()
     if (!Request(kCount, nullptr, 0, &count, sizeof count))
         throw std::runtime_error("Failed to retrieve scanner settings.\n");
     std::vector<std::wstring> names;
+    uint32_t failedInARow = 0;
     for (uint32_t i = 0; i < count; i++) {
         uint8_t record[ovtsdk::scanner::kSettingNameBytes] = {};
-        if (Request(kName, &i, sizeof i, record, sizeof record))
+        if (Request(kName, &i, sizeof i, record, sizeof record)) {
             names.push_back(ovtsdk::scanner::DecodeSettingName(record, sizeof record));
-        else if (GetLastError() == 87)
-            break;  // the driver has no such index: a count that lied ends here
+            failedInARow = 0;
+        } else if (++failedInARow == kMaxFailedSettingsInARow) {
+            break;  // a count no table holds: billions of requests would hang the caller
+        }
     }
     return names;
 }

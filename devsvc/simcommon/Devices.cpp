@@ -4,6 +4,7 @@
 // come and go into announcements through the host the device library installed.
 #include "OvtSdkSimulator.h"
 #include "Capture.h"
+#include "ChangeWatch.h"
 #include "Host.h"
 #include "Mailbox.h"
 #include "RemotePort.h"
@@ -214,6 +215,7 @@ extern "C" int ovtsim_StartDeviceWatch()
 extern "C" void ovtsim_StopDeviceWatch()
 {
     simmail::StopAll();
+    simwatch::StopAll();
     Watcher& w = TheWatcher();
     std::lock_guard lock(w.mutex);
     if (!w.thread.joinable())

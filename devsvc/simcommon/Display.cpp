@@ -1,19 +1,12 @@
 // The simulated display ("display" group): its rotation, the rotations it
 // offers, the touch screen. Every rotation counts up RotationCount, so a watcher
 // in each program can tell one made elsewhere from its own.
+#include "ChangeWatch.h"
 #include "Host.h"
 #include "OvtSdkSimulator.h"
 #include "State.h"
 
-#include "platform/base/DeviceFs.h"
-
 #include <cstring>
-#include <mutex>
-#include <thread>
-
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,39 +19,7 @@ constexpr int32_t kBadParam = -5;
 constexpr int32_t kFailed = -1;
 constexpr size_t kSizeAt = 68, kFieldsAt = 72, kOrientationAt = 188, kModeSize = 192;
 
-struct Watch {
-    std::mutex mutex;  // the last rotation seen, and start and stop
-    long long seen = -1;
-    std::thread thread;
-    int inotifyFd = -1;
-    int stopFd = -1;
-};
-Watch& TheWatch()
-{
-    static auto* w = new Watch;
-    return *w;
-}
-
 void TellRotation() { simhost::Post(0xFFFF, 0x001A, 0x3002, 0); }
-
-// Under the watch lock: tells a rotation not told yet.
-void CheckLocked(Watch& w)
-{
-    const long long count = simstate::GetInt(simstate::LoadGroup(kGroup), "RotationCount", 0);
-    if (w.seen >= 0 && count != w.seen)
-        TellRotation();
-    w.seen = count;
-}
-
-void WatchLoop(Watch* w)
-{
-    simstate::RunInotifyLoop(w->inotifyFd, w->stopFd, [w](const char* name, uint32_t) {
-        if (std::strcmp(name, "display.txt") == 0) {
-            std::lock_guard lock(w->mutex);
-            CheckLocked(*w);
-        }
-    });
-}
 
 uint32_t Get32(const uint8_t* p, size_t at)
 {
@@ -71,25 +32,23 @@ void Put32(uint8_t* p, size_t at, uint32_t v) { std::memcpy(p + at, &v, 4); }
 // 0 or a negative DISP_CHANGE code.
 int32_t Rotate(uint32_t orientation)
 {
-    Watch& w = TheWatch();
-    std::lock_guard watch(w.mutex);
-    {
-        std::lock_guard lock(simstate::StateMutex());
-        auto v = simstate::Load(kGroup);
+    int32_t refused = 0;
+    const auto turn = [&](simstate::Values& v, long long) {
         const uint32_t offered = static_cast<uint32_t>(simstate::GetInt(v, "Rotations", 7));
         if (orientation != 0 && (orientation & (orientation - 1) || !(orientation & offered & 7)))
-            return kBadMode;
-        if (simstate::GetInt(v, "Orientation", 0) == orientation)
-            return 0;
-        const long long count = simstate::GetInt(v, "RotationCount", 0) + 1;
-        v["Orientation"] = std::to_wstring(orientation);
-        v["RotationCount"] = std::to_wstring(count);
-        if (!simstate::Save(kGroup, v))
-            return kFailed;
-        w.seen = count;
+            refused = kBadMode;
+        else if (simstate::GetInt(v, "Orientation", 0) == orientation)
+            return false;  // already so: nothing changes, nobody is told
+        else
+            v["Orientation"] = std::to_wstring(orientation);
+        return refused == 0;
+    };
+    switch (simwatch::Change(kGroup, "RotationCount", turn)) {
+    case simwatch::Outcome::Changed: TellRotation(); return 0;
+    case simwatch::Outcome::Declined: return refused;
+    case simwatch::Outcome::NotSaved: break;
     }
-    TellRotation();
-    return 0;
+    return kFailed;
 }
 
 }  // namespace
@@ -117,47 +76,10 @@ extern "C" int32_t ovtsim_ChangeDisplaySettings(void* mode, uint32_t flags)
 
 extern "C" void ovtsim_WatchDisplay(int on)
 {
-    Watch& w = TheWatch();
-    if (!on) {
-        std::thread ending;
-        {
-            std::lock_guard lock(w.mutex);
-            if (!w.thread.joinable())
-                return;
-            const uint64_t one = 1;
-            if (write(w.stopFd, &one, sizeof one) < 0) {
-                // An eventfd write only fails on overflow, which one write cannot reach.
-            }
-            ending = std::move(w.thread);
-        }
-        ending.join();  // outside the lock: the watcher may be waiting for it
-        std::lock_guard lock(w.mutex);
-        close(w.inotifyFd);
-        close(w.stopFd);
-        w.inotifyFd = w.stopFd = -1;
-        return;
-    }
-    std::lock_guard lock(w.mutex);
-    if (w.thread.joinable())
-        return;
-    simstate::EnsureRoot();
-    for (const wchar_t* folder : {L"\\Windows", simstate::kFolder})
-        if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES)
-            CreateDirectoryW(folder);
-    const auto folder = ResolveHostPath(simstate::kFolder);
-    w.inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    w.stopFd = eventfd(0, EFD_CLOEXEC);
-    if (!folder || w.inotifyFd < 0 || w.stopFd < 0 ||
-        inotify_add_watch(w.inotifyFd, folder->c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
-        if (w.inotifyFd >= 0)
-            close(w.inotifyFd);
-        if (w.stopFd >= 0)
-            close(w.stopFd);
-        w.inotifyFd = w.stopFd = -1;
-        return;
-    }
-    w.seen = simstate::GetInt(simstate::LoadGroup(kGroup), "RotationCount", 0);
-    w.thread = std::thread(WatchLoop, &w);
+    if (on)
+        simwatch::Watch(kGroup, "RotationCount", [](const simstate::Values&, long long, long long) { TellRotation(); });
+    else
+        simwatch::Unwatch(kGroup, "RotationCount");
 }
 
 extern "C" unsigned long system_TouchscreenStatus(int32_t* installed, int32_t* enabled)

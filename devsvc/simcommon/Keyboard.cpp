@@ -1,7 +1,10 @@
 // The simulated handheld's keyboard ("keyboard" group): modifier states and
 // cycles, the keyboard type, injected commands, the per-object key remappings
 // (held in this process, mirrored to the state file while in force) and the
-// three scan-code remapping tables (kept in the state file).
+// three scan-code remapping tables (kept in the state file). A modifier change
+// made by any program reaches the receivers of every program (ModifierChanges
+// counts them; ModifierLog keeps the last few as count:key:state).
+#include "ChangeWatch.h"
 #include "OvtSdkSimulator.h"
 #include "State.h"
 
@@ -11,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <mutex>
 #include <set>
@@ -75,6 +79,38 @@ void Deliver(F f)
         r.deliverer = {};
     });
     t.join();
+}
+
+// --- modifier changes made by other programs ---
+
+constexpr const char* kModifierChanges = "ModifierChanges";
+constexpr const char* kModifierLog = "ModifierLog";
+constexpr size_t kModifierLogLength = 16;
+
+// The log with one more change, "count:key:state;" each, the newest last.
+std::wstring ModifierLogWith(const std::wstring& log, long long count, int key, int state)
+{
+    std::vector<std::wstring> entries = simstate::SplitList(log, L';');
+    entries.push_back(std::to_wstring(count) + L":" + std::to_wstring(key) + L":" + std::to_wstring(state));
+    if (entries.size() > kModifierLogLength)
+        entries.erase(entries.begin(), entries.end() - kModifierLogLength);
+    std::wstring out;
+    for (const auto& e : entries)
+        out += e + L";";
+    return out;
+}
+
+// On the watch thread: the changes other programs made since the last one seen,
+// in order. Ones that fell out of the log meanwhile are not told.
+void TellModifierChanges(const simstate::Values& v, long long seen, long long count)
+{
+    for (const std::wstring& entry : simstate::SplitList(simstate::Get(v, kModifierLog, L""), L';')) {
+        long long n = 0;
+        int key = 0, state = 0;
+        if (std::swscanf(entry.c_str(), L"%lld:%d:%d", &n, &key, &state) == 3 && n > seen && n <= count &&
+            IsModifier(key) && state >= 0 && state <= 2)
+            Deliver([&](KeyboardWindowMessage* m) { m->OnNotification(static_cast<uint32_t>(key), static_cast<uint32_t>(state)); });
+    }
 }
 
 // --- remappings ---
@@ -252,8 +288,11 @@ void KeyboardWindowMessage::OnNotification(uint32_t) {}
 void KeyboardWindowMessage::Attach()
 {
     Receivers& r = TheReceivers();
-    std::lock_guard lock(r.mutex);
-    r.attached.insert(this);
+    {
+        std::lock_guard lock(r.mutex);
+        r.attached.insert(this);
+    }
+    simwatch::Watch(kGroup, kModifierChanges, &TellModifierChanges);
 }
 
 void KeyboardWindowMessage::Detach()
@@ -449,7 +488,14 @@ namespace OvtSim {
 
 bool SetModifierKeyState(int key, int state)
 {
-    if (!IsModifier(key) || state < 0 || state > 2 || !SetValue(kGroup, "Modifier." + KeyName(key), std::to_wstring(state)))
+    if (!IsModifier(key) || state < 0 || state > 2)
+        return false;
+    const auto store = [&](simstate::Values& v, long long count) {
+        v["Modifier." + KeyName(key)] = std::to_wstring(state);
+        v[kModifierLog] = ModifierLogWith(simstate::Get(v, kModifierLog, L""), count, key, state);
+        return true;
+    };
+    if (simwatch::Change(kGroup, kModifierChanges, store) != simwatch::Outcome::Changed)
         return false;
     Deliver([&](KeyboardWindowMessage* m) { m->OnNotification(static_cast<uint32_t>(key), static_cast<uint32_t>(state)); });
     return true;

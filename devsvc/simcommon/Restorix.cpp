@@ -47,18 +47,7 @@ bool ReadProfile(const std::wstring& file, ProfileFile& out)
 // Known profiles, kept in the order they were first backed up.
 std::vector<std::wstring> KnownLocked()
 {
-    std::vector<std::wstring> out;
-    const std::wstring all = simstate::Get(simstate::Load(kGroup), "Profiles", L"");
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t bar = all.find(L'|', start);
-        if (bar == std::wstring::npos)
-            bar = all.size();
-        if (bar > start)
-            out.push_back(all.substr(start, bar - start));
-        start = bar + 1;
-    }
-    return out;
+    return simstate::SplitList(simstate::Get(simstate::Load(kGroup), "Profiles", L""), L'|');
 }
 bool StoreKnownLocked(const std::vector<std::wstring>& known)
 {

@@ -230,7 +230,8 @@ uint32_t IoControl(int64_t, uint32_t code, const void* in, uint32_t inSize, void
             return 87;
         const auto settings = Settings();
         const uint32_t i = U32(bytes);
-        if (i >= settings.size())
+        // MissingSetting: an index the driver refuses, as in a table with a hole.
+        if (i >= settings.size() || i == simstate::GetInt(simstate::LoadGroup(kGroup), "MissingSetting", -1))
             return 87;
         uint8_t record[520] = {};
         const std::wstring name = Utf8ToWide(settings[i].first);

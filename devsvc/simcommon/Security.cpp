@@ -1,7 +1,9 @@
 // The simulated security driver "SEC1:" and the standard-shell switch
 // ("security" group: Level, Password, StandardShell, ServiceRunning,
 // DialogsAvailable, and how often each dialog was opened). Windows registered
-// with the driver hear every level change as their message.
+// with the driver hear every level change as their message, also one made by
+// another program (each change counts up LevelChanges).
+#include "ChangeWatch.h"
 #include "Host.h"
 #include "OvtSdkSimulator.h"
 #include "State.h"
@@ -56,6 +58,20 @@ void TellWindows()
 }
 
 bool Running() { return simstate::GetInt(Load(), "ServiceRunning", 1) != 0; }
+
+// Stores the level and tells the windows of this program; the other programs'
+// watches see LevelChanges rise.
+bool ChangeLevel(int level)
+{
+    const auto store = [&](simstate::Values& v, long long) {
+        v["Level"] = std::to_wstring(level);
+        return true;
+    };
+    if (simwatch::Change(kGroup, "LevelChanges", store) != simwatch::Outcome::Changed)
+        return false;
+    TellWindows();
+    return true;
+}
 
 // Under the driver mutex.
 void MakeReadyLocked(Driver& d)
@@ -133,6 +149,8 @@ uint32_t IoControl(int64_t id, uint32_t code, const void* in, uint32_t inSize, v
                 return 5;  // ERROR_ACCESS_DENIED
             if (it == d.windows.end())
                 d.windows.emplace_back(hwnd, msg);
+            // Changes made by other programs reach this one's windows too.
+            simwatch::Watch(kGroup, "LevelChanges", [](const simstate::Values&, long long, long long) { TellWindows(); });
             return 0;
         }
         if (it == d.windows.end() || simstate::GetInt(Load(), "RefuseWindows", 0))
@@ -151,10 +169,7 @@ uint32_t IoControl(int64_t id, uint32_t code, const void* in, uint32_t inSize, v
         if (given != simstate::Get(v, "Password", L""))
             return 5;  // ERROR_ACCESS_DENIED
         const int level = code == kSetLevel1 ? 1 : code == kSetLevel2 ? 2 : 4;
-        if (!Store("Level", std::to_wstring(level)))
-            return 29;  // ERROR_WRITE_FAULT
-        TellWindows();
-        return 0;
+        return ChangeLevel(level) ? 0 : 29;  // ERROR_WRITE_FAULT
     }
     case kGetLevel: {
         if (!out || outSize < 4)
@@ -206,12 +221,7 @@ bool SetSecurityServiceRunning(bool running)
 
 bool SetSecurityLevel(int level)
 {
-    if (level != 1 && level != 2 && level != 4)
-        return false;
-    if (!Store("Level", std::to_wstring(level)))
-        return false;
-    TellWindows();
-    return true;
+    return (level == 1 || level == 2 || level == 4) && ChangeLevel(level);
 }
 
 }  // namespace OvtSim

@@ -101,6 +101,20 @@ long long GetInt(const Values& v, const std::string& name, long long fallback)
     return out ? *out : fallback;
 }
 
+std::vector<std::wstring> SplitList(const std::wstring& text, wchar_t separator)
+{
+    std::vector<std::wstring> out;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(separator, start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        if (end > start)
+            out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
 void RunInotifyLoop(int inotifyFd, int stopFd, const std::function<void(const char* name, uint32_t mask)>& onEvent)
 {
     alignas(inotify_event) char buffer[8192];

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace simstate {
 
@@ -30,6 +31,9 @@ Values LoadGroup(const std::string& group);
 // Group value with a default when absent.
 std::wstring Get(const Values& v, const std::string& name, const std::wstring& fallback);
 long long GetInt(const Values& v, const std::string& name, long long fallback);
+
+// The items of a list such as "a|b|c" (empty items left out).
+std::vector<std::wstring> SplitList(const std::wstring& text, wchar_t separator);
 
 // A watcher thread's loop: reads the inotify descriptor's events, handing each
 // one with a name (its name and mask) to onEvent, until stopFd turns readable.

@@ -40,6 +40,8 @@ TEST_F(DisplayTest, RotationsAreToldOnTheWindowThread)
     Listener a(&rec);
     events.RegisterOrientationListener(&a);
     events.RegisterOrientationListener(&a);  // kept once
+    // A null listener is refused, not kept for the next rotation to call.
+    EXPECT_EQ(MessageOf([&] { events.RegisterOrientationListener(nullptr); }), "Invalid parameter");
     EXPECT_TRUE(OR::Set(OR::Landscape));
     ASSERT_TRUE(rec.WaitFor(1));
     EXPECT_FALSE(OR::Set(OR::Landscape));  // already so: nothing changes, nobody is told

@@ -171,6 +171,8 @@ TEST_F(ImagerTest, TriggerEventsInOrderWhileCapturesAreOn)
     d->AddListener(&a);
     d->AddListener(&thrower);
     d->AddListener(&b);
+    // A null listener is refused, not kept for the next event to call.
+    EXPECT_EQ(Thrown<std::invalid_argument>([&] { d->AddListener(nullptr); }), "Invalid parameter");
     ASSERT_TRUE(OvtSim::PressTrigger(true));  // captures off: nothing
     d->SetTriggerCaptureState(1);
     d->SetTriggerCaptureState(1);  // the same value: one window

@@ -226,6 +226,59 @@ TEST_F(KeyboardTest, KeyRemappingsHoldWhileTheRemapperLives)
     EXPECT_FALSE(OvtSim::GetValue("keyboard", "Remap.48.2").has_value());
 }
 
+// After a = b the two share b's remappings: they hold while either lives.
+TEST_F(KeyboardTest, AssignedRemappersShareTheirRemappings)
+{
+    {
+        KB::KeyRemapper b;
+        b.Add(0, KB::KeyF1, KB::FunctionScan, 0);
+        {
+            KB::KeyRemapper a;
+            a.Add(0, KB::KeyF2, KB::FunctionMouseClick, 0);
+            a = b;  // a's own remapping has no other holder: it goes
+            EXPECT_EQ(Remaps(), std::vector<std::wstring>{L"32/0 7,0"});
+            KB::KeyRemapper& same = a;
+            a = same;  // itself: nothing changes
+            a.Add(1, KB::KeyF3, KB::FunctionVolumeUp, 4);  // made through a, shared with b
+            EXPECT_EQ(Remaps(), (std::vector<std::wstring>{L"32/0 7,0", L"34/1 5,4"}));
+        }
+        // a is gone, b lives: their remappings hold.
+        EXPECT_EQ(Remaps(), (std::vector<std::wstring>{L"32/0 7,0", L"34/1 5,4"}));
+        {
+            KB::KeyRemapper c, d;
+            c = b;
+            d = c;
+            KB::KeyRemapper other;
+            other.Add(0, KB::KeyF1, KB::FunctionBacklight, 0);  // replaces the shared one on F1
+            d = other;  // d leaves the shared index for other's
+        }
+        EXPECT_EQ(Remaps(), std::vector<std::wstring>{L"34/1 5,4"});
+        b.Restore();  // the index is still b's to use
+        EXPECT_EQ(Remaps(), (std::vector<std::wstring>{L"32/0 7,0", L"34/1 5,4"}));
+    }
+    EXPECT_TRUE(Remaps().empty());  // the last holder gone
+}
+
+// A modifier change made by another program (the ovtdevice tool) reaches this
+// program's listeners.
+TEST_F(KeyboardTest, AModifierChangedByAnotherProcessIsTold)
+{
+    Recorder rec;
+    Listener a(&rec);
+    KB::RegisterKeyboardListener(a);
+    const std::string tool = std::string(OVTDEVICE) + " --root " + root_;
+    ASSERT_EQ(std::system((tool + " modifier 1 2").c_str()), 0);
+    ASSERT_TRUE(rec.WaitFor(1));
+    ASSERT_EQ(std::system((tool + " modifier 3 1").c_str()), 0);
+    ASSERT_TRUE(rec.WaitFor(2));
+    ASSERT_TRUE(OvtSim::SetModifierKeyState(KB::KeyBlue, KB::KeyStateOneShot));  // this program's own: told once
+    ASSERT_EQ(std::system((tool + " modifier 1 0").c_str()), 0);
+    ASSERT_TRUE(rec.WaitFor(4));
+    EXPECT_EQ(rec.Events(), (std::vector<std::wstring>{L"key 1 2", L"key 3 1", L"key 2 1", L"key 1 0"}));
+    EXPECT_EQ(KB::GetModifierKeyState(KB::KeyOrange), KB::KeyStateUp);
+    KB::DeregisterKeyboardListener(a);
+}
+
 TEST_F(KeyboardTest, RemappingValues)
 {
     EXPECT_EQ(Remapping(65, static_cast<unsigned char>(200)).GetFunction(), KB::FunctionMacroOrUnicode);

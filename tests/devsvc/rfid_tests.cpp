@@ -197,6 +197,7 @@ TEST_F(RfidTest, TagFailuresAsExceptions)
         std::string text;
     } invalid[] = {
         {[&] { tag.ReadBlock(nullptr, 4, 0); }, "Invalid buffer specified."},
+        {[&] { tag.Write(nullptr, 4); }, "Invalid buffer specified."},
         {[&] { tag.ReadBlock(buf.data(), 64, 8, 0); }, "Invalid index specified."},  // before the count
         {[&] { tag.ReadBlock(buf.data(), 64, 0, 0); }, "Invalid number of blocks to read specified."},
         {[&] { tag.ReadBlock(buf.data(), 64, 0, 9); }, "Invalid number of blocks to read specified."},

@@ -239,6 +239,14 @@ TEST_F(DeviceTest, ScannerFailuresAsExceptions)
     names = S::EnumerateScannerSettings();
     ASSERT_TRUE(OvtSim::SetDriverFault(L"SCS", 0x0104291F, OvtSim::DriverFault::Fail, 1));
     EXPECT_EQ(S::EnumerateScannerSettings().size(), names.size() - 1);
+    // An index the driver has no name for, in the middle of its table, is skipped too.
+    ASSERT_TRUE(OvtSim::SetValue("scanner", "MissingSetting", L"2"));
+    auto holed = names;
+    holed.erase(holed.begin() + 2);
+    EXPECT_EQ(S::EnumerateScannerSettings(), holed);
+    // A count that no table holds ends after a long run of refused indices.
+    ASSERT_TRUE(OvtSim::SetDriverFault(L"SCS", 0x0104291B, OvtSim::DriverFault::Garbage, 1));
+    EXPECT_EQ(S::EnumerateScannerSettings(), holed);
 }
 
 TEST_F(DeviceTest, ScannerWithoutItsDriver)

@@ -60,6 +60,25 @@ TEST_F(SecurityTest, LevelChangesAreToldToListenersOnTheirThread)
     EXPECT_EQ(rec.Events().size(), 4u);
 }
 
+// A level set by another program (the ovtdevice tool) is told here too.
+TEST_F(SecurityTest, ALevelChangedByAnotherProcessIsTold)
+{
+    Recorder rec;
+    Listener a(&rec);
+    S::RegisterNotificationListener(a);
+    const std::string tool = std::string(OVTDEVICE) + " --root " + root_;
+    ASSERT_EQ(std::system((tool + " securitylevel 4").c_str()), 0);
+    ASSERT_TRUE(rec.WaitFor(1));
+    EXPECT_EQ(S::GetShellSecurityLevel(), S::SecurityLevel4);
+    S::SetShellSecurityLevel(S::SecurityLevel2, L"s3cret");  // this program's own: told once
+    ASSERT_TRUE(rec.WaitFor(2));
+    ASSERT_EQ(std::system((tool + " securitylevel 1").c_str()), 0);
+    ASSERT_TRUE(rec.WaitFor(3));
+    EXPECT_EQ(S::GetShellSecurityLevel(), S::SecurityLevel1);
+    S::DeregisterNotificationListener(a);
+    EXPECT_EQ(rec.Events().size(), 3u);
+}
+
 TEST_F(SecurityTest, DialogsAndShellSwitch)
 {
     S::ShowShellSecurityConfigDialog();

@@ -172,28 +172,6 @@ TEST_F(DeviceTest, TriggerConsumersHearPressesAndPublishedEvents)
     EXPECT_EQ(a2.Events(), std::vector<std::wstring>{L"1/1/1"});
 }
 
-// The other program: run by the test below as this same executable.
-TEST_F(DeviceTest, TriggerPeerProcess)
-{
-    const char* root = std::getenv("OVT_TRIGGER_PEER_ROOT");
-    if (!root)
-        GTEST_SKIP() << "runs only as the peer of TriggerEventsCrossProcesses";
-    OvtSim::SetDeviceRoot(root);
-    Control c = OpenControl();
-    Recorder rec;
-    Consumer consumer(&rec);
-    ASSERT_EQ(c->SetConsumer(L"Peer", &consumer), 0u);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    ASSERT_TRUE(rec.WaitFor(2));
-    for (const auto& e : rec.Events())
-        std::printf("heard %ls\n", e.c_str());
-    EXPECT_EQ(c->PublishEvent({7, 2}), 0u);
-    std::printf("published\n");
-    std::fflush(stdout);
-    c.reset();  // its consumers end before the recorder they call goes
-}
-
 TEST_F(DeviceTest, TriggerEventsCrossProcesses)
 {
     Control c = OpenControl();
@@ -207,17 +185,12 @@ TEST_F(DeviceTest, TriggerEventsCrossProcesses)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string env = "OVT_TRIGGER_PEER_ROOT=" + root_;
-    std::vector<char*> envp;
-    for (char** e = environ; *e; e++)
-        envp.push_back(*e);
-    envp.push_back(const_cast<char*>(env.c_str()));
-    envp.push_back(nullptr);
-    char filter[] = "--gtest_filter=DeviceTest.TriggerPeerProcess";
-    char self[] = "/proc/self/exe";
-    char* argv[] = {self, filter, nullptr};
+    // The other program (tests/devsvc/trigger_peer.cpp) on the same device.
+    char peerPath[] = TRIGGER_PEER;
+    std::string root = root_;
+    char* argv[] = {peerPath, root.data(), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data()), 0);
+    ASSERT_EQ(posix_spawn(&pid, peerPath, &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     FILE* peer = fdopen(out[0], "r");

@@ -105,7 +105,8 @@ public:
     KeyRemapper();
     ~KeyRemapper();
     KeyRemapper(KeyRemapper const& other) = delete;
-    // Drops this object's own remappings and shares the other's.
+    // Shares the other's remappings: they hold until the last object sharing them
+    // is destroyed. This object's former ones go when no other object shares them.
     KeyRemapper& operator=(KeyRemapper const& other);
     // key pressed on plane gives function with value. One remapping per key and
     // plane keyboard-wide: a newer one replaces it.
