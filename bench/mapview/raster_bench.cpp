@@ -1,7 +1,7 @@
 // The raster background in a 480 x 538 map: a pyramid of a 4096 x 4096 picture in
 // 256-pixel JPEG tiles (five levels, 1 m pixels). Tile decoding beside the bare
-// libjpeg-turbo on the same tiles, a redraw at each zoom once the visible tiles are
-// decoded, a pan step, and a redraw from an empty cache.
+// libjpeg-turbo on the same tiles, a redraw at each zoom (every redraw reads and
+// decodes the tiles in view), and a pan step.
 //   raster_bench --make DIR   writes the pyramid (ImageMagick), its ".gcp" and the whole picture
 //                             as one JPEG, then exits
 //   raster_bench DIR [benchmark flags]
@@ -134,29 +134,26 @@ struct Map {
     void Draw() { raster.Draw(*DcFromHandle(hdc), 0, 0, 480, 538); }
 };
 
-// Once the visible tiles are decoded: the zoom in hundredths of a metre per pixel.
+// A redraw at a zoom given in hundredths of a metre per pixel, with the tiles it decodes.
 void BM_RasterRedraw(benchmark::State& state)
 {
     Map map;
     map.View(state.range(0) / 100.0);
-    map.Draw();
     const uint64_t decoded = map.raster.DecodeCount();
     for (auto _ : state) map.Draw();
-    state.counters["tiles decoded"] = double(map.raster.DecodeCount() - decoded);
-    state.counters["tiles cached"] = double(map.raster.CachedTiles());
+    state.counters["tiles decoded"] =
+        benchmark::Counter(double(map.raster.DecodeCount() - decoded), benchmark::Counter::kAvgIterations);
 }
 // From four screen pixels to a metre to the whole picture (8.5 m per pixel) and past it.
 BENCHMARK(BM_RasterRedraw)->Arg(25)->Arg(100)->Arg(150)->Arg(300)->Arg(600)->Arg(900)->Arg(2000)
     ->Unit(benchmark::kMillisecond);
 
-// Panning east 32 pixels a step at 1 m per pixel, back and forth across the picture:
-// only the tiles that come into view are decoded.
+// Panning east 32 pixels a step at 1 m per pixel, back and forth across the picture.
 void BM_RasterPanStep(benchmark::State& state)
 {
     Map map;
     double shift = -1600, step = 32;
     map.View(1, shift);
-    map.Draw();
     const uint64_t decoded = map.raster.DecodeCount();
     for (auto _ : state) {
         if (shift + step > 1600 || shift + step < -1600) step = -step;
@@ -168,22 +165,6 @@ void BM_RasterPanStep(benchmark::State& state)
         benchmark::Counter(double(map.raster.DecodeCount() - decoded), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RasterPanStep)->Unit(benchmark::kMillisecond);
-
-// A redraw that decodes every visible tile (the first look at a place).
-void BM_RasterColdRedraw(benchmark::State& state)
-{
-    Map map;
-    map.View(state.range(0) / 100.0);
-    uint64_t decoded = 0;
-    for (auto _ : state) {
-        map.raster.Load(L"\\pyramid.gcp", 1);  // empties the cache
-        const uint64_t before = map.raster.DecodeCount();
-        map.Draw();
-        decoded += map.raster.DecodeCount() - before;
-    }
-    state.counters["tiles decoded"] = benchmark::Counter(double(decoded), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_RasterColdRedraw)->Arg(100)->Arg(900)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

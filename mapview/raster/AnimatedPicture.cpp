@@ -100,7 +100,7 @@ bool CAnimatedPicture::Render(HDC dc, float angle)
         if (!thread_) return false;
         SetThreadPriority(thread_, THREAD_PRIORITY_NORMAL);
         ResumeThread(thread_);
-        return true;
+        return false;
     }
     if (!image_.IsValid()) return false;
     if (angle != 0 && !image_.Rotate(angle, nullptr, IM_BILINEAR, OM_BACKGROUND, nullptr, true, false)) return false;

@@ -32,7 +32,8 @@ public:
 
     bool Load(const std::wstring& path);
     // Builds the memory bitmap for drawing on dc, the picture rotated by angle
-    // degrees; an animation starts playing there instead.
+    // degrees; true when the picture is drawn there. An animation starts playing
+    // there instead, and the result is false: its frames change under a copy.
     bool Render(HDC dc, float angle);
     // Stops the animation (it has left its loop when this returns) and empties the picture.
     void Unload();
@@ -40,6 +41,7 @@ public:
     // Copies the memory bitmap; a frame the animation is drawing is never copied half done.
     bool Copy(DC& dest, int x, int y) const;
     HDC MemoryDC() const { return memDC_; }
+    HBITMAP Bitmap() const { return bitmap_; }
     bool IsRendered() const { return rendered_; }
     bool IsAnimated() const { return animated_; }
     bool IsRunning() const { return running_; }

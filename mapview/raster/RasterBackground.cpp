@@ -227,40 +227,14 @@ bool CRasterImage::SelectTiles()
     return !tiles_.empty();
 }
 
-bool CRasterTile::MapWindow(int l, int t, int r, int b)
-{
-    source_ = dest_ = RECT{};
-    if (!par_) return false;
-    double p1x, p1y, p2x, p2y;
-    par_->ScreenToWorld(l, t, p1x, p1y);
-    par_->ScreenToWorld(r, b, p2x, p2y);
-    const double left = std::max(tile_.minY, p1y), right = std::min(tile_.maxY, p2y);
-    const double top = std::min(tile_.maxX, p1x), bottom = std::max(tile_.minX, p2x);
-    if (left - right > 0.0001 || bottom - top > 0.0001) return false;
-    int dl, dt, dr, db;
-    par_->WorldToScreen(top, left, dl, dt);
-    par_->WorldToScreen(bottom, right, dr, db);
-    dest_ = RECT{dl, dt, dr, db};
-    const double w = tile_.maxY - tile_.minY, h = tile_.minX - tile_.maxX;
-    if (w == 0 || h == 0) return false;
-    source_.left = static_cast<LONG>((left - tile_.minY) * tile_.tileWidth / w);
-    source_.right = static_cast<LONG>((right - tile_.minY) * tile_.tileWidth / w);
-    source_.top = static_cast<LONG>((top - tile_.maxX) * tile_.tileHeight / h);
-    source_.bottom = static_cast<LONG>((bottom - tile_.maxX) * tile_.tileHeight / h);
-    return source_.right != source_.left && source_.bottom != source_.top && dest_.right != dest_.left &&
-           dest_.bottom != dest_.top;
-}
-
 CRasterBackground::CRasterBackground() { Reset(); }
 
-CRasterBackground::~CRasterBackground() { ClearCache(); }
+CRasterBackground::~CRasterBackground() = default;
 
 bool CRasterBackground::Load(const std::wstring& path, int flag)
 {
     path_ = path;
     flag_ = flag;
-    // Tiles of another (or rewritten) pyramid must be decoded afresh.
-    ClearCache();
     return image_.ReadGeoref(path);
 }
 
@@ -269,62 +243,7 @@ void CRasterBackground::Reset()
     flag_ = 0;
     path_.clear();
     image_.Clear();
-    ClearCache();
     decodes_ = 0;
-}
-
-void CRasterBackground::Free(Decoded& d)
-{
-    if (d.dc) {
-        if (DC* dc = DcFromHandle(d.dc)) dc->SelectObject(d.old);
-        DeleteDC(d.dc);
-    }
-    if (d.bitmap) DeleteObject(d.bitmap);
-    d = Decoded{};
-}
-
-void CRasterBackground::ClearCache()
-{
-    for (Decoded& d : cache_) Free(d);
-    cache_.clear();
-}
-
-const CRasterBackground::Decoded& CRasterBackground::Fetch(const std::wstring& path)
-{
-    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-        if (it->path != path) continue;
-        cache_.splice(cache_.begin(), cache_, it);
-        return cache_.front();
-    }
-    ++decodes_;
-    // A tile that does not decode is remembered as such, so it is not read again each redraw.
-    Decoded d;
-    d.path = path;
-    std::string bytes;
-    if (ReadWholeFile(path, bytes, kDibMaxMemory)) {
-        CDibImage image;
-        CDibMemFile file(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
-        if (image.Decode(&file, DIB_TYPE_JPG) && image.IsValid() && image.GetWidth() > 0 && image.GetHeight() > 0) {
-            const int w = static_cast<int>(image.GetWidth()), h = static_cast<int>(image.GetHeight());
-            d.dc = CreateCompatibleDC(0);
-            d.bitmap = CreateBitmap(w, h, 1, 32, nullptr);
-            DC* dc = DcFromHandle(d.dc);
-            if (dc && d.bitmap) {
-                d.old = dc->SelectObject(d.bitmap);
-                if (image.Draw(d.dc, 0, 0, w, h)) {
-                    d.width = w;
-                    d.height = h;
-                }
-            }
-            if (d.width == 0) Free(d), d.path = path;
-        }
-    }
-    cache_.push_front(std::move(d));
-    while (cache_.size() > kCacheTiles) {
-        Free(cache_.back());
-        cache_.pop_back();
-    }
-    return cache_.front();
 }
 
 void CRasterBackground::Draw(DC& dc, int l, int t, int r, int b)
@@ -340,27 +259,14 @@ void CRasterBackground::Draw(DC& dc, int l, int t, int r, int b)
     image_.SetWorldWindow(x2, x1, y1, y2);
     image_.SetViewRect(l, t, r, b);
     if (!image_.SelectTiles()) return;
+    // Later tiles are drawn over earlier ones; each is decoded from its file now
+    // and let go once drawn.
     for (const TileRecord& record : image_.Tiles()) {
         CRasterTile tile(par_);
         tile.SetTile(record);
-        if (!tile.MapWindow(l, t, r, b)) continue;
-        const Decoded& d = Fetch(record.path);
-        if (!d.dc || d.width <= 0) continue;  // a gap where the tile cannot be read
-        RECT s = tile.Source(), o = tile.Destination();
-        // An edge tile may be smaller than the nominal size: take only the pixels it
-        // has and shrink the destination in proportion, keeping the stretch.
-        const auto clip = [](LONG& s0, LONG& s1, LONG& o0, LONG& o1, int limit) {
-            const double k = double(o1 - o0) / double(s1 - s0);
-            s0 = std::clamp<LONG>(s0, 0, limit);
-            const LONG end = std::clamp<LONG>(s1, 0, limit);
-            if (end != s1) o1 = o0 + static_cast<LONG>(std::lround((end - s0) * k));
-            s1 = end;
-        };
-        clip(s.left, s.right, o.left, o.right, d.width);
-        clip(s.top, s.bottom, o.top, o.bottom, d.height);
-        if (s.right <= s.left || s.bottom <= s.top || o.right == o.left || o.bottom == o.top) continue;
-        dc.StretchBlt(o.left, o.top, o.right - o.left, o.bottom - o.top, DcFromHandle(d.dc), s.left, s.top,
-                      s.right - s.left, s.bottom - s.top, SRCCOPY);
+        tile.Draw(dc, l, t, r, b);
+        decodes_ += tile.Decoded();
+        tile.Release();
     }
 }
 
@@ -398,9 +304,13 @@ void CRasterBackground::DrawTurned(DC& dc, int l, int t, int r, int b)
         }
         left = std::max(left, l), top = std::max(top, t), right = std::min(right, r), bottom = std::min(bottom, b);
         if (left >= right || top >= bottom) continue;
-        const Decoded& d = Fetch(record.path);
-        const std::shared_ptr<Surface> pixels = d.bitmap ? BitmapSurface(d.bitmap) : nullptr;
-        if (!pixels || d.width <= 0) continue;  // a gap where the tile cannot be read
+        CRasterTile tile(par_);
+        tile.SetTile(record);
+        const bool ready = tile.Prepare(dc);
+        decodes_ += tile.Decoded();
+        const std::shared_ptr<Surface> pixels = ready ? BitmapSurface(tile.Bitmap()) : nullptr;
+        if (!pixels) continue;  // a gap where the tile cannot be read
+        const int tileWidth = tile.Width(), tileHeight = tile.Height();
         for (int Y = top; Y < bottom; ++Y)
             for (int X = left; X < right; ++X) {
                 double north, east;
@@ -409,7 +319,7 @@ void CRasterBackground::DrawTurned(DC& dc, int l, int t, int r, int b)
                 const int sx = static_cast<int>((east - record.minY) * record.tileWidth / w);
                 const int sy = static_cast<int>((record.maxX - north) * record.tileHeight / h);
                 // An edge tile may be smaller than the nominal size.
-                if (sx < 0 || sy < 0 || sx >= d.width || sy >= d.height) continue;
+                if (sx < 0 || sy < 0 || sx >= tileWidth || sy >= tileHeight) continue;
                 dc.SetPixel(X, Y, ColorFromPixel(pixels->At(sx, sy)));
             }
     }

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <string>
 #include <vector>
 
-#include "platform/gdi/GdiTypes.h"
+#include "mapview/raster/RasterTile.h"
 
 class DC;
 class GraphPar;
@@ -17,14 +16,6 @@ struct PyramidLevel {
     int columns = 0;
     double pixelSizeX = 0;
     double pixelSizeY = 0;
-};
-
-// One tile to draw: its nominal size in pixels, its world extent and its file.
-struct TileRecord {
-    int tileWidth = 0;
-    int tileHeight = 0;
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    std::wstring path;
 };
 
 struct RasterExtent {
@@ -81,28 +72,10 @@ private:
     int selectedLevel_ = -1;
 };
 
-// One tile while it is drawn: where its visible part comes from and goes to.
-class CRasterTile {
-public:
-    explicit CRasterTile(const GraphPar* par) : par_(par) {}
-    void SetTile(const TileRecord& record) { tile_ = record; }
-    const TileRecord& Tile() const { return tile_; }
-    bool MapWindow(int left, int top, int right, int bottom);
-    const RECT& Source() const { return source_; }
-    const RECT& Destination() const { return dest_; }
-
-private:
-    const GraphPar* par_;
-    TileRecord tile_;
-    RECT source_{};
-    RECT dest_{};
-};
-
+// The layer the map draws under its vector data. Each redraw decodes the tiles
+// in view from their files afresh, so a tile changed on disk shows at once.
 class CRasterBackground {
 public:
-    // Decoded tiles kept between redraws; a few screens' worth.
-    static constexpr size_t kCacheTiles = 64;
-
     CRasterBackground();
     ~CRasterBackground();
     CRasterBackground(const CRasterBackground&) = delete;
@@ -120,28 +93,15 @@ public:
     const std::wstring& Path() const { return path_; }
     int Flag() const { return flag_; }
     const CRasterImage& Image() const { return image_; }
-    // Tile files decoded since the last reset (cache misses), for measuring the cache.
+    // Tile files decoded since the last reset, for measuring redraws.
     uint64_t DecodeCount() const { return decodes_; }
-    size_t CachedTiles() const { return cache_.size(); }
 
 private:
-    struct Decoded {
-        std::wstring path;
-        HDC dc = 0;
-        HBITMAP bitmap = 0;
-        HGDIOBJ old = 0;
-        int width = 0;
-        int height = 0;
-    };
-    const Decoded& Fetch(const std::wstring& path);
     void DrawTurned(DC& dc, int left, int top, int right, int bottom);
-    static void Free(Decoded& d);
-    void ClearCache();
 
     const GraphPar* par_ = nullptr;
     std::wstring path_;
     int flag_ = 0;
     CRasterImage image_;
-    std::list<Decoded> cache_;  // most recently used first
     uint64_t decodes_ = 0;
 };

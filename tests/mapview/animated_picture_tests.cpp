@@ -77,7 +77,9 @@ TEST_F(AnimatedPictureTest, PlaysEachFrameForItsDelayOnTheManualClock)
         EXPECT_EQ(picture.Frames()[i].height, 6);
     }
 
-    ASSERT_TRUE(picture.Render(screen_, 0));
+    // Playing, the picture reports false: its frames change under any copy taken.
+    EXPECT_FALSE(picture.Render(screen_, 0));
+    ASSERT_TRUE(picture.IsRendered());
     ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
     EXPECT_TRUE(picture.IsRunning());
     // Frame, how long it shows (ms): 200, then 100 for a delay below 5, then 500; then round again.
@@ -141,7 +143,8 @@ TEST_F(AnimatedPictureTest, StartsAndStopsAThousandTimesWithoutARace)
     CAnimatedPicture picture;
     for (int i = 0; i < 1000; ++i) {
         ASSERT_TRUE(picture.Load(path)) << i;
-        ASSERT_TRUE(picture.Render(screen_, 0)) << i;
+        ASSERT_FALSE(picture.Render(screen_, 0)) << i;
+        ASSERT_TRUE(picture.IsRendered()) << i;
         switch (i % 4) {
             case 0: break;  // before the thread has run at all
             case 1: std::this_thread::yield(); break;
@@ -161,7 +164,8 @@ TEST_F(AnimatedPictureTest, StartsAndStopsAThousandTimesWithoutARace)
     // Emptied while playing, by its destructor.
     auto playing = std::make_unique<CAnimatedPicture>();
     ASSERT_TRUE(playing->Load(path));
-    ASSERT_TRUE(playing->Render(screen_, 0));
+    ASSERT_FALSE(playing->Render(screen_, 0));
+    ASSERT_TRUE(playing->IsRendered());
     ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
     playing.reset();
 }

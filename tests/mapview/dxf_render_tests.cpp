@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "datastore/DataFileStore.h"
 #include "datastore/DxfExport.h"
@@ -87,6 +88,24 @@ TEST_F(DxfRenderTest, ColoursFollowTheirLayerAndNeverVanishIntoTheBackground)
             EXPECT_EQ(Bounds(changed), (Box{10, 438, 199, 438})) << c.what;
         }
     }
+}
+
+// A run notes that it draws in "Debug_Draw.txt" of the settings folder once: a
+// synced rewrite on every redraw would cost more than the redraw itself.
+TEST_F(DxfRenderTest, TheDrawDiagnosticIsWrittenOncePerRun)
+{
+    View(0, 0);
+    Canvas canvas(480, 538, RGB(255, 255, 255));
+    const CDxfDrawing d = Read(Drawing("", "0\nLINE\n10\n10\n20\n100\n11\n200\n21\n100\n"));
+    const std::string file = Host(L"\\Application Data\\Debug_Draw.txt");
+    // This test's own process may have drawn before, in another device root.
+    d.Draw(canvas.dc());
+    std::filesystem::remove(file);
+    for (int draw = 0; draw < 3; ++draw) {
+        d.Draw(canvas.dc());
+        EXPECT_FALSE(std::filesystem::exists(file)) << draw;
+    }
+    EXPECT_FALSE(canvas.Changed(RGB(255, 255, 255)).empty());
 }
 
 TEST_F(DxfRenderTest, ShapesLandWhereTheirDefinitionsPutThem)

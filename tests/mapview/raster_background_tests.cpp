@@ -213,6 +213,16 @@ protected:
         graph.Render();
     }
     COLORREF At(int x, int y) { return ColorFromPixel(BitmapSurface(graph.GetBackBuffer())->At(x, y)); }
+    // The colour of the map at the centre of level 0's tile (row r, column c) when
+    // the ground point is centred at full resolution: that tile covers screen x
+    // from 128 + (64c - 200.5), y from 128 + (64r - 140.5).
+    COLORREF AtTile(int r, int c) { return At(128 + 64 * c - 200 + 32, 128 + 64 * r - 140 + 32); }
+    // Within the rounding of a JPEG of one colour.
+    static bool Looks(COLORREF c, int red, int green, int blue)
+    {
+        return std::abs(GetRValue(c) - red) < 16 && std::abs(GetGValue(c) - green) < 16 && std::abs(GetBValue(c) - blue) < 16;
+    }
+    static bool IsBlue(COLORREF c) { return Looks(c, 0x30, 0x60, 0xa0); }
     // The centre of the red pixels of the rendered map.
     bool RedCentre(double& x, double& y)
     {
@@ -282,41 +292,38 @@ TEST_F(RasterPyramidTest, GroundPointLandsOnGdalsPixelAtTwoLevelsAndTurned)
     EXPECT_NEAR(e1, kEast0 + kWidth * kPixel, 1e-6);
 }
 
-TEST_F(RasterPyramidTest, APanDecodesOnlyTheTilesThatCameIntoView)
+// No tile outlives its redraw: the tiles in view are read from their files each
+// time, so a tile rewritten while the program runs shows its new picture at once.
+TEST_F(RasterPyramidTest, EachRedrawReadsTheTilesInViewSoAChangedTileShowsAtOnce)
 {
     CentreOnGround(kPixel);
-    const std::set<std::wstring> first = Selected();
-    const uint64_t decoded = graph.RasterBackground().DecodeCount();
-    EXPECT_EQ(decoded, first.size());
-    graph.Render();  // the same view again: nothing decoded
-    EXPECT_EQ(graph.RasterBackground().DecodeCount(), decoded);
-
-    CentreOnGround(kPixel, 40);  // pan 80 px east
-    size_t fresh = 0;
-    for (const std::wstring& p : Selected()) fresh += first.count(p) == 0;
-    EXPECT_GT(fresh, 0u);
-    EXPECT_EQ(graph.RasterBackground().DecodeCount(), decoded + fresh);
-    EXPECT_LE(graph.RasterBackground().CachedTiles(), CRasterBackground::kCacheTiles);
+    const size_t inView = Selected().size();
+    ASSERT_GT(inView, 0u);
+    EXPECT_EQ(graph.RasterBackground().DecodeCount(), inView);
+    graph.Render();
+    EXPECT_EQ(graph.RasterBackground().DecodeCount(), 2 * inView);
+    EXPECT_TRUE(IsBlue(AtTile(2, 1)));
+    int rc = 0;
+    RunPeer("/usr/bin/convert -size 64x64 xc:'#20c040' -quality 95 " + dir_ + "/0/2x1.jpg", &rc);
+    ASSERT_EQ(rc, 0);
+    graph.Render();
+    EXPECT_TRUE(Looks(AtTile(2, 1), 0x20, 0xc0, 0x40));
+    EXPECT_TRUE(IsBlue(AtTile(3, 2)));
 }
 
 TEST_F(RasterPyramidTest, BrokenTilesLeaveGapsAndTheRestDraws)
 {
     // Level 0 around the ground: row 2 holds it. Break three of its tiles three ways.
     std::filesystem::remove(dir_ + "/0/2x2.jpg");
-    std::filesystem::copy_file(dir_ + "/blank.png", dir_ + "/0/2x3.jpg", std::filesystem::copy_options::overwrite_existing);
+    WriteHost(L"\\Maps\\0\\2x3.jpg", "not a picture of any kind\n");
     const auto size = std::filesystem::file_size(dir_ + "/0/1x2.jpg");
     std::filesystem::resize_file(dir_ + "/0/1x2.jpg", size / 3);
     CentreOnGround(kPixel);
     ASSERT_NE(graph.GetBackBuffer(), (HBITMAP)0);
-    const auto isBlue = [&](COLORREF c) {
-        return std::abs(GetRValue(c) - 0x30) < 16 && std::abs(GetGValue(c) - 0x60) < 16 && std::abs(GetBValue(c) - 0xa0) < 16;
-    };
-    // Tile (row r, column c) of level 0 covers screen x from 128 + (64c - 200.5), y from 128 + (64r - 140.5).
-    const auto centreOf = [](int r, int c) { return POINT{LONG(128 + 64 * c - 200 + 32), LONG(128 + 64 * r - 140 + 32)}; };
-    EXPECT_FALSE(isBlue(At(centreOf(2, 2).x, centreOf(2, 2).y)));  // missing
-    EXPECT_FALSE(isBlue(At(centreOf(2, 3).x, centreOf(2, 3).y)));  // not a JPEG
-    EXPECT_TRUE(isBlue(At(centreOf(2, 1).x, centreOf(2, 1).y)));
-    EXPECT_TRUE(isBlue(At(centreOf(3, 2).x, centreOf(3, 2).y)));
+    EXPECT_FALSE(IsBlue(AtTile(2, 2)));  // missing
+    EXPECT_FALSE(IsBlue(AtTile(2, 3)));  // not a picture
+    EXPECT_TRUE(IsBlue(AtTile(2, 1)));
+    EXPECT_TRUE(IsBlue(AtTile(3, 2)));
     // A far view draws nothing and breaks nothing.
     par.SetStartCor(-1e12, 1e12, 0);
     graph.Render();

@@ -1,0 +1,69 @@
+#include "mapview/raster/RasterTile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "mapview/view/GraphPar.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObjects.h"
+
+bool CRasterTile::MapWindow(int l, int t, int r, int b)
+{
+    source_ = dest_ = RECT{};
+    if (!par_) return false;
+    double p1x, p1y, p2x, p2y;
+    par_->ScreenToWorld(l, t, p1x, p1y);
+    par_->ScreenToWorld(r, b, p2x, p2y);
+    const double left = std::max(tile_.minY, p1y), right = std::min(tile_.maxY, p2y);
+    const double top = std::min(tile_.maxX, p1x), bottom = std::max(tile_.minX, p2x);
+    if (left - right > 0.0001 || bottom - top > 0.0001) return false;
+    int dl, dt, dr, db;
+    par_->WorldToScreen(top, left, dl, dt);
+    par_->WorldToScreen(bottom, right, dr, db);
+    dest_ = RECT{dl, dt, dr, db};
+    const double w = tile_.maxY - tile_.minY, h = tile_.minX - tile_.maxX;
+    if (w == 0 || h == 0) return false;
+    source_.left = static_cast<LONG>((left - tile_.minY) * tile_.tileWidth / w);
+    source_.right = static_cast<LONG>((right - tile_.minY) * tile_.tileWidth / w);
+    source_.top = static_cast<LONG>((top - tile_.maxX) * tile_.tileHeight / h);
+    source_.bottom = static_cast<LONG>((bottom - tile_.maxX) * tile_.tileHeight / h);
+    return source_.right != source_.left && source_.bottom != source_.top && dest_.right != dest_.left &&
+           dest_.bottom != dest_.top;
+}
+
+bool CRasterTile::Prepare(DC& dc)
+{
+    if (IsRendered()) return true;
+    decoded_ = true;
+    // A picture that starts playing (an animated GIF) is not drawn: Render says so.
+    return Load(tile_.path) && Render(static_cast<HDC>(dc.handle), 0);
+}
+
+bool CRasterTile::Draw(DC& dc, int l, int t, int r, int b)
+{
+    if (!MapWindow(l, t, r, b) || !Prepare(dc)) return false;
+    DC* picture = DcFromHandle(MemoryDC());
+    if (!picture) return false;
+    RECT s = source_, o = dest_;
+    // An edge tile may be smaller than the nominal size: take only the pixels it
+    // has and shrink the destination in proportion, keeping the stretch.
+    const auto clip = [](LONG& s0, LONG& s1, LONG& o0, LONG& o1, int limit) {
+        const double k = double(o1 - o0) / double(s1 - s0);
+        s0 = std::clamp<LONG>(s0, 0, limit);
+        const LONG end = std::clamp<LONG>(s1, 0, limit);
+        if (end != s1) o1 = o0 + static_cast<LONG>(std::lround((end - s0) * k));
+        s1 = end;
+    };
+    clip(s.left, s.right, o.left, o.right, Width());
+    clip(s.top, s.bottom, o.top, o.bottom, Height());
+    if (s.right <= s.left || s.bottom <= s.top || o.right == o.left || o.bottom == o.top) return false;
+    return dc.StretchBlt(o.left, o.top, o.right - o.left, o.bottom - o.top, picture, s.left, s.top, s.right - s.left,
+                         s.bottom - s.top, SRCCOPY) != FALSE;
+}
+
+void CRasterTile::Release()
+{
+    Unload();
+    source_ = RECT{};
+    decoded_ = false;
+}
