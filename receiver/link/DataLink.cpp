@@ -104,11 +104,19 @@ void CDataLink::PulseLines(uint32_t option7, uint32_t option11) {
     SetPeripheralPower(kModuleSerialLine, false);
 }
 
-bool CDataLink::OpenModulePort() {
+void CDataLink::WarnFailure(const std::wstring& cause, UINT stringId, const wchar_t* english, LinkFailureNotice notice) {
+    if (notice == LinkFailureNotice::OncePerCause && cause == shownFailure_) return;
+    // Remembered before the box: its message loop may bring the next attempt.
+    shownFailure_ = cause;
+    MessageBoxW(0, LoadStringOr(stringId, english), L"Warning", MB_OK | MB_ICONWARNING);
+}
+
+bool CDataLink::OpenModulePort(LinkFailureNotice notice) {
     if (modulePort_.IsOpen()) return true;
     const SerialPortPar& port = settings_->m_PublicPar.GPRSCOM;
     if (!modulePort_.Open(port.nCOM, static_cast<DWORD>(port.nBaud), 0, 8, 0)) {
-        MessageBoxW(0, LoadStringOr(194, L"OPen GPRS Port Failed, Please Check it!"), L"Warning", MB_OK | MB_ICONWARNING);
+        WarnFailure(FormatW(L"module COM%d:%d", port.nCOM, port.nBaud), 194, L"OPen GPRS Port Failed, Please Check it!",
+                    notice);
         return false;
     }
     if (receiverPort_ && receiverPort_->IsOpen()) {
@@ -140,14 +148,15 @@ bool CDataLink::ConnectAndRequest() {
     return true;
 }
 
-bool CDataLink::Open() {
-    if (!OpenModulePort()) return false;
+bool CDataLink::Open(LinkFailureNotice notice) {
+    if (!OpenModulePort(notice)) return false;
     const int mode = Mode();
     if (mode == kModeModule) {
         modulePort_.SetNotify(target_, targetMessage_);
         if (secondSet_) modulePort_.SetSecondNotify(second_, secondMessage_);
         PulseLines(1, 1);
         if (modulePort_.IsOpen()) modulePort_.Write(L"VARNO,OPEN,ON,ON\r\n");
+        shownFailure_.clear();
         return true;
     }
     modulePort_.SetNotify(0, 0);
@@ -155,7 +164,8 @@ bool CDataLink::Open() {
         const RealtimePar& rt = settings_->m_RealtimePar;
         if (!externalPort_.IsOpen()) {
             if (!externalPort_.Open(rt.nCOMPort, static_cast<DWORD>(rt.nCOMBaud), 0, 8, 0)) {
-                MessageBoxW(0, LoadStringOr(195, L"OPen Extern COM Failed, Please Check it!"), L"Warning", MB_OK | MB_ICONWARNING);
+                WarnFailure(FormatW(L"serial COM%d:%d", rt.nCOMPort, rt.nCOMBaud), 195,
+                            L"OPen Extern COM Failed, Please Check it!", notice);
                 return false;
             }
         }
@@ -165,6 +175,7 @@ bool CDataLink::Open() {
         return false;
     }
     PulseLines(0, 0);
+    shownFailure_.clear();
     return true;
 }
 

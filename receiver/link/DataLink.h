@@ -13,6 +13,11 @@
 
 inline constexpr UINT UM_LINKDATA = 0x77A;
 
+// How a port that does not open is told: always (a person asked for the
+// link), or once for the same port until it opens or another one fails (the
+// program's own attempts, which repeat by themselves).
+enum class LinkFailureNotice { Always, OncePerCause };
+
 class CDataLink {
 public:
     // settings: the main frame's parameter set, read at every call (a change
@@ -34,7 +39,7 @@ public:
     bool ForwardToReceiver(const uint8_t* bytes, size_t length);
     bool SendString(const std::wstring& text);
     std::wstring DescribeTarget() const;
-    bool Open();
+    bool Open(LinkFailureNotice notice = LinkFailureNotice::Always);
     void Close(bool switchLinesOff);
     void Reset(int kind);
 
@@ -44,7 +49,8 @@ public:
 
 private:
     int Mode() const { return settings_->m_RealtimePar.nExtSourceConnectMode; }
-    bool OpenModulePort();
+    bool OpenModulePort(LinkFailureNotice notice);
+    void WarnFailure(const std::wstring& cause, UINT stringId, const wchar_t* english, LinkFailureNotice notice);
     bool ConnectAndRequest();
     void ApplyTarget();
     void PulseLines(uint32_t option7, uint32_t option11);
@@ -61,4 +67,6 @@ private:
     bool secondSet_ = false;
     HWND second_ = 0;
     UINT secondMessage_ = 0;
+    // The port whose failure was last shown (empty: none since the last opening).
+    std::wstring shownFailure_;
 };

@@ -76,8 +76,10 @@ bool CLiveEngine::StartGpsPort(bool reportFailure)
 
 void CLiveEngine::OnTimer()
 {
+    // Within the loop of a box an earlier tick raised, nothing that may raise another.
+    const bool quiet = timer_.Ticking();
     timer_.Tick();
-    if (serverRefused_ && !server_.bListening && state_.gpsPort.IsOpen())
+    if (!quiet && serverRefused_ && !server_.bListening && state_.gpsPort.IsOpen())
         ListenForPositionClients();
 }
 
@@ -101,7 +103,9 @@ void CLiveEngine::SendKeepAwakeKey() { keybd_event(1, 0, KEYEVENTF_KEYUP, 0); }
 void CLiveEngine::OpenCorrectionLink()
 {
     link_.SetNotify(frame_.FrameWindow(), UM_CORRDATA);
-    link_.Open();
+    // The start-up connection and every change of the source try again by
+    // themselves: a port that stays shut is said once.
+    link_.Open(LinkFailureNotice::OncePerCause);
 }
 
 void CLiveEngine::ApplyDiffSource()
@@ -141,7 +145,6 @@ void CLiveEngine::WatchReceiverPort()
 
 void CLiveEngine::RunReceiverSequencers()
 {
-    WatchReceiverPort();
     commander_.BaudSearchTick();
     if (state_.gpsPort.IsOpen())
         commander_.WatchdogTick(fixRoad_.Decoder());

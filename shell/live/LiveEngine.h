@@ -89,9 +89,6 @@ public:
 private:
     // A quiet start says nothing when the port does not open.
     bool StartGpsPort(bool reportFailure);
-    // A hung-up receiver line is closed and reported once; the port is then
-    // tried again every few ticks until the receiver is back.
-    void WatchReceiverPort();
     // IMainTimerHost
     void SendKeepAwakeKey() override;
     void InstallKeyboardHook() override { frame_.InstallKeyboardHook(); }
@@ -100,6 +97,9 @@ private:
     void ApplyDiffSource() override;
     bool QueryBatteryPercent(int& percent) override { return frame_.QueryBatteryPercent(percent); }
     void BatteryLevelChanged() override { frame_.BatteryLevelChanged(); }
+    // A hung-up receiver line is closed and reported once; the port is then
+    // tried again every few ticks until the receiver is back.
+    void WatchReceiverPort() override;
     void RunReceiverSequencers() override;
     void UploadGGA() override { UploadGGA(L""); }
     void ReconnectLink(int level) override { link_.Reset(level); }

@@ -8,15 +8,28 @@ CMainTimer::CMainTimer(IMainTimerHost& host, const ParameterSet& settings, CLink
 
 void CMainTimer::Tick()
 {
+    // A warning raised by a step runs a message loop that dispatches this
+    // timer too. Such a tick keeps the schedule, but what may raise a warning
+    // (the link's opening, a lost receiver line) waits until the box is
+    // answered: run from its loop it would raise the next on top of it.
+    const bool quiet = ticking_;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{ticking_, quiet};
+    ticking_ = true;
     KeepAwake();
-    if (!firstTickDone_) {
+    if (!firstTickDone_ && !quiet) {
         firstTickDone_ = true;
         host_.StartGpsPort();
         host_.InstallKeyboardHook();
     }
-    StartUp();
-    DiffSource();
+    StartUp(quiet);
+    DiffSource(quiet);
     PollBattery();
+    if (!quiet)
+        host_.WatchReceiverPort();
     host_.RunReceiverSequencers();
     UploadGga();
     CheckLinkWatchdog();
@@ -33,27 +46,30 @@ void CMainTimer::KeepAwake()
     }
 }
 
-void CMainTimer::StartUp()
+void CMainTimer::StartUp(bool quiet)
 {
     if (startUp_ < 0)
         return;
-    ++startUp_;
     const RealtimePar& rt = settings_.m_RealtimePar;
-    if (startUp_ == 3 && rt.nRealtimeType == 1 && rt.bAutoConnect)
+    const bool connect = rt.nRealtimeType == 1 && rt.bAutoConnect;
+    if (quiet && connect && startUp_ + 1 == 3)
+        return;
+    ++startUp_;
+    if (startUp_ == 3 && connect)
         host_.OpenCorrectionLink();
     if (startUp_ == 4) {
-        host_.InitReceiver();
         startUp_ = -1;
+        host_.InitReceiver();
     }
 }
 
-void CMainTimer::DiffSource()
+void CMainTimer::DiffSource(bool quiet)
 {
     if (diffSource_ < 30) {
         ++diffSource_;
-    } else if (diffSource_ == 30) {
+    } else if (diffSource_ == 30 && !quiet) {
+        ++diffSource_;  // counted first: the step is done once, whatever it waits on
         host_.ApplyDiffSource();
-        ++diffSource_;
     }
 }
 

@@ -27,6 +27,8 @@ public:
     virtual bool QueryBatteryPercent(int& percent) = 0;
     // UM_LEVEL to the status line.
     virtual void BatteryLevelChanged() = 0;
+    // The receiver's line: a port whose line went away is reported and tried again.
+    virtual void WatchReceiverPort() = 0;
     // The receiver's baud and block-request sequencers, in that order.
     virtual void RunReceiverSequencers() = 0;
     // One GGA sentence to the caster (nothing when the link is down).
@@ -51,7 +53,11 @@ public:
     // frame's NMEA builder, shared with the fix road.
     CMainTimer(IMainTimerHost& host, const ParameterSet& settings, CLinkStatusBoard& linkStatus, CNmeaOutput& nmea);
 
+    // A tick that comes while a box raised by an earlier one is up (its
+    // message loop dispatches this timer too) leaves out what may raise another.
     void Tick();
+    // True while a tick runs, including the time a box it raised stays up.
+    bool Ticking() const { return ticking_; }
     // A complete correction message arrived.
     void ResetLinkSilence() { linkSilence_ = 0; }
 
@@ -61,8 +67,9 @@ public:
 
 private:
     void KeepAwake();
-    void StartUp();
-    void DiffSource();
+    // quiet: a warning is up; the steps that may raise one wait for it.
+    void StartUp(bool quiet);
+    void DiffSource(bool quiet);
     void PollBattery();
     void UploadGga();
     void CheckLinkWatchdog();
@@ -73,6 +80,7 @@ private:
     CLinkStatusBoard& linkStatus_;
     CNmeaOutput& nmea_;
 
+    bool ticking_ = false;
     int keepAwake_ = 0;
     bool firstTickDone_ = false;
     int startUp_ = 0;

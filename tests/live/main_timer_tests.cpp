@@ -40,6 +40,7 @@ public:
         return batteryWorks;
     }
     void BatteryLevelChanged() override { Note("level"); }
+    void WatchReceiverPort() override { ++portWatches; }
     void RunReceiverSequencers() override { ++sequencerRuns; }
     void UploadGGA() override { Note("gga"); }
     void ReconnectLink(int level) override { Note("reconnect " + std::to_string(level)); }
@@ -64,6 +65,7 @@ public:
     bool nmeaOpen = false;
     bool opensSucceed = true;
     int sequencerRuns = 0;
+    int portWatches = 0;
     int forgets = 0;
     SolutionRecord solution;
     std::vector<Action> actions;
@@ -159,6 +161,7 @@ TEST_F(MainTimerTest, ThirteenHundredSecondsOfSchedule)
         }
     }
     EXPECT_EQ(host.sequencerRuns, 1300);
+    EXPECT_EQ(host.portWatches, 1300);
     EXPECT_EQ(timer.BatteryLevel(), 0);  // the last poll failed
     // The station is forgotten with "NO DATA" (6 and 1006) and every reconnect.
     EXPECT_EQ(host.forgets, 2 + 13);
