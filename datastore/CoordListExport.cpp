@@ -16,6 +16,10 @@ using LineMaker = std::function<std::wstring(const std::wstring& name, const std
 // epoch, lines and surfaces one line per vertex numbered from 1.
 int WriteCoordList(const CDataFileStore& store, const std::wstring& path, const std::wstring& head,
                    const std::wstring& forbidden, bool terminateEveryAttribute, const LineMaker& makeLine) {
+    // Written in blocks through the safe rewrite, never built whole.
+    constexpr size_t kBlockChars = 128 * 1024;
+    SafeFileWriter writer;
+    if (!writer.Begin(path)) return 0;
     std::wstring text = head;
     for (int i = 0; i < store.GetFeatureCount(); ++i) {
         const CFeature* f = store.GetFeature(i);
@@ -35,8 +39,13 @@ int WriteCoordList(const CDataFileStore& store, const std::wstring& path, const 
             for (size_t v = 0; v < f->vertices.size(); ++v)
                 text += makeLine(name, remark, attributes, f->vertices[v], static_cast<int>(v + 1));
         }
+        if (text.size() >= kBlockChars) {
+            writer.Write(WideToMb(text));
+            text.clear();
+        }
     }
-    return SafeWriteFile(path, WideToMb(text)) ? 1 : 0;
+    writer.Write(WideToMb(text));
+    return writer.Commit() ? 1 : 0;
 }
 }  // namespace
 

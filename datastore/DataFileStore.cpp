@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "datastore/FileLines.h"
 #include "datastore/SogLine.h"
 #include "datastore/TextLines.h"
 #include "platform/base/SafeWrite.h"
@@ -21,7 +22,11 @@ CFeature* CDataFileStore::GetFeature(int index) const {
 void CDataFileStore::RemoveAllFeatures() {
     features_.clear();
     features_.shrink_to_fit();
+    byId_.clear();
+    sharedIds_ = 0;
+    highestId_ = 0;
     unparsed_.clear();
+    unparsedEnds_.clear();
     epochBuffer.Clear();
     current_ = nullptr;
 }
@@ -32,18 +37,68 @@ CFeature* CDataFileStore::AddNewFeature(const FeatureAttributes& attributes, CGr
     feature->attributes.id = id;
     feature->display = display;
     features_.push_back(std::move(feature));
+    IndexId(features_.back().get());
     return features_.back().get();
 }
 
+void CDataFileStore::IndexId(CFeature* feature) {
+    const int32_t id = feature->attributes.id;
+    IdEntry& entry = byId_[id];
+    if (entry.count++ == 0)
+        entry.feature = feature;
+    else if (entry.count == 2)
+        ++sharedIds_;
+    if (features_.size() == 1 || id > highestId_) highestId_ = id;
+}
+
+// Called while the feature is still in the list.
+void CDataFileStore::UnindexId(const CFeature* feature) {
+    const int32_t id = feature->attributes.id;
+    auto it = byId_.find(id);
+    if (it == byId_.end()) return;
+    IdEntry& entry = it->second;
+    if (--entry.count == 0) {
+        byId_.erase(it);
+    } else {
+        if (entry.count == 1) --sharedIds_;
+        if (entry.feature == feature) {
+            // The earliest other holder of the id takes its place.
+            for (const auto& f : features_)
+                if (f.get() != feature && f->attributes.id == id) {
+                    entry.feature = f.get();
+                    break;
+                }
+        }
+    }
+    if (id == highestId_ && !byId_.count(id)) {
+        highestId_ = 0;
+        bool first = true;
+        for (const auto& f : features_) {
+            if (f.get() == feature) continue;
+            if (first || f->attributes.id > highestId_) highestId_ = f->attributes.id;
+            first = false;
+        }
+    }
+}
+
 bool CDataFileStore::CreateFeature(const FeatureAttributes& attributes, CGraph* display) {
-    int32_t highest = 0;
-    for (const auto& f : features_) highest = std::max(highest, f->attributes.id);
+    const int32_t highest = features_.empty() ? 0 : std::max(highestId_, 0);
     EndCurrentFeature();  // a new feature ends the one before
     current_ = AddNewFeature(attributes, display, highest + 1);
     return true;
 }
 
 CFeature* CDataFileStore::FindFeatureById(int32_t id) const {
+    if (sharedIds_ == 0) {
+        auto it = byId_.find(id);
+        return it == byId_.end() ? nullptr : it->second.feature;
+    }
+    return ScanForId(id);
+}
+
+// Of two features with the same id, the one in the last tenth of the list
+// wins, otherwise the earlier one.
+CFeature* CDataFileStore::ScanForId(int32_t id) const {
     const int n = GetFeatureCount();
     const int tenth = static_cast<int>(n * 0.1 + 0.5);
     // Recent features are the likely ones: look at the last tenth first.
@@ -59,7 +114,34 @@ bool CDataFileStore::DeleteFeature(CFeature* feature) {
     auto it = std::find_if(features_.begin(), features_.end(), [feature](const auto& f) { return f.get() == feature; });
     if (it == features_.end()) return false;
     if (current_ == feature) current_ = nullptr;
+    UnindexId(feature);
     features_.erase(it);
+    return true;
+}
+
+bool CDataFileStore::SetFeatureId(CFeature* feature, int32_t id) {
+    if (!feature) return false;
+    auto it = std::find_if(features_.begin(), features_.end(), [feature](const auto& f) { return f.get() == feature; });
+    if (it == features_.end()) return false;
+    UnindexId(feature);
+    feature->attributes.id = id;
+    // Back in the index at its place in the list: the earliest holder of an
+    // id is the one the index names.
+    IdEntry& entry = byId_[id];
+    if (entry.count++ == 0) {
+        entry.feature = feature;
+    } else {
+        if (entry.count == 2) ++sharedIds_;
+        for (const auto& f : features_) {
+            if (f.get() == feature) {
+                entry.feature = feature;
+                break;
+            }
+            if (f.get() == entry.feature) break;
+        }
+    }
+    if (byId_.size() == 1 && entry.count == 1) highestId_ = id;
+    else highestId_ = std::max(highestId_, id);
     return true;
 }
 
@@ -133,22 +215,43 @@ bool CDataFileStore::GetExtent(const ElementFilterPar& filter, double& minNorth,
 
 bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     if (path.empty()) return false;
-    std::wstring text;
-    if (!ReadTextFile(path, text)) return false;
+    // Read line by line, never the whole file at once: a large file would
+    // otherwise be held as bytes and again as wide text. The store changes
+    // only once the whole file was read.
+    TextFileLines lines;
+    if (!lines.Open(path)) return false;
 
-    filePath_ = path;
-    RemoveAllFeatures();
-
+    std::vector<std::unique_ptr<CFeature>> features;
+    std::unordered_map<int32_t, IdEntry> byId;
+    std::string unparsed;
+    std::vector<size_t> unparsedEnds;
+    int32_t highest = 0;
     CFeature* current = nullptr;
-    auto take = [&](size_t rawLength, std::wstring_view line) {
-        SogLineData data;
+    SogLineData data;
+    auto take = [&](size_t rawLength, std::wstring_view line, std::string_view bytes) {
         if (rawLength <= kShortestRecordLine || !ParseSogLine(line, data) || data.record.gpsWeek < 1486) {
-            if (!Trimmed(line).empty()) unparsed_.emplace_back(line);
+            if (!Trimmed(line).empty()) {
+                unparsed.append(bytes);
+                unparsedEnds.push_back(unparsed.size());
+            }
             return;
         }
         if (!current || current->attributes.id != data.id || current->attributes.form != data.form) {
-            current = FindFeatureById(data.id);
-            if (!current) current = AddNewFeature(data.attributes, display, data.id);
+            // Ids are unique within a file read this way: the map is the search.
+            IdEntry& entry = byId[data.id];
+            if (!entry.feature) {
+                auto feature = std::make_unique<CFeature>();
+                feature->attributes = std::move(data.attributes);
+                feature->attributes.id = data.id;
+                feature->display = display;
+                // Features of a file are mostly alike: room for as many vertices
+                // as the one before spares growing vertex by vertex.
+                feature->vertices.reserve(current ? std::max<size_t>(current->vertices.size(), 1) : 1);
+                entry = {feature.get(), 1};
+                if (features.empty() || data.id > highest) highest = data.id;
+                features.push_back(std::move(feature));
+            }
+            current = entry.feature;
         }
         // Each line is one vertex; a later line for the same point index
         // replaces the earlier one (a re-measured corner).
@@ -158,24 +261,44 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
         const bool beyondLast = current->vertices.empty() || PointIndexOf(current->vertices.back()) < index;
         int at = beyondLast ? -1 : current->FindEpoch(index);
         if (at >= 0)
-            current->vertices[static_cast<size_t>(at)] = data.record;
+            current->vertices[static_cast<size_t>(at)] = std::move(data.record);
         else
-            current->vertices.push_back(data.record);
+            current->vertices.push_back(std::move(data.record));
     };
 
-    TextLineCutter cutter(text);
-    std::wstring_view raw;
-    while (cutter.Next(raw)) {
-        std::wstring_view line = CutAtLineEnd(raw);
-        take(raw.size(), line);  // a CR ending the line counts toward its length
+    while (lines.Next()) {
+        const std::wstring_view raw = lines.Text();
+        const std::wstring_view line = CutAtLineEnd(raw);
+        // A CR ending the line counts toward its length; the bytes kept are the line's own.
+        take(raw.size(), line, CutBytesAtLineEnd(lines.Bytes()));
     }
     // A last line without a line end is read by the same rule: only a whole
     // record counts, so a torn one stays unparsed, also after a rewrite.
-    std::wstring_view rest = cutter.Rest();
-    if (!Trimmed(rest).empty()) take(rest.size(), rest);
-    for (auto& f : features_) f->vertices.shrink_to_fit();
+    if (lines.TakeRest() && !Trimmed(lines.Text()).empty()) take(lines.Text().size(), lines.Text(), lines.Bytes());
+    if (lines.Failed()) return false;
+
+    filePath_ = path;
+    RemoveAllFeatures();
+    for (auto& f : features)
+        if (f->vertices.capacity() > f->vertices.size()) f->vertices.shrink_to_fit();
+    features_ = std::move(features);
+    byId_ = std::move(byId);
+    highestId_ = highest;
+    unparsed_ = std::move(unparsed);
+    unparsedEnds_ = std::move(unparsedEnds);
     current_ = nullptr;
     return true;
+}
+
+std::vector<std::wstring> CDataFileStore::UnparsedLines() const {
+    std::vector<std::wstring> out;
+    out.reserve(unparsedEnds_.size());
+    size_t begin = 0;
+    for (size_t end : unparsedEnds_) {
+        out.push_back(MbToWide(std::string_view(unparsed_).substr(begin, end - begin)));
+        begin = end;
+    }
+    return out;
 }
 
 bool CDataFileStore::AppendCurrentFeature(bool append) {
@@ -204,11 +327,33 @@ bool CDataFileStore::AppendCurrentFeature(bool append) {
 }
 
 bool CDataFileStore::Save() {
+    // Written in blocks through the safe rewrite, never built whole: a large
+    // file would otherwise be held as wide text and again as bytes.
+    constexpr size_t kBlockChars = 128 * 1024;
+    SafeFileWriter writer;
+    FileResult result = writer.Begin(filePath_);
     std::wstring text;
-    for (const auto& f : features_)
-        for (const auto& v : f->vertices) text += FormatSogLine(f->attributes, PointIndexOf(v), v);
-    for (const auto& line : unparsed_) text += line + L"\r\n";
-    FileResult result = SafeWriteFile(filePath_, WideToMb(text));
+    auto flush = [&] {
+        if (result) writer.Write(WideToMb(text));
+        text.clear();
+    };
+    for (const auto& f : features_) {
+        for (const auto& v : f->vertices) {
+            text += FormatSogLine(f->attributes, PointIndexOf(v), v);
+            if (text.size() >= kBlockChars) flush();
+        }
+    }
+    flush();
+    // Lines that gave no vertex go back as they were read, byte for byte.
+    size_t begin = 0;
+    for (size_t end : unparsedEnds_) {
+        if (result) {
+            writer.Write(std::string_view(unparsed_).substr(begin, end - begin));
+            writer.Write("\r\n");
+        }
+        begin = end;
+    }
+    if (result) result = writer.Commit();
     if (!result) lastWriteError_ = result.message;
     lastWriteWarning_ = result.warning;
     return result.ok;

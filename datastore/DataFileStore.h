@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datastore/Feature.h"
@@ -43,6 +44,9 @@ public:
     bool CreateFeature(const FeatureAttributes& attributes, CGraph* display);
     CFeature* FindFeatureById(int32_t id) const;
     bool DeleteFeature(CFeature* feature);
+    // Gives a feature of this store another id. Ids change only here, so the
+    // store's index of them stays true; false for a feature not in the store.
+    bool SetFeatureId(CFeature* feature, int32_t id);
 
     // Append one whole text to the record file or to the backup copy.
     bool AppendText(const std::wstring& text);
@@ -63,7 +67,7 @@ public:
     bool Save();
     // Lines of the record file that gave no vertex; kept and written back so
     // that a rewrite never loses what the surveyor stored.
-    const std::vector<std::wstring>& UnparsedLines() const { return unparsed_; }
+    std::vector<std::wstring> UnparsedLines() const;
     // Why the last write failed, for the caller's "Warning" box.
     const std::wstring& LastWriteError() const { return lastWriteError_; }
     // Set when the last store or rewrite succeeded but something about it
@@ -76,13 +80,28 @@ public:
 
 private:
     CFeature* AddNewFeature(const FeatureAttributes& attributes, CGraph* display, int32_t id);
+    CFeature* ScanForId(int32_t id) const;
+    void IndexId(CFeature* feature);
+    void UnindexId(const CFeature* feature);
     bool AppendTo(const std::wstring& path, const std::wstring& text);
 
     std::wstring filePath_;
     std::wstring backupPath_;
     std::vector<std::unique_ptr<CFeature>> features_;
     CFeature* current_ = nullptr;
-    std::vector<std::wstring> unparsed_;
+    // Features by id, so that reading a file of many points and storing into
+    // a large file never search the whole list. Each entry holds the earliest
+    // feature with the id and how many share it.
+    struct IdEntry {
+        CFeature* feature = nullptr;
+        int32_t count = 0;
+    };
+    std::unordered_map<int32_t, IdEntry> byId_;
+    size_t sharedIds_ = 0;  // ids held by more than one feature
+    int32_t highestId_ = 0;
+    // Their bytes one after another, and where each ends.
+    std::string unparsed_;
+    std::vector<size_t> unparsedEnds_;
     std::wstring lastWriteError_;
     std::wstring lastWriteWarning_;
 };

@@ -28,7 +28,7 @@ struct FeatureAttributes {
     std::wstring remark;
     int32_t form = kFormPoint;
     std::wstring sectionText;  // section word of the line read back: "[POINT]" ...
-    int32_t id = 0;
+    int32_t id = 0;  // given and changed by the data-file store alone (it keeps an index of them)
     double antennaHeight = 0.0;
     std::vector<std::wstring> extProperties;
 };

@@ -14,8 +14,15 @@ import sys
 WHAT = {
     "BM_StartOnExistingProject": "start on an existing project (frame, rows, project, parameters)",
     "BM_SectionChange": "section change from the main menu (view switch, menu bar, repaint)",
-    "BM_Load100k": "load a data file of 100,000 vertices",
-    "BM_Save100k": "save a data file of 100,000 vertices",
+    "BM_LoadPointFile/10000": "load a data file of 10,000 point features",
+    "BM_LoadPointFile/100000": "load a data file of 100,000 point features",
+    "BM_LoadPointFile/1000000": "load a data file of 1,000,000 point features",
+    "BM_LoadLineFile/10000": "load a data file of 10,000 vertices (lines of 100)",
+    "BM_LoadLineFile/100000": "load a data file of 100,000 vertices (lines of 100)",
+    "BM_LoadLineFile/1000000": "load a data file of 1,000,000 vertices (lines of 100)",
+    "BM_SaveLineFile/10000": "save a data file of 10,000 vertices",
+    "BM_SaveLineFile/100000": "save a data file of 100,000 vertices",
+    "BM_SaveLineFile/1000000": "save a data file of 1,000,000 vertices",
     "BM_AppendOnePoint/1000": "append one point to a file of 1,000 vertices",
     "BM_AppendOnePoint/100000": "append one point to a file of 100,000 vertices",
     "BM_OurPipeline": "WGS-84 to local grid (Helmert, Gauss-Kruger), 1,000,000 points in memory",
@@ -85,6 +92,9 @@ WHAT = {
 
 # Benchmarks that are the peer of another in the same program: shown in its row.
 IN_PROCESS_PEER = {
+    "BM_LoadPointFile/10000": ("BM_LoadLineFile/10000", "the same vertices as lines of 100"),
+    "BM_LoadPointFile/100000": ("BM_LoadLineFile/100000", "the same vertices as lines of 100"),
+    "BM_LoadPointFile/1000000": ("BM_LoadLineFile/1000000", "the same vertices as lines of 100"),
     "BM_OurPipeline": ("BM_ProjPipeline", "PROJ proj_trans_generic"),
     "BM_TileDecodeOurs": ("BM_TileDecodeBareLibjpeg", "bare libjpeg-turbo"),
     "BM_DecodeJpeg": ("BM_BareLibjpeg", "bare libjpeg-turbo"),
@@ -127,6 +137,20 @@ AIMS = {
                                  lambda row, peer, rows: "BM_AppendOnePoint/1000" in rows and
                                  row["real_ms"] <= 2 * rows["BM_AppendOnePoint/1000"]["real_ms"]),
 }
+
+
+def linear(family):
+    """Per vertex at 1,000,000 within 1.5 times the per-vertex time at 10,000."""
+    def test(row, peer, rows):
+        small = rows.get(f"{family}/10000")
+        return small is not None and row["real_ms"] / 1e6 <= 1.5 * small["real_ms"] / 1e4
+    return ("linear from 10,000 (per vertex within 1.5 times)", test)
+
+
+AIMS["BM_LoadPointFile/100000"] = under(200)
+AIMS["BM_LoadPointFile/1000000"] = under(2000)
+AIMS["BM_LoadLineFile/1000000"] = linear("BM_LoadLineFile")
+AIMS["BM_SaveLineFile/1000000"] = linear("BM_SaveLineFile")
 for zoom in (25, 100, 150, 300, 600, 900, 2000):
     AIMS[f"BM_RasterRedraw/{zoom}"] = under(16)
 
@@ -235,9 +259,64 @@ def best(runs):
     return text
 
 
+def median(values):
+    v = sorted(values)
+    n = len(v)
+    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+
+
+def median_of(runs):
+    """Median wall and CPU time of the rounds and the largest peak, as text, with the wall median."""
+    wall = median([r[0] for r in runs])
+    cpu = median([r[1] for r in runs])
+    peaks = [r[2] for r in runs if r[2] is not None]
+    text = f"{fmt_ms(wall * 1000)} wall, {fmt_ms(cpu * 1000)} CPU"
+    if peaks:
+        text += f", peak {fmt_kb(max(peaks))}"
+    return text, wall
+
+
+def file_sizes(text):
+    """name -> bytes from the "N bytes in name" lines of a log."""
+    return {name: int(n) for n, name in re.findall(r"^(\d+) bytes in (\S+)$", text, flags=re.M)}
+
+
+def datastore_rows(logs):
+    text = read_log(logs / "datastore_vs_ogr2ogr.log")
+    t = timed_lines(text)
+    sizes = file_sizes(text)
+    out = []
+    if "pelagor export" in t and "ogr2ogr export" in t:
+        ours, ours_wall = median_of(t["pelagor export"])
+        peer, peer_wall = median_of(t["ogr2ogr export"])
+        rounds = len(t["pelagor export"])
+        out.append((f"export 100,000 point features as CSV, as a program, median of {rounds}", ours,
+                    f"GDAL ogr2ogr, the same points from CSV to CSV: {peer}", "at most ogr2ogr's time",
+                    "yes" if ours_wall <= peer_wall else "**no**"))
+    for who, what in (("pelagor cold load lines", "open a data file of 100,000 vertices (lines) in a fresh process"),
+                      ("pelagor cold load points", "open a data file of 100,000 point features in a fresh process")):
+        if who in t:
+            ours, wall = median_of(t[who])
+            lines = who.endswith("lines")
+            out.append((f"{what}, median of {len(t[who])}", ours, "—", "under 250 ms" if lines else "—",
+                        ("yes" if wall <= 0.25 else "**no**") if lines else ""))
+    size = sizes.get("lines1M.sog")
+    for who, what in (("pelagor load 1M", "peak memory opening a data file of 1,000,000 vertices"),
+                      ("pelagor save 1M", "peak memory opening and saving a data file of 1,000,000 vertices")):
+        peaks = [r[2] for r in t.get(who, []) if r[2] is not None]
+        if peaks and size:
+            peak = max(peaks) * 1024
+            ours, _ = median_of(t[who])
+            out.append((what, f"{ours}; {peak / size:.2f} times the file's {size / 1e6:.0f} MB", "—",
+                        "at most 3 times the file", "yes" if peak <= 3 * size else "**no**"))
+    return out
+
+
 def process_rows(logs, section):
     """The side-by-side rows of process against process, from the scripts' logs."""
     rows_out = []
+    if section == "datastore_bench":
+        rows_out += datastore_rows(logs)
     if section == "gis_bench":
         # The log holds both files; split it at the file lines.
         parts = re.split(r"^\d+ bytes in \S*/(\w+)\.shp$", read_log(logs / "gis_vs_ogr2ogr.log"), flags=re.M)
@@ -310,7 +389,7 @@ def main(folder):
     programs = {p.stem: read_program(p) for p in sorted((folder / "json").glob("*.json"))}
     # Programs whose figures are only in logs still get their process rows.
     names = sorted(set(programs) | {"gis_bench", "dxf_bench", "geodesy_bench", "map_bench", "raster_bench",
-                                    "live_bench"},
+                                    "live_bench", "datastore_bench"},
                    key=lambda n: (ORDER.index(n) if n in ORDER else len(ORDER), n))
     images = image_peers(logs)
     table, met, missed = [], 0, []

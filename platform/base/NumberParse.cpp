@@ -73,11 +73,41 @@ struct RealScan {
     size_t length = 0;
 };
 
+// The ASCII copy a number is converted from: on the stack for the short
+// numbers of coordinates and records, on the heap beyond.
+class AsciiNumber {
+public:
+    void push_back(char c)
+    {
+        if (size_ < sizeof small_)
+            small_[size_] = c;
+        else {
+            if (size_ == sizeof small_)
+                large_.assign(small_, sizeof small_);
+            large_.push_back(c);
+        }
+        ++size_;
+    }
+    void append(const char* text, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            push_back(text[i]);
+    }
+    const char* data() const { return size_ <= sizeof small_ ? small_ : large_.data(); }
+    size_t size() const { return size_; }
+    char operator[](size_t i) const { return data()[i]; }
+
+private:
+    char small_[64];
+    std::string large_;
+    size_t size_ = 0;
+};
+
 // Decimal number: sign, digits, optional '.', digits, optional exponent.
 RealScan ScanReal(std::wstring_view s)
 {
     RealScan r;
-    std::string ascii;
+    AsciiNumber ascii;
     size_t i = 0;
     if (i < s.size() && (s[i] == L'+' || s[i] == L'-')) {
         if (s[i] == L'-')
@@ -95,30 +125,43 @@ RealScan ScanReal(std::wstring_view s)
     }
     if (digits == 0)
         return r;
+    bool negativeExponent = false;
     if (i < s.size() && (s[i] == L'e' || s[i] == L'E')) {
         size_t j = i + 1;
-        std::string exponent = "e";
-        if (j < s.size() && (s[j] == L'+' || s[j] == L'-'))
-            exponent.push_back(static_cast<char>(s[j++]));
+        char exponent[24];
+        size_t length = 0;
+        exponent[length++] = 'e';
+        if (j < s.size() && (s[j] == L'+' || s[j] == L'-')) {
+            negativeExponent = s[j] == L'-';
+            exponent[length++] = static_cast<char>(s[j++]);
+        }
         const size_t expDigits = j;
-        for (; j < s.size() && IsDigit(s[j]); ++j)
-            exponent.push_back(static_cast<char>(s[j]));
+        std::string longExponent;
+        for (; j < s.size() && IsDigit(s[j]); ++j) {
+            if (length < sizeof exponent)
+                exponent[length++] = static_cast<char>(s[j]);
+            else
+                longExponent.push_back(static_cast<char>(s[j]));
+        }
         if (j > expDigits) {
-            ascii += exponent;
+            ascii.append(exponent, length);
+            ascii.append(longExponent.data(), longExponent.size());
             i = j;
+        } else {
+            negativeExponent = false;
         }
     }
     r.length = i;
     const char* first = ascii.data();
+    const char* last = first + ascii.size();
     if (*first == '-')
         ++first;
     double magnitude = 0;
-    const auto res = std::from_chars(first, ascii.data() + ascii.size(), magnitude, std::chars_format::general);
+    const auto res = std::from_chars(first, last, magnitude, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
         r.outOfRange = true;
         // Like strtod: huge values saturate, tiny ones become 0.
-        const bool tiny = ascii.find("e-") != std::string::npos;
-        magnitude = tiny ? 0.0 : HUGE_VAL;
+        magnitude = negativeExponent ? 0.0 : HUGE_VAL;
     }
     r.value = ascii[0] == '-' ? -magnitude : magnitude;
     return r;

@@ -111,8 +111,25 @@ int SyncFolder(const std::string& host)
 
 } // namespace
 
-FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes)
+SafeFileWriter::~SafeFileWriter()
 {
+    Abandon();
+}
+
+void SafeFileWriter::Abandon()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temp_.c_str());
+        fd_ = -1;
+    }
+}
+
+FileResult SafeFileWriter::Begin(std::wstring_view devicePath)
+{
+    Abandon();
+    error_ = 0;
+    devicePath_ = devicePath;
     const auto host = ResolveHostPath(devicePath);
     if (!host)
         return Failure(devicePath, GetLastError(), "invalid file name");
@@ -125,33 +142,63 @@ FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes)
 
     // Temporaries that a crash left here take space nobody can see.
     RemoveStaleTemporariesIn(host->substr(0, host->rfind('/')));
-    const std::string temp = TemporaryName(*host);
-    const int fd = io::OpenForWrite(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, hadFile ? (old.st_mode & 0777) : 0666);
-    if (fd < 0) {
+    host_ = *host;
+    temp_ = TemporaryName(host_);
+    fd_ = io::OpenForWrite(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL, hadFile ? (old.st_mode & 0777) : 0666);
+    if (fd_ < 0) {
         const int err = errno;
         if (err == ENOENT)
             return Failure(devicePath, ERROR_PATH_NOT_FOUND, "the folder does not exist");
         return ErrnoFailure(devicePath, err, "cannot create a temporary file");
     }
+    return {};
+}
+
+bool SafeFileWriter::Write(std::string_view bytes)
+{
+    if (fd_ < 0 || error_ != 0)
+        return false;
+    if (!WriteAll(fd_, bytes.data(), bytes.size())) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+FileResult SafeFileWriter::Commit()
+{
+    if (fd_ < 0)
+        return Failure(devicePath_, ERROR_INVALID_HANDLE, "nothing begun");
     const char* step = nullptr;
-    int err = 0;
-    if (!WriteAll(fd, bytes.data(), bytes.size()))
-        step = "write failed", err = errno;
-    else if (io::Fsync(fd) != 0)
+    int err = error_;
+    if (err != 0)
+        step = "write failed";
+    else if (io::Fsync(fd_) != 0)
         step = "sync failed", err = errno;
-    ::close(fd);
-    if (step == nullptr && io::Rename(temp.c_str(), host->c_str()) != 0)
+    ::close(fd_);
+    fd_ = -1;
+    if (step == nullptr && io::Rename(temp_.c_str(), host_.c_str()) != 0)
         step = "cannot replace the file", err = errno;
     if (step != nullptr) {
-        ::unlink(temp.c_str());
-        return ErrnoFailure(devicePath, err, step);
+        ::unlink(temp_.c_str());
+        return ErrnoFailure(devicePath_, err, step);
     }
     // The new name must survive a power cut too; if that sync fails the file
     // is still replaced, and saying otherwise would invite a second write.
     FileResult done;
-    if (SyncFolder(*host) != 0)
-        done.warning = std::wstring(devicePath) + L": " + Utf8ToWide(std::string("cannot sync the folder: ") + std::strerror(errno));
+    if (SyncFolder(host_) != 0)
+        done.warning = std::wstring(devicePath_) + L": " + Utf8ToWide(std::string("cannot sync the folder: ") + std::strerror(errno));
     return done;
+}
+
+FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes)
+{
+    SafeFileWriter writer;
+    FileResult begun = writer.Begin(devicePath);
+    if (!begun)
+        return begun;
+    writer.Write(bytes);
+    return writer.Commit();
 }
 
 FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes)

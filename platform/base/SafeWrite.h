@@ -23,6 +23,32 @@ struct FileResult {
 // that crashed writers left in the folder are removed first.
 FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes);
 
+// The same safe replacement written in pieces, so that a large file is never
+// held whole: Begin, any number of Write, then Commit. A write that fails is
+// reported by Commit; a writer destroyed without Commit removes its temporary
+// and leaves the old file (or its absence) as it was.
+class SafeFileWriter {
+public:
+    SafeFileWriter() = default;
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+    ~SafeFileWriter();
+
+    FileResult Begin(std::wstring_view devicePath);
+    // False once a write has failed (nothing more is written).
+    bool Write(std::string_view bytes);
+    FileResult Commit();
+
+private:
+    void Abandon();
+
+    std::wstring devicePath_;
+    std::string host_;
+    std::string temp_;
+    int fd_ = -1;
+    int error_ = 0;  // errno of the first failed write
+};
+
 // Appends one record: when the file's last byte is not '\n' (a torn last line
 // from an earlier crash) it first ends that line ("\r\n", or "\n" after a lone
 // '\r'); then the whole

@@ -180,6 +180,36 @@ TEST_F(SogFile, LinesThatGiveNoVertexAreKeptAcrossARewrite) {
     EXPECT_EQ(again.UnparsedLines(), store->UnparsedLines());
 }
 
+// Lines that gave no vertex go back byte for byte, bytes that are no GBK too;
+// a file far larger than the rewrite's blocks comes back as itself.
+TEST_F(SogFile, RewriteGivesBackEveryByteOfALargeFile) {
+    FeatureAttributes a;
+    a.form = kFormLine;
+    std::wstring expected;
+    for (int line = 0; line < 40; ++line) {
+        a.name = L"线" + std::to_wstring(line);
+        ASSERT_TRUE(store->CreateFeature(a, nullptr));
+        for (int v = 0; v < 100; ++v) {
+            SolutionRecord r = Fix(30 + v * 1e-5, 117 + line * 1e-4, 10);
+            SetPointIndex(r, v);
+            store->CurrentFeature()->vertices.push_back(r);
+            expected += FormatSogLine(store->CurrentFeature()->attributes, v, r);
+        }
+    }
+    ASSERT_TRUE(store->Save());
+    const std::string written = ReadBytes(kSog);
+    ASSERT_EQ(written, Mb(expected));  // well beyond one block of the rewrite
+
+    const std::string damaged = "garbage \x81\xff\xfe not a record,\x80";
+    WriteBytes(kSog, written + damaged + "\r\n" + written.substr(0, written.find('\n') + 1));
+    CDataFileStore reread(&settings);
+    ASSERT_TRUE(reread.Load(kSog, nullptr));
+    EXPECT_EQ(reread.GetFeatureCount(), 40);
+    ASSERT_EQ(reread.UnparsedLines().size(), 1u);
+    ASSERT_TRUE(reread.Save());
+    EXPECT_EQ(ReadBytes(kSog), written + damaged + "\r\n");
+}
+
 TEST_F(SogFile, TornLastLineIsEndedBeforeTheNextAppend) {
     settings.nRecordForm = 0;
     NewFeature(L"P1", kFormPoint);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "datastore/DataFileStore.h"
 #include "tests/datastore/StoreTestSupport.h"
 
@@ -30,13 +32,57 @@ TEST(DataFileStore, FindByIdPrefersTheLastTenth) {
     CDataFileStore store;
     for (int i = 0; i < 25; ++i) store.CreateFeature(Named(L"f"), nullptr);
     // Give two features the same id: one early, one in the last tenth (positions 22-24).
-    store.GetFeature(2)->attributes.id = 99;
-    store.GetFeature(23)->attributes.id = 99;
+    ASSERT_TRUE(store.SetFeatureId(store.GetFeature(2), 99));
+    ASSERT_TRUE(store.SetFeatureId(store.GetFeature(23), 99));
     EXPECT_EQ(store.FindFeatureById(99), store.GetFeature(23));
-    store.GetFeature(23)->attributes.id = 23;
-    store.GetFeature(10)->attributes.id = 99;
+    ASSERT_TRUE(store.SetFeatureId(store.GetFeature(23), 23));
+    ASSERT_TRUE(store.SetFeatureId(store.GetFeature(10), 99));
     EXPECT_EQ(store.FindFeatureById(99), store.GetFeature(2));  // otherwise the earlier one
     EXPECT_EQ(store.FindFeatureById(12345), nullptr);
+    CFeature stranger;
+    EXPECT_FALSE(store.SetFeatureId(&stranger, 5));
+}
+
+// The store finds features through an index of their ids; whatever is created,
+// deleted or renumbered, it answers as the search of the whole list would
+// (last tenth first, then from the start) and a new id is the highest + 1.
+TEST(DataFileStore, IndexAnswersAsTheSearchOfTheWholeList) {
+    auto search = [](const CDataFileStore& s, int32_t id) -> CFeature* {
+        const int n = s.GetFeatureCount();
+        const int tenth = static_cast<int>(n * 0.1 + 0.5);
+        for (int i = std::max(n - tenth, 0); i < n; ++i)
+            if (s.GetFeature(i)->attributes.id == id) return s.GetFeature(i);
+        for (int i = 0; i < n; ++i)
+            if (s.GetFeature(i)->attributes.id == id) return s.GetFeature(i);
+        return nullptr;
+    };
+    CDataFileStore store;
+    unsigned seed = 7;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % range);
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int n = store.GetFeatureCount();
+        const int action = next(10);
+        if (action < 5 || n == 0) {
+            int32_t highest = 0;
+            for (int i = 0; i < n; ++i) highest = std::max(highest, store.GetFeature(i)->attributes.id);
+            ASSERT_TRUE(store.CreateFeature(Named(L"f"), nullptr));
+            ASSERT_EQ(store.CurrentFeature()->attributes.id, highest + 1) << "step " << step;
+        } else if (action < 8) {
+            ASSERT_TRUE(store.DeleteFeature(store.GetFeature(next(static_cast<unsigned>(n)))));
+        } else {
+            // Renumbering makes shared and negative ids, which the store never makes itself.
+            ASSERT_TRUE(store.SetFeatureId(store.GetFeature(next(static_cast<unsigned>(n))), next(40) - 5));
+        }
+        for (int32_t id = -6; id < 60; ++id)
+            ASSERT_EQ(store.FindFeatureById(id), search(store, id)) << "step " << step << " id " << id;
+    }
+    store.RemoveAllFeatures();
+    EXPECT_EQ(store.FindFeatureById(1), nullptr);
+    ASSERT_TRUE(store.CreateFeature(Named(L"again"), nullptr));
+    EXPECT_EQ(store.CurrentFeature()->attributes.id, 1);
 }
 
 TEST(DataFileStore, FilterRulesAndExtent) {

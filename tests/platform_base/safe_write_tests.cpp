@@ -240,4 +240,55 @@ TEST(SafeWriteFile, TemporariesOfDeadWritersAreRemovedWhenTheFolderIsNextWritten
         EXPECT_TRUE(std::filesystem::exists(root.HostOf(k))) << k;
 }
 
+// A large file written in pieces lands whole; abandoned, or failing in any
+// piece, it leaves the old file and no temporary.
+TEST(SafeFileWriter, PiecesLandWholeOrNotAtAll)
+{
+    TempDeviceRoot root;
+    ASSERT_TRUE(SafeWriteFile(kPath, kOld));
+    std::string whole;
+    {
+        SafeFileWriter writer;
+        ASSERT_TRUE(writer.Begin(kPath));
+        for (int i = 0; i < 1000; ++i) {
+            const std::string piece = "[Key" + std::to_string(i) + "]value\r\n";
+            whole += piece;
+            ASSERT_TRUE(writer.Write(piece));
+            if (i == 500)  // nothing shows before the commit
+                ASSERT_EQ(root.ReadHost("Application Data/PelagorSystem"), kOld);
+        }
+        ASSERT_TRUE(writer.Commit());
+    }
+    EXPECT_EQ(root.ReadHost("Application Data/PelagorSystem"), whole);
+    EXPECT_EQ(FolderNames(), std::vector<std::wstring>{L"PelagorSystem"});
+
+    {
+        SafeFileWriter abandoned;
+        ASSERT_TRUE(abandoned.Begin(kPath));
+        ASSERT_TRUE(abandoned.Write(kNew));
+    }
+    EXPECT_EQ(root.ReadHost("Application Data/PelagorSystem"), whole);
+    EXPECT_EQ(FolderNames(), std::vector<std::wstring>{L"PelagorSystem"});
+
+    for (uint64_t call = 1; call <= 3; ++call) {
+        IoFaultInjector faults;
+        faults.FailWriteCall(call, ENOSPC);
+        SafeFileWriter writer;
+        ASSERT_TRUE(writer.Begin(kPath));
+        bool failed = false;
+        for (int i = 0; i < 4; ++i)
+            failed |= !writer.Write(kNew);
+        EXPECT_TRUE(failed) << "write " << call;
+        EXPECT_FALSE(writer.Write(kNew)) << "nothing is written after a failure";
+        const FileResult result = writer.Commit();
+        EXPECT_FALSE(result) << "write " << call;
+        EXPECT_EQ(result.error, ERROR_DISK_FULL);
+        EXPECT_EQ(root.ReadHost("Application Data/PelagorSystem"), whole) << "write " << call;
+        EXPECT_EQ(FolderNames(), std::vector<std::wstring>{L"PelagorSystem"}) << "write " << call;
+    }
+    SafeFileWriter unbegun;
+    EXPECT_FALSE(unbegun.Write("x"));
+    EXPECT_FALSE(unbegun.Commit());
+}
+
 } // namespace

@@ -1,0 +1,53 @@
+// Reading a multibyte (GBK) text file line by line in blocks, so that a large
+// data file or coordinate library is never held whole, nor as wide text. Lines
+// are cut as TextLineCutter cuts the whole text: a line ends at the first LF,
+// or, once no LF is left in the rest of the file, at the first CR. Each line
+// comes as its own bytes (to be kept byte for byte) and as wide text.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/base/DeviceFs.h"
+
+class TextFileLines {
+public:
+    explicit TextFileLines(size_t blockBytes = 1 << 20) : blockBytes_(blockBytes) {}
+    TextFileLines(const TextFileLines&) = delete;
+    TextFileLines& operator=(const TextFileLines&) = delete;
+
+    // False when the file cannot be opened or read.
+    bool Open(std::wstring_view devicePath);
+    // The next line without its terminator; false when no terminated line is
+    // left (or reading failed: Failed() says so).
+    bool Next();
+    // After Next() returned false: what followed the last terminator, if anything.
+    bool TakeRest();
+    bool Failed() const { return failed_; }
+
+    std::string_view Bytes() const { return bytes_; }
+    // The wide text of the line; a CR before its LF is part of it.
+    std::wstring_view Text() const { return text_; }
+    // The file's size when it was opened, for sizing what is read into.
+    uint64_t FileSize() const { return fileSize_; }
+
+private:
+    bool Fill();  // reads one more block behind what is buffered; false at the end
+    void Convert();
+
+    CFile file_;
+    size_t blockBytes_;
+    std::string buffer_;  // bytes read and not yet cut
+    size_t start_ = 0;    // where the uncut bytes begin in buffer_
+    uint64_t bufferAt_ = 0;   // file offset of buffer_[0]
+    uint64_t lastLf_ = 0;     // file offset just past the file's last LF (0: none)
+    uint64_t fileSize_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+    std::string_view bytes_;
+    std::wstring text_;
+};
+
+// The bytes of a line before the first CR, then before the first LF (as
+// CutAtLineEnd cuts its text).
+std::string_view CutBytesAtLineEnd(std::string_view line);

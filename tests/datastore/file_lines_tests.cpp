@@ -1,0 +1,94 @@
+// Reading a file line by line in blocks cuts it exactly as cutting the whole
+// text does, whatever the block size, the line ends and the characters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datastore/FileLines.h"
+#include "datastore/TextLines.h"
+#include "platform/base/Text.h"
+#include "tests/datastore/StoreTestSupport.h"
+
+namespace {
+
+struct Cut {
+    std::vector<std::wstring> lines;
+    std::vector<std::string> bytes;
+    std::wstring rest;
+    std::string restBytes;
+};
+
+// The whole text at once, as the readers did before: the reference.
+Cut CutWhole(const std::string& file) {
+    Cut out;
+    const std::wstring text = MbToWide(file);
+    TextLineCutter cutter(text);
+    std::wstring_view line;
+    while (cutter.Next(line)) out.lines.emplace_back(line);
+    out.rest = cutter.Rest();
+    // The same cut on the bytes: a line ends at the first LF, once none is left at the first CR.
+    std::string_view rest = file;
+    for (;;) {
+        size_t end = rest.find('\n');
+        if (end == std::string_view::npos) end = rest.find('\r');
+        if (end == std::string_view::npos) break;
+        out.bytes.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+    }
+    out.restBytes = rest;
+    return out;
+}
+
+class FileLinesTest : public DeviceRootFixture {};
+
+TEST_F(FileLinesTest, BlocksCutAsTheWholeText) {
+    const std::string gbk = WideToMb(L"点名,界桩");
+    const std::vector<std::string> files = {
+        "",
+        "\n",
+        "a\r\nbb\r\n\r\nccc\r\n",
+        "no line end at all",
+        "first\r\nlast without end",
+        "cr\ronly\rlines\r",
+        "cr\ronly\rlast",
+        "a\rb\nc\rd",                         // a CR inside a line, then CR-only after the last LF
+        "x\r\n" + gbk + "," + gbk + "\r\n" + gbk,  // two-byte characters across every block boundary
+        "lead\x81\nbyte\xfe\r\n\x81",         // a lead byte before a line end, and at the very end
+        std::string(5000, 'L') + "\r\n" + std::string(3000, 'M') + "\n" + std::string(10, 'N'),
+    };
+    for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
+        for (size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "file " << i << " block " << block);
+            WriteBytes(L"\\lines.txt", files[i]);
+            const Cut want = CutWhole(files[i]);
+            TextFileLines lines(block);
+            ASSERT_TRUE(lines.Open(L"\\lines.txt"));
+            EXPECT_EQ(lines.FileSize(), files[i].size());
+            Cut got;
+            while (lines.Next()) {
+                got.lines.emplace_back(lines.Text());
+                got.bytes.emplace_back(lines.Bytes());
+            }
+            if (lines.TakeRest()) {
+                got.rest = lines.Text();
+                got.restBytes = lines.Bytes();
+            }
+            EXPECT_FALSE(lines.Failed());
+            EXPECT_EQ(got.lines, want.lines);
+            EXPECT_EQ(got.bytes, want.bytes);
+            EXPECT_EQ(got.rest, want.rest);
+            EXPECT_EQ(got.restBytes, want.restBytes);
+        }
+    }
+    TextFileLines missing;
+    EXPECT_FALSE(missing.Open(L"\\missing.txt"));
+}
+
+TEST(FileLines, BytesAreCutAtTheLineEndAsTheText) {
+    EXPECT_EQ(CutBytesAtLineEnd("a,b\r"), "a,b");
+    EXPECT_EQ(CutBytesAtLineEnd("a\rb\n"), "a");
+    EXPECT_EQ(CutBytesAtLineEnd("plain"), "plain");
+}
+
+}  // namespace
