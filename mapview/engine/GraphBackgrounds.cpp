@@ -1,8 +1,31 @@
 // Loading the background layers: DXF drawings and shapefiles from the project's list.
+#include <unordered_set>
+
 #include "mapview/dialogs/GraphDXFProgressDlg.h"
 #include "mapview/engine/Graph.h"
 #include "mapview/MapMessages.h"
+#include "platform/base/StringUtil.h"
 #include "platform/core/MessageQueue.h"
+
+namespace {
+
+// A list may name one file many times (a damaged set held thousands of copies of one
+// line): each file is read and drawn once, as drawing it again would add nothing.
+class LoadedOnce {
+public:
+    bool First(const BackgroundFileItem& item)
+    {
+        if (item.enabled == 0) return true;  // not loaded anyway
+        std::wstring path = ToUpper(item.path);
+        while (!path.empty() && (path.back() == L' ' || path.back() == L'\t')) path.pop_back();
+        return seen_.insert(std::move(path)).second;
+    }
+
+private:
+    std::unordered_set<std::wstring> seen_;
+};
+
+}  // namespace
 
 void CGraph::SetDxfFileList(BackgroundFileList* list)
 {
@@ -44,8 +67,9 @@ void CGraph::LoadDxfBackgrounds()
     progress.Create(nullptr);
     progress.SetRange(0, 100);
     progress.ShowWindow(SW_SHOW);
+    LoadedOnce once;
     for (const BackgroundFileItem& item : dxfFiles_->items) {
-        if (GetBackgroundFileType(item.path) != kBackgroundDxf) continue;
+        if (GetBackgroundFileType(item.path) != kBackgroundDxf || !once.First(item)) continue;
         progress.SetText(item.path);
         dxf_.LoadFile(item, progress.GetSafeHwnd());
     }
@@ -63,8 +87,9 @@ void CGraph::LoadShapefileBackgrounds()
     progress.ShowWindow(SW_SHOW);
     const HWND window = progress.GetSafeHwnd();
     SendMessage(window, UM_LOADPROGRESS, 0, 0);
+    LoadedOnce once;
     for (const BackgroundFileItem& item : shapeFiles_->items) {
-        if (GetBackgroundFileType(item.path) != kBackgroundShapefile) continue;
+        if (GetBackgroundFileType(item.path) != kBackgroundShapefile || !once.First(item)) continue;
         progress.SetText(item.path);
         shapes_.OpenShapefile(item, [window](int wParam, int lParam) {
             SendMessage(window, UM_LOADPROGRESS, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));

@@ -97,6 +97,8 @@ void CGraph::DrawNorthArrow(DC& dc) const
 void CGraph::DrawPositionArrow(DC& dc, const GraphPoint& p, bool redraw)
 {
     if (!par_) return;
+    // A position the coordinate system could not compute has no place on the screen.
+    if (!std::isfinite(p.dCoorx) || !std::isfinite(p.dCoory)) return;
     if (history_.size() < 2) {
         history_.push_back(p);
         return;
@@ -116,14 +118,15 @@ void CGraph::DrawPositionArrow(DC& dc, const GraphPoint& p, bool redraw)
     const GraphPoint current = redraw ? history_[1] : p;
     history_ = {previous, current};
     const double dN = current.dCoorx - previous.dCoorx, dE = current.dCoory - previous.dCoory;
-    if (std::fabs(dN) < 1e-6 && std::fabs(dE) < 1e-6) {
+    // Two far positions may differ by more than a double holds: no direction then.
+    if ((std::fabs(dN) < 1e-6 && std::fabs(dE) < 1e-6) || !std::isfinite(dN) || !std::isfinite(dE)) {
         arrow_.clear();
     } else {
         double a = std::atan2(dN, dE) + 3.1415926535897;
         if (a < 0) a += 6.2831853071794;
         // The barbs follow a rotated map as the tip does.
         if (par_->GetRotateUse()) a -= par_->GetRotateAngle() * 3.1415926535897 / 180;
-        const double d = std::sqrt(dE * dE + dN * dN);
+        const double d = std::hypot(dE, dN);
         POINT c{}, t{};
         par_->WorldToScreenPt(current, c);
         const double k = par_->GetScale() / d * 30;

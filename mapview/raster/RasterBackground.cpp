@@ -20,6 +20,9 @@ constexpr size_t kMaxLines = 200;
 // A georeference file is a few lines; anything this large is not one.
 constexpr uint64_t kMaxGeorefBytes = 1 << 20;
 constexpr double kNeededCap = 1073741824.0;  // 2^30
+// Tiles one redraw looks for at most: about forty screens of 64-pixel tiles. A window
+// that needs more of them at the chosen level shows them smaller than a person can see.
+constexpr int64_t kMaxTilesShown = 4096;
 
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f'; }
 
@@ -83,6 +86,15 @@ int FirstIndex(double value, int limit)
     return static_cast<int>(std::min(std::trunc(value), double(std::max(limit, 0))));
 }
 
+// One past the last row or column of a walk that starts at `first` and spans `cells`
+// (the window's size in cells), kept inside [first, limit].
+int EndIndex(int first, double cells, int limit)
+{
+    if (!std::isfinite(cells) || cells < 0) return first;
+    const double end = double(first) + std::ceil(cells) + 2;
+    return static_cast<int>(std::clamp(end, double(first), double(std::max(limit, first))));
+}
+
 bool FileExists(const std::wstring& path)
 {
     const DWORD a = GetFileAttributesW(path);
@@ -129,6 +141,20 @@ bool CRasterImage::ReadGeoref(const std::wstring& path)
     const std::vector<std::wstring> tile = Fields(lines[3]);
     const int tileWidth = FieldInt(tile, 0), tileHeight = FieldInt(tile, 1);
     if (tileWidth <= 0 || tileHeight <= 0) return false;
+    const std::vector<std::wstring> size = Fields(lines[2]);
+    const int width = FieldInt(size, 0), height = FieldInt(size, 1);
+    if (width < 0 || height < 0) return false;
+    const int levelCount = FieldInt(Fields(lines[4]), 0);
+    const size_t take = std::min<size_t>(std::max(levelCount, 0), lines.size() - 5);
+    std::vector<PyramidLevel> levels;
+    for (size_t i = 0; i < take; ++i) {
+        const std::vector<std::wstring> f = Fields(lines[5 + i]);
+        const PyramidLevel level{FieldInt(f, 0), FieldInt(f, 1), FieldReal(f, 2), FieldReal(f, 3)};
+        // Every tile holds at least one pixel of the image: a level of more tiles than
+        // the image has pixels is not a pyramid of it.
+        if (level.rows < 0 || level.columns < 0 || level.rows > height || level.columns > width) return false;
+        levels.push_back(level);
+    }
 
     Clear();
     const size_t slash = path.rfind(L'\\');
@@ -137,19 +163,14 @@ bool CRasterImage::ReadGeoref(const std::wstring& path)
     const std::vector<std::wstring> origin = Fields(lines[1]);
     originX_ = FieldReal(origin, 0);
     originY_ = FieldReal(origin, 1);
-    const std::vector<std::wstring> size = Fields(lines[2]);
-    width_ = FieldInt(size, 0);
-    height_ = FieldInt(size, 1);
+    width_ = width;
+    height_ = height;
     pixelSizeX_ = FieldReal(size, 2);
     pixelSizeY_ = FieldReal(size, 3);
     tileWidth_ = tileWidth;
     tileHeight_ = tileHeight;
-    levelCount_ = FieldInt(Fields(lines[4]), 0);
-    const size_t take = std::min<size_t>(std::max(levelCount_, 0), lines.size() - 5);
-    for (size_t i = 0; i < take; ++i) {
-        const std::vector<std::wstring> f = Fields(lines[5 + i]);
-        levels_.push_back(PyramidLevel{FieldInt(f, 0), FieldInt(f, 1), FieldReal(f, 2), FieldReal(f, 3)});
-    }
+    levelCount_ = levelCount;
+    levels_ = std::move(levels);
     loaded_ = true;
     return true;
 }
@@ -204,16 +225,28 @@ bool CRasterImage::SelectTiles()
     if (chosen < 0) chosen = static_cast<int>(levels_.size()) - 1;
     const PyramidLevel& level = levels_[chosen];
     if (std::fabs(level.pixelSizeX) < 1e-8 || std::fabs(level.pixelSizeY) < 1e-8) return false;
+    // Rows run down from the origin and columns to the east: a level whose pixels
+    // step the other way has no tile in any window the walk below could find.
+    if (level.pixelSizeX < 0 || level.pixelSizeY < 0) return false;
     selectedLevel_ = chosen;
 
     const double rowStep = tileHeight_ * level.pixelSizeX, columnStep = tileWidth_ * level.pixelSizeY;
     const int firstRow = FirstIndex((originX_ - winMaxX_) / std::fabs(rowStep), level.rows);
     const int firstColumn = FirstIndex((winMinY_ - originY_) / std::fabs(columnStep), level.columns);
-    for (int r = firstRow; r < level.rows; ++r) {
+    // The walk covers only the rows and columns the window can show (one more on each
+    // side for rounding), and never more tiles than the screen can hold: each one is a
+    // look-up on the file system, and a file's counts can be as large as an int.
+    const int endRow = EndIndex(firstRow, (winMaxX_ - winMinX_) / rowStep, level.rows);
+    const int endColumn = EndIndex(firstColumn, (winMaxY_ - winMinY_) / columnStep, level.columns);
+    const int64_t walk = int64_t(endRow - firstRow) * (endColumn - firstColumn);
+    if (walk > kMaxTilesShown || endRow - firstRow > std::max(viewBottom_ - viewTop_, 0) + 2 ||
+        endColumn - firstColumn > std::max(viewRight_ - viewLeft_, 0) + 2)
+        return false;
+    for (int r = firstRow; r < endRow; ++r) {
         const double xa = originX_ - r * rowStep, xb = originX_ - (r + 1.0) * rowStep;
         const double lowX = std::min(xa, xb), highX = std::max(xa, xb);
         if (highX - winMinX_ < 1e-6) break;
-        for (int c = firstColumn; c < level.columns; ++c) {
+        for (int c = firstColumn; c < endColumn; ++c) {
             const double ya = originY_ + c * columnStep, yb = originY_ + (c + 1.0) * columnStep;
             if (std::min(ya, yb) - winMaxY_ > 1e-6) break;
             wchar_t name[64];

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "mapview/MapMessages.h"
 #include "mapview/dialogs/GraphDXFProgressDlg.h"
@@ -144,6 +145,32 @@ TEST_F(GraphEngineTest, ThePositionArrowPointsAlongTheMotionAndErasesItself)
     EXPECT_EQ(graph.ArrowOutline()[0].x, graph.ArrowOutline()[2].x + 30);
 }
 
+// A coordinate system of 1e308 values gives positions far beyond the screen, or none
+// at all: the arrow saturates at the screen's bounds or stays away, never overflowing.
+TEST_F(GraphEngineTest, ThePositionArrowSurvivesPositionsNoScreenHolds)
+{
+    par.SetClientRect(0, 0, 480, 538);
+    par.SetScale(1.0);
+    Canvas canvas(480, 538);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    const GraphPoint track[] = {{100, 200, 0},   {1e308, -1e308, 0}, {-1e308, 1e308, 0}, {nan, 200, 0},
+                                {inf, -inf, 0},  {120, 200, 0},      {1e308, 1e308, 0},  {-1e308, -1e308, 0},
+                                {130, 200, 0},   {140, 200, 0}};
+    for (const GraphPoint& p : track) {
+        graph.DrawPositionArrow(canvas.dc(), p, false);
+        graph.DrawPositionArrow(canvas.dc(), p, true);
+        for (const POINT& q : graph.ArrowOutline()) {
+            EXPECT_LE(std::abs(q.x), 1000000100);
+            EXPECT_LE(std::abs(q.y), 1000000100);
+        }
+    }
+    // Back on the screen, the arrow points along the last real motion (north).
+    const auto& a = graph.ArrowOutline();
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_EQ(a[0].x, a[2].x);
+    EXPECT_EQ(a[0].y, a[2].y - 30);
+}
+
 TEST_F(GraphEngineTest, ToolsActInTheModeOfTheirEvent)
 {
     CWnd view;
@@ -205,6 +232,21 @@ TEST_F(GraphEngineTest, BackgroundFileKindsAndTexts)
     noExtension.name = L"kept";
     EXPECT_FALSE(FillBackgroundFileInfo(noExtension));
     EXPECT_EQ(noExtension.name, L"kept");
+}
+
+// A damaged background set of 24,000 copies of one line once kept the map loading for
+// good: a file listed many times is read and drawn once.
+TEST_F(GraphEngineTest, AFileListedManyTimesIsLoadedOnce)
+{
+    WriteHost(L"\\Maps\\a.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n20\n2\n0\nENDSEC\n0\nEOF\n");
+    WriteHost(L"\\Maps\\b.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n3\n20\n4\n0\nENDSEC\n0\nEOF\n");
+    BackgroundFileList list;
+    for (int i = 0; i < 24000; ++i) list.items.push_back(BackgroundFileItem{1, L"\\Maps\\a.dxf", 8, L"a", L"", L""});
+    list.items.push_back(BackgroundFileItem{1, L"\\MAPS\\A.DXF  ", 8, L"a", L"", L""});
+    list.items.push_back(BackgroundFileItem{0, L"\\Maps\\b.dxf", 8, L"b", L"", L""});
+    list.items.push_back(BackgroundFileItem{1, L"\\Maps\\b.dxf", 8, L"b", L"", L""});
+    graph.SetDxfFileList(&list);
+    EXPECT_EQ(graph.DxfBackgrounds().GetCount(), 2u);
 }
 
 TEST_F(GraphEngineTest, TheBackBufferHoldsBackgroundsArrowAndScaleBarInEitherLanguage)

@@ -63,6 +63,9 @@ TEST_F(RasterTest, GeoreferenceFileFieldsAndRefusals)
         {"7\nnorth,east\n10,10,2,1e-9\n64,64\n2\n1,1,1,1\n2,2,2,2\n", true, 2, true},  // one pixel size tiny
         {"7\n0,0\n10,10,0,1e-9\n64,64\n-4\n1,1,1,1\n", true, 0, false},       // both tiny; no levels
         {"7\n1e999,nan\n10,10,1,1\n64,64\n1\n1,1,1,1\n", true, 1, true},      // not finite reads as 0
+        {"1\n0,0\n10,10,1,1\n64,64\n1\n11,1,1,1\n", false, 1, true},           // more tile rows than pixels
+        {"1\n0,0\n10,10,1,1\n64,64\n1\n1,-1,1,1\n", false, 1, true},           // negative columns
+        {"1\n0,0\n-10,10,1,1\n64,64\n0\n1,1,1,1\n", false, 1, true},           // negative width
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -123,6 +126,34 @@ TEST_F(RasterTest, TileSelectionPicksTheLevelAndOnlyTilesInTheWindow)
         if (c.any) {
             EXPECT_EQ(image.SelectedLevel(), c.level);
         }
+    }
+}
+
+// A 93-byte file whose level claims 2^31 - 1 tiles each way: a redraw looks only at the
+// tiles the window can show, and gives up on a window that would need more than the
+// screen can hold.
+TEST_F(RasterTest, AHugeLevelIsWalkedOnlyWhereTheWindowIs)
+{
+    const std::string text = "0\r\n1000,0\r\n2147483647,2147483647,1,1\r\n1,1\r\n1\r\n2147483647,2147483647,1,1\r\n";
+    ASSERT_TRUE(Read(text));
+    ASSERT_EQ(image.Levels().size(), 1u);
+    WriteHost(L"\\Maps\\0\\1x2.jpg", "x");
+    WriteHost(L"\\Maps\\0\\2147483646x2147483646.jpg", "x");
+    // A few metres at the top left: the tiles there, and only they, are looked up.
+    image.SetViewRect(0, 0, 480, 538);
+    image.SetWorldWindow(995, 1000, 0, 5);
+    ASSERT_TRUE(image.SelectTiles());
+    ASSERT_EQ(image.Tiles().size(), 1u);
+    EXPECT_EQ(image.Tiles()[0].path, L"\\Maps\\0\\1x2.jpg");
+    // The far corner of the image.
+    image.SetWorldWindow(1000 - 2147483647.0, 1000 - 2147483640.0, 2147483640, 2147483647);
+    ASSERT_TRUE(image.SelectTiles());
+    EXPECT_EQ(image.Tiles()[0].path, L"\\Maps\\0\\2147483646x2147483646.jpg");
+    // The whole image, or the whole plane, on one screen: tiles far below a pixel.
+    for (double span : {2147483647.0, 1e300}) {
+        image.SetWorldWindow(1000 - span, 1000, 0, span);
+        EXPECT_FALSE(image.SelectTiles());
+        EXPECT_TRUE(image.Tiles().empty());
     }
 }
 
