@@ -8,6 +8,7 @@
 #include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
 #include "platform/core/Clock.h"
+#include "shell/helpers/FileNotRead.h"
 #include "shell/settings/ParamFile.h"
 
 namespace {
@@ -16,6 +17,7 @@ constexpr UINT kStrError = 180;
 constexpr UINT kStrProjectInUse = 620;
 constexpr UINT kStrOpenDataFile = 519;
 constexpr UINT kStrFailed = 202;
+constexpr UINT kStrCoordSysNotRead = 8400;
 
 const wchar_t* const kKeyFullPath = L"ProjectInfo.strFullPathName";
 const wchar_t* const kKeyCreated = L"ProjectInfo.strCreateDateTime";
@@ -108,6 +110,24 @@ void CProject::Restore(const Snapshot& s) {
     strConfigFolder = s.strConfigFolder;
 }
 
+CoordSysParams CProject::SystemInForce(const Snapshot& previous) const {
+    if (!previous.strFolder.empty()) return previous.coordSysFile.Params();
+    CCoordSysFile current;
+    current.Params() = coordSysFile.Params();
+    current.ReadCurrent();
+    return current.Params();
+}
+
+void CProject::WarnCoordSysNotRead(const std::wstring& path) {
+    MessageBoxW(0,
+                FormatW(LoadStringOr(kStrCoordSysNotRead,
+                                     L"The coordinate system file %s is missing or damaged; the coordinate system in "
+                                     L"use is kept.")
+                            .c_str(),
+                        path.c_str()),
+                L"Warning", MB_OK | MB_ICONWARNING);
+}
+
 bool CProject::LockProject(const std::wstring& folder, ProjectLock& taken) {
     if (taken.Take(folder, lock_) != ProjectLock::Outcome::kHeldElsewhere) return true;
     MessageBoxW(0,
@@ -144,7 +164,10 @@ bool CProject::Create(ProjectInfo given) {
     // The project file goes out as soon as the folders exist: a project that
     // cannot be reopened must not be reported as created.
     if (!SaveInfo(info.strFullPathName)) return fail();
-    coordSysFile.ReadCurrent();
+    if (!coordSysFile.ReadCurrent() && GetFileAttributesW(coordSysFile.CurrentPath()) != INVALID_FILE_ATTRIBUTES) {
+        coordSysFile.Params() = SystemInForce(previous);
+        WarnCoordSysNotRead(coordSysFile.CurrentPath());
+    }
     if (!coordSysFile.Write(folder + L"\\" + name + L".par", 1)) return fail();
 
     strLogFile = folder + L"\\" + name + L".log";
@@ -189,10 +212,18 @@ bool CProject::Open(const std::wstring& givenPath) {
     ProjectLock taken;
     bool ready = true;
     for (const std::wstring* f : {&strDataFolder, &strBackupFolder, &strConfigFolder}) ready = ready && MakeFolder(*f);
-    ready = ready && coordSysFile.Read(folder + L"\\" + name + L".par") && LockProject(folder, taken);
+    ready = ready && LockProject(folder, taken);
     if (!ready) {
         Restore(previous);
         return false;
+    }
+    // A coordinate-system file that is not whole would put every position thousands
+    // of kilometres off: the system in force stays, and the file is left as it is.
+    const std::wstring parPath = folder + L"\\" + name + L".par";
+    coordSysKept_ = !coordSysFile.Read(parPath);
+    if (coordSysKept_) {
+        coordSysFile.Params() = SystemInForce(previous);
+        WarnCoordSysNotRead(parPath);
     }
     if (host_) {
         host_->InstallCoordSys(coordSysFile.Copy());
@@ -219,7 +250,8 @@ bool CProject::Open(const std::wstring& givenPath) {
         // previous project's entries over.
         host_->SetOptionListPath(strConfigFolder + L"PelagorProperty.txt");
         host_->OptionList().ClearOptions();
-        host_->OptionList().ImportOptions(strConfigFolder + L"PelagorProperty.txt");
+        if (!host_->OptionList().ImportOptions(strConfigFolder + L"PelagorProperty.txt"))
+            WarnIfFileNotRead(strConfigFolder + L"PelagorProperty.txt");
         host_->SetGraphParPath(strConfigFolder + L"\\GraphPar", true);
         host_->RefreshMapForProject();
         host_->LoadParameters();
@@ -232,7 +264,7 @@ bool CProject::Open(const std::wstring& givenPath) {
     if (host_) host_->LoadBackgroundLists(strImageListFile, strBackgroundSetFile);
     strTemplateFile = strConfigFolder + L"\\PropertyConfig.pm";
     templates.FreeStorage();
-    templates.Load(strTemplateFile);
+    if (!templates.Load(strTemplateFile)) WarnIfFileNotRead(strTemplateFile);
     return true;
 }
 

@@ -63,6 +63,10 @@ public:
     bool WriteLog(const std::wstring& text);
     static bool SplitProjectPath(const std::wstring& path, std::wstring& folder, std::wstring& name);
     void Reset();
+    // True after an Open that found the project's coordinate-system file missing or
+    // not whole: the system in force was kept (and said so), and the file must not be
+    // written over until the user confirms a system.
+    bool CoordSysKept() const { return coordSysKept_; }
 
     CControlLib controlLib;
     ProjectInfo info;
@@ -86,9 +90,14 @@ private:
     // when another program has it open.
     bool LockProject(const std::wstring& folder, ProjectLock& taken);
     void RemoveLeftTemporaries() const;
+    // The system a project takes when its own file cannot be read whole: the open
+    // project's, or at start-up the program-wide current one (the defaults without it).
+    CoordSysParams SystemInForce(const Snapshot& previous) const;
+    static void WarnCoordSysNotRead(const std::wstring& path);
 
     ProjectHost* host_;
     ProjectLock lock_;
+    bool coordSysKept_ = false;
 };
 
 // "Dec 20 2010": the program's build date, as the coordinate-system files carry it.

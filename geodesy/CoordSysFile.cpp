@@ -1,5 +1,8 @@
 #include "geodesy/CoordSysFile.h"
 
+#include <cmath>
+#include <optional>
+
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
 #include "shell/settings/ParamFile.h"
@@ -79,29 +82,86 @@ int CCoordSysFile::Write(const std::wstring& path, int create) {
 
 namespace {
 
-void ReadKeys(const CParamFile& file, CoordSysParams& p) {
+// A number that is the whole value (blanks around it allowed): a line cut short or
+// overwritten must not pass as the number it starts with.
+bool WholeValue(const std::wstring& text, size_t numberEnd)
+{
+    for (size_t i = numberEnd; i < text.size(); ++i)
+        if (text[i] != L' ' && text[i] != L'\t') return false;
+    return true;
+}
+
+bool ReadWholeInt(const CParamFile& file, const wchar_t* key, int32_t& out)
+{
+    const std::optional<std::wstring> value = file.Lookup(key);
+    if (!value) return false;
+    size_t i = 0;
+    while (i < value->size() && ((*value)[i] == L' ' || (*value)[i] == L'\t')) ++i;
+    if (i < value->size() && ((*value)[i] == L'+' || (*value)[i] == L'-')) ++i;
+    while (i < value->size() && (*value)[i] >= L'0' && (*value)[i] <= L'9') ++i;
+    const std::optional<int32_t> number = ParseSettingInt(*value);
+    if (!number || !WholeValue(*value, i)) return false;
+    out = *number;
+    return true;
+}
+
+bool ReadWholeDouble(const CParamFile& file, const wchar_t* key, double& out)
+{
+    const std::optional<std::wstring> value = file.Lookup(key);
+    if (!value) return false;
+    const wchar_t* end = nullptr;
+    const double number = WcsToD(value->c_str(), &end);
+    if (end == value->c_str() || !std::isfinite(number) || !WholeValue(*value, size_t(end - value->c_str())))
+        return false;
+    out = number;
+    return true;
+}
+
+// Every key the writer emits, each wholly a value of its kind, and a figure and
+// projection the engine can compute with (the editor refuses the others too).
+bool ReadWhole(const CParamFile& file, CoordSysParams& p)
+{
     for (const Entry& e : kEntries) {
         switch (e.kind) {
         case Kind::Header: break;
-        case Kind::Text: file.ReadString(e.key, p.*e.text); break;
-        case Kind::Int: file.ReadInt(e.key, p.*e.integer); break;
-        case Kind::Double: file.ReadDouble(e.key, p.*e.number); break;
+        case Kind::Text:
+            if (!file.ReadString(e.key, p.*e.text)) return false;
+            break;
+        case Kind::Int:
+            if (!ReadWholeInt(file, e.key, p.*e.integer)) return false;
+            break;
+        case Kind::Double:
+            if (!ReadWholeDouble(file, e.key, p.*e.number)) return false;
+            break;
         }
     }
+    return p.szdDa > 0 && p.szdDf > 1 && p.szdTk > 0 && (p.nDifang == 0 || p.szdCk1 > 0);
 }
 
 }  // namespace
 
 int CCoordSysFile::Read(const std::wstring& path) {
+    m_lastError.clear();
     if (path.empty()) return 0;
     CParamFile file;
-    if (!file.Load(path)) return 0;
-    ReadKeys(file, m_params);
+    if (!file.Load(path)) {
+        m_lastError = path + L": cannot be read";
+        return 0;
+    }
+    CoordSysParams read = m_params;
+    if (!ReadWhole(file, read)) {
+        m_lastError = path + L": not a whole coordinate system";
+        return 0;
+    }
+    m_params = read;
     return 1;
 }
 
-void CCoordSysFile::ReadBytes(std::string_view bytes) {
+bool CCoordSysFile::ReadBytes(std::string_view bytes) {
     CParamFile file;
     file.LoadBytes(bytes);
-    ReadKeys(file, m_params);
+    CoordSysParams read = m_params;
+    if (!ReadWhole(file, read)) return false;
+    m_params = read;
+    return true;
 }

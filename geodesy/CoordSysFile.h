@@ -18,11 +18,13 @@ public:
     // must already exist (the operation log's parameter listing). Returns 1
     // when every line reached the disk; LastError() then says why not.
     int Write(const std::wstring& path, int create);
-    // Returns 0, and leaves the record as it was, when the file cannot be
-    // loaded. Keys that are absent keep their values.
+    // Returns 1 when the file holds a whole coordinate system: every key the
+    // writer emits, each wholly a number where numbers belong, an ellipsoid and
+    // scales the engine can use. Otherwise (missing, empty, cut short, garbage,
+    // UTF-16 ...) returns 0, leaves the record as it was and says why in LastError().
     int Read(const std::wstring& path);
     // The same from a file's bytes already in memory.
-    void ReadBytes(std::string_view bytes);
+    bool ReadBytes(std::string_view bytes);
     int WriteCurrent() { return Write(m_currentPath, 1); }
     int ReadCurrent() { return Read(m_currentPath); }
     CoordSysParams Copy() const { return m_params; }

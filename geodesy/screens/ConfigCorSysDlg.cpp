@@ -16,6 +16,7 @@ constexpr int kEllipsoidSet = 1115, kSevenSet = 1114, kPlaneSet = 1116, kVertica
 constexpr UINT kStrUserDefine = 112, kStrProjectionFirst = 113, kStrUsed = 118, kStrNotUsed = 119;
 constexpr UINT kStrSaved = 524, kStrOpen = 528, kStrTip = 164;
 constexpr UINT kStrSemiMajor = 1903, kStrInverseFlattening = 1904, kStrNotWritten = 1905;
+constexpr UINT kStrNotRead = 8400;
 
 constexpr int kDatumNames = 1115, kDatumA = 1116, kDatumF = 1117;
 
@@ -359,10 +360,12 @@ void CConfigCorSysDlg::ChooseFromFile()
         m_nameList.SetWindowText(m_name);
         return;
     }
-    // A file that cannot be read leaves the system being edited as it was.
+    // A file that cannot be read whole is said so and leaves the system being edited as it was.
     CCoordSysFile loaded;
     loaded.Params() = m_file.Params();
     if (!loaded.Read(path)) {
+        MessageBoxW(GetSafeHwnd(), FormatW(LoadStringW(kStrNotRead).c_str(), path.c_str()), L"Warning",
+                    MB_OK | MB_ICONWARNING);
         m_nameList.SetCurSel(0);
         m_nameList.SetWindowText(m_name);
         return;

@@ -110,7 +110,10 @@ void CMainFrame::OpenProject()
             m_project.Open(previous);
         return;
     }
-    ApplyCoordSys(m_project.coordSysFile.Copy());
+    // A project whose own file could not be read runs on the kept system, already
+    // installed; its file stays as it is until a system is confirmed.
+    if (!m_project.CoordSysKept())
+        ApplyCoordSys(m_project.coordSysFile.Copy());
     RefreshDataFilePage();
 }
 

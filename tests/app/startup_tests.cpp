@@ -2,6 +2,7 @@
 // the expansion-port setting, the shortcut, the window and the language switch.
 #include "AppTestEnv.h"
 
+#include "geodesy/CoordSysFile.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Registry.h"
 #include "platform/core/AsyncSocket.h"
@@ -339,8 +340,11 @@ TEST_F(AppTest, SimulatorOnAFreshDeviceGetsAGridAroundItsPlace)
         Stop();
         for (const std::wstring& path : {current, kDefaultFolder, std::wstring(L"\\Application Data\\PelagorSystem")})
             std::filesystem::remove_all(Host(path));
-        if (c.configuredBefore)
-            WriteDeviceFile(current, "[szdCenter]111\r\n");
+        if (c.configuredBefore) {
+            CCoordSysFile set;
+            set.Params().szdCenter = 111;
+            ASSERT_EQ(set.WriteCurrent(), 1);
+        }
         boxes_->Answer(IDOK);
         CommandLineOptions options;
         options.comPorts[1] = c.receiver;

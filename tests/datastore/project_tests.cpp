@@ -149,6 +149,53 @@ TEST_F(ProjectTest, SwitchWithoutItsDataFileLeavesTheOpenProject) {
     EXPECT_NE(ReadBytes(L"\\Storage Card\\A\\A.log").find("still A"), std::string::npos);
 }
 
+// A project whose coordinate-system file is missing or not whole still opens, on the
+// system in force (the open project's, or at start-up the program-wide current one),
+// with a word about the file, which is left as it was.
+TEST_F(ProjectTest, ADamagedCoordinateSystemFileKeepsTheSystemInForce) {
+    CCoordSysFile current;
+    current.Params().CorSysName = L"Current";
+    ASSERT_TRUE(current.WriteCurrent());
+    {
+        CProject b(&host);
+        ASSERT_TRUE(b.Create(Info(L"\\Storage Card\\B\\B.plp")));
+    }
+    const std::wstring bPar = L"\\Storage Card\\B\\B.par";
+    const std::string whole = ReadBytes(bPar);
+    {
+        CProject project(&host);
+        ASSERT_TRUE(project.Create(Info(L"\\Storage Card\\A\\A.plp")));
+        project.coordSysFile.Params().CorSysName = L"Site A";
+        for (const std::string& damaged : {std::string(), whole.substr(0, whole.size() / 2), std::string("\xff\xfe[\0s\0", 6),
+                                           std::string("garbage\r\n")}) {
+            WriteBytes(bPar, damaged);
+            host.calls.clear();
+            ScriptedMessageBoxes boxes;
+            boxes.Answer(IDOK);
+            ASSERT_TRUE(project.Open(bPar.substr(0, bPar.size() - 4) + L".plp"));
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_NE(boxes.Boxes()[0].text.find(bPar), std::wstring::npos);
+            EXPECT_NE(boxes.Boxes()[0].text.find(L"kept"), std::wstring::npos);
+            EXPECT_TRUE(project.CoordSysKept());
+            EXPECT_EQ(host.calls.front(), L"install Site A");
+            EXPECT_EQ(ReadBytes(bPar), damaged);
+            project.coordSysFile.Params().CorSysName = L"Site A";
+        }
+    }
+    // At start-up there is no open project: the program-wide current system is kept.
+    CProject fresh(&host);
+    host.calls.clear();
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    ASSERT_TRUE(fresh.Open(L"\\Storage Card\\B\\B.plp"));
+    EXPECT_EQ(host.calls.front(), L"install Current");
+    // A whole file is read again as before.
+    WriteBytes(bPar, whole);
+    ASSERT_TRUE(fresh.Open(L"\\Storage Card\\B\\B.plp"));
+    EXPECT_FALSE(fresh.CoordSysKept());
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
 TEST_F(ProjectTest, TemporariesACrashLeftAreRemovedWhenTheProjectOpens) {
     CProject project(&host);
     ASSERT_TRUE(project.Create(Info(L"\\Storage Card\\A\\A.plp")));

@@ -109,17 +109,46 @@ TEST_F(CoordSysFileTest, DefaultsReadOverOtherValuesGiveTheDefaults) {
     ExpectSameRecord(file.Params(), DefaultCoordSysParams());
 }
 
-TEST_F(CoordSysFileTest, AbsentKeysKeepTheirValues) {
-    std::string bytes = TestDataBytes("default.par");
-    bytes.erase(bytes.find("[Adjust Par]"));
-    PutDeviceFile(L"\\partial.par", bytes);
+// A file that does not hold a whole system is refused, and the record kept: the
+// engine would otherwise compute with the defaults of whatever is missing.
+TEST_F(CoordSysFileTest, DamagedFilesAreRefusedAndTheRecordKept) {
+    const std::string good = TestDataBytes("default.par");
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    std::string utf16;
+    for (char c : good) utf16 += std::string{c, '\0'};
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"cut inside a line", good.substr(0, good.find("[szdDf]") + 10)},
+        {"without its last group", good.substr(0, good.find("[Adjust Par]"))},
+        {"UTF-16", utf16},
+        {"a letter in a number", replaced("[szdDa]6378245.0000000000", "[szdDa]63782O5.0000000000")},
+        {"a number that is not finite", replaced("[szdTk]1.0000000000", "[szdTk]1e999")},
+        {"a flattening of 0", replaced("[szdDf]298.3000000000", "[szdDf]0")},
+        {"a scale of 0", replaced("[szdTk]1.0000000000", "[szdTk]0.0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutDeviceFile(L"\\bad.par", c.bytes);
+        CCoordSysFile file;
+        file.Params() = FullFixtureValues();
+        EXPECT_EQ(file.Read(L"\\bad.par"), 0);
+        EXPECT_FALSE(file.LastError().empty());
+        ExpectSameRecord(file.Params(), FullFixtureValues());
+        EXPECT_FALSE(file.ReadBytes(c.bytes));
+    }
+    // Blanks around a value and huge but finite values are still values.
+    PutDeviceFile(L"\\odd.par", replaced("[szdCenter]0.0000000000", "[szdCenter] 1e308 "));
     CCoordSysFile file;
-    file.Params() = FullFixtureValues();
-    ASSERT_EQ(file.Read(L"\\partial.par"), 1);
-    EXPECT_EQ(file.Params().UseNum, 1);
-    EXPECT_EQ(file.Params().szdCorrectH, 0.056);
-    EXPECT_EQ(file.Params().nSevenPar, 0);
-    EXPECT_EQ(file.Params().szdDa, 6378245.0);
+    ASSERT_EQ(file.Read(L"\\odd.par"), 1);
+    EXPECT_EQ(file.Params().szdCenter, 1e308);
 }
 
 TEST_F(CoordSysFileTest, TinyRotationsAreWrittenAsZero) {
