@@ -6,7 +6,10 @@
 #include "platform/base/SafeWrite.h"
 #include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
+#include "shell/settings/ParamFile.h"
 
+// Templates and option lists are settings: a file beyond the settings files' bound is
+// not one, and is refused instead of filling the device's memory.
 namespace {
 constexpr std::wstring_view kTitleTag = L"[PROPERTY   TITLE]";
 constexpr std::wstring_view kContentTag = L"[PROPERTY CONTENT]";
@@ -26,7 +29,7 @@ bool PropertyTemplate::ImportOptions(const std::wstring& path) {
     std::wstring device = Trimmed(path);
     if (device.empty()) return false;
     std::wstring text;
-    if (!ReadTextFile(device, text)) return false;
+    if (!ReadTextFile(device, text, CParamFile::kMaxFileBytes)) return false;
     TextLineCutter cutter(text);
     std::wstring_view line;
     for (int n = 0; n < kMaxLines && cutter.Next(line); ++n) AddOption(std::wstring(CutAtLineEnd(line)));
@@ -83,7 +86,7 @@ bool PropertyTemplateList::Load(const std::wstring& path) {
     std::wstring device = Trimmed(path);
     if (device.empty()) return false;
     std::wstring text;
-    if (!ReadTextFile(device, text)) return false;
+    if (!ReadTextFile(device, text, CParamFile::kMaxFileBytes)) return false;
 
     PropertyTemplate* current = nullptr;
     auto addOption = [&current](std::wstring option) {

@@ -20,9 +20,9 @@ std::wstring_view CutAtLineEnd(std::wstring_view line) {
     return line;
 }
 
-bool ReadTextFile(std::wstring_view devicePath, std::wstring& text) {
+bool ReadTextFile(std::wstring_view devicePath, std::wstring& text, uint64_t maxBytes) {
     std::string bytes;
-    if (!ReadWholeFile(devicePath, bytes)) return false;
+    if (!ReadWholeFile(devicePath, bytes, maxBytes)) return false;
     text = MbToWide(bytes);
     return true;
 }

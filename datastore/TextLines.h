@@ -2,6 +2,7 @@
 // a line ends at the first LF, or, when the rest of the text holds no LF at
 // all, at the first CR (files written on other systems end lines with CR only).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,6 @@ private:
 std::wstring_view CutAtLineEnd(std::wstring_view line);
 
 // Reads a whole multibyte (GBK) text file as wide text. Converting the whole
-// file at once means a character is never split between two read chunks.
-bool ReadTextFile(std::wstring_view devicePath, std::wstring& text);
+// file at once means a character is never split between two read chunks. A file
+// larger than maxBytes is refused (false, with ERROR_NOT_ENOUGH_MEMORY).
+bool ReadTextFile(std::wstring_view devicePath, std::wstring& text, uint64_t maxBytes = UINT64_MAX);

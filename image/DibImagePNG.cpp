@@ -50,7 +50,9 @@ PngResult DecodeWithLibpng(CDibImagePNG* image, CDibFile* file) {
         return PNG_FAILED;
     }
     png_set_read_fn(png, &ctx, PngRead);
-    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // No side of an image within the memory bound is longer than its tallest column
+    // (every row takes at least 4 bytes); the exact size is checked after the header.
+    png_set_user_limits(png, kDibMaxMemory / 4, kDibMaxMemory / 4);
     // Ancillary chunks (text, profiles, suggested palettes) are of no use beyond a
     // few megabytes; a lying length must not allocate gigabytes.
     png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
@@ -69,6 +71,10 @@ PngResult DecodeWithLibpng(CDibImagePNG* image, CDibFile* file) {
         png_destroy_read_struct(&png, &info, nullptr);
         return PNG_INFO_ONLY;
     }
+    // The size is checked before libpng allocates its rows for it: a 65-byte file may
+    // claim a width of 2^31 - 1.
+    if (!CDibImagePNG::FitsMemory(width, height, bitDepth, colorType, png_get_channels(png, info)))
+        png_error(png, "DIBIMAGE_MAX_MEMORY exceeded");
     if (bitDepth == 16) png_set_strip_16(png);
     if (bitDepth == 2) png_set_packing(png);
     if (colorType & PNG_COLOR_MASK_COLOR) png_set_bgr(png);
@@ -169,6 +175,19 @@ PngResult DecodeWithLibpng(CDibImagePNG* image, CDibFile* file) {
 }
 
 }  // namespace
+
+bool CDibImagePNG::FitsMemory(uint32_t width, uint32_t height, int bitDepth, int colorType, int fileChannels) {
+    // The image's depth as SetupFromHeader and Create make it.
+    uint64_t bpp = 24;
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_PALETTE)
+        bpp = bitDepth <= 1 ? 1 : bitDepth <= 4 ? 4 : 8;
+    else if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        bpp = 8;
+    const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
+    // libpng's own row: every sample of the file, before any transform.
+    const uint64_t fileRow = (uint64_t(width) * uint64_t(fileChannels) * uint64_t(bitDepth) + 7) / 8;
+    return stride * height <= kDibMaxMemory && fileRow <= kDibMaxMemory;
+}
 
 void CDibImagePNG::SetInfoOnly(uint32_t width, uint32_t height) {
     m_head.biWidth = static_cast<int32_t>(width);

@@ -14,6 +14,9 @@ public:
     uint8_t* DirectRow(uint32_t pictureRow, size_t rowBytes);
     void StoreError(const char* text) { SetLastError(text); }
     void SetInfoOnly(uint32_t width, uint32_t height);
+    // Whether an image of this header stays within the memory bound, both as the
+    // image it becomes and as the rows libpng reads it into.
+    static bool FitsMemory(uint32_t width, uint32_t height, int bitDepth, int colorType, int fileChannels);
 
 private:
     int m_channels = 0;

@@ -7,6 +7,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/Text.h"
+#include "shell/settings/ParamFile.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ bool ReadList(BackgroundFileList& list, const std::wstring& rawPath, Complete co
     const std::wstring path = TrimStart(rawPath);
     if (path.empty()) return false;
     std::string bytes;
-    if (!ReadWholeFile(path, bytes, 100000ull * 100000ull)) return false;
+    // A list of a few files is a settings file: one beyond their bound is not a list.
+    if (!ReadWholeFile(path, bytes, CParamFile::kMaxFileBytes)) return false;
     list.items.clear();
     const std::wstring text = MbToWide(bytes);
     size_t start = 0;

@@ -10,6 +10,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/UiDefs.h"
 #include "shell/filedlg/FileDlg.h"
+#include "shell/helpers/FileNotRead.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ void CGraphDXFDlg::Import()
     const std::wstring path = ChooseFile(this, {L"*.dcg"}, L".dcg", false);
     if (path.empty()) return;
     if (ReadBackgroundSetFile(list_, path)) FillRows();
+    else WarnIfFileNotRead(path);
 }
 
 void CGraphDXFDlg::Export()

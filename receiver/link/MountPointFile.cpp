@@ -3,6 +3,7 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/Text.h"
+#include "shell/settings/ParamFile.h"
 
 std::wstring MountPointFilePath() { return L"\\Application Data\\MPConfig"; }
 
@@ -28,10 +29,15 @@ bool WriteMountPointEntry(const std::wstring& entry, bool first) {
     return static_cast<bool>(AppendRecord(MountPointFilePath(), line));
 }
 
-std::vector<std::wstring> ReadMountPointFile() {
+std::vector<std::wstring> ReadMountPointFile(bool* refused) {
     std::vector<std::wstring> entries;
     std::string bytes;
-    if (!ReadWholeFile(MountPointFilePath(), bytes)) return entries;
+    if (refused) *refused = false;
+    // A list of mount points is a settings file: one beyond their bound is not a list.
+    if (!ReadWholeFile(MountPointFilePath(), bytes, CParamFile::kMaxFileBytes)) {
+        if (refused) *refused = GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
+        return entries;
+    }
     std::wstring text = MbToWide(bytes);
     size_t start = 0;
     while (entries.size() <= 200) {

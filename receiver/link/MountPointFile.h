@@ -11,5 +11,6 @@ std::wstring MountPointFilePath();
 std::wstring MountPointEntry(std::wstring_view record);
 // Writes one entry; the first of a fetch starts the file anew.
 bool WriteMountPointEntry(const std::wstring& entry, bool first);
-// At most 201 entries, up to the first empty line.
-std::vector<std::wstring> ReadMountPointFile();
+// At most 201 entries, up to the first empty line. A file larger than any settings
+// file is refused (no entries, and `refused` set when given).
+std::vector<std::wstring> ReadMountPointFile(bool* refused = nullptr);

@@ -6,6 +6,7 @@
 #include "platform/ui/DataExchange.h"
 #include "receiver/link/MountPointFile.h"
 #include "receiver/screens/CorrectionHost.h"
+#include "shell/helpers/FileNotRead.h"
 #include "shell/helpers/LiveText.h"
 #include "shell/settings/ParameterSet.h"
 
@@ -278,7 +279,10 @@ BOOL CConfigRealtimeConfigExtSourceDlg::OnInitDialog()
         m_interval.DeleteString(0);
         m_interval.InsertString(0, LiveString(414, L"Don't Send"));
     }
-    FillMountPoints(ReadMountPointFile());
+    bool refused = false;
+    FillMountPoints(ReadMountPointFile(&refused));
+    if (refused)
+        WarnIfFileNotRead(MountPointFilePath());
     FillControls();
     return TRUE;
 }

@@ -10,6 +10,7 @@
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
+#include "shell/helpers/FileNotRead.h"
 #include "shell/app/TopView.h"
 
 namespace {
@@ -59,8 +60,14 @@ void CMainFrame::LoadBackgroundLists(const std::wstring& imageListFile, const st
     m_backgroundSetFile = backgroundSetFile;
     // A project without a list (or whose list cannot be read) has no backgrounds,
     // never the previous project's.
-    if (!ReadBackgroundSetFile(m_backgroundFiles, backgroundSetFile)) m_backgroundFiles.items.clear();
-    if (!ReadImageListFile(m_imageFiles, imageListFile)) m_imageFiles.items.clear();
+    if (!ReadBackgroundSetFile(m_backgroundFiles, backgroundSetFile)) {
+        m_backgroundFiles.items.clear();
+        WarnIfFileNotRead(backgroundSetFile);
+    }
+    if (!ReadImageListFile(m_imageFiles, imageListFile)) {
+        m_imageFiles.items.clear();
+        WarnIfFileNotRead(imageListFile);
+    }
     if (m_hMapView && ::IsWindow(m_hMapView)) ::SendMessageW(m_hMapView, UM_VIEWREFRESH, 0, 5);
 }
 

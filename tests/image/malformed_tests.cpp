@@ -8,6 +8,7 @@
 #include "image/DibImage.h"
 #include "image/DibImageICO.h"
 #include "tests/image/ImageTestUtil.h"
+#include "tests/image/PngChunks.h"
 
 namespace {
 
@@ -156,6 +157,13 @@ std::vector<Malformed> Cases() {
          "GIF screen too large"},
         {"png_truncated_in_data", Truncated("png_rgb8.png", 120), DIB_TYPE_PNG, false, nullptr},
         {"png_bad_crc", [] { Bytes b = Fixture("png_rgb8.png"); b[20] ^= 0x55; return b; }(), DIB_TYPE_PNG, false, nullptr},
+        // Headers with sound CRCs claiming sizes no memory holds: refused before libpng
+        // allocates its rows (a 65-byte file once took 8 GB).
+        {"png_width_int_max", PngWithHeader(0x7FFFFFFF, 1, 8, 6, {0x78, 0x9C, 3, 0, 0, 0, 0, 1}),
+         DIB_TYPE_PNG, false, nullptr},
+        {"png_60000_square", PngWithHeader(60000, 60000, 8, 2, {0x78, 0x9C, 3, 0, 0, 0, 0, 1}), DIB_TYPE_PNG, false, "DIBIMAGE_MAX_MEMORY exceeded"},
+        {"png_16_bit_rows_beyond_memory", PngWithHeader((1u << 25) + 1, 1, 16, 6, {0x78, 0x9C, 3, 0, 0, 0, 0, 1}), DIB_TYPE_PNG, false,
+         "DIBIMAGE_MAX_MEMORY exceeded"},
         {"jpg_truncated", WithoutTail("jpg_420.jpg", 200), DIB_TYPE_JPG, true, nullptr, 37, 23},
         {"jpg_empty", {}, DIB_TYPE_JPG, false, nullptr},
         // A progressive header claiming 65500 x 65500: refused before libjpeg allocates for it.
