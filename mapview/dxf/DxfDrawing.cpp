@@ -10,6 +10,7 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
 #include "platform/base/Resources.h"
+#include "platform/base/Text.h"
 #include "platform/core/MessageQueue.h"
 #include "shell/helpers/AppendTextFile.h"
 
@@ -21,6 +22,20 @@ constexpr UINT IDS_DXF_TOO_LARGE = 7102;
 constexpr UINT IDS_DXF_TRUNCATED = 7103;
 constexpr UINT IDS_DXF_BAD_NUMBERS = 7104;
 constexpr UINT IDS_DXF_BAD_CODES = 7105;
+constexpr UINT IDS_DXF_DAMAGED_LEFT_OUT = 8401;
+constexpr UINT IDS_DXF_PASSED_OVER = 8402;
+constexpr UINT IDS_DXF_READ = 8403;
+
+// The groups each drawn kind cannot be placed without (its defining points).
+constexpr int kOnePoint[] = {10, 20};
+constexpr int kTwoPoints[] = {10, 20, 11, 21};
+constexpr int kCentreAndRadius[] = {10, 20, 40};
+constexpr int kThreeCorners[] = {10, 20, 11, 21, 12, 22};
+
+// Kinds passed over are listed by name; a damaged file may hold any text where a
+// kind belongs, so only name-like values are kept apart, and only a few of them.
+constexpr size_t kMaxKindsNamed = 8;
+constexpr size_t kMaxKindName = 31;
 
 void WriteDiagnostic(const wchar_t* name, const wchar_t* text)
 {
@@ -80,11 +95,36 @@ void CDxfDrawing::Clear()
     section_ = kNone;
 }
 
+UINT CDxfDrawing::ProblemId() const
+{
+    if (problemId_ != 0) return problemId_;
+    if (damaged_ > 0) return IDS_DXF_DAMAGED_LEFT_OUT;
+    if (!passedOver_.empty()) return IDS_DXF_PASSED_OVER;
+    return 0;
+}
+
 std::wstring CDxfDrawing::Problem() const
 {
-    if (problemId_ == 0) return std::wstring();
-    return FormatW(LoadStringW(problemId_).c_str(), problemName_.c_str(), static_cast<int>(badNumbers_),
-                   static_cast<int>(firstBadNumberLine_));
+    if (ProblemId() == 0) return std::wstring();
+    std::wstring text;
+    if (problemId_ == IDS_DXF_BAD_NUMBERS) {
+        text = FormatW(LoadStringW(problemId_).c_str(), problemName_.c_str(), static_cast<int>(badNumbers_),
+                       firstBadValue_.c_str(), static_cast<int>(firstBadNumberLine_));
+    } else if (problemId_ != 0) {
+        text = FormatW(LoadStringW(problemId_).c_str(), problemName_.c_str(), static_cast<int>(badNumbers_),
+                       static_cast<int>(firstBadNumberLine_));
+    } else {
+        text = FormatW(LoadStringW(IDS_DXF_READ).c_str(), problemName_.c_str());
+    }
+    if (damaged_ > 0)
+        text += L" " + FormatW(LoadStringW(IDS_DXF_DAMAGED_LEFT_OUT).c_str(), static_cast<int>(damaged_));
+    if (!passedOver_.empty()) {
+        std::wstring kinds;
+        for (const auto& [name, count] : passedOver_)
+            kinds += (kinds.empty() ? L"" : L", ") + MbToWide(name) + L" " + std::to_wstring(count);
+        text += L" " + FormatW(LoadStringW(IDS_DXF_PASSED_OVER).c_str(), kinds.c_str());
+    }
+    return text;
 }
 
 bool CDxfDrawing::Read(const std::wstring& rawPath, HWND progressWindow)
@@ -122,6 +162,9 @@ bool CDxfDrawing::ReadBuffer(std::unique_ptr<char[]> buffer, size_t size, HWND p
     Clear();
     problemId_ = 0;
     badNumbers_ = firstBadNumberLine_ = 0;
+    firstBadValue_.clear();
+    damaged_ = 0;
+    passedOver_.clear();
     sawEof_ = openSection_ = false;
     static constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
     if (std::string_view(buffer.get(), size).substr(0, kBinarySentinel.size()) == kBinarySentinel) {
@@ -158,7 +201,11 @@ void CDxfDrawing::Report()
         problemId_ = IDS_DXF_TRUNCATED;
     } else if (badNumbers_ > 0) {
         problemId_ = IDS_DXF_BAD_NUMBERS;
-        firstBadNumberLine_ = pairs_.LineOf(firstBadNumberLine_) + 1;  // the value's line
+    }
+    if (badNumbers_ > 0 && problemId_ == IDS_DXF_BAD_NUMBERS) {
+        const size_t pair = firstBadNumberLine_;
+        firstBadNumberLine_ = pairs_.LineOf(pair) + 1;  // the value's line
+        firstBadValue_ = pairs_.Text(pair).substr(0, 40);
     }
 }
 
@@ -331,36 +378,80 @@ DxfEntityPtr CDxfDrawing::New()
     return DxfEntityPtr(new (arena_->allocate(sizeof(T), alignof(T))) T);
 }
 
-DxfEntityPtr CDxfDrawing::MakeEntity(size_t at)
+DxfEntityPtr CDxfDrawing::MakeEntity(size_t at, std::span<const int>& required)
 {
-    if (pairs_.ValueIs(at, "LINE")) return New<CDxfLine>();
-    if (pairs_.ValueIs(at, "POINT")) return New<CDxfPoint>();
-    if (pairs_.ValueIs(at, "CIRCLE")) return New<CDxfCircle>();
-    if (pairs_.ValueIs(at, "ELLIPSE")) return New<CDxfEllipse>();
-    if (pairs_.ValueIs(at, "TEXT")) return New<CDxfText>();
-    if (pairs_.ValueIs(at, "ARC")) return New<CDxfArc>();
-    if (pairs_.ValueIs(at, "SOLID")) return New<CDxfSolid>();
-    if (pairs_.ValueIs(at, "INSERT")) return New<CDxfInsert>();
-    if (pairs_.ValueIs(at, "POLYLINE")) return New<CDxfPolyline>();
-    if (pairs_.ValueIs(at, "DIMENSION")) return New<CDxfDimension>();
+    struct Kind {
+        std::string_view name;
+        std::span<const int> required;
+        DxfEntityPtr (CDxfDrawing::*make)();
+    };
+    static const Kind kKinds[] = {
+        {"LINE", kTwoPoints, &CDxfDrawing::New<CDxfLine>},
+        {"POINT", kOnePoint, &CDxfDrawing::New<CDxfPoint>},
+        {"CIRCLE", kCentreAndRadius, &CDxfDrawing::New<CDxfCircle>},
+        {"ELLIPSE", kTwoPoints, &CDxfDrawing::New<CDxfEllipse>},
+        {"TEXT", kOnePoint, &CDxfDrawing::New<CDxfText>},
+        {"ARC", kCentreAndRadius, &CDxfDrawing::New<CDxfArc>},
+        {"SOLID", kThreeCorners, &CDxfDrawing::New<CDxfSolid>},
+        {"INSERT", kOnePoint, &CDxfDrawing::New<CDxfInsert>},
+        {"POLYLINE", {}, &CDxfDrawing::New<CDxfPolyline>},
+        {"DIMENSION", {}, &CDxfDrawing::New<CDxfDimension>},
+    };
+    for (const Kind& k : kKinds) {
+        if (!pairs_.ValueIs(at, k.name)) continue;
+        required = k.required;
+        return (this->*k.make)();
+    }
+    required = {};
     return nullptr;
 }
 
-void CDxfDrawing::ReadPolylineVertices(CDxfPolyline& polyline)
+bool CDxfDrawing::RecordWhole(size_t begin, size_t end, std::span<const int> required) const
 {
+    if (end >= pairs_.size()) return false;  // the file ends inside the record
+    uint32_t seen = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const int32_t code = pairs_.Code(i);
+        if (code == DxfPairList::kBadCode) return false;
+        for (size_t k = 0; k < required.size(); ++k)
+            if (code == required[k]) seen |= 1u << k;
+    }
+    return seen == (1u << required.size()) - 1;
+}
+
+void CDxfDrawing::NotePassedOver(size_t at)
+{
+    if (pairs_.ValueIs(at, "SEQEND") || pairs_.ValueIs(at, "VERTEX") || pairs_.ValueIs(at, "ENDBLK")) return;
+    std::string name(pairs_.Value(at));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    bool nameLike = !name.empty() && name.size() <= kMaxKindName;
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) nameLike = false;
+    }
+    if (!nameLike || (passedOver_.size() >= kMaxKindsNamed && !passedOver_.count(name))) name = "?";
+    ++passedOver_[name];
+}
+
+bool CDxfDrawing::ReadPolylineVertices(CDxfPolyline& polyline)
+{
+    static constexpr std::span<const int> kVertexGroups = kOnePoint;
     const size_t n = pairs_.size();
     size_t count = 0;
     for (size_t i = position_; i < n; i = RecordEnd(i + 1), ++count)
         if (pairs_.Code(i) != 0 || !pairs_.ValueIs(i, "VERTEX")) break;
     polyline.vertices.reserve(count);
+    bool whole = true;
     while (position_ < n && pairs_.Code(position_) == 0 && pairs_.ValueIs(position_, "VERTEX")) {
         const size_t begin = position_ + 1, end = RecordEnd(begin);
         DxfGroups groups(pairs_, begin, end, names_);
         polyline.vertices.emplace_back();
         polyline.vertices.back().Read(groups);
         NoteNumbers(groups);
+        whole = whole && groups.badNumbers == 0 && RecordWhole(begin, end, kVertexGroups);
         position_ = end;
     }
+    return whole && position_ < n;
 }
 
 void CDxfDrawing::ReadEntities(bool inBlock)
@@ -385,16 +476,28 @@ void CDxfDrawing::ReadEntities(bool inBlock)
         }
         if (pairs_.ValueIs(i, "SECTION") || pairs_.ValueIs(i, "EOF") || (inBlock && pairs_.ValueIs(i, "BLOCK")))
             return;
-        DxfEntityPtr entity = MakeEntity(i);
+        std::span<const int> required;
+        DxfEntityPtr entity = MakeEntity(i, required);
         const size_t begin = i + 1, end = RecordEnd(begin);
         position_ = end;
-        if (!entity) continue;  // SEQEND, ENDBLK out of place, and entity types this map does not draw
+        if (!entity) {
+            // SEQEND, ENDBLK out of place, and entity types this map does not draw.
+            if (!inBlock) NotePassedOver(i);
+            continue;
+        }
         DxfGroups groups(pairs_, begin, end, names_);
         entity->view = view_;
         entity->inBlock = inBlock;
         entity->Read(groups, names_);
         NoteNumbers(groups);
-        if (auto* polyline = dynamic_cast<CDxfPolyline*>(entity.get())) ReadPolylineVertices(*polyline);
+        bool whole = groups.badNumbers == 0 && RecordWhole(begin, end, required);
+        if (auto* polyline = dynamic_cast<CDxfPolyline*>(entity.get()))
+            whole = ReadPolylineVertices(*polyline) && whole;
+        // Half an entity would be drawn (and measured) somewhere it never was.
+        if (!whole) {
+            ++damaged_;
+            continue;
+        }
         entities_.push_back(std::move(entity));
     }
 }

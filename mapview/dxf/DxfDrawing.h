@@ -2,8 +2,10 @@
 // drawn through the view transform as one background map.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,12 @@ public:
     // (empty when the file was sound). The caller decides how to show it.
     std::wstring Problem() const;
     // The string id of that text (0 when none).
-    UINT ProblemId() const { return problemId_; }
+    UINT ProblemId() const;
+    // Entities left out because the file damaged them (cut short, a value that is
+    // not a number, a group code out of step, a position missing).
+    size_t DamagedEntities() const { return damaged_; }
+    // Entities of kinds this map does not draw, by kind, in the drawing's own space.
+    const std::map<std::string, size_t>& PassedOver() const { return passedOver_; }
     void Clear();
     void Draw(DC& dc) const;
     bool GetExtents(double& minNorth, double& maxNorth, double& minEast, double& maxEast) const;
@@ -68,10 +75,17 @@ private:
     void ReadBlocksSection();
     // Reads the entities from the position up to the end of the section or block.
     void ReadEntities(bool inBlock);
-    DxfEntityPtr MakeEntity(size_t at);
+    // The entity of the record's kind (null for kinds this map does not draw), and
+    // the groups it cannot be placed without.
+    DxfEntityPtr MakeEntity(size_t at, std::span<const int>& required);
     template <class T>
     DxfEntityPtr New();
-    void ReadPolylineVertices(CDxfPolyline& polyline);
+    // False when a vertex was damaged or the file ended inside the vertex list.
+    bool ReadPolylineVertices(CDxfPolyline& polyline);
+    // A record read whole: followed by the next record, no group code damaged, every
+    // required group present.
+    bool RecordWhole(size_t begin, size_t end, std::span<const int> required) const;
+    void NotePassedOver(size_t at);
     void Link();
     void NoteNumbers(const DxfGroups& g);
     void Report();
@@ -100,5 +114,8 @@ private:
     UINT problemId_ = 0;
     std::wstring problemName_;
     size_t badNumbers_ = 0, firstBadNumberLine_ = 0;
+    std::wstring firstBadValue_;
+    size_t damaged_ = 0;
+    std::map<std::string, size_t> passedOver_;
     bool sawEof_ = false, openSection_ = false;
 };

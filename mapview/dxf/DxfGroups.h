@@ -26,6 +26,9 @@ public:
     // Handles are often hexadecimal: only their leading decimal digits count, and no
     // digits at all is no fault of the file.
     int32_t Handle(size_t i) const;
+    // The whole part of a number (a real is cut, as the C library's integer reader
+    // does); a value that is no number at all is noted as bad.
+    int32_t LeadingInt(size_t i) const;
 
     // Values that are not numbers where numbers belong, for the reader's report.
     mutable size_t badNumbers = 0;
@@ -33,6 +36,7 @@ public:
 
 private:
     void NoteBad(size_t i) const;
+    mutable size_t lastBadPair_ = 0;
     const DxfPairList& pairs_;
     size_t begin_, end_;
     DxfNamePool& names_;

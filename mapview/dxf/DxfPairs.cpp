@@ -37,6 +37,18 @@ int32_t ParseCode(std::string_view text)
 
 }  // namespace
 
+namespace {
+
+// Only blanks may follow a number: "12O4.5" is damage, not 12.
+bool OnlyBlanksFrom(const char* p, const char* last)
+{
+    for (; p != last; ++p)
+        if (!IsBlank(*p)) return false;
+    return true;
+}
+
+}  // namespace
+
 double DxfParseReal(std::string_view text, bool& ok)
 {
     text = SkipBlanks(text);
@@ -45,11 +57,11 @@ double DxfParseReal(std::string_view text, bool& ok)
     if (first != last && *first == '+') ++first;
     double value = 0;
     const auto [end, ec] = std::from_chars(first, last, value);
-    ok = ec == std::errc() && end != first && std::isfinite(value);
+    ok = ec == std::errc() && end != first && std::isfinite(value) && OnlyBlanksFrom(end, last);
     return ok ? value : 0.0;
 }
 
-int32_t DxfParseInt(std::string_view text, bool& ok)
+int32_t DxfParseLeadingInt(std::string_view text, bool& whole)
 {
     text = SkipBlanks(text);
     const char* first = text.data();
@@ -62,11 +74,17 @@ int32_t DxfParseInt(std::string_view text, bool& ok)
         value = value * 10 + (*p - '0');
         if (value > int64_t(INT32_MAX) + 1) value = int64_t(INT32_MAX) + 1;  // saturate, as a C library would
     }
-    ok = p != first;
+    whole = p != first && OnlyBlanksFrom(p, last);
     if (negative) value = -value;
     if (value > INT32_MAX) value = INT32_MAX;
     if (value < INT32_MIN) value = INT32_MIN;
     return static_cast<int32_t>(value);
+}
+
+int32_t DxfParseInt(std::string_view text, bool& ok)
+{
+    const int32_t value = DxfParseLeadingInt(text, ok);
+    return ok ? value : 0;
 }
 
 void DxfPairList::Build(std::string bytes)

@@ -89,8 +89,11 @@ void DxfPairList::Build(std::unique_ptr<char[]> buffer, size_t size, Progress&& 
               &progress);
 }
 
-// Number parsing as the drawing's readers want it: leading blanks skipped, the
-// longest valid prefix taken. `ok` is false when there is no number at all or it
+// Number parsing as the drawing's readers want it: blanks around the number
+// allowed, nothing else. `ok` is false when the value is not wholly a number or it
 // is out of range (the value is then 0).
 double DxfParseReal(std::string_view text, bool& ok);
 int32_t DxfParseInt(std::string_view text, bool& ok);
+// The leading whole number of a value (0 without digits); `whole` says whether
+// anything but blanks followed it.
+int32_t DxfParseLeadingInt(std::string_view text, bool& whole);

@@ -85,10 +85,11 @@ void CDxfBlock::Read(const DxfGroups& g)
         case 3: name = g.Text(i); break;
         case 8: layerName = g.Text(i); break;
         case 70: flags = static_cast<uint8_t>(g.Int(i)); break;
-        // The base point is kept as whole numbers, as the drawing's block headers are read.
-        case 10: baseX = g.Int(i); break;
-        case 20: baseY = g.Int(i); break;
-        case 30: baseZ = g.Int(i); break;
+        // The base point is kept as whole numbers, as the drawing's block headers are
+        // read; a coordinate written with decimals is still a number, so no damage.
+        case 10: baseX = g.LeadingInt(i); break;
+        case 20: baseY = g.LeadingInt(i); break;
+        case 30: baseZ = g.LeadingInt(i); break;
         default: break;
         }
     }

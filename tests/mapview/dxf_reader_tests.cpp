@@ -12,6 +12,8 @@
 #include "mapview/MapMessages.h"
 #include "mapview/dxf/BackgroundList.h"
 #include "mapview/dxf/DxfDrawing.h"
+#include "platform/base/Format.h"
+#include "platform/base/Resources.h"
 #include "platform/base/Text.h"
 #include "platform/core/Window.h"
 #include "tests/mapview/MapTestSupport.h"
@@ -66,7 +68,14 @@ TEST_F(DxfReaderTest, DrawingsReadAsEzdxfAndGdalReadThem)
         const std::wstring path = Make(name);
         CDxfDrawing d;
         ASSERT_TRUE(d.Read(path, 0));
-        EXPECT_EQ(d.ProblemId(), 0u) << WideToUtf8(d.Problem());
+        EXPECT_EQ(d.DamagedEntities(), 0u);
+        // The newer drawing also holds kinds the map does not draw: they are said, not shown.
+        if (name == "all") {
+            EXPECT_EQ(d.ProblemId(), 0u) << WideToUtf8(d.Problem());
+        } else {
+            EXPECT_EQ(d.ProblemId(), 8402u) << WideToUtf8(d.Problem());
+            EXPECT_EQ(d.PassedOver(), (std::map<std::string, size_t>{{"HATCH", 1}, {"LWPOLYLINE", 1}, {"MTEXT", 1}}));
+        }
 
         std::map<std::string, int> expected;
         std::map<std::string, int> layerColors;
@@ -211,12 +220,18 @@ TEST_F(DxfReaderTest, RecordsThisMapDoesNotDrawArePassedOverWithoutEndingTheSect
                               "0\nMTEXT\n1\nnote\n"
                               "0\nHATCH\n2\nSOLID\n"
                               "0\nCIRCLE\n10\n5\n20\n5\n40\n1\n";
-    EXPECT_EQ(Count(ReadText(Entities(mixed))), 2u);
+    const CDxfDrawing flat = ReadText(Entities(mixed));
+    EXPECT_EQ(Count(flat), 2u);
+    // They are counted by kind and said, so a drawing of them never shows blank in silence.
+    EXPECT_EQ(flat.PassedOver(), (std::map<std::string, size_t>{{"HATCH", 1}, {"LWPOLYLINE", 1}, {"MTEXT", 1}}));
+    EXPECT_EQ(flat.ProblemId(), 8402u);
+    EXPECT_NE(flat.Problem().find(L"HATCH 1, LWPOLYLINE 1, MTEXT 1"), std::wstring::npos);
     const std::string block = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n" + mixed +
                               "0\nENDBLK\n0\nENDSEC\n" + Entities("0\nPOINT\n10\n1\n20\n2\n");
     const CDxfDrawing d = ReadText(block);
     ASSERT_EQ(Count(d), 3u);
     EXPECT_TRUE(d.Entities()[0]->inBlock && d.Entities()[1]->inBlock && !d.Entities()[2]->inBlock);
+    EXPECT_TRUE(d.PassedOver().empty());  // block contents are never drawn anyway
     // A polyline's end marker is passed over and the line after it is read.
     EXPECT_EQ(Count(ReadText(Entities("0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n0\n20\n0\n0\nVERTEX\n10\n1\n20\n1\n"
                                       "0\nSEQEND\n8\n0\n0\nLINE\n10\n0\n20\n0\n11\n3\n21\n3\n"))),
@@ -309,12 +324,12 @@ TEST_F(DxfReaderTest, BrokenFilesSayWhatIsWrongAndKeepWhatCanBeRead)
     };
     const Case cases[] = {
         {"sound", good, true, 0, 2},
-        {"cut inside a record", good.substr(0, good.find("0\nLINE") + 12), true, 7103, 2},
+        {"cut inside a record", good.substr(0, good.find("0\nLINE") + 12), true, 7103, 1},
         {"cut after a code", good.substr(0, good.find("0\nLINE") + 2), true, 7103, 1},
         {"no end of section", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n20\n2\n0\nEOF\n", true, 7103, 1},
         {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0", 24), false, 7101, 0},
-        {"value not a number", Entities("0\nPOINT\n10\nabc\n20\n2\n0\nPOINT\n10\n1\n20\nxyz\n"), true, 7104, 2},
-        {"code not a number", Entities("0\nPOINT\nten\n1\n20\n2\n"), true, 7105, 1},
+        {"value not a number", Entities("0\nPOINT\n10\nabc\n20\n2\n0\nPOINT\n10\n1\n20\nxyz\n"), true, 7104, 0},
+        {"code not a number", Entities("0\nPOINT\nten\n1\n20\n2\n"), true, 7105, 0},
         {"odd line count", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n20\n2\n0\nENDSEC\n0\nEOF\n0\n", true, 7103, 1},
         {"empty", "", true, 7103, 0},
         {"garbage", std::string("\xff\xfe\x00\x01garbage\r\r\n\n", 14), true, 7105, 0},
@@ -328,6 +343,56 @@ TEST_F(DxfReaderTest, BrokenFilesSayWhatIsWrongAndKeepWhatCanBeRead)
     CDxfDrawing d;
     ASSERT_TRUE(d.ReadBytes(Entities("0\nPOINT\n10\n1\n20\n2\n0\nPOINT\n10\n1\n20\nxyz\n"), 0));
     EXPECT_EQ(d.ProblemId(), 7104u);
+}
+
+// Damage inside a record: a number with a letter in it, a record cut by the end of the
+// file, a polyline whose groups lost their step. The entity is left out and counted,
+// the message names the first bad value, and the extent holds only whole entities.
+TEST_F(DxfReaderTest, DamagedEntitiesAreLeftOutCountedAndNotMeasured)
+{
+    const std::string open = "0\nSECTION\n2\nENTITIES\n", point = "0\nPOINT\n10\n100\n20\n200\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        UINT problem;
+        size_t damaged;
+        const wchar_t* said;
+    };
+    const Case cases[] = {
+        {"a letter in a number", Entities(point + "0\nPOINT\n10\n12O4.5\n20\n7\n"), 7104, 1, L"12O4.5"},
+        {"cut by the end of the file", open + point + "0\nPOINT\n10\n5002\n", 7103, 1, nullptr},
+        {"a polyline out of step",
+         Entities(point + "0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n101\n20\n201\n0\nVERTEX\n10\n102\n0\nSEQEND\n"),
+         8401, 1, nullptr},
+        {"a vertex with a value out of step",
+         Entities(point + "0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n101\n20\nAcDbVertex\n0\nSEQEND\n"), 7104, 1,
+         L"AcDbVertex"},
+        {"a line without its end point", Entities(point + "0\nLINE\n10\n0\n20\n0\n"), 8401, 1, nullptr},
+        {"a polyline cut in its vertices", open + point + "0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n1\n20\n1\n0\nVERTEX\n", 7103,
+         1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDxfDrawing d;
+        ASSERT_TRUE(d.ReadBytes(c.bytes, 0));
+        EXPECT_EQ(d.ProblemId(), c.problem);
+        EXPECT_EQ(d.DamagedEntities(), c.damaged);
+        const std::wstring said = d.Problem();
+        EXPECT_NE(said.find(FormatW(LoadStringW(8401).c_str(), 1)), std::wstring::npos) << WideToUtf8(said);
+        if (c.said) EXPECT_NE(said.find(c.said), std::wstring::npos) << WideToUtf8(said);
+        ASSERT_EQ(Count(d), 1u);
+        double n0, n1, e0, e1;
+        ASSERT_TRUE(d.GetExtents(n0, n1, e0, e1));
+        EXPECT_EQ(n0, 200);
+        EXPECT_EQ(n1, 200);
+        EXPECT_EQ(e0, 100);
+        EXPECT_EQ(e1, 100);
+    }
+    // Blanks around a number are no damage; hexadecimal handles are no numbers anyway.
+    CDxfDrawing d;
+    ASSERT_TRUE(d.ReadBytes(Entities("0\nPOINT\n5\n1F\n10\n 100 \n20\n200  \n"), 0));
+    EXPECT_EQ(d.ProblemId(), 0u);
+    EXPECT_EQ(Count(d), 1u);
 }
 
 TEST_F(DxfReaderTest, FilesThatCannotBeReadAreRefusedByTheBackgroundListWithTheirReason)
