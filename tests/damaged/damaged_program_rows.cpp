@@ -1,0 +1,176 @@
+// Files the program reads as it starts and opens its project, and as the map view
+// loads its backgrounds: each damaged in each form, then the program started on them.
+#include <string>
+#include <vector>
+
+#include "geodesy/CoordSysFile.h"
+#include "platform/base/Format.h"
+#include "platform/base/Resources.h"
+#include "platform/base/Text.h"
+#include "shell/app/MainFrame.h"
+#include "tests/damaged/DamagedFiles.h"
+#include "tests/damaged/ProgramInChild.h"
+
+namespace {
+
+const std::wstring kConfig = kProjectFolder + L"\\Config";
+const std::wstring kDrawing = L"\\Maps\\plan.dxf";
+const std::wstring kTiles = L"\\Maps\\set.gcp";
+
+const std::string kSoundDrawing =
+    "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\r\n0\r\n10\r\n500000\r\n20\r\n3000000\r\n11\r\n500050\r\n21\r\n"
+    "3000040\r\n0\r\nPOINT\r\n8\r\n0\r\n10\r\n500010\r\n20\r\n3000010\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
+const std::string kSoundTiles = "0\r\n3000100,500000\r\n2000,1500,0.1,0.1\r\n256,256\r\n2\r\n6,8,0.1,0.1\r\n3,4,0.2,0.2\r\n";
+
+// The program laid out once: its default project, a program-wide system that differs
+// from the project's, a drawing and a tile set in the project's lists.
+void LayOut()
+{
+    StartProgram();
+    StopProgram();
+    CCoordSysFile kept;
+    kept.Params().CorSysName = L"Kept";
+    kept.Params().szdCenter = 111;
+    kept.WriteCurrent();
+    CCoordSysFile project;
+    project.Params().CorSysName = L"Project";
+    project.Params().szdCenter = 117;
+    project.Write(kProjectFolder + L"\\PLProject.par", 1);
+    PutDeviceBytes(kDrawing, kSoundDrawing);
+    PutDeviceBytes(kTiles, kSoundTiles);
+    PutDeviceBytes(kConfig + L"\\BackGroundFileConfig.pcg", "1,\\Maps\\plan.dxf,\r\n");
+    PutDeviceBytes(kConfig + L"\\xPictureConfig.pcg", "1,\\Maps\\set.gcp,\r\n");
+    PutDeviceBytes(kConfig + L"\\PropertyConfig.pm", "[PROPERTY   TITLE]Material\r\n[PROPERTY CONTENT]Wood\r\n");
+    PutDeviceBytes(kProjectFolder + L"\\ConfigPelagorProperty.txt", "Oak\r\nPine\r\n");
+}
+
+std::string NotSaid(const std::wstring& part)
+{
+    for (const std::wstring& text : Said())
+        if (text.find(part) != std::wstring::npos) return "said what it should not: \"" + WideToUtf8(text) + "\"\n";
+    return {};
+}
+
+// What a start on a damaged file of each kind must say.
+struct Kind {
+    const char* name;
+    std::wstring file;
+    // The file's own form of huge counts ("" when it has none).
+    std::string (*hugeCounts)();
+    // Checked after the start on the damaged file, in the form named.
+    std::string (*check)(Damage how);
+    bool showMap = true;
+};
+
+// A message holding the file's name and the text of string `id` after its "%s".
+std::string ExpectSaidAbout(UINT id, const std::wstring& name)
+{
+    const std::wstring text = LoadStringW(id);
+    const size_t slot = text.find(L"%s");
+    const std::wstring tail = slot == std::wstring::npos ? text : text.substr(slot + 2);
+    for (const std::wstring& said : Said())
+        if (said.find(name) != std::wstring::npos && said.find(tail) != std::wstring::npos) return {};
+    return ExpectSaid(name + L" ... " + tail);
+}
+
+std::string ParCheck(Damage how)
+{
+    const std::wstring par = L"PLProject.par";
+    // A stretched version text still leaves a whole system; 1e308 values are values.
+    const bool whole = how == Damage::LongLines || how == Damage::HugeCounts;
+    if (whole)
+        return NotSaid(par) + (Program().m_coordSys.CorSysName == L"Project"
+                                   ? ""
+                                   : "the project's system is not in force: " + WideToUtf8(Program().m_coordSys.CorSysName) + "\n");
+    return ExpectSaidAbout(8400, par) +
+           (Program().m_coordSys.CorSysName == L"Kept" ? "" : "the system in force was not kept\n") +
+           (Program().m_coordSys.szdCenter == 111 ? "" : "the kept system's central meridian changed\n");
+}
+
+std::string SettingsListCheck(const std::wstring& name, Damage how)
+{
+    return how == Damage::Huge ? ExpectSaidAbout(8404, name) : NotSaid(name);
+}
+
+std::string DrawingCheck(Damage how)
+{
+    // Every way of damaging it is said, naming the file.
+    std::string verdict = ExpectSaid(L"plan.dxf");
+    if (how == Damage::HugeCounts) verdict += ExpectSaid(L"LWPOLYLINE 1");
+    return verdict;
+}
+
+const Kind kKinds[] = {
+    {"project_coordinate_system", kProjectFolder + L"\\PLProject.par",
+     [] {
+         std::string par = DeviceBytes(kProjectFolder + L"\\PLProject.par");
+         for (size_t at = par.find("0000000000\r\n"); at != std::string::npos; at = par.find("0000000000\r\n", at + 1)) {
+             const size_t start = par.rfind(']', at) + 1;
+             par.replace(start, at + 10 - start, "1e308");
+             at = start;
+         }
+         return par;
+     },
+     ParCheck},
+    {"templates", kConfig + L"\\PropertyConfig.pm", nullptr,
+     [](Damage how) { return SettingsListCheck(L"PropertyConfig.pm", how); }, false},
+    {"option_list", kProjectFolder + L"\\ConfigPelagorProperty.txt", nullptr,
+     [](Damage how) { return SettingsListCheck(L"ConfigPelagorProperty.txt", how); }, false},
+    {"background_set", kConfig + L"\\BackGroundFileConfig.pcg",
+     [] {
+         std::string many;
+         for (int i = 0; i < 24000; ++i) many += "1,\\Maps\\plan.dxf,\r\n";
+         return many;
+     },
+     [](Damage how) { return SettingsListCheck(L"BackGroundFileConfig.pcg", how); }},
+    {"image_list", kConfig + L"\\xPictureConfig.pcg",
+     [] {
+         std::string many;
+         for (int i = 0; i < 24000; ++i) many += "1,\\Maps\\set.gcp,\r\n";
+         return many;
+     },
+     [](Damage how) { return SettingsListCheck(L"xPictureConfig.pcg", how); }},
+    {"drawing", kDrawing,
+     [] {
+         return std::string("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nLWPOLYLINE\r\n90\r\n2147483647\r\n10\r\n0\r\n20\r\n0\r\n"
+                            "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+     },
+     DrawingCheck},
+    {"tile_set", kTiles,
+     [] {
+         return std::string("0\r\n3000100,500000\r\n2147483647,2147483647,0.1,0.1\r\n1,1\r\n1\r\n"
+                            "2147483647,2147483647,0.1,0.1\r\n");
+     },
+     [](Damage) { return NotSaid(L"set.gcp"); }},
+    {"map_view_settings", kConfig + L"\\GraphPar", nullptr, [](Damage) { return NotSaid(L"GraphPar"); }, false},
+    {"parameter_set", kConfig + L"\\PublicPar", nullptr, [](Damage) { return NotSaid(L"PublicPar"); }, false},
+};
+
+std::vector<DamagedRow> Rows()
+{
+    std::vector<DamagedRow> rows;
+    for (const Kind& k : kKinds) {
+        DamagedKind kind;
+        kind.kind = k.name;
+        kind.file = k.file;
+        if (k.hugeCounts) kind.hugeCounts = k.hugeCounts;
+        kind.prepare = LayOut;
+        kind.read = [check = k.check, showMap = k.showMap](Damage how) {
+            StartProgram();
+            if (showMap) ShowMap();
+            return check(how);
+        };
+        kind.finish = StopProgram;
+        // What any start writes: the project's log line, the last project, the device's
+        // registry and locale; a map that loads its backgrounds moves one pixel and saves it.
+        kind.mayChange = {kProjectFolder + L"\\PLProject.log", L"\\Application Data\\PelagorSystem",
+                          L"\\Windows\\Registry.dat", L"\\Windows\\Locale.dat"};
+        if (k.showMap) kind.mayChange.push_back(kConfig + L"\\GraphPar");
+        for (DamagedRow& row : RowsOf(kind)) rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+INSTANTIATE_DAMAGED_ROWS(Program, Rows());
