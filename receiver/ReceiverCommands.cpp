@@ -1,5 +1,6 @@
 #include "receiver/ReceiverCommands.h"
 
+#include "platform/base/Text.h"
 #include "receiver/NmeaFields.h"
 
 #include "receiver/SolutionRecord.h"
@@ -160,8 +161,11 @@ std::wstring BuildUploadGGA(const SolutionRecord& r, const std::wstring& station
                   r.longitude < 0.000001 ? "W" : "E", NmeaGgaQuality(r.solutionType), r.satsUsed, r.hdop, r.height);
     std::wstring text(buf, buf + std::char_traits<char>::length(buf));
     text += station;
+    // Over the bytes the link sends: a station text in Chinese goes out in
+    // code page 936, two bytes a character.
     unsigned sum = 0;
-    for (size_t i = 1; i < text.size(); ++i) sum ^= unsigned(text[i]) & 0xFF;
+    const std::string wire = WideToMb(text);
+    for (size_t i = 1; i < wire.size(); ++i) sum ^= static_cast<unsigned char>(wire[i]);
     std::snprintf(buf, sizeof buf, "*%02X", sum);
     text.append(buf, buf + 3);
     return text;

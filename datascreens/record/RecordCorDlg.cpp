@@ -174,7 +174,10 @@ BOOL CDataFileRecordCorDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 bool CDataFileRecordCorDlg::AppendVertex(bool append)
 {
     CDataFileStore& store = m_host.DataFile();
-    if (!store.AppendCurrentFeature(append)) {
+    const bool written = store.AppendCurrentFeature(append);
+    if (const CFeature* stored = store.CurrentFeature())
+        m_host.RecordStored(*stored);
+    if (!written) {
         // The vertex stays in memory; the surveyor must know the file lacks it.
         Warn(this, LoadStringW(kStoreFailed) + store.LastWriteError());
         return false;

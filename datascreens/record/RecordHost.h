@@ -47,4 +47,7 @@ public:
     virtual void ConfirmAntennaHeight() = 0;
     // The solution the last OK stored.
     virtual SolutionRecord& SolutionToStore() = 0;
+    // A record of `feature` was just stored: the monitoring server hears of it
+    // when the settings say so.
+    virtual void RecordStored(const CFeature& feature) = 0;
 };

@@ -158,6 +158,7 @@ public:
     void RefreshMapRecords() override;
     void ConfirmAntennaHeight() override;
     SolutionRecord& SolutionToStore() override { return m_solutionToStore; }
+    void RecordStored(const CFeature& feature) override;
 
     // Run-time state the screens reach.
     ParameterSet m_params;

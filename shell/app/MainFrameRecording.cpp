@@ -208,12 +208,18 @@ int CMainFrame::StoreVertex()
         MessageBoxW(GetSafeHwnd(), LoadStringW(record_text::kStoreFailed) + m_dataFile.LastWriteError(), L"Warning",
                     MB_OK | MB_ICONEXCLAMATION);
     }
-    if (m_params.m_SurveillePar.bSendRecordData)
-        m_live->UploadGGA(current->GetKey());
+    RecordStored(*current);
     const int vertices = static_cast<int>(current->vertices.size());
     if (m_hTopView)
         ::SendMessageW(m_hTopView, UM_RECORDCOUNT, 0, vertices);
     return vertices;
+}
+
+void CMainFrame::RecordStored(const CFeature& feature)
+{
+    // Every record, whoever stored it: the store key, the record dialog or automatic recording.
+    if (m_params.m_SurveillePar.bSendRecordData)
+        m_live->UploadGGA(feature.GetKey());
 }
 
 void CMainFrame::RecordingStopped()

@@ -122,3 +122,38 @@ TEST(DataLink, MissingPortsAreReportedNotHidden) {
     EXPECT_FALSE(link.IsOpen());  // the module port is open, the external one is not
     SerialPortMap::ClearAll();
 }
+
+TEST(DataLink, TheProgramsOwnAttemptsTellAPortThatStaysShutOnce) {
+    SerialPortMap::ClearAll();
+    ParameterSet settings;
+    settings.m_PublicPar.GPRSCOM.nCOM = 9;  // not mapped: cannot open
+    settings.m_PublicPar.GPRSCOM.nBaud = 9600;
+    settings.m_RealtimePar.nExtSourceConnectMode = 2;
+    CDataLink link(&settings, nullptr);
+    ScriptedMessageBoxes boxes;
+    const auto told = [&] { return boxes.Boxes().size(); };
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(link.Open(LinkFailureNotice::OncePerCause));
+    EXPECT_FALSE(link.Open(LinkFailureNotice::OncePerCause));
+    EXPECT_EQ(told(), 1u);
+    // A person asking is always answered.
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(link.Open());
+    EXPECT_EQ(told(), 2u);
+    // Another port is another cause.
+    settings.m_PublicPar.GPRSCOM.nCOM = 8;
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(link.Open(LinkFailureNotice::OncePerCause));
+    EXPECT_EQ(told(), 3u);
+    // Once the port has opened, its next failure is news again.
+    Pty module;
+    SerialPortMap::Set(8, module.path);
+    ASSERT_TRUE(link.Open(LinkFailureNotice::OncePerCause));
+    link.Close(false);
+    SerialPortMap::ClearAll();
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(link.Open(LinkFailureNotice::OncePerCause));
+    EXPECT_EQ(told(), 4u);
+    for (const MessageBoxRecord& b : boxes.Boxes())
+        EXPECT_EQ(b.text, L"OPen GPRS Port Failed, Please Check it!");
+}

@@ -1,8 +1,12 @@
 #include "receiver/ReceiverCommands.h"
 #include "receiver/SolutionRecord.h"
 
+#include "platform/base/Text.h"
+#include "tests/receiver_road/GbkPeer.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -212,6 +216,30 @@ TEST(ReceiverCommands, UploadGgaSentences)
         {Fix(1, 2, 3.0, 30.0, 114.0, 2, 3, 1.0, 1.0), L"", L""},
     };
     for (const Case& c : cases) EXPECT_EQ(BuildUploadGGA(c.r, c.station), c.expected);
+}
+
+TEST(ReceiverCommands, UploadGgaChecksumIsOverTheCodePage936BytesSent)
+{
+    // Record keys as the monitor upload sends them: Chinese names and remarks
+    // go out two bytes a character, and the checksum covers those bytes.
+    const SolutionRecord fix = Fix(8, 40, 5.0, 39.9075, 116.3972, 4, 9, 1.0, 50.0);
+    std::vector<std::wstring> sentences;
+    for (const wchar_t* station : {L"PT&点&", L"LINE&道路1&沥青", L"SURFACE&地块&界桩·东", L"PT&P1&"}) {
+        sentences.push_back(BuildUploadGGA(fix, station));
+        ASSERT_FALSE(sentences.back().empty()) << station;
+    }
+    std::vector<std::wstring> bodies;
+    for (const std::wstring& s : sentences)
+        bodies.push_back(s.substr(0, s.rfind(L'*') + 1));
+    const std::vector<std::string> wire = gbk_peer::Encode(bodies);
+    ASSERT_EQ(wire.size(), sentences.size()) << "python3 did not answer";
+    for (size_t i = 0; i < sentences.size(); ++i) {
+        // What the link sends is Python's code page 936, and the checksum its exclusive-or.
+        EXPECT_EQ(WideToMb(bodies[i]), wire[i]) << i;
+        char expected[8];
+        std::snprintf(expected, sizeof expected, "*%02X", gbk_peer::XorBetweenDollarAndStar(wire[i]));
+        EXPECT_EQ(WideToMb(sentences[i].substr(bodies[i].size() - 1)), expected) << i;
+    }
 }
 
 }  // namespace
