@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/ui/DataExchange.h"
+#include "shell/helpers/NumberEntry.h"
 
 #include <cwchar>
 
@@ -63,6 +64,10 @@ void CDataFileUpdateFactorFilterDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
+    if (IsNonFiniteEntry(m_strRecent)) {
+        Refuse(kRecent, IDS_NUMBER_NOT_FINITE);
+        return;
+    }
     m_filter.bByType = m_bType;
     m_filter.nType = m_nType;
     m_filter.bByRecordStatus = m_bStatus;

@@ -239,7 +239,10 @@ void CDataFileRecordLookoverDlg::OnListDoubleClick()
     if (edit.m_nAction == CDataFileRecordLookoverEditDlg::kModify) {
         const FeatureAttributes before = f->attributes;
         const std::wstring oldAntText = m_list.GetItemText(row, kColAntHeight);
-        const double newAntenna = *CDataFileRecordLookoverEditDlg::ParseAntennaHeight(edit.m_strAntHeight);
+        // The height as the list showed it (rounded) keeps the stored one.
+        const double newAntenna = edit.m_strAntHeight == oldAntText
+                                      ? before.antennaHeight
+                                      : *CDataFileRecordLookoverEditDlg::ParseAntennaHeight(edit.m_strAntHeight);
         f->attributes.name = edit.m_strName;
         f->attributes.remark = edit.m_strProperty;
         f->attributes.antennaHeight = newAntenna;
@@ -292,7 +295,8 @@ void CDataFileRecordLookoverDlg::OnTreeDoubleClick()
     if (edit.m_nAction == CDataFileRecordLookoverEditDlg::kModify) {
         const FeatureAttributes before = f->attributes;
         f->attributes.name = edit.m_strName;
-        f->attributes.antennaHeight = *CDataFileRecordLookoverEditDlg::ParseAntennaHeight(edit.m_strAntHeight);
+        if (edit.m_strAntHeight != oldAntText)  // left as shown (rounded), the stored height stays
+            f->attributes.antennaHeight = *CDataFileRecordLookoverEditDlg::ParseAntennaHeight(edit.m_strAntHeight);
         f->attributes.remark = edit.m_strProperty;
         f->attributes.extProperties = edit.m_extValues;
         LogModify(before, oldAntText, f->attributes, edit.m_strAntHeight);

@@ -4,6 +4,7 @@
 #include "platform/base/Format.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/ui/DataExchange.h"
+#include "shell/helpers/NumberEntry.h"
 
 #include <cwchar>
 
@@ -113,6 +114,10 @@ void CDataFileRecordUpdateDlg::OnOK()
     m_nElementId = SelectedId();
     if (m_nElementId < 0) {
         MessageBoxW(GetSafeHwnd(), LoadStringW(kStrSelectNoElement), L"Warning", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (IsNonFiniteEntry(m_strNumber)) {
+        Refuse(kNumber, IDS_NUMBER_NOT_FINITE);
         return;
     }
     m_settings.nElementUpdateForm = m_nUpdateForm;

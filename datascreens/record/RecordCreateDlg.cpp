@@ -10,6 +10,7 @@
 #include "platform/gdi/ImageList.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogTemplate.h"
+#include "shell/helpers/NumberEntry.h"
 
 #include <cwchar>
 
@@ -187,6 +188,10 @@ void CDataFileRecordCreateDlg::OnOK()
         return;
     if (m_strProperty == m_propertyCombo.GetLBText(kEditItem)) {
         WarnAt(*this, kProperty, LoadStringW(kEditReserved));
+        return;
+    }
+    if (IsNonFiniteEntry(m_strNumber)) {
+        WarnAt(*this, kNumber, LoadStringW(IDS_NUMBER_NOT_FINITE));
         return;
     }
     RecordPar& p = m_host.Parameters().m_RecordPar;

@@ -119,6 +119,8 @@ BOOL CConfigCorSysDatumDlg::OnInitDialog()
         m_nSel = static_cast<int>(m_table.size()) - 1;
     m_aText = FormatW(L"%.4f", m_current.a);
     m_fText = FormatW(L"%.10f", m_current.inverseFlattening);
+    m_shownA = {m_current.a, m_aText};
+    m_shownF = {m_current.inverseFlattening, m_fText};
     UpdateData(FALSE);
     EnableEdits(!known);
     return TRUE;
@@ -149,12 +151,14 @@ void CConfigCorSysDatumDlg::OnOK()
         return;
     if (m_nSel == static_cast<int>(m_table.size()) - 1) {
         // A zero or missing axis or flattening would make every conversion meaningless.
-        const std::optional<double> a = ParseDouble(m_aText);
+        const std::optional<double> a =
+            m_shownA.Untouched(m_aText) ? std::optional(m_shownA.stored) : ParseDouble(m_aText);
         if (!a || !std::isfinite(*a) || !(*a > 0)) {
             Refuse(kDatumA, kStrSemiMajor);
             return;
         }
-        const std::optional<double> f = ParseDouble(m_fText);
+        const std::optional<double> f =
+            m_shownF.Untouched(m_fText) ? std::optional(m_shownF.stored) : ParseDouble(m_fText);
         if (!f || !std::isfinite(*f) || !(*f > 1)) {
             Refuse(kDatumF, kStrInverseFlattening);
             return;

@@ -7,6 +7,7 @@
 #include "geodesy/CoordSysFile.h"
 #include "platform/ui/ComboBox.h"
 #include "shell/controls/ContentDialog.h"
+#include "shell/helpers/NumberEntry.h"
 
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ private:
     std::vector<EllipsoidEntry> m_table;
     CComboBox m_names;
     std::wstring m_aText, m_fText;
+    // The axis and flattening as opened: left as shown, they stay exactly as stored.
+    ShownNumber m_shownA, m_shownF;
     int m_nSel = -1;
 };
 

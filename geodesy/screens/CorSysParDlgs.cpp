@@ -4,6 +4,7 @@
 #include "platform/base/Format.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DataExchange.h"
+#include "shell/helpers/NumberEntry.h"
 
 #include <cmath>
 
@@ -112,11 +113,16 @@ void CCorSysParDlg::OnOK()
     }
     if (!UpdateData(TRUE) || !Accept())
         return;
+    std::vector<double> values;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        // Text that is no number stays 0, but an overflow or "inf" would go
+        // into every conversion and into the files, and read back as nothing.
+        values.push_back(Parsed(i));
+        if (IsNonFiniteEntry(m_texts[i]) || !std::isfinite(values.back()))
+            return static_cast<void>(Refuse(m_fields[i].id, IDS_NUMBER_NOT_FINITE));
+    }
     if (m_hasUsedBox)
         m_nUsed = m_check;
-    std::vector<double> values;
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        values.push_back(Parsed(i));
     for (size_t i = 0; i < m_fields.size(); ++i)
         *m_fields[i].value = values[i];
     EndDialog(IDOK);

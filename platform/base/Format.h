@@ -48,3 +48,16 @@ double WcsToD(const wchar_t* text, const wchar_t** end);
 std::optional<int32_t> ParseInt32(std::wstring_view text);
 std::optional<int64_t> ParseInt64(std::wstring_view text);
 std::optional<double> ParseDouble(std::wstring_view text);
+
+// A number as a person types it: leading blanks, then a decimal number (sign,
+// digits, point, exponent); `length` counts what was read, blanks included.
+// kNotFinite: the number overflows a double, or the text spells an infinity
+// or NaN ("inf", "-Infinity", "nan"), which the C library would read as one.
+// The one check every numeric entry makes before anything is stored.
+struct TypedNumber {
+    enum Kind { kNone, kNumber, kNotFinite };
+    Kind kind = kNone;
+    double value = 0;
+    size_t length = 0;
+};
+TypedNumber ReadTypedNumber(std::wstring_view text);

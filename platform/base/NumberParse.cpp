@@ -1,6 +1,7 @@
 #include "platform/base/Format.h"
 
 #include <charconv>
+#include <cwctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -282,4 +283,36 @@ std::optional<double> ParseDouble(std::wstring_view text)
     if (r.length == 0 || r.length != core.size() || r.outOfRange)
         return std::nullopt;
     return r.value;
+}
+
+TypedNumber ReadTypedNumber(std::wstring_view text)
+{
+    TypedNumber n;
+    const size_t skip = SkipBlanks(text);
+    const std::wstring_view s = text.substr(skip);
+    const RealScan r = ScanReal(s);
+    if (r.length > 0) {
+        // An underflow is a zero, an overflow no number at all.
+        const bool overflow = r.outOfRange && r.value != 0.0;
+        n.kind = overflow ? TypedNumber::kNotFinite : TypedNumber::kNumber;
+        n.value = r.value;
+        n.length = skip + r.length;
+        return n;
+    }
+    size_t i = 0;
+    if (i < s.size() && (s[i] == L'+' || s[i] == L'-'))
+        ++i;
+    const auto spells = [&](std::wstring_view word) {
+        if (s.size() - i < word.size())
+            return false;
+        for (size_t k = 0; k < word.size(); ++k)
+            if (std::towlower(s[i + k]) != word[k])
+                return false;
+        return true;
+    };
+    if (spells(L"inf") || spells(L"nan")) {
+        n.kind = TypedNumber::kNotFinite;
+        n.length = skip + i + 3;
+    }
+    return n;
 }

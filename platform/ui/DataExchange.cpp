@@ -1,5 +1,6 @@
 #include "platform/ui/DataExchange.h"
 
+#include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Text.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/Wnd.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -99,13 +101,11 @@ void DDX_Text(CDataExchange* dx, int id, double& value)
     }
     std::wstring text;
     DDX_Text(dx, id, text);
-    const std::wstring t = Trimmed(text);
-    wchar_t* end = nullptr;
-    errno = 0;
-    const double v = t.empty() ? 0 : std::wcstod(t.c_str(), &end);
-    if (t.empty() || errno == ERANGE || !end || *end != 0 || v != v)
+    // The whole text one finite number: "inf", "nan" and "1e999" are none.
+    const std::optional<double> v = ParseDouble(text);
+    if (!v || !std::isfinite(*v))
         dx->Fail(id, NumberMessage());
-    value = v;
+    value = *v;
 }
 
 void DDX_Check(CDataExchange* dx, int id, int& value)

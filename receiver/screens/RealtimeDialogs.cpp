@@ -8,6 +8,7 @@
 #include "receiver/screens/CorrectionHost.h"
 #include "shell/helpers/FileNotRead.h"
 #include "shell/helpers/LiveText.h"
+#include "shell/helpers/NumberEntry.h"
 #include "shell/settings/ParameterSet.h"
 
 #include <algorithm>
@@ -44,12 +45,12 @@ constexpr SbasRow kSbasRows[] = {
     {L"IOR-W", L"EGNOS", L"126", L"E64"},     {L"IOR-E", L"EGNOS", L"131", L"E64"},
 };
 
-// Access-point names of mobile carriers offered in the name combo.
+// The 87 access-point names of mobile carriers offered in the name combo.
 const wchar_t* const kAccessPoints[] = {
     L"cmnet", L"cmwap", L"uninet", L"uniwap", L"3gnet", L"3gwap", L"ctnet", L"ctwap", L"internet", L"web",
     L"wap", L"gprs", L"mobile", L"broadband", L"data", L"net", L"fast.t-mobile.com", L"epc.tmobile.com",
     L"vzwinternet", L"phone", L"nxtgenphone", L"wholesale", L"internet.telekom", L"web.vodafone.de",
-    L"internet.eplus.de", L"internet.v6.telekom", L"mobile.vodafone.it", L"ibox.tim.it", L"internet.wind",
+    L"internet.eplus.de", L"mobile.vodafone.it", L"ibox.tim.it", L"internet.wind",
     L"tre.it", L"orange", L"orange.fr", L"websfr", L"free", L"mmsbouygtel.com", L"movistar.es", L"airtelwap.es",
     L"internet.vodafone.pt", L"internet.telecel.pt", L"three.co.uk", L"payandgo.o2.co.uk", L"mobile.o2.co.uk",
     L"everywhere", L"pp.vodafone.co.uk", L"giffgaff.com", L"live.vodafone.com", L"internet.tele2.se",
@@ -369,7 +370,7 @@ bool CConfigRealtimeConfigExtSourceDlg::TakeControls(RealtimePar& out, bool whol
         mountPoint = mountPoint.substr(0, mountPoint.find(L'/'));
     if (out.nExtSourceConnectMode != kModeSerial) {
         const int portNumber = ReadDecimal(port);
-        if (portNumber < 1 || portNumber > 65535) {
+        if (IsNonFiniteEntry(port) || portNumber < 1 || portNumber > 65535) {
             Warn(this, 9426, L"The Port Must be From 1 to 65535!");
             return false;
         }

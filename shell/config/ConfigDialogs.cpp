@@ -206,8 +206,10 @@ BOOL CConfigRecordDlg::OnInitDialog()
     if (CWnd* antenna = GetDlgItem(kAntennaText))
         antenna->SetWindowText(FormatW(L"%.3fm", m_par.AntPar.dHgt));
     SetComboIndex(this, kCondition, m_par.nRecordCondition);
-    ShowComboText(this, kPdop, FormatW(L"%.2f", m_par.dMaxPDOP));
-    ShowComboText(this, kStd, FormatW(L"%.3f", m_par.dMaxStandardDeviationOfResiduals));
+    m_shownPdop = {m_par.dMaxPDOP, FormatW(L"%.2f", m_par.dMaxPDOP)};
+    m_shownStd = {m_par.dMaxStandardDeviationOfResiduals, FormatW(L"%.3f", m_par.dMaxStandardDeviationOfResiduals)};
+    ShowComboText(this, kPdop, m_shownPdop.text);
+    ShowComboText(this, kStd, m_shownStd.text);
     SetComboIndex(this, kForm, m_par.nRecordForm);
     ShowComboText(this, kSmooth, FormatW(L"%d", m_par.nSmoothTimes));
     SetComboIndex(this, kElementMode, m_par.nElementMode);
@@ -222,14 +224,17 @@ void CConfigRecordDlg::RefreshElementMode()
     const int mode = ComboIndex(this, kElementMode);
     m_interval.ResetContent();
     m_interval.EnableWindow(mode == 1 || mode == 2);
+    m_shownInterval = {m_par.nElementInterval, L""};
     if (mode == 1) {
         for (const wchar_t* item : {L"1s", L"2s", L"5s", L"10s", L"15s", L"20s", L"30s", L"60s"})
             m_interval.AddString(item);
-        ShowComboText(this, kInterval, FormatW(L"%ds", static_cast<int>(m_par.nElementInterval)));
+        m_shownInterval.text = FormatW(L"%ds", static_cast<int>(m_par.nElementInterval));
+        ShowComboText(this, kInterval, m_shownInterval.text);
     } else if (mode == 2) {
         for (const wchar_t* item : {L"5m", L"10m", L"20m", L"50m", L"100m", L"150m", L"200m"})
             m_interval.AddString(item);
-        ShowComboText(this, kInterval, FormatW(L"%.2fm", m_par.nElementInterval));
+        m_shownInterval.text = FormatW(L"%.2fm", m_par.nElementInterval);
+        ShowComboText(this, kInterval, m_shownInterval.text);
     } else {
         m_interval.SetWindowText(L"");
     }
@@ -288,11 +293,15 @@ void CConfigRecordDlg::OnOK()
     RecordPar p = m_par;
     p.nElementMode = ComboIndex(this, kElementMode);
     // By hand the interval list is empty and disabled: the stored interval stays.
+    const auto read = [this](const ShownNumber& shown, int id, double (*parse)(const std::wstring&)) {
+        const std::wstring text = ControlText(this, id);
+        return shown.Untouched(text) ? shown.stored : parse(text);
+    };
     if (p.nElementMode == 1 || p.nElementMode == 2)
-        p.nElementInterval = IntervalOfText(ControlText(this, kInterval));
+        p.nElementInterval = read(m_shownInterval, kInterval, IntervalOfText);
     p.nRecordCondition = ComboIndex(this, kCondition);
-    p.dMaxPDOP = NumberOrZero(ControlText(this, kPdop));
-    p.dMaxStandardDeviationOfResiduals = NumberOrZero(ControlText(this, kStd));
+    p.dMaxPDOP = read(m_shownPdop, kPdop, NumberOrZero);
+    p.dMaxStandardDeviationOfResiduals = read(m_shownStd, kStd, NumberOrZero);
     p.nRecordForm = ComboIndex(this, kForm);
     if (const std::optional<int32_t> n = ParseInt32(ControlText(this, kSmooth)))
         p.nSmoothTimes = *n;

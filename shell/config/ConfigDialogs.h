@@ -8,6 +8,7 @@
 #include "shell/controls/ButtonColor.h"
 #include "shell/controls/ContentDialog.h"
 #include "shell/controls/ImageButton.h"
+#include "shell/helpers/NumberEntry.h"
 #include "shell/settings/ParameterSet.h"
 
 #include <functional>
@@ -66,6 +67,8 @@ private:
     void RefreshSmoothing();
     CImageButton m_set;
     CComboBox m_interval;
+    // The numbers as shown (rounded): left so, OK keeps them exactly as stored.
+    ShownNumber m_shownPdop, m_shownStd, m_shownInterval;
 };
 
 class CConfigUnitSetNMEAOutputDlg : public CContentDialog {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/controls/ContentDialog.h"
+#include "shell/helpers/NumberEntry.h"
 
 inline constexpr UINT IDS_ANTENNA_NOT_NUMBER = 1901;
 
@@ -18,4 +19,8 @@ public:
 
 protected:
     void OnOK() override;
+
+private:
+    // The height as shown ("%.3fm"): left so, OK keeps it exactly as given.
+    ShownNumber m_shown;
 };

@@ -311,7 +311,8 @@ BOOL CToolControlLibAddGetCurCorDlg::OnInitDialog()
     if (auto* type = static_cast<CComboBox*>(GetDlgItem(kCollectType)))
         type->SetCurSel(m_nCollectType == 0 ? 0 : 1);
     SetDlgItemText(kSmoothCount, FormatW(L"%d", m_nCollectNum));
-    SetDlgItemText(kResidualLimit, FormatW(L"%.2f", m_dResidualLimit));
+    m_shownLimit = {m_dResidualLimit, FormatW(L"%.2f", m_dResidualLimit)};
+    SetDlgItemText(kResidualLimit, m_shownLimit.text);
     Start(false);
     return TRUE;
 }
@@ -348,12 +349,19 @@ void CToolControlLibAddGetCurCorDlg::EnableControls(bool on)
 
 void CToolControlLibAddGetCurCorDlg::Start(bool fromButton)
 {
+    // A count or limit no value can be would be kept in the settings file and lost there.
+    const std::wstring count = GetDlgItemText(kSmoothCount), limit = GetDlgItemText(kResidualLimit);
+    for (const auto& [id, text] : {std::pair{kSmoothCount, &count}, std::pair{kResidualLimit, &limit}})
+        if (IsNonFiniteEntry(*text)) {
+            Refuse(id, IDS_NUMBER_NOT_FINITE);
+            return;
+        }
     auto* type = static_cast<CComboBox*>(GetDlgItem(kCollectType));
     m_nCollectType = type && type->GetCurSel() == 0 ? 0 : 1;
-    m_nCollectNum = static_cast<int>(std::wcstol(Trimmed(GetDlgItemText(kSmoothCount)).c_str(), nullptr, 10));
+    m_nCollectNum = static_cast<int>(std::wcstol(Trimmed(count).c_str(), nullptr, 10));
     if (m_nCollectNum < 0)
         m_nCollectNum = 0;
-    m_dResidualLimit = LeadingNumber(GetDlgItemText(kResidualLimit));
+    m_dResidualLimit = m_shownLimit.Untouched(limit) ? m_shownLimit.stored : LeadingNumber(limit);
     m_collecting = true;
     m_received = 0;
     m_geodetic.clear();

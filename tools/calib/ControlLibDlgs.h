@@ -6,6 +6,7 @@
 #include "geodesy/ControlLibOwner.h"
 #include "receiver/SolutionRecord.h"
 #include "shell/controls/ContentDialog.h"
+#include "shell/helpers/NumberEntry.h"
 
 #include <array>
 #include <string>
@@ -120,4 +121,6 @@ private:
     void Finish();
     void OnSolution(const SolutionRecord& s);
     void EnableControls(bool on);
+    // The limit as shown ("%.2f"): left so, it stays exactly as stored.
+    ShownNumber m_shownLimit;
 };

@@ -23,6 +23,7 @@ void CNavStakeoutPointOptionDlg::DoDataExchange(CDataExchange* dx)
 BOOL CNavStakeoutPointOptionDlg::OnInitDialog()
 {
     m_strRange = FormatW(L"%.2fm", m_option.dPromptRange);
+    m_shownRange = {m_option.dPromptRange, m_strRange};
     m_nFollow = m_option.nFrom;
     m_nTrack = m_option.nShowTrack;
     m_nSelect = m_option.nSelectPoint;
@@ -40,6 +41,12 @@ double CNavStakeoutPointOptionDlg::ReadRange(const std::wstring& text)
 void CNavStakeoutPointOptionDlg::OnOK()
 {
     if (!UpdateData(TRUE)) return;
+    const bool untouched = m_shownRange.Untouched(m_strRange);
+    if (IsNonFiniteEntry(m_strRange)) {
+        MessageBoxW(GetSafeHwnd(), LoadStringW(IDS_NUMBER_NOT_FINITE), LoadStringW(kStrTip), MB_OK | MB_ICONEXCLAMATION);
+        GotoDlgCtrl(GetDlgItem(kRange));
+        return;
+    }
     size_t start = 0;
     while (start < m_strRange.size() && std::iswspace(m_strRange[start])) ++start;
     m_strRange.erase(0, start);
@@ -48,7 +55,7 @@ void CNavStakeoutPointOptionDlg::OnOK()
         GotoDlgCtrl(GetDlgItem(kRange));
         return;
     }
-    const double range = ReadRange(m_strRange);
+    const double range = untouched ? m_shownRange.stored : ReadRange(m_strRange);
     if (!(range >= 0.01)) {
         MessageBoxW(GetSafeHwnd(), LoadStringW(kStrRangeTooSmall), LoadStringW(kStrTip), MB_OK | MB_ICONEXCLAMATION);
         GotoDlgCtrl(GetDlgItem(kRange));

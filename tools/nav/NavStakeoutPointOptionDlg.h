@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/controls/ContentDialog.h"
+#include "shell/helpers/NumberEntry.h"
 #include "tools/nav/NavEngine.h"
 
 class CNavStakeoutPointOptionDlg : public CContentDialog {
@@ -31,6 +32,8 @@ protected:
 
 private:
     std::wstring m_strRange = L"1.0m";
+    // The range as shown ("%.2fm"): left so, OK keeps it exactly as stored.
+    ShownNumber m_shownRange;
     int m_nFollow = 0;
     int m_nTrack = 0;
     int m_nSelect = 0;
