@@ -12,6 +12,17 @@ using namespace core_detail;
 namespace {
 
 thread_local MessageFilter t_filter;
+thread_local std::function<void()> t_idleHook;
+
+// Runs the thread's idle hook, without the lock held, when nothing at all waits to be handled.
+void RunIdleHook(CoreLock& lock, ThreadState& t)
+{
+    if (!t_idleHook || HasWork(t, PlatformClock::NowMs()))
+        return;
+    lock.unlock();
+    t_idleHook();
+    lock.lock();
+}
 
 std::mutex g_observerMutex;
 std::shared_ptr<MessageObserver> g_observer;
@@ -98,6 +109,7 @@ Step ProcessOne(bool wait, bool takeQuit, int* quitCode)
 {
     ThreadState& t = Current();
     CoreLock lock(CoreMutex());
+    bool idleRan = false;
     for (;;) {
         if (ServiceOneSent(lock, t))
             return Step::Ran;
@@ -114,6 +126,11 @@ Step ProcessOne(bool wait, bool takeQuit, int* quitCode)
             }
             FilterAndDispatch(m);
             return Step::Ran;
+        }
+        if (!idleRan) {
+            idleRan = true;
+            RunIdleHook(lock, t);
+            continue;
         }
         if (!wait)
             return Step::Idle;
@@ -284,12 +301,18 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
     }
     ThreadState& t = Current();
     CoreLock lock(CoreMutex());
+    bool idleRan = false;
     for (;;) {
         if (ServiceOneSent(lock, t))
             continue;
         PollSocketsNow(t);
         if (RetrieveLocked(t, msg, hwnd, filterMin, filterMax, true))
             return msg->message == WM_QUIT ? FALSE : TRUE;
+        if (!idleRan) {
+            idleRan = true;
+            RunIdleHook(lock, t);
+            continue;
+        }
         // Only timers this call can take may end the wait; a due timer it filters
         // out would otherwise make the wait return at once, again and again.
         uint64_t deadline = kNoDeadline;
@@ -309,10 +332,31 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     while (ServiceOneSent(lock, t)) {
     }
     PollSocketsNow(t);
-    return RetrieveLocked(t, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
+    if (RetrieveLocked(t, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0))
+        return TRUE;
+    RunIdleHook(lock, t);
+    return FALSE;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG* msg)
+{
+    // Keys that type a control character give it as WM_CHAR right after their key
+    // press, as the handheld's keyboard driver does: Backspace 8, Tab 9, Enter 13,
+    // Escape 27. A key a dialog took for itself (the loop's filter) never gets here.
+    // Printable characters come with the keyboard's text (input method, layout).
+    constexpr WPARAM kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kEscape = 0x1B;
+    if (!msg || msg->message != WM_KEYDOWN || msg->hwnd == 0)
+        return FALSE;
+    if (msg->wParam != kBack && msg->wParam != kTab && msg->wParam != kReturn && msg->wParam != kEscape)
+        return FALSE;
+    ThreadState& t = Current();
+    CoreLock lock(CoreMutex());
+    MSG ch = *msg;
+    ch.message = WM_CHAR;
+    ch.time = GetTickCount();
+    t.posted.push_front(ch);  // before whatever input came after the key
+    return TRUE;
+}
 
 LRESULT DispatchMessageW(const MSG* m)
 {
@@ -353,6 +397,7 @@ BOOL WaitMessage()
 BOOL InSendMessage() { return Current().inSend > 0 ? TRUE : FALSE; }
 
 void SetThreadMessageFilter(MessageFilter filter) { t_filter = std::move(filter); }
+void SetThreadIdleHook(std::function<void()> hook) { t_idleHook = std::move(hook); }
 
 int RunMessageLoop()
 {

@@ -32,7 +32,8 @@ void PostQuitMessage(int exitCode);
 // FALSE when WM_QUIT was retrieved (its wParam is the exit code).
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
-// No character translation is made on this platform; kept for the loops' shape.
+// A key press of Backspace, Tab, Enter or Escape is followed by its typed
+// character (WM_CHAR 8, 9, 13, 27); other characters come from the keyboard's text.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 // Blocks until the calling thread has something to retrieve.
@@ -51,6 +52,10 @@ inline LRESULT DispatchMessage(const MSG* m) { return DispatchMessageW(m); }
 // library's PreTranslateMessage): returning true means the message was handled.
 using MessageFilter = std::function<bool(MSG&)>;
 void SetThreadMessageFilter(MessageFilter filter);
+// Runs on the calling thread each time one of its loops has found nothing to do
+// (before it waits, or when a PeekMessage finds nothing): the window layer shows
+// the screen then, once every paint is done. Empty removes it.
+void SetThreadIdleHook(std::function<void()> hook);
 
 // The thread's main loop: runs until WM_QUIT and returns its exit code.
 int RunMessageLoop();

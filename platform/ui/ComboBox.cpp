@@ -11,6 +11,27 @@ constexpr int kButtonWidth = 16;
 constexpr int kMaxDropItems = 8;
 } // namespace
 
+RECT CComboBox::ButtonRect() const
+{
+    RECT r{};
+    GetClientRect(&r);
+    return RECT{r.right - 2 - kButtonWidth, r.top + 2, r.right - 2, r.bottom - 2};
+}
+
+RECT CComboBox::TextRect() const
+{
+    RECT r{};
+    GetClientRect(&r);
+    return RECT{r.left + 4, r.top + 2, ButtonRect().left, r.bottom - 2};
+}
+
+void CComboBox::SetEditText(const std::wstring& text, int caret)
+{
+    Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    m_caret.Place(caret, static_cast<int>(m_text.size()));
+    Invalidate();
+}
+
 // The open list: a top-level window over everything, holding the stylus until it closes.
 class ComboDropList : public CWnd {
 public:
@@ -135,8 +156,7 @@ int CComboBox::SetCurSel(int index)
         return CB_ERR;
     }
     m_sel = index;
-    Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_items.Text(index).c_str()));
-    Invalidate();
+    SetEditText(m_items.Text(index), static_cast<int>(m_items.Text(index).size()));
     return index;
 }
 
@@ -234,6 +254,8 @@ void CComboBox::SelectByUser(int index)
     if (index < 0 || index >= GetCount() || index == m_sel)
         return;
     SetCurSel(index);
+    if (m_drop)
+        m_drop->Invalidate();
     NotifyParentCommand(CBN_SELCHANGE);
 }
 
@@ -253,8 +275,9 @@ bool CComboBox::OnMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT& result)
         result = TRUE;
         return true;
     }
-    result = Default(WM_SETTEXT, 0, lParam);
-    Invalidate();
+    const std::wstring text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+    SetEditText(text, static_cast<int>(text.size()));
+    result = TRUE;
     return true;
 }
 
@@ -270,30 +293,56 @@ void CComboBox::OnPaint()
                                                   COLOR_WINDOWTEXT);
     dc.FillRect(&r, colors.brush);
     DrawFieldBorder(dc, r);
-    RECT button{r.right - 2 - kButtonWidth, r.top + 2, r.right - 2, r.bottom - 2};
+    const RECT button = ButtonRect();
     dc.FillSolidRect(&button, GetSysColor(COLOR_BTNFACE));
     DrawEdge3d(dc, button, m_drop != nullptr);
     DrawDownTriangle(dc, (button.left + button.right) / 2, (button.top + button.bottom) / 2 - 2, 4,
                      GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    RECT text{r.left + 2, r.top + 2, button.left, r.bottom - 2};
+    const RECT text = TextRect();
     const bool focused = ::GetFocus() == m_hWnd;
     COLORREF tc = enabled ? colors.text : GetSysColor(COLOR_GRAYTEXT);
     if (focused && !Editable()) {
-        dc.FillSolidRect(&text, GetSysColor(COLOR_HIGHLIGHT));
+        RECT band{text.left - 2, text.top, text.right, text.bottom};
+        dc.FillSolidRect(&band, GetSysColor(COLOR_HIGHLIGHT));
         tc = GetSysColor(COLOR_HIGHLIGHTTEXT);
     }
-    DrawText(dc, m_text, RECT{text.left + 2, text.top, text.right, text.bottom},
+    if (!Editable()) {
+        DrawText(dc, m_text, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, tc);
+        return;
+    }
+    // The editable part keeps its caret in view, as an edit box does.
+    const int width = RectWidth(text) - 1;
+    const int caretX = TextWidth(dc, m_text.substr(0, static_cast<size_t>(m_caret.selEnd)));
+    if (caretX - m_scrollX > width)
+        m_scrollX = caretX - width;
+    if (caretX < m_scrollX)
+        m_scrollX = caretX;
+    dc.SaveDC();
+    dc.IntersectClipRect(text.left, text.top, text.right, text.bottom);
+    DrawText(dc, m_text, RECT{text.left - m_scrollX, text.top, text.right + 4096, text.bottom},
              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, tc);
-    if (focused && Editable()) {
-        const int x = text.left + 2 + TextWidth(dc, m_text);
+    if (focused) {
+        const int x = text.left - m_scrollX + caretX;
         RECT caret{x, text.top + 2, x + 1, text.bottom - 2};
         dc.FillSolidRect(&caret, tc);
     }
+    dc.RestoreDC(-1);
 }
 
-void CComboBox::OnLButtonDown(UINT, POINT)
+void CComboBox::OnLButtonDown(UINT, POINT pt)
 {
     SetFocus();
+    // The editable part takes the caret; only the arrow button opens the list.
+    if (Editable() && pt.x < ButtonRect().left) {
+        if (m_drop)
+            CloseDrop(true);
+        CClientDC cdc(this);
+        DC& dc = *cdc;
+        dc.SelectObject(GetFont());
+        m_caret.Place(GapNearest(dc, m_text, pt.x - TextRect().left + m_scrollX), static_cast<int>(m_text.size()));
+        Invalidate();
+        return;
+    }
     if (m_drop)
         CloseDrop(true);
     else
@@ -302,10 +351,24 @@ void CComboBox::OnLButtonDown(UINT, POINT)
 
 void CComboBox::OnKeyDown(UINT vk, UINT, UINT)
 {
-    if (vk == VK_DOWN)
+    if (vk == VK_DOWN) {
         SelectByUser(m_sel < 0 ? 0 : std::min(GetCount() - 1, m_sel + 1));
-    else if (vk == VK_UP)
+        return;
+    }
+    if (vk == VK_UP) {
         SelectByUser(std::max(0, m_sel - 1));
+        return;
+    }
+    if (!Editable())
+        return;
+    if (vk == VK_DELETE) {
+        std::wstring text = m_text;
+        if (m_caret.Erase(text, true))
+            EditChanged(text);
+        return;
+    }
+    if (m_caret.Move(vk, static_cast<int>(m_text.size())))
+        Invalidate();
 }
 
 void CComboBox::OnChar(UINT ch, UINT, UINT)
@@ -314,17 +377,20 @@ void CComboBox::OnChar(UINT ch, UINT, UINT)
         return;
     std::wstring text = m_text;
     if (ch == VK_BACK) {
-        if (text.empty())
+        if (!m_caret.Erase(text, false))
             return;
-        text.pop_back();
     } else if (ch >= 0x20) {
-        text.push_back(static_cast<wchar_t>(ch));
+        m_caret.Insert(text, std::wstring(1, static_cast<wchar_t>(ch)));
     } else {
-        return;
+        return;  // Tab, Enter and Escape type nothing here
     }
-    Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    EditChanged(text);
+}
+
+void CComboBox::EditChanged(const std::wstring& text)
+{
+    SetEditText(text, m_caret.selEnd);
     m_sel = -1;
-    Invalidate();
     NotifyParentCommand(CBN_EDITCHANGE);
 }
 

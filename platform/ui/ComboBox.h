@@ -1,10 +1,13 @@
 // Combo boxes: a drop-down list (CBS_DROPDOWNLIST) or an editable field with a
 // list (CBS_DROPDOWN). A tap opens the list below the box (above it when the
-// screen has no room); a tap on an item selects it and closes the list
-// (CBN_SELENDOK, CBN_CLOSEUP, then CBN_SELCHANGE when the selection moved); a
-// tap elsewhere closes it unchanged. Up and down keys step the selection.
+// screen has no room); in an editable box only a tap on the arrow button does,
+// and a tap in the field places the caret. A tap on an item selects it and
+// closes the list (CBN_SELENDOK, CBN_CLOSEUP, then CBN_SELCHANGE when the
+// selection moved); a tap elsewhere closes it unchanged. Up and down keys step
+// the selection; the field is typed in as an edit box is.
 #pragma once
 
+#include "platform/ui/TextCaret.h"
 #include "platform/ui/TextItems.h"
 #include "platform/ui/Wnd.h"
 
@@ -43,6 +46,8 @@ public:
     // First item shown in the open list.
     int DropTop() const { return m_dropTop; }
     void SetDropTop(int top);
+    // The arrow button that opens the list, in client coordinates.
+    RECT ButtonRect() const;
 
 protected:
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -61,6 +66,11 @@ private:
     void ChooseFromList(int index);
     void CloseDrop(bool notify);
     void SelectByUser(int index);
+    RECT TextRect() const;
+    void SetEditText(const std::wstring& text, int caret);
+    void EditChanged(const std::wstring& text);
+    TextCaret m_caret;
+    int m_scrollX = 0;
     TextItems m_items;
     int m_sel = -1;
     int m_dropTop = 0;

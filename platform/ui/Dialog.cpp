@@ -3,9 +3,11 @@
 #include "platform/base/Resources.h"
 #include "platform/gdi/SysColors.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/ControlDraw.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -108,6 +110,8 @@ INT_PTR CDialog::DoModal()
             ::SendMessageW(owner, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(m_hWnd));
         t_active = m_hWnd;
         SendMessage(WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(owner));
+        // Painted whole, in its place, before anything else runs: it never shows half drawn.
+        PaintWindowNow(m_hWnd);
         if (EnterHook() && !m_ended) {
             DialogEnterHook hook = EnterHook();
             hook(*this);
@@ -260,6 +264,14 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
     if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))
         return FALSE;
     const UINT vk = static_cast<UINT>(msg->wParam);
+    // An open drop-down list takes Enter and Escape: they close it, the dialog stays.
+    if (vk == VK_RETURN || vk == VK_ESCAPE) {
+        auto* combo = dynamic_cast<CComboBox*>(FromHandle(::GetFocus()));
+        if (combo && combo->GetDroppedState()) {
+            combo->ShowDropDown(FALSE);
+            return TRUE;
+        }
+    }
     if (vk == VK_RETURN) {
         HWND focus = ::GetFocus();
         auto* edit = dynamic_cast<CEdit*>(FromHandle(focus));

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/SysColors.h"
 #include "platform/ui/ControlDraw.h"
+#include "platform/ui/TextCaret.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -50,7 +51,7 @@ void CEdit::Store(std::wstring text, int caret)
     if (m_limit > 0 && static_cast<int>(text.size()) > m_limit)
         return;
     Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    m_selStart = m_selEnd = std::clamp(caret, 0, static_cast<int>(m_text.size()));
+    m_caret.Place(caret, static_cast<int>(m_text.size()));
     m_followCaret = true;
     Invalidate();
     NotifyParentCommand(EN_CHANGE);
@@ -96,7 +97,7 @@ bool CEdit::OnMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT& result)
     // Setting the text is a change like typing (the parent hears EN_CHANGE).
     std::wstring text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
     Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    m_selStart = m_selEnd = 0;
+    m_caret.Place(0, 0);
     m_scrollX = m_firstLine = 0;
     m_followCaret = true;
     Invalidate();
@@ -109,10 +110,10 @@ void CEdit::SetSel(int start, int end, BOOL)
 {
     const int n = static_cast<int>(m_text.size());
     if (start < 0) {
-        m_selStart = m_selEnd = n;  // -1 deselects, caret to the end
+        m_caret.Place(n, n);  // -1 deselects, caret to the end
     } else {
-        m_selStart = std::clamp(start, 0, n);
-        m_selEnd = end < 0 ? n : std::clamp(end, 0, n);
+        m_caret.selStart = std::clamp(start, 0, n);
+        m_caret.selEnd = end < 0 ? n : std::clamp(end, 0, n);
     }
     m_followCaret = true;
     Invalidate();
@@ -120,16 +121,16 @@ void CEdit::SetSel(int start, int end, BOOL)
 
 void CEdit::GetSel(int& start, int& end) const
 {
-    start = std::min(m_selStart, m_selEnd);
-    end = std::max(m_selStart, m_selEnd);
+    start = m_caret.Low();
+    end = m_caret.High();
 }
 
 void CEdit::ReplaceSel(const std::wstring& text, BOOL)
 {
-    int s, e;
-    GetSel(s, e);
-    std::wstring next = m_text.substr(0, s) + text + m_text.substr(e);
-    Store(std::move(next), s + static_cast<int>(text.size()));
+    TextCaret caret = m_caret;
+    std::wstring next = m_text;
+    caret.Insert(next, text);
+    Store(std::move(next), caret.selEnd);
 }
 
 void CEdit::LimitText(int chars) { m_limit = std::max(chars, 0); }
@@ -181,7 +182,7 @@ void CEdit::OnPaint()
         const int total = static_cast<int>(lines.size());
         int caretLine = 0;
         for (size_t i = 0; i < lines.size(); ++i)
-            if (static_cast<size_t>(m_selEnd) >= lines[i].start)
+            if (static_cast<size_t>(m_caret.selEnd) >= lines[i].start)
                 caretLine = static_cast<int>(i);
         if (m_followCaret) {
             if (caretLine < m_firstLine)
@@ -206,7 +207,7 @@ void CEdit::OnPaint()
             DrawText(dc, text, RECT{inner.left + kMargin, y, textRect.right, y + lineH}, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX,
                      textColor);
             if (focused && i == caretLine) {
-                const int x = inner.left + kMargin + TextWidth(dc, shown.substr(lines[i].start, m_selEnd - lines[i].start));
+                const int x = inner.left + kMargin + TextWidth(dc, shown.substr(lines[i].start, m_caret.selEnd - lines[i].start));
                 RECT caret{x, y, x + 1, y + lineH};
                 dc.FillSolidRect(&caret, textColor);
             }
@@ -215,7 +216,7 @@ void CEdit::OnPaint()
     }
     // Single line: keep the caret inside the box.
     const int width = RectWidth(inner) - 2 * kMargin;
-    const int caretX = TextWidth(dc, shown.substr(0, m_selEnd));
+    const int caretX = TextWidth(dc, shown.substr(0, m_caret.selEnd));
     if (caretX - m_scrollX > width)
         m_scrollX = caretX - width;
     if (caretX < m_scrollX)
@@ -266,7 +267,8 @@ void CEdit::OnLButtonDown(UINT, POINT pt)
         const auto lines = SplitLines(m_text);
         const int lineH = LineHeightPixels();
         const int line = std::clamp(m_firstLine + (pt.y - area.top) / lineH, 0, static_cast<int>(lines.size()) - 1);
-        m_selStart = m_selEnd = static_cast<int>(lines[static_cast<size_t>(line)].start + lines[static_cast<size_t>(line)].length);
+        const Line& tapped = lines[static_cast<size_t>(line)];
+        m_caret.Place(static_cast<int>(tapped.start + tapped.length), static_cast<int>(m_text.size()));
         Invalidate();
         return;
     }
@@ -274,55 +276,24 @@ void CEdit::OnLButtonDown(UINT, POINT pt)
     CClientDC cdc(this);
     DC& dc = *cdc;
     dc.SelectObject(GetFont());
-    const std::wstring shown = Shown();
     const int x = pt.x - ((GetStyle() & WS_BORDER) ? 2 : 0) - kMargin + m_scrollX;
-    int best = 0, bestDist = INT32_MAX;
-    for (size_t i = 0; i <= shown.size(); ++i) {
-        const int d = std::abs(TextWidth(dc, shown.substr(0, i)) - x);
-        if (d < bestDist) {
-            bestDist = d;
-            best = static_cast<int>(i);
-        }
-    }
-    m_selStart = m_selEnd = best;
+    m_caret.Place(GapNearest(dc, Shown(), x), static_cast<int>(m_text.size()));
     Invalidate();
 }
 
 void CEdit::OnKeyDown(UINT vk, UINT, UINT)
 {
-    const int n = static_cast<int>(m_text.size());
-    switch (vk) {
-    case VK_LEFT:
-        m_selStart = m_selEnd = std::max(0, std::min(m_selStart, m_selEnd) - (m_selStart == m_selEnd ? 1 : 0));
-        break;
-    case VK_RIGHT:
-        m_selStart = m_selEnd = std::min(n, std::max(m_selStart, m_selEnd) + (m_selStart == m_selEnd ? 1 : 0));
-        break;
-    case VK_HOME:
-        m_selStart = m_selEnd = 0;
-        break;
-    case VK_END:
-        m_selStart = m_selEnd = n;
-        break;
-    case VK_RETURN:
-        // The host keyboard gives Enter as a key only: a multi-line box takes it as a line break.
-        if (GetStyle() & ES_MULTILINE)
-            OnChar(L'\r', 1, 0);
-        return;
-    case VK_DELETE: {
+    if (vk == VK_DELETE) {
         if (GetStyle() & ES_READONLY)
             return;
-        int s, e;
-        GetSel(s, e);
-        if (s == e && e < n)
-            ++e;
-        if (s != e)
-            Store(m_text.substr(0, s) + m_text.substr(e), s);
+        TextCaret caret = m_caret;
+        std::wstring text = m_text;
+        if (caret.Erase(text, true))
+            Store(std::move(text), caret.selEnd);
         return;
     }
-    default:
+    if (!m_caret.Move(vk, static_cast<int>(m_text.size())))
         return;
-    }
     m_followCaret = true;
     Invalidate();
 }
@@ -332,13 +303,11 @@ void CEdit::OnChar(UINT ch, UINT, UINT)
     const DWORD style = GetStyle();
     if (style & ES_READONLY)
         return;
-    int s, e;
-    GetSel(s, e);
+    TextCaret caret = m_caret;
+    std::wstring text = m_text;
     if (ch == VK_BACK) {
-        if (s == e && s > 0)
-            --s;
-        if (s != e)
-            Store(m_text.substr(0, s) + m_text.substr(e), s);
+        if (caret.Erase(text, false))
+            Store(std::move(text), caret.selEnd);
         return;
     }
     std::wstring insert;
@@ -347,7 +316,7 @@ void CEdit::OnChar(UINT ch, UINT, UINT)
             return;
         insert = L"\r\n";
     } else if (ch < 0x20) {
-        return;
+        return;  // Tab and Escape type nothing here
     } else {
         wchar_t c = static_cast<wchar_t>(ch);
         if ((style & ES_NUMBER) && !(c >= L'0' && c <= L'9'))
@@ -356,7 +325,8 @@ void CEdit::OnChar(UINT ch, UINT, UINT)
             c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
         insert.assign(1, c);
     }
-    Store(m_text.substr(0, s) + insert + m_text.substr(e), s + static_cast<int>(insert.size()));
+    caret.Insert(text, insert);
+    Store(std::move(text), caret.selEnd);
 }
 
 void CEdit::OnSetFocus(CWnd*)

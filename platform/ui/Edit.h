@@ -3,6 +3,7 @@
 // every change of the text, typed or set, sends EN_CHANGE to the parent.
 #pragma once
 
+#include "platform/ui/TextCaret.h"
 #include "platform/ui/Wnd.h"
 
 class CEdit : public CWnd {
@@ -33,7 +34,7 @@ protected:
 private:
     std::wstring Shown() const;
     void Store(std::wstring text, int caret);
-    int m_selStart = 0, m_selEnd = 0;  // caret = m_selEnd
+    TextCaret m_caret;
     int m_limit = 0;
     int m_scrollX = 0, m_firstLine = 0;
     bool m_followCaret = true;  // the next paint scrolls the caret into view

@@ -200,4 +200,28 @@ void InjectChar(wchar_t c)
         ::PostMessageW(focus, WM_CHAR, static_cast<WPARAM>(c), 1);
 }
 
+void TypeCharacter(wchar_t c)
+{
+    constexpr UINT kVkProcessKey = 0xE5;
+    UINT vk = kVkProcessKey;
+    switch (c) {
+    case L'\b': vk = VK_BACK; break;
+    case L'\t': vk = VK_TAB; break;
+    case L'\r':
+    case L'\n': vk = VK_RETURN; break;
+    case 0x1B: vk = VK_ESCAPE; break;
+    default:
+        if (c >= L'a' && c <= L'z')
+            vk = static_cast<UINT>(L'A' + (c - L'a'));
+        else if ((c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L' ')
+            vk = static_cast<UINT>(c);
+        InjectKey(vk, 0, true);
+        InjectChar(c);
+        InjectKey(vk, 0, false);
+        return;
+    }
+    InjectKey(vk, 0, true);
+    InjectKey(vk, 0, false);
+}
+
 void InputRouter::OnQuit() { PostQuitMessage(0); }

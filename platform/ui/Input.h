@@ -51,6 +51,11 @@ void ForgetLastTap();
 // A key with its scan code (0: the usual one for the key).
 void InjectKey(UINT vk, UINT scanCode, bool down);
 void InjectChar(wchar_t c);
+// One character typed as a person types it: its key goes down, the character
+// comes, the key comes up. A letter, digit or blank is its own key; other
+// characters come through the input method (VK_PROCESSKEY). Backspace, Tab,
+// Enter and Escape are only their keys: the key press gives the character.
+void TypeCharacter(wchar_t c);
 
 // The scan code a key of the host keyboard stands for (hardware keys included).
 UINT ScanCodeForKey(UINT vk);

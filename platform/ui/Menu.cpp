@@ -144,7 +144,8 @@ protected:
         dc.FillSolidRect(&r, GetSysColor(COLOR_MENU));
         DrawEdge3d(dc, r, false);
         int y = 2;
-        for (const auto& it : items_) {
+        for (size_t i = 0; i < items_.size(); ++i) {
+            const PopupMenuItem& it = items_[i];
             if (it.separator) {
                 RECT a{4, y + 3, r.right - 4, y + 4}, b{4, y + 4, r.right - 4, y + 5};
                 dc.FillSolidRect(&a, GetSysColor(COLOR_BTNSHADOW));
@@ -153,10 +154,13 @@ protected:
                 continue;
             }
             RECT row{2, y, r.right - 2, y + kItemHeight};
+            const bool lit = static_cast<int>(i) == highlight_;
+            if (lit)
+                dc.FillSolidRect(&row, GetSysColor(COLOR_HIGHLIGHT));
             if (it.checked)
                 DrawCheckMark(dc, RECT{6, y + 6, 19, y + 19}, true, it.enabled);
             DrawText(dc, it.text, RECT{24, row.top, row.right - 4, row.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
-                     GetSysColor(it.enabled ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+                     GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : it.enabled ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
             if (it.popup)
                 DrawDownTriangle(dc, row.right - 10, row.top + 10, 4, GetSysColor(COLOR_MENUTEXT));
             y += kItemHeight;
@@ -172,6 +176,28 @@ protected:
         }
         pressed_ = ItemAt(pt.y);
     }
+    // Escape closes the menu; the arrows move the highlight over the items that
+    // can be chosen and Enter chooses the highlighted one.
+    void OnKeyDown(UINT vk, UINT, UINT) override
+    {
+        if (vk == VK_ESCAPE) {
+            done = true;
+        } else if (vk == VK_UP || vk == VK_DOWN) {
+            const int n = static_cast<int>(items_.size());
+            for (int step = 1; step <= n; ++step) {
+                const int i = ((highlight_ < 0 ? (vk == VK_DOWN ? -1 : 0) : highlight_) +
+                               (vk == VK_DOWN ? step : n - step) + n) % n;
+                if (Choosable(items_[static_cast<size_t>(i)])) {
+                    highlight_ = i;
+                    Invalidate();
+                    break;
+                }
+            }
+        } else if (vk == VK_RETURN && highlight_ >= 0) {
+            chosen = items_[static_cast<size_t>(highlight_)].id;
+            done = true;
+        }
+    }
     void OnLButtonUp(UINT, POINT pt) override
     {
         RECT r{};
@@ -179,7 +205,7 @@ protected:
         const int index = PtInRect(r, pt) ? ItemAt(pt.y) : -1;
         if (index >= 0 && index == pressed_) {
             const auto& it = items_[static_cast<size_t>(index)];
-            if (it.enabled && !it.separator && !it.popup) {
+            if (Choosable(it)) {
                 chosen = it.id;
                 done = true;
             }
@@ -188,6 +214,7 @@ protected:
     }
 
 private:
+    static bool Choosable(const PopupMenuItem& it) { return it.enabled && !it.separator && !it.popup; }
     int ItemAt(int y) const
     {
         int top = 2;
@@ -201,6 +228,7 @@ private:
     }
     std::vector<PopupMenuItem> items_;
     int pressed_ = -1;
+    int highlight_ = -1;
 };
 
 } // namespace

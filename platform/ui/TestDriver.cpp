@@ -10,6 +10,7 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/Screen.h"
+#include "platform/base/Text.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -28,11 +29,67 @@ CWnd* FindIn(HWND root, int id)
     return nullptr;
 }
 
+// The middle of what shows of a window (a control may reach past its parent).
 POINT CentreOf(CWnd* w)
 {
-    RECT r{};
-    w->GetWindowRect(&r);
+    RECT r = VisibleScreenRect(w->GetSafeHwnd());
+    if (r.right <= r.left || r.bottom <= r.top)
+        w->GetWindowRect(&r);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+std::string Describe(HWND h)
+{
+    if (!h)
+        return "nothing";
+    wchar_t cls[64] = {};
+    ::GetClassNameW(h, cls, 64);
+    std::string text = WideToUtf8(cls);
+    if (const int id = ::GetDlgCtrlID(h); id && (::GetWindowLongW(h, GWL_STYLE) & WS_CHILD))
+        text += " " + std::to_string(id);
+    HWND top = h;
+    while (HWND p = ::GetParent(top))
+        top = p;
+    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(top)))
+        text += " in dialog " + std::to_string(dialog->GetTemplateId());
+    const std::wstring caption = ::GetWindowTextString(top);
+    if (!caption.empty())
+        text += " \"" + WideToUtf8(caption.substr(0, 40)) + "\"";
+    return text;
+}
+
+// Why `id` may not be picked from the pop-up menu that showed `record`; empty when it may.
+std::string MenuChoiceRefusal(const PopupMenuRecord& record, UINT id)
+{
+    auto describe = [](const PopupMenuItem& it) { return std::to_string(it.id) + " \"" + WideToUtf8(it.text) + "\""; };
+    for (const PopupMenuItem& it : record.items)
+        if (!it.separator && !it.popup && it.id == id)
+            return it.enabled ? "" : "menu item " + describe(it) + " is greyed in the pop-up menu that opened";
+    // An item of a sub-menu is reached through its enabled parent item.
+    std::function<int(CMenu*)> inSubMenus = [&](CMenu* menu) -> int {
+        for (UINT i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
+            if (menu->GetMenuItemID(static_cast<int>(i)) != static_cast<UINT>(-1))
+                continue;
+            const bool open = !(menu->GetMenuState(i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+            CMenu* sub = menu->GetSubMenu(static_cast<int>(i));
+            for (UINT j = 0; sub && j < sub->GetMenuItemCount(); ++j)
+                if (sub->GetMenuItemID(static_cast<int>(j)) == id)
+                    return open && !(sub->GetMenuState(j, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) ? 1 : 0;
+            if (const int found = open ? inSubMenus(sub) : -1; found >= 0)
+                return found;
+        }
+        return -1;
+    };
+    const int sub = inSubMenus(CMenu::FromHandle(record.menu));
+    if (sub == 1)
+        return "";
+    if (sub == 0)
+        return "menu item " + std::to_string(id) + " is greyed in a sub-menu of the pop-up menu that opened";
+    std::string items;
+    for (const PopupMenuItem& it : record.items)
+        if (!it.separator)
+            items += (items.empty() ? "" : ", ") + describe(it);
+    return "command " + std::to_string(id) + " is not in the pop-up menu that opened (" + items + ")";
 }
 
 CWnd* Required(CWnd* w, int id)
@@ -50,12 +107,19 @@ UiTestDriver::UiTestDriver(Mode mode)
     if (mode == ScriptMessageBoxes)
         boxes_ = std::make_unique<::ScriptedMessageBoxes>();
     previousDialogHook_ = SetDialogEnterHook([this, live](CDialog& dialog) {
+        shownDialogs_.push_back(dialog.GetTemplateId());
         for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
             if (it->templateId == 0 || it->templateId == dialog.GetTemplateId()) {
                 auto handler = std::move(it->handler);
                 dialogs_.erase(it);
                 Pump();
-                handler(dialog);
+                try {
+                    handler(dialog);
+                } catch (const std::exception& e) {
+                    failures_.push_back("in dialog " + std::to_string(dialog.GetTemplateId()) + ": " + e.what());
+                    if (!dialog.HasEnded())
+                        dialog.EndDialog(IDCANCEL);
+                }
                 return;
             }
         }
@@ -74,7 +138,14 @@ UiTestDriver::UiTestDriver(Mode mode)
         }
         auto choose = std::move(menuScripts_.front());
         menuScripts_.pop_front();
-        return choose(record);
+        const UINT id = choose(record);
+        if (id == 0)
+            return 0u;
+        if (std::string why = MenuChoiceRefusal(record, id); !why.empty()) {
+            failures_.push_back(why);
+            return 0u;  // the person finds nothing to pick and closes the menu
+        }
+        return id;
     });
     previousCommandHook_ = SetUnansweredCommandHook([this](HWND, UINT id) { unansweredCommands_.push_back(id); });
 }
@@ -125,6 +196,45 @@ bool UiTestDriver::HasFocus(int id, CWnd* root) const
     return focus == w->GetSafeHwnd() || ::IsChild(w->GetSafeHwnd(), focus);
 }
 
+void UiTestDriver::ThrowFailures()
+{
+    if (failures_.empty())
+        return;
+    std::string all;
+    for (const std::string& f : failures_)
+        all += (all.empty() ? "" : "; ") + f;
+    failures_.clear();
+    throw std::runtime_error(all);
+}
+
+std::string UiTestDriver::WhyNotTappable(CWnd* w, POINT p)
+{
+    if (!w || !::IsWindow(w->GetSafeHwnd()))
+        return "is gone";
+    const HWND self = w->GetSafeHwnd();
+    for (HWND h = self; h; h = ::GetParent(h))
+        if (!(static_cast<DWORD>(::GetWindowLongW(h, GWL_STYLE)) & WS_VISIBLE))
+            return h == self ? "is hidden" : "is inside a hidden window";
+    for (HWND h = self; h; h = ::GetParent(h))
+        if (!::IsWindowEnabled(h))
+            return h == self ? "is disabled" : "is inside a window that takes no taps now (" + Describe(h) + ")";
+    const std::string at = " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+    if (!PtInRect(VisibleScreenRect(self), p))
+        return "does not show" + at;
+    const HWND hit = ::WindowFromPoint(p);
+    if (hit != self && !::IsChild(self, hit))
+        return "is covered" + at + " by " + Describe(hit);
+    if (const HWND holder = ::GetCapture(); holder && holder != self && !::IsChild(self, holder) && ::IsWindow(holder))
+        return "cannot be reached" + at + ": " + Describe(holder) + " holds the stylus";
+    return {};
+}
+
+void UiTestDriver::RequireTappable(CWnd* w, POINT p) const
+{
+    if (std::string why = WhyNotTappable(w, p); !why.empty())
+        throw std::runtime_error((w ? Describe(w->GetSafeHwnd()) : std::string("window")) + " " + why);
+}
+
 void UiTestDriver::TapAt(POINT p)
 {
     ForgetLastTap();
@@ -132,33 +242,47 @@ void UiTestDriver::TapAt(POINT p)
     Pump();
     InjectStylusUp(p.x, p.y);
     Pump();
+    ThrowFailures();
 }
 
 void UiTestDriver::DoubleTapAt(POINT p)
 {
-    TapAt(p);
+    ForgetLastTap();
+    InjectStylusDown(p.x, p.y);
+    Pump();
+    InjectStylusUp(p.x, p.y);
+    Pump();
     InjectStylusDown(p.x, p.y);
     Pump();
     InjectStylusUp(p.x, p.y);
     Pump();
     ForgetLastTap();
+    ThrowFailures();
 }
 
-void UiTestDriver::Tap(CWnd* w) { TapAt(CentreOf(w)); }
+void UiTestDriver::Tap(CWnd* w)
+{
+    const POINT p = CentreOf(w);
+    RequireTappable(w, p);
+    TapAt(p);
+}
+
 void UiTestDriver::Click(int id, CWnd* root) { Tap(Required(Find(id, root), id)); }
 
 void UiTestDriver::TapClient(CWnd* w, POINT client)
 {
     w->ClientToScreen(&client);
+    RequireTappable(w, client);
     TapAt(client);
 }
 
 void UiTestDriver::Type(const std::wstring& text)
 {
     for (wchar_t c : text) {
-        InjectChar(c);
+        TypeCharacter(c);
         Pump();
     }
+    ThrowFailures();
 }
 
 void UiTestDriver::Key(UINT vk, UINT scan)
@@ -167,6 +291,7 @@ void UiTestDriver::Key(UINT vk, UINT scan)
     Pump();
     InjectKey(vk, scan, false);
     Pump();
+    ThrowFailures();
 }
 
 void UiTestDriver::SetEditText(int id, const std::wstring& text, CWnd* root)
@@ -175,7 +300,7 @@ void UiTestDriver::SetEditText(int id, const std::wstring& text, CWnd* root)
     Tap(w);
     Key(VK_END);
     for (size_t i = w->GetWindowText().size(); i > 0; --i)
-        Type(std::wstring(1, static_cast<wchar_t>(VK_BACK)));
+        Key(VK_BACK);
     Type(text);
 }
 
@@ -184,11 +309,16 @@ void UiTestDriver::SelectCombo(int id, int index, CWnd* root)
     auto* combo = dynamic_cast<CComboBox*>(Required(Find(id, root), id));
     if (!combo)
         throw std::runtime_error("not a combo box: " + std::to_string(id));
-    if (!combo->GetDroppedState())
-        Tap(combo);
+    if (!combo->GetDroppedState()) {
+        // The arrow button opens the list (in an editable box a tap in the field only places the caret).
+        const RECT b = combo->ButtonRect();
+        TapClient(combo, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+    }
     CWnd* list = combo->DropList();
     if (!list)
         throw std::runtime_error("the combo box did not open: " + std::to_string(id));
+    if (index < 0 || index >= combo->GetCount())
+        throw std::runtime_error("combo box " + std::to_string(id) + " has no item " + std::to_string(index));
     if (index < combo->DropTop() || index >= combo->DropTop() + combo->VisibleItems())
         combo->SetDropTop(index);
     Pump();
@@ -228,6 +358,7 @@ void UiTestDriver::DoubleTapListRow(int id, int row, CWnd* root)
     RECT r = list->GetRowRect(row);
     POINT p{r.left + 24, (r.top + r.bottom) / 2};
     list->ClientToScreen(&p);
+    RequireTappable(list, p);
     DoubleTapAt(p);
 }
 

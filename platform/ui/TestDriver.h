@@ -3,6 +3,16 @@
 // answer the next modal dialog, pop-up menu or message box, take screenshots.
 // While a driver lives, a modal dialog or pop-up menu nobody scripted is
 // recorded as unexpected and cancelled, so a test never hangs on one.
+//
+// The driver does only what a person can. A tap on a control (Click, Tap, the
+// Select* helpers) is refused with std::runtime_error when the control is
+// hidden, disabled (or in a window that takes no taps, as an owner under a
+// modal dialog) or covered at that point by another window. Typing goes through
+// key presses that give typed characters, erasing with Backspace. A scripted
+// menu choice is taken only when it is an enabled item of the pop-up menu that
+// opened; otherwise the menu is cancelled and the action that opened it throws.
+// A failure inside a dialog's handler cancels that dialog and is thrown by the
+// action that opened it.
 #pragma once
 
 #include "platform/base/MessageBox.h"
@@ -76,6 +86,13 @@ public:
     // Dialogs and menus that came without a script (their template ids / menu handles).
     std::vector<UINT> UnexpectedDialogs() const { return unexpectedDialogs_; }
     size_t UnexpectedMenus() const { return unexpectedMenus_; }
+    // Every modal dialog that came while the driver lived (template ids, in order),
+    // and the dialog and menu scripts that nothing took.
+    std::vector<UINT> ShownDialogs() const { return shownDialogs_; }
+    size_t UnusedDialogScripts() const { return dialogs_.size(); }
+    size_t UnusedMenuScripts() const { return menuScripts_.size(); }
+    // Why a person could not tap `wnd` at the screen point: empty when they can.
+    static std::string WhyNotTappable(CWnd* wnd, POINT screen);
     // Menu commands that the window they were sent to did not answer.
     std::vector<UINT> UnansweredCommands() const { return unansweredCommands_; }
 
@@ -83,6 +100,11 @@ public:
     bool Screenshot(CWnd* wnd, const std::string& path) const;
 
 private:
+    // Throws what went wrong since the last check (refused menu choices, failed dialog handlers).
+    void ThrowFailures();
+    void RequireTappable(CWnd* wnd, POINT screen) const;
+    std::vector<std::string> failures_;
+    std::vector<UINT> shownDialogs_;
     struct DialogScript {
         UINT templateId;
         std::function<void(CDialog&)> handler;

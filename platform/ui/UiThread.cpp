@@ -1,7 +1,25 @@
 #include "platform/ui/UiThread.h"
 
 #include "platform/core/MessageQueue.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Wnd.h"
+
+namespace {
+
+// While a pop-up menu is open it takes the keys, whichever window has the focus.
+bool GiveKeyToOpenMenu(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP && msg.message != WM_CHAR)
+        return false;
+    CWnd* menu = OpenPopupMenuWindow();
+    if (!menu)
+        return false;
+    if (msg.message == WM_KEYDOWN)
+        menu->SendMessage(WM_KEYDOWN, msg.wParam, msg.lParam);
+    return true;
+}
+
+}  // namespace
 
 bool PreTranslateChain(MSG& msg)
 {
@@ -20,5 +38,5 @@ void EnsureUiThread()
     if (installed)
         return;
     installed = true;
-    SetThreadMessageFilter([](MSG& msg) { return msg.hwnd != 0 && PreTranslateChain(msg); });
+    SetThreadMessageFilter([](MSG& msg) { return GiveKeyToOpenMenu(msg) || (msg.hwnd != 0 && PreTranslateChain(msg)); });
 }

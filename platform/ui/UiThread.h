@@ -1,5 +1,6 @@
 // Per-thread set-up of the window layer: the filter that gives windows their
-// PreTranslateMessage before dispatch (dialog keys among them).
+// PreTranslateMessage before dispatch (dialog keys among them); an open
+// pop-up menu takes every key.
 #pragma once
 
 #include "platform/core/Messages.h"

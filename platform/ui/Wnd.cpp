@@ -157,15 +157,7 @@ void CWnd::SetRedraw(BOOL redraw)
 }
 
 HDC CWnd::GetDC() { return CreateWindowDC(m_hWnd); }
-void CWnd::ReleaseDC(HDC dc)
-{
-    DeleteDC(dc);
-    // What was drawn outside a paint may lie under a window stacked above
-    // (a view redrawn on a fix under an open dialog): that window paints again.
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        RepaintAbove(m_hWnd, VisibleScreenRect(m_hWnd));
-    PresentScreen();
-}
+void CWnd::ReleaseDC(HDC dc) { ReleaseWindowDC(dc); }
 
 CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
 CWnd* CWnd::GetFocus() { return FromHandle(::GetFocus()); }
@@ -461,11 +453,7 @@ CPaintDC::~CPaintDC()
             ::InvalidateRect(c, &local, TRUE);
         }
     }
-    RECT screen = m_rcPaint;
-    wnd_->ClientToScreen(&screen);
-    RepaintAbove(h, screen);
-    DeleteDC(hdc_);
-    ScreenDisplay().Present(&screen);
+    ReleaseWindowDC(hdc_);
 }
 
 CClientDC::CClientDC(CWnd* wnd) : wnd_(wnd), hdc_(wnd->GetDC()), dc_(DcFromHandle(hdc_)) {}

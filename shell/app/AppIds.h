@@ -30,6 +30,8 @@ inline constexpr UINT UM_LEVEL = 0x72D;
 inline constexpr UINT UM_HWKEY = 0x782;
 // A second start asks the running program to come to the front.
 inline constexpr UINT UM_ACTIVATE_INSTANCE = 0x7F0;
+// Posted to the frame when a hardware key's screen may be waiting for the dialogs to close.
+inline constexpr UINT UM_WAITING_KEY = 0x7F1;
 
 // UM_SUBMENU wParam values.
 inline constexpr WPARAM kSubMenuSection = 1;

@@ -178,9 +178,10 @@ void CMainFrame::EnableExpansionUart()
     const DWORD on = 1;
     RegSetValueExW(key, L"FFUART", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
     RegCloseKey(key);
-    // The platform applies the setting only after a restart.
-    if (!wasOn)
-        MessageBoxW(GetSafeHwnd(), LoadStringW(IDS_EXPANSION_UART), LoadStringW(IDS_TIP), MB_OK);
+    // The platform applies the setting only after a restart; whether that matters
+    // shows on the first tick: only a receiver port that then fails to open asks
+    // for the restart (a port that opens needs none).
+    m_live->SetPortNeedsRestart(!wasOn);
 }
 
 BOOL CMainFrame::SwitchToView(int viewId)
@@ -248,10 +249,14 @@ void CMainFrame::OnUpdateCommandUI(CCmdUI* cmdUI)
 
 void CMainFrame::OnTimer(uintptr_t id)
 {
-    if (id == kMainTimerId)
-        m_live->OnTimer();
-    else
+    if (id != kMainTimerId) {
         CFrameWnd::OnTimer(id);
+        return;
+    }
+    m_live->OnTimer();
+    // A key that waited for a menu or a wait loop to end (the dialogs' end is seen at once).
+    if (m_waitingKey)
+        PostMessage(UM_WAITING_KEY);
 }
 
 void CMainFrame::CloseGpsPort()
@@ -321,6 +326,14 @@ bool CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resu
     }
     if (msg == UM_HWKEY) {
         OnHardwareKey(wParam, lParam);
+        result = 0;
+        return true;
+    }
+    if (msg == UM_WAITING_KEY) {
+        if (!m_hwKeysEnabled)
+            m_waitingKey = 0;  // a record screen opened meanwhile: the keys do nothing there
+        else if (m_waitingKey)
+            OpenKeyScreen(m_waitingKey);
         result = 0;
         return true;
     }

@@ -135,6 +135,8 @@ public:
     // Storing points (MainFrameRecording.cpp): the hardware keys, the store
     // command, the record look-over and automatic recording.
     void OnHardwareKey(WPARAM message, LPARAM scanCode);
+    // The scan code of a store or look-over key that waits for the modal dialogs to close, or 0.
+    DWORD WaitingKey() const { return m_waitingKey; }
     BOOL StorePoint();
     void ShowRecordLookover();
     // The dialog that picks the element a stored point updates; false when cancelled.
@@ -324,6 +326,10 @@ private:
     // Hardware keys act only while no record screen is open.
     bool m_hwKeysEnabled = true;
     std::vector<DWORD> m_recentKeys;
+    // A key that opens a screen waits while a modal dialog (or a menu, or a wait) is up.
+    DWORD m_waitingKey = 0;
+    void OpenKeyScreen(DWORD scan);
+    void OnEnable(BOOL enable) override;
     HWND m_hRecordDialog = 0;
     SolutionRecord m_solutionToStore;
     std::vector<std::wstring> m_lastExtValues;

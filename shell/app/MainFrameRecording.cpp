@@ -54,14 +54,37 @@ void CMainFrame::OnHardwareKey(WPARAM message, LPARAM scanCode)
     m_recentKeys.push_back(scan);
     if (scan == kStoreKey) {
         m_recentKeys.clear();
-        StorePoint();
+        OpenKeyScreen(kStoreKey);
     } else if (scan == kLookoverKey && DoublePress(m_recentKeys, kLookoverKey)) {
         m_recentKeys.clear();
-        ShowRecordLookover();
+        OpenKeyScreen(kLookoverKey);
     } else if (scan == kCompassKey && DoublePress(m_recentKeys, kCompassKey)) {
         m_recentKeys.clear();
         ToggleCompass();
     }
+}
+
+void CMainFrame::OpenKeyScreen(DWORD scan)
+{
+    // As on the handheld, a key's screen never opens over a modal dialog: it waits
+    // until the dialogs are closed (the frame is enabled again) and no menu or
+    // wait loop runs.
+    if (!IsWindowEnabled() || ModalLoopDepth() > 0) {
+        m_waitingKey = scan;
+        return;
+    }
+    m_waitingKey = 0;
+    if (scan == kStoreKey)
+        StorePoint();
+    else if (scan == kLookoverKey)
+        ShowRecordLookover();
+}
+
+void CMainFrame::OnEnable(BOOL enable)
+{
+    CFrameWnd::OnEnable(enable);
+    if (enable && m_waitingKey)
+        PostMessage(UM_WAITING_KEY);
 }
 
 BOOL CMainFrame::StorePoint()

@@ -42,12 +42,16 @@ ReceiverCommandSettings CLiveEngine::ReceiverSettings() const
     return s;
 }
 
-namespace {
-void ReportGpsPortFailure(HWND frame)
+void CLiveEngine::ReportGpsPortFailure()
 {
-    MessageBoxW(frame, LiveString(193, L"OPen GPS Port Failed, Please Check it!"), L"Warning", MB_OK | MB_ICONWARNING);
+    const HWND frame = frame_.FrameWindow();
+    if (portNeedsRestart_)
+        MessageBoxW(frame, LiveString(196, L"Havn't Open GPS Port, Please Restart the Instrument!"),
+                    LiveString(164, L"Tip"), MB_OK);
+    else
+        MessageBoxW(frame, LiveString(193, L"OPen GPS Port Failed, Please Check it!"), L"Warning",
+                    MB_OK | MB_ICONWARNING);
 }
-}  // namespace
 
 bool CLiveEngine::StartGpsPort(bool reportFailure)
 {
@@ -56,10 +60,11 @@ bool CLiveEngine::StartGpsPort(bool reportFailure)
     const SerialPortPar& com = state_.params.m_PublicPar.GPSCOM;
     if (!port.IsOpen() && !port.Open(com.nCOM, static_cast<DWORD>(com.nBaud), 0, 8, 0)) {
         if (reportFailure)
-            ReportGpsPortFailure(frame_.FrameWindow());
+            ReportGpsPortFailure();
         return false;
     }
     receiverLost_ = false;
+    portNeedsRestart_ = false;  // the port works: no restart is needed for it
     port.EscapeFunction(CLRRTS);
     Sleep(500);
     port.EscapeFunction(SETRTS);
@@ -128,7 +133,7 @@ void CLiveEngine::WatchReceiverPort()
         port.Close();
         receiverLost_ = true;
         lostRetry_ = 0;
-        ReportGpsPortFailure(frame_.FrameWindow());
+        ReportGpsPortFailure();
         return;
     }
     if (!receiverLost_)

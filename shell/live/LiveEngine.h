@@ -65,6 +65,9 @@ public:
 
     // Receiver port start-up: the first tick, "Connect to GPS" and changed port settings.
     bool StartGpsPort() { return StartGpsPort(true); }
+    // The expansion slot's serial port was switched on at this start and works only
+    // after a restart: a receiver port that then fails to open asks for the restart.
+    void SetPortNeedsRestart(bool needs) { portNeedsRestart_ = needs; }
     // Ticks between the quiet attempts to open a receiver port whose line went away.
     static constexpr int kLostPortRetryTicks = 5;
     // The receiver's line went away under the open port and it is not back yet.
@@ -136,6 +139,8 @@ private:
     UINT positionPort_;
     // The position port was found taken: said once, tried again on later ticks.
     bool serverRefused_ = false;
+    bool portNeedsRestart_ = false;
+    void ReportGpsPortFailure();
     void ListenForPositionClients();
     CNmeaOutput nmea_;
     CRtcm2Decoder rtcm_;

@@ -16,8 +16,12 @@
 #include "receiver/SerialPortMap.h"
 #include "receiver/link/ServerSocket.h"
 #include "resources/BuiltInResources.h"
+#include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
+#include "shell/app/SubMenuView.h"
+#include "shell/app/TopView.h"
 #include "shell/app/ViewTable.h"
+#include "platform/ui/Button.h"
 #include "tests/link/LinkTestSupport.h"
 
 #include <cstdlib>
@@ -141,7 +145,6 @@ void RegisterStandInViews()
 void DrivenAppTest::SetUp()
 {
     AppTest::SetUp();
-    boxes_->Answer(IDOK);  // the expansion port's restart note
     Start();
     driver_ = std::make_unique<UiTestDriver>();
 }
@@ -151,6 +154,8 @@ void DrivenAppTest::TearDown()
     if (driver_) {
         EXPECT_TRUE(driver_->UnexpectedDialogs().empty());
         EXPECT_EQ(driver_->Boxes().UnusedAnswers(), 0u);
+        EXPECT_EQ(driver_->UnusedDialogScripts(), 0u) << "a dialog the test waited for never came";
+        EXPECT_EQ(driver_->UnusedMenuScripts(), 0u) << "a menu the test waited for never came";
     }
     driver_.reset();
     AppTest::TearDown();
@@ -164,4 +169,35 @@ std::string DrivenAppTest::RestartIn(LANGID lang)
     Start();
     driver_ = std::make_unique<UiTestDriver>();
     return lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
+}
+
+void ChooseSection(UiTestDriver& driver, CMainFrame& frame, UINT section)
+{
+    driver.ChooseNextMenu(section);
+    driver.Click(IDC_TOP_MENU, frame.TopView());
+    driver.Pump();
+}
+
+void ChooseCommand(UiTestDriver& driver, CMainFrame& frame, UINT section, UINT command)
+{
+    ChooseSection(driver, frame, section);
+    for (HWND h : ::GetChildWindows(frame.SubMenuView()->GetSafeHwnd())) {
+        // Menu buttons and the map's image buttons: each drops a menu when tapped.
+        auto* button = dynamic_cast<CButton*>(CWnd::FromHandle(h));
+        if (!button || !button->IsWindowVisible() || !button->IsWindowEnabled())
+            continue;
+        bool holds = false;
+        driver.OnNextMenu([&](const PopupMenuRecord& menu) -> UINT {
+            for (const PopupMenuItem& item : menu.items)
+                holds = holds || (!item.separator && item.id == command);
+            return holds ? command : 0;
+        });
+        driver.Tap(button);
+        driver.ForgetMenuScripts();  // a button without a menu took none
+        if (holds) {
+            driver.Pump();
+            return;
+        }
+    }
+    throw std::runtime_error("no menu of the sub-menu bar holds command " + std::to_string(command));
 }

@@ -7,6 +7,7 @@
 #include "platform/base/Resources.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
+#include "shell/app/AppIds.h"
 #include "shell/app/PelagorApp.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,13 @@ protected:
     UiTestDriver& D() { return *driver_; }
     std::unique_ptr<UiTestDriver> driver_;
 };
+
+// A command as a person reaches it: the section from the status line's main
+// menu, then the command from whichever menu of the sub-menu bar holds it (the
+// buttons' menus are opened one by one, and closed again, until it shows).
+// Throws when no menu holds it or it is greyed there.
+void ChooseSection(UiTestDriver& driver, CMainFrame& frame, UINT section);
+void ChooseCommand(UiTestDriver& driver, CMainFrame& frame, UINT section, UINT command);
 
 // Stores one point record in the frame's open data file, as a finished store would.
 ::testing::AssertionResult StorePointRecord(CMainFrame& frame, const std::wstring& name, double north, double east);

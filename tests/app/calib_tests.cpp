@@ -101,8 +101,7 @@ class CalibTest : public DrivenAppTest {
 protected:
     CView* ShowPage(UINT command, int view)
     {
-        Frame().SendMessage(WM_COMMAND, command, 0);
-        D().Pump();
+        ChooseCommand(D(), Frame(), ID_MAIN_TOOL, command);
         EXPECT_EQ(Frame().MasterFrame()->CurrentViewId(), view);
         return Frame().MasterFrame()->FindView(view);
     }

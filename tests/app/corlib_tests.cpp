@@ -43,7 +43,7 @@ protected:
     void OpenLibrary(std::function<void(Dlg&)> script)
     {
         D().OnNextDialog(Dlg::kTemplate, [script](CDialog& d) { script(static_cast<Dlg&>(d)); });
-        Frame().SendMessage(WM_COMMAND, ID_MAIN_TOOL, 0);
+        ChooseSection(D(), Frame(), ID_MAIN_TOOL);
         D().ChooseNextMenu(ID_TOOL_CORLIB);
         D().Click(IDC_SUB_TOOL, Frame().SubMenuView());
         D().Pump();
@@ -363,8 +363,7 @@ class CalcPageTest : public CorLibTest {
 protected:
     CView* ShowPage(UINT command, int view)
     {
-        Frame().SendMessage(WM_COMMAND, command, 0);
-        D().Pump();
+        ChooseCommand(D(), Frame(), ID_MAIN_TOOL, command);
         EXPECT_EQ(Frame().MasterFrame()->CurrentViewId(), view);
         return Frame().MasterFrame()->FindView(view);
     }
@@ -470,8 +469,9 @@ TEST_F(CalcPageTest, IntersectionReadsFieldsAsNumbersAndRefusesQuietly)
             D().SetEditText(Meet::kPoints[i / 2][1 + i % 2], v[i], page);
     };
     // Save without a result does nothing.
+    const size_t menus = D().Menus().size();
     D().Click(Meet::kSave, page);
-    EXPECT_TRUE(D().Menus().empty());
+    EXPECT_EQ(D().Menus().size(), menus);
     // Each field is the number it begins with; an empty one is 0: the lines
     // (0, 0)-(2, 2) and (0, 4)-(4, 0) cross at (2, 2).
     lines({L"", L" ", L"2", L"2.0e0", L"0", L"4m", L"4abc", L""});

@@ -39,9 +39,8 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         Start();
-        ASSERT_EQ(boxes_->Boxes().size(), 1u);
+        ASSERT_TRUE(boxes_->Boxes().empty()) << "a first start asks nothing";
     }
     // Records one point into the open data file.
     void RecordPoint(const std::wstring& name, const SolutionRecord& fix, double antenna)
@@ -56,7 +55,7 @@ protected:
         ASSERT_TRUE(store.AppendCurrentFeature(true));
         store.EndCurrentFeature();
     }
-    size_t NewBoxes() const { return boxes_->Boxes().size() - 1; }
+    size_t NewBoxes() const { return boxes_->Boxes().size(); }
 };
 }  // namespace
 

@@ -45,7 +45,6 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         frame_ = std::make_unique<RecordingFrame>();
         ASSERT_TRUE(frame_->Create(nullptr, L"Pelagor", WS_VISIBLE, RECT{0, 50, 480, 588}, nullptr, nullptr));
         frame_->InitialUpdateFrame();

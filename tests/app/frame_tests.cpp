@@ -31,7 +31,6 @@ protected:
     {
         AppTest::SetUp();
         RegisterStandInViews();
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         Start();
     }
     CMasterFrame& Master() { return *Frame().MasterFrame(); }

@@ -42,7 +42,6 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         CommandLineOptions options;
         options.comPorts[1] = "sim";
         options.view = 45;
@@ -148,6 +147,7 @@ TEST_F(LiveFrameTest, StatusMenuOpensTheLivePages)
         bool (*isPage)(CView*);
     };
     // From the position page the program started on, to each page in turn.
+    UiTestDriver driver;
     for (const Case& c : {
              Case{ID_STATUS_SKYPLOT, 41, [](CView* v) { return dynamic_cast<CStateSatGraph*>(v) != nullptr; }},
              Case{ID_STATUS_SATINFO, 42, [](CView* v) { return dynamic_cast<CStateSatInfo*>(v) != nullptr; }},
@@ -155,7 +155,7 @@ TEST_F(LiveFrameTest, StatusMenuOpensTheLivePages)
              // A page that does not ask for the fixes itself still takes them from the page it hides.
              Case{ID_STATUS_EXTERNAL, 44, [](CView* v) { return dynamic_cast<CStateRealTimeDif*>(v) != nullptr; }},
          }) {
-        Frame().SendMessage(WM_COMMAND, c.command, 0);
+        ChooseCommand(driver, Frame(), ID_MAIN_STATUS, c.command);
         CView* shown = Frame().MasterFrame()->GetActiveView();
         ASSERT_NE(shown, nullptr) << c.view;
         EXPECT_TRUE(c.isPage(shown)) << c.view;
@@ -165,8 +165,7 @@ TEST_F(LiveFrameTest, StatusMenuOpensTheLivePages)
     }
     // The sky plot was made with the frame, before the main window had its place;
     // once shown it sits at (2, 143) on the screen all the same.
-    Frame().SendMessage(WM_COMMAND, ID_STATUS_SKYPLOT, 0);
-    PumpUntilIdle();
+    ChooseCommand(driver, Frame(), ID_MAIN_STATUS, ID_STATUS_SKYPLOT);
     RECT sky{};
     Frame().MasterFrame()->FindView(41)->GetWindowRect(&sky);
     EXPECT_EQ(sky.left, 2);

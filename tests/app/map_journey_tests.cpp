@@ -37,7 +37,6 @@ protected:
     }
     void AnswerStartNotes()
     {
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         boxes_->Answer(IDOK);  // no receiver on the port in these tests
     }
     // A red DXF line across the block; a fenced field (GDAL's shapefile) in its

@@ -35,7 +35,6 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         boxes_->Answer(IDOK);  // no receiver on the port in these tests
     }
     // The default project with a DXF drawing and a shapefile in its background set
@@ -76,8 +75,8 @@ protected:
         // The backgrounds load two seconds after the map is first shown.
         AdvanceClock(2100);
         PumpUntilIdle();
-        f.SendMessage(WM_COMMAND, kZoomAll, 0);
-        PumpUntilIdle();
+        UiTestDriver person(UiTestDriver::ShowMessageBoxes);
+        ChooseCommand(person, f, ID_MAIN_MAP, kZoomAll);
     }
     CGraphView& View()
     {
@@ -149,7 +148,7 @@ TEST_F(MapViewTest, MeasuringAndPickingAShapefileFeature)
         Frame().m_graphPar.WorldToScreen(north, east, x, y);
         return POINT{x, y};
     };
-    Frame().SendMessage(WM_COMMAND, kDistance, 0);
+    ChooseCommand(driver, Frame(), ID_MAIN_MAP, kDistance);
     driver.TapClient(&View(), client(3000010, 500100));
     driver.TapClient(&View(), client(3000040, 500140));
     PumpUntilIdle();
@@ -169,7 +168,7 @@ TEST_F(MapViewTest, MeasuringAndPickingAShapefileFeature)
         for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back({list->GetItemText(i, 0), list->GetItemText(i, 1)});
         dialog.EndDialog(IDOK);
     });
-    Frame().SendMessage(WM_COMMAND, kSelect, 0);
+    ChooseCommand(driver, Frame(), ID_MAIN_MAP, kSelect);
     driver.TapClient(&View(), client(3000065, 500050));
     PumpUntilIdle();
     ASSERT_EQ(rows.size(), 2u);
@@ -182,7 +181,7 @@ TEST_F(MapViewTest, MeasuringAndPickingAShapefileFeature)
 
     // A zoom-in tap keeps the tapped point under the stylus.
     const double scale = Frame().m_graphPar.GetScale();
-    Frame().SendMessage(WM_COMMAND, kZoomIn, 0);
+    ChooseCommand(driver, Frame(), ID_MAIN_MAP, kZoomIn);
     const POINT at = client(3000060, 500180);
     driver.TapClient(&View(), at);
     PumpUntilIdle();
@@ -205,8 +204,8 @@ TEST_F(MapViewTest, ADamagedViewFileGivesAUsableMapAndIsWrittenSaneAgain)
     PumpUntilIdle();
     // Zoom All over a single point keeps a usable scale, and so does the file.
     ASSERT_TRUE(StorePointRecord(Frame(), L"only", 3000000, 500000));
-    Frame().SendMessage(WM_COMMAND, kZoomAll, 0);
-    PumpUntilIdle();
+    UiTestDriver person(UiTestDriver::ShowMessageBoxes);
+    ChooseCommand(person, Frame(), ID_MAIN_MAP, kZoomAll);
     GraphPar saved;
     saved.SetFilePath(file);
     ASSERT_TRUE(saved.Load());
@@ -238,16 +237,17 @@ TEST_F(MapViewTest, BackgroundFilesDialogAddsOnOkAndChangesNothingOnCancel)
             EXPECT_EQ(rows->GetItemText(2, 0), L"3");
             EXPECT_EQ(rows->GetItemText(2, 1), L"extra");
             EXPECT_TRUE(rows->GetCheck(2));
-            // Unchecking the shapefile's row switches it off.
-            rows->SetCheck(1, FALSE);
+            // Unchecking the shapefile's row (a tap on its check box) switches it off.
+            const RECT box = rows->GetCheckBoxRect(1);
+            driver.TapClient(rows, POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+            EXPECT_FALSE(rows->GetCheck(1));
             if (how == IDCANCEL) {
                 PumpUntilIdle();
                 EXPECT_TRUE(MatchesGolden("background_files_zh.png", RECT{0, 143, 477, 587}));
             }
             driver.Click(how, &d);
         });
-        Frame().SendMessage(WM_COMMAND, 32979, 0);
-        PumpUntilIdle();
+        ChooseCommand(driver, Frame(), ID_MAIN_MAP, 32979);
     };
     addExtraAndEnd(IDCANCEL);
     ASSERT_EQ(Frame().m_backgroundFiles.items.size(), 2u);
@@ -274,8 +274,7 @@ TEST_F(MapViewTest, BackgroundFilesDialogInEnglish)
         EXPECT_TRUE(MatchesGolden("background_files_en.png", RECT{0, 143, 477, 587}));
         driver.Click(IDCANCEL, &d);
     });
-    Frame().SendMessage(WM_COMMAND, 32979, 0);
-    PumpUntilIdle();
+    ChooseCommand(driver, Frame(), ID_MAIN_MAP, 32979);
 }
 
 TEST_F(MapViewTest, TheMapFollowsTheFixOnlyWhileItIsShown)
@@ -344,8 +343,10 @@ void MapPicturesAtThreeZoomsAndARotation(CMainFrame& f, const std::string& langu
                                          const std::function<RECT()>& area, const std::function<void()>& repaint)
 {
     AddLineAndSurface(f);
-    f.SendMessage(WM_COMMAND, kZoomAll, 0);
-    PumpUntilIdle();
+    {
+        UiTestDriver person(UiTestDriver::ShowMessageBoxes);
+        ChooseCommand(person, f, ID_MAIN_MAP, kZoomAll);
+    }
     GraphPar& par = f.m_graphPar;
     const RECT c = par.GetClientRect();
     GraphPoint centre;

@@ -76,7 +76,6 @@ protected:
     {
         AppTest::SetUp();
         UseLanguage(GetParam());
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         Start();
         ASSERT_TRUE(Frame().NewDataFile(L"walk"));
         // One stored point, so that the map has an extent to zoom to.

@@ -50,7 +50,6 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         ClearPlayedSounds();
         previousPlayer_ = SetHostSoundPlayer([](const std::string&, bool) { return true; });
     }

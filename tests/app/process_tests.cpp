@@ -2,6 +2,8 @@
 // side on different roots, the orderly end after --run-for, the exit
 // screenshot, refusal of a bad command line, and the live position reaching a
 // client of the position server from the built-in receiver simulator.
+#include "platform/base/MessageBox.h"
+#include "shell/app/AppIds.h"
 #include "tests/app/ProgramProcess.h"
 #include "tests/link/LinkTestSupport.h"
 
@@ -82,9 +84,9 @@ TEST_F(ProcessTest, HeadlessRunEndsInOrderWithAScreenshot)
     Child run = Spawn({"--root", dir_ + "/root", "--headless", "--run-for", "0.5", "--screenshot", shot},
                       dir_ + "/run.err");
     EXPECT_EQ(WaitFor(run, 20), 18);
-    // Headless, the restart note went to standard error and was answered.
+    // The receiver port opened on the built-in simulator: a first start reports nothing.
     const std::string err = ReadAll(run.errPath);
-    EXPECT_NE(err.find("GPS"), std::string::npos) << err;
+    EXPECT_EQ(err.find("GPS"), std::string::npos) << err;
     std::ifstream png(shot, std::ios::binary);
     char magic[8] = {};
     png.read(magic, 8);
@@ -307,31 +309,56 @@ TEST_F(ProcessTest, PulledReceiverCableIsReportedAndTheFixComesBackWhenPluggedIn
 }
 
 
-// Driven through standard input: the start-up notice is a real message box in
-// front, read and answered with a tap; a line the program cannot take gets an
-// error and the program goes on; a control that is not there is an error, not
-// a crash; a menu answer no pop-up took is said; the end of the input ends the
-// program.
+// Driven through standard input: a message box is a real one in front, read
+// and answered with a tap; a line the program cannot take gets an error and the
+// program goes on; a control that is not there is an error, not a crash; the
+// driver does only what a person can (a greyed menu item, an item of another
+// menu and a hidden control are refused, each with its reason); a menu answer
+// no pop-up took is said; the end of the input ends the program.
 TEST_F(ProcessTest, DrivenProgramAnswersEachLineAndEndsWithItsInput)
 {
     DrivenProgram program(dir_ + "/root", dir_ + "/driven.err");
     ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.Ok("wait-top 60 frame"));
+    EXPECT_EQ(program.Ask("wait-top 0.2 box"), "error timed out") << "a first start asks nothing";
+    EXPECT_EQ(program.Ask("tap 10"), "error tap: too few arguments");
+    EXPECT_EQ(program.Ask("fly 10"), "error unknown command: fly");
+    EXPECT_EQ(program.Ask("click 4242"), "error no control 4242");
+    const std::string top = std::to_string(IDC_TOP_MENU);
+
+    // The project section's sub-menu keeps "File Manage" greyed: a person cannot pick it.
+    ASSERT_TRUE(program.Ok("menu " + std::to_string(ID_MAIN_PROJECT)));
+    ASSERT_TRUE(program.Ok("click " + top));
+    ASSERT_TRUE(program.Ok("menu " + std::to_string(ID_DATA_MANAGE)));
+    const std::string greyed = program.Ask("click " + std::to_string(IDC_SUB_PROJECT));
+    EXPECT_EQ(greyed.rfind("error menu item " + std::to_string(ID_DATA_MANAGE), 0), 0u) << greyed;
+    EXPECT_NE(greyed.find("is greyed"), std::string::npos) << greyed;
+    // A command of the status menu is not in the main menu that the top button opens.
+    ASSERT_TRUE(program.Ok("menu " + std::to_string(ID_STATUS_TIME)));
+    const std::string other = program.Ask("click " + top);
+    EXPECT_EQ(other.rfind("error command " + std::to_string(ID_STATUS_TIME) + " is not in the pop-up menu", 0), 0u)
+        << other;
+    // The status section's button is hidden while the project section shows.
+    const std::string hidden = program.Ask("click " + std::to_string(IDC_SUB_STATUS));
+    EXPECT_NE(hidden.find("is hidden"), std::string::npos) << hidden;
+    std::string front;
+    ASSERT_TRUE(program.Ok("top", &front));
+    EXPECT_EQ(front, "frame Pelagor") << "nothing opened by the refused commands";
+
+    // The exit question is a real message box: read, then answered with a tap on Cancel.
+    ASSERT_TRUE(program.Ok("menu " + std::to_string(ID_MAIN_EXIT)));
+    ASSERT_TRUE(program.Ok("click " + top));
     ASSERT_TRUE(program.Ok("wait-top 60 box"));
     std::string box;
     ASSERT_TRUE(program.Ok("box", &box));
     EXPECT_NE(box.find("\\t"), std::string::npos) << "caption and text: " << box;
-    EXPECT_EQ(program.Ask("tap 10"), "error tap: too few arguments");
-    EXPECT_EQ(program.Ask("fly 10"), "error unknown command: fly");
-    EXPECT_EQ(program.Ask("click 4242"), "error no control 4242");
-    ASSERT_TRUE(program.Ok("click 1"));
+    ASSERT_TRUE(program.Ok("click " + std::to_string(IDCANCEL)));
     ASSERT_TRUE(program.Ok("wait-top 60 frame"));
-    EXPECT_EQ(program.Ask("wait-top 0.2 box"), "error timed out");
     // A menu answer is for the next command's pop-up only: none came, and none later takes it.
     ASSERT_TRUE(program.Ok("menu 32878"));
     EXPECT_EQ(program.Ask("text 1153").rfind("error no pop-up menu came", 0), 0u);
-    std::string top;
-    ASSERT_TRUE(program.Ok("top", &top));
-    EXPECT_EQ(top, "frame Pelagor");
+    ASSERT_TRUE(program.Ok("top", &front));
+    EXPECT_EQ(front, "frame Pelagor");
     program.CloseInput();
     EXPECT_EQ(program.WaitForExit(60), 0) << program.Errors();
 }

@@ -28,13 +28,7 @@ const std::wstring kJob = L"\\Application Data\\Job1";
 class ProjectTest : public DrivenAppTest {
 protected:
     // A command of the project section's menu, chosen as a person does.
-    void Menu(UINT command)
-    {
-        Frame().SendMessage(WM_COMMAND, ID_MAIN_PROJECT, 0);
-        D().ChooseNextMenu(command);
-        D().Click(IDC_SUB_PROJECT, Frame().SubMenuView());
-        D().Pump();
-    }
+    void Menu(UINT command) { ChooseCommand(D(), Frame(), ID_MAIN_PROJECT, command); }
     CView* Page() { return Frame().MasterFrame()->FindView(kViewNewDataFile); }
     CListCtrl& List() { return *D().Get<CListCtrl>(CDataFileNew::kList, Page()); }
     std::vector<std::wstring> Rows()
@@ -66,7 +60,7 @@ protected:
                 D().Click(IDCANCEL, &d);
                 return;
             }
-            D().Get<CComboBox>(kCoordSysName, &d)->SetWindowText(systemName);
+            D().SetEditText(kCoordSysName, systemName, &d);
             D().Click(IDOK, &d);
             if (!d.HasEnded()) {
                 ADD_FAILURE() << "the editor did not take the name";
@@ -74,13 +68,15 @@ protected:
             }
         });
     }
-    void NewProject(const std::wstring& name, const std::wstring& systemName = L"")
+    // A new project by the menu; the coordinate-system editor follows a project that was made.
+    void NewProject(const std::wstring& name, const std::wstring& systemName = L"", bool made = true)
     {
         D().OnNextDialog(CDataFileProjectDlg::kTemplate, [&](CDialog&) {
             FillProject(name);
             D().Click(IDOK);
         });
-        ExpectCoordSysEditor(systemName);
+        if (made)
+            ExpectCoordSysEditor(systemName);
         Menu(ID_NEW_PROJECT);
     }
     static constexpr int kCoordSysName = 1323;
@@ -140,7 +136,7 @@ TEST_F(ProjectTest, JourneyFromAFreshRootThroughARestart)
     EXPECT_EQ(Frame().m_coordSys.CorSysName, L"Site117");
 
     // Choose the first file again, then delete the second.
-    Frame().SendMessage(WM_COMMAND, ID_DATA_FILE, 0);
+    Menu(ID_DATA_FILE);
     ASSERT_EQ(Frame().MasterFrame()->CurrentViewId(), kViewNewDataFile);
     D().SelectListRow(CDataFileNew::kList, Row(L"Job1.sog"), Page());
     D().Boxes().Answer(IDOK);
@@ -226,7 +222,7 @@ TEST_F(ProjectTest, ProjectDialogRefusesBadEntriesAndCreatesNothing)
 
 TEST_F(ProjectTest, NameDialogRefusesBadEntriesAndChangesNothing)
 {
-    Frame().SendMessage(WM_COMMAND, ID_DATA_FILE, 0);
+    Menu(ID_DATA_FILE);
     const std::wstring data = L"\\Application Data\\PLProject\\Data";
     const struct {
         std::wstring name;
@@ -263,7 +259,7 @@ TEST_F(ProjectTest, NameDialogRefusesBadEntriesAndChangesNothing)
 
 TEST_F(ProjectTest, TheCurrentFileIsNotDeletedAndEverySelectedFileIsAsked)
 {
-    Frame().SendMessage(WM_COMMAND, ID_DATA_FILE, 0);
+    Menu(ID_DATA_FILE);
     for (const wchar_t* name : {L"A1", L"B2"}) {
         ASSERT_TRUE(Frame().NewDataFile(std::wstring(name) + L".sog"));
     }
@@ -347,7 +343,7 @@ TEST_F(ProjectTest, AFileThatCannotBeOpenedLeavesTheCurrentOne)
     ASSERT_TRUE(Frame().NewDataFile(L"Gone.sog"));
     ASSERT_TRUE(Frame().OpenDataFile(L"PLProject.sog"));
     Frame().m_project.info.strDataFileName = L"PLProject.sog";
-    Frame().SendMessage(WM_COMMAND, ID_DATA_FILE, 0);
+    Menu(ID_DATA_FILE);
     Page()->SendMessage(0x729, 0, 4);
     // The file goes away behind the page's back.
     ASSERT_TRUE(DeleteFileW(L"\\Application Data\\PLProject\\Data\\Gone.sog"));
@@ -370,7 +366,7 @@ TEST_F(ProjectTest, ACreateThatFailsIsReportedAndTheOpenProjectStays)
     // A file where the project's folder would go.
     WriteDeviceFile(kJob, "not a folder");
     D().Boxes().Answer(IDOK);
-    NewProject(L"Job1");
+    NewProject(L"Job1", L"", false);
     EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(526));
     EXPECT_EQ(D().Boxes().Boxes().back().caption, LoadStringW(180));
     EXPECT_EQ(Frame().m_project.strName, L"PLProject");
@@ -422,7 +418,7 @@ TEST_F(ProjectTest, ScreensInBothLanguages)
         const RECT content{0, 143, 477, 587};
         if (!Exists(kJob))
             NewProject(L"Job1");
-        Frame().SendMessage(WM_COMMAND, ID_MAIN_PROJECT, 0);
+        ChooseSection(D(), Frame(), ID_MAIN_PROJECT);
         // The file system's own creation time would change the picture every day.
         SetCreationTimeForTest(kJob + L"\\Data\\Job1.sog", 1292805965);  // 2010-12-20 08:46:05 here
         Page()->SendMessage(0x729, 0, 4);

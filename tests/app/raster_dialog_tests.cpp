@@ -18,7 +18,6 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         boxes_->Answer(IDOK);  // no receiver on the port in these tests
     }
     void StartOnMap()
@@ -73,8 +72,7 @@ TEST_F(RasterDialogTest, ChoosingShowsTheImageOkSavesAndReloadsCancelRestores)
         EXPECT_TRUE(MatchesGolden("image_settings_zh.png", RECT{0, 143, 477, 587}));
         driver.Click(IDCANCEL, &d);
     });
-    f.SendMessage(WM_COMMAND, kImageFiles, 0);
-    PumpUntilIdle();
+    ChooseCommand(driver, f, ID_MAIN_MAP, kImageFiles);
     EXPECT_TRUE(f.m_imageFiles.items.empty());
     EXPECT_EQ(ReadDeviceFile(listFile), before);
     EXPECT_FALSE(f.m_graph.RasterBackground().Image().IsLoaded());
@@ -94,8 +92,7 @@ TEST_F(RasterDialogTest, ChoosingShowsTheImageOkSavesAndReloadsCancelRestores)
         Choose(d, L"\\Maps\\site.gcp");
         driver.Click(IDOK, &d);
     });
-    f.SendMessage(WM_COMMAND, kImageFiles, 0);
-    PumpUntilIdle();
+    ChooseCommand(driver, f, ID_MAIN_MAP, kImageFiles);
     EXPECT_EQ(ReadDeviceFile(listFile), "1,\\Maps\\site.gcp,\r\n");
     // The map reloaded the raster layer and zoomed to it.
     EXPECT_TRUE(f.m_graph.RasterBackground().Image().IsLoaded());
@@ -112,8 +109,7 @@ TEST_F(RasterDialogTest, ChoosingShowsTheImageOkSavesAndReloadsCancelRestores)
         EXPECT_EQ(Text(d, CGraphImageSetDlg::kStatus), L"影像有效");
         driver.Click(IDCANCEL, &d);
     });
-    f.SendMessage(WM_COMMAND, kImageFiles, 0);
-    PumpUntilIdle();
+    ChooseCommand(driver, f, ID_MAIN_MAP, kImageFiles);
 }
 
 TEST_F(RasterDialogTest, ImageSettingsInEnglish)
@@ -127,8 +123,7 @@ TEST_F(RasterDialogTest, ImageSettingsInEnglish)
         EXPECT_TRUE(MatchesGolden("image_settings_en.png", RECT{0, 143, 477, 587}));
         driver.Click(IDCANCEL, &d);
     });
-    Frame().SendMessage(WM_COMMAND, kImageFiles, 0);
-    PumpUntilIdle();
+    ChooseCommand(driver, Frame(), ID_MAIN_MAP, kImageFiles);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Registry.h"
 #include "platform/core/AsyncSocket.h"
+#include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/Screen.h"
@@ -52,7 +53,6 @@ DWORD ExpansionUartValue()
 
 TEST_F(AppTest, FirstStartMakesTheDefaultProject)
 {
-    boxes_->Answer(IDOK);  // the expansion port needs a restart
     Start();
 
     for (const wchar_t* folder : {L"", L"\\Data", L"\\Backup", L"\\Config"})
@@ -77,10 +77,9 @@ TEST_F(AppTest, FirstStartMakesTheDefaultProject)
     EXPECT_EQ(Frame().m_dataFile.FilePath(), L"Application Data\\PLProject\\Data\\PLProject.sog");
     EXPECT_EQ(Frame().m_dataFile.BackupPath(), L"Application Data\\PLProject\\Backup\\PLProject.bak");
 
-    // Expansion port switched on, with the restart note shown once.
+    // Expansion port switched on; nothing asked before the receiver port is tried.
     EXPECT_EQ(ExpansionUartValue(), 1u);
-    ASSERT_EQ(boxes_->Boxes().size(), 1u);
-    EXPECT_EQ(boxes_->Boxes()[0].text, L"未能打开GPS端口，请重新启动仪器！");
+    EXPECT_TRUE(boxes_->Boxes().empty());
 
     // The window sits below the platform's bar.
     RECT r{};
@@ -97,14 +96,13 @@ TEST_F(AppTest, FirstStartMakesTheDefaultProject)
 
 TEST_F(AppTest, LaterStartsKeepWhatExistsAndAskNothing)
 {
-    boxes_->Answer(IDOK);
     Start();
     Stop();
     // A shortcut the user changed is left alone; a deleted one comes back.
     WriteDeviceFile(StartMenuShortcutPath(), "user's own");
     const std::string logBefore = ReadDeviceFile(kDefaultFolder + L"\\PLProject.log");
     Start();
-    EXPECT_EQ(boxes_->Boxes().size(), 1u) << "no second restart note";
+    EXPECT_TRUE(boxes_->Boxes().empty());
     EXPECT_EQ(ReadDeviceFile(StartMenuShortcutPath()), "user's own");
     // The default project was opened, not made again.
     const std::string log = ReadDeviceFile(kDefaultFolder + L"\\PLProject.log");
@@ -114,6 +112,50 @@ TEST_F(AppTest, LaterStartsKeepWhatExistsAndAskNothing)
     DeleteFileW(StartMenuShortcutPath());
     Start();
     EXPECT_TRUE(DeviceExists(StartMenuShortcutPath()));
+}
+
+// The expansion port switched on at this start works only after a restart; the
+// note asking for it comes only when the receiver port then fails to open on the
+// first tick. A port that opens needs no restart and nothing is said; a port
+// that fails on a device whose expansion port was already on is the plain
+// port failure.
+TEST_F(AppTest, RestartNoteOnlyWhenTheReceiverPortFailsAfterTheExpansionPortWasSwitchedOn)
+{
+    auto firstTick = [&] {
+        AdvanceClock(1000);
+        PumpUntilIdle();
+    };
+    CommandLineOptions withReceiver;
+    withReceiver.comPorts[1] = "sim";
+    Start(withReceiver);
+    firstTick();
+    EXPECT_TRUE(Frame().m_gpsPort.IsOpen());
+    EXPECT_TRUE(boxes_->Boxes().empty()) << "the port opened: no restart is needed";
+    EXPECT_EQ(ExpansionUartValue(), 1u);
+    Stop();
+
+    // No receiver on COM1, expansion port already on: the port failure itself.
+    boxes_->Answer(IDOK);
+    Start();
+    firstTick();
+    ASSERT_EQ(boxes_->Boxes().size(), 1u);
+    EXPECT_EQ(boxes_->Boxes()[0].text, L"打开GPS端口失败，请检查！");
+    Stop();
+
+    // The expansion port found off (as on a fresh device) and no receiver: the restart note.
+    HKEY key = 0;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Drivers\\OrvelVantrik\\Expansion Slot", 0, 0, &key), ERROR_SUCCESS);
+    const DWORD off = 0;
+    RegSetValueExW(key, L"FFUART", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+    RegCloseKey(key);
+    boxes_->Answer(IDOK);
+    Start();
+    EXPECT_EQ(boxes_->Boxes().size(), 1u) << "nothing before the first tick";
+    firstTick();
+    ASSERT_EQ(boxes_->Boxes().size(), 2u);
+    EXPECT_EQ(boxes_->Boxes()[1].text, L"未能打开GPS端口，请重新启动仪器！");
+    EXPECT_EQ(boxes_->Boxes()[1].caption, L"提示");
+    EXPECT_EQ(ExpansionUartValue(), 1u);
 }
 
 class LastProjectTest : public AppTest {

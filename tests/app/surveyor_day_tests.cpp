@@ -63,8 +63,6 @@ constexpr UINT kNavTarget = 32831, kNavNext = 33034, kTargetText = 510;
 constexpr UINT kZoomAll = 32874, kBackgroundFiles = 32979, kImageFiles = 32967;
 constexpr int kFileTree = 1335, kFileType = 1336;
 constexpr COLORREF kPhotoGreen = RGB(0x20, 0xa0, 0x40);
-// A point on the title bar of a content dialog: a tap there closes an open drop-down list.
-constexpr const char* kDialogTitle = "tap 300 153";
 
 std::string Utf8(const std::wstring& text) { return EscapeDriveText(text); }
 std::string Id(int id) { return std::to_string(id); }
@@ -91,17 +89,11 @@ protected:
         ASSERT_TRUE(program_->Started());
     }
     DrivenProgram& P() { return *program_; }
-    // Runs each command; the first that is not answered "ok" fails the test. A tap
-    // meant to open a pop-up menu that opened none is made again, as a person
-    // taps again when nothing opened (it happens now and then under load).
+    // Runs each command; the first that is not answered "ok" fails the test.
     ::testing::AssertionResult Run(const std::vector<std::string>& commands)
     {
-        std::string menu;
         for (const std::string& c : commands) {
-            std::string answer = P().Ask(c);
-            for (int again = 0; again < 5 && !menu.empty() && answer == "error no pop-up menu came"; ++again)
-                answer = P().Ask(menu) == "ok" ? P().Ask(c) : "error the menu command was refused";
-            menu = c.rfind("menu ", 0) == 0 ? c : std::string();
+            const std::string answer = P().Ask(c);
             if (answer != "ok" && answer.rfind("ok ", 0) != 0)
                 return ::testing::AssertionFailure() << c << " -> " << answer << "\n" << P().Errors()
                                                      << "in front: " << P().Ask("top", 10) << " " << P().Ask("box", 10);
@@ -138,8 +130,7 @@ protected:
             "key " + Id(kVkStore), "wait-top 60 dialog " + Id(Rec::kTemplate),
             "wait-text 120 " + Id(Rec::kState) + " " + Utf8(LoadStringW(kCollectFinish)), "click " + Id(IDOK),
             "wait-top 60 dialog " + Id(Create::kTemplate), "listrow " + Id(Create::kFormList) + " " + Id(form),
-            "settext " + Id(Create::kName) + " " + name, "settext " + Id(Create::kProperty) + " " + property,
-            kDialogTitle};
+            "settext " + Id(Create::kName) + " " + name, "settext " + Id(Create::kProperty) + " " + property};
         steps.insert(steps.end(), settings.begin(), settings.end());
         steps.insert(steps.end(), {"click " + Id(IDOK), "wait-top 60 dialog " + Id(kAntennaDialog),
                                    "settext " + Id(kAntennaHeight) + " " + antenna, "click " + Id(IDOK),
@@ -168,10 +159,9 @@ protected:
                     "click " + Id(kRealtimeButton), "wait-top 60 dialog " + Id(kRealtimeDialog),
                     "combo " + Id(kCorrectionSource) + " 1", "click " + Id(kExternalSourceButton),
                     "wait-top 60 dialog " + Id(kExternalSourceDialog), "combo " + Id(kConnection) + " 0",
-                    // A second tap on an editable combo closes the list its first tap opened.
-                    "settext " + Id(kAddress) + " 127.0.0.1", "click " + Id(kAddress),
-                    "settext " + Id(kNetPort) + " " + Id(port), "settext " + Id(kMountPoint) + " MNT",
-                    "click " + Id(kMountPoint), "settext " + Id(kUser) + " user", "settext " + Id(kPassword) + " pwd",
+                    "settext " + Id(kAddress) + " 127.0.0.1", "settext " + Id(kNetPort) + " " + Id(port),
+                    "settext " + Id(kMountPoint) + " MNT", "settext " + Id(kUser) + " user",
+                    "settext " + Id(kPassword) + " pwd",
                     "click " + Id(IDOK), "wait-top 60 dialog " + Id(kRealtimeDialog), "click " + Id(IDOK),
                     "wait-top 60 frame"});
     }
@@ -495,7 +485,14 @@ void SurveyorDayTest::AddBackgrounds()
     std::string seen;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < end) {
-        if (auto r = Run({"menu " + Id(kZoomAll), "click " + Id(IDC_SUB_MAP_OPTION), "screenshot " + shot}); !r)
+        // The map starts reading its backgrounds a moment after it shows; the reading
+        // window takes the focus, which cancels a tap pressed at that instant (as on
+        // the handheld): no menu opens then, and the person taps again.
+        if (auto r = Run({"menu " + Id(kZoomAll)}); !r)
+            return r;
+        if (const std::string tap = P().Ask("click " + Id(IDC_SUB_MAP)); tap != "ok" && tap != "error no pop-up menu came")
+            return ::testing::AssertionFailure() << "zoom all: " << tap;
+        if (auto r = Run({"screenshot " + shot}); !r)
             return r;
         Surface s;
         if (!ReadPng(shot, s))
@@ -527,11 +524,9 @@ void SurveyorDayTest::AddBackgrounds()
 TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
 {
     Launch("day");
-    // A fresh device: the receiver port's restart note stands in front of everything.
-    ASSERT_TRUE(Run({"wait-top 60 box"}));
-    EXPECT_NE(Answer("box").find(Utf8(LoadStringW(IDS_EXPANSION_UART))), std::string::npos);
-    ASSERT_TRUE(Run({"click " + Id(IDOK)}));
+    // A fresh device whose receiver port opens: the fix comes and nothing was asked.
     ASSERT_TRUE(WaitForFix());
+    EXPECT_EQ(Answer("top"), "frame Pelagor");
 
     // Morning: a project and its coordinate system.
     ASSERT_TRUE(Run(Menu(ID_MAIN_PROJECT, IDC_SUB_PROJECT, ID_NEW_PROJECT)));
@@ -540,7 +535,7 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
                      "settext " + Id(CDataFileProjectDlg::kOperator) + " Li",
                      "settext " + Id(CDataFileProjectDlg::kRemark) + " Day one", "click " + Id(IDOK),
                      "wait-top 60 dialog " + Id(CConfigCorSysDlg::kTemplate),
-                     "settext " + Id(kCoordSysName) + " Site117", kDialogTitle, "click " + Id(IDOK), "wait-top 60 frame"}));
+                     "settext " + Id(kCoordSysName) + " Site117", "click " + Id(IDOK), "wait-top 60 frame"}));
     EXPECT_NE(ReadHost(Job("Job1.par")).find("[CorSysName]Site117"), std::string::npos);
     EXPECT_EQ(Answer("text " + Id(CDataFileNew::kCurrentFile)), Utf8(L"\\Application Data\\Job1\\Data\\Job1.sog"));
 
@@ -643,9 +638,6 @@ TEST_F(SurveyorDayTest, KilledWhileStoringLosesAtMostThePointInFlight)
     std::vector<std::string> stored;
     for (int round = 0; round < 3; ++round) {
         Launch("kill" + Id(round));
-        if (round == 0) {
-            ASSERT_TRUE(Run({"wait-top 60 box", "click " + Id(IDOK)}));
-        }
         ASSERT_TRUE(WaitForFix());
         // What the last kill left opens, and it holds all that was reported stored.
         const std::string before = ReadHost(sog);

@@ -42,7 +42,6 @@ protected:
         AppTest::SetUp();
         RegisterStandInViews();
         UseLanguage(GetParam().lang);
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         Start();
     }
     std::wstring TopText(int id) { return Frame().TopView()->GetDlgItem(id)->GetWindowText(); }

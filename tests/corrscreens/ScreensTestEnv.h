@@ -30,7 +30,6 @@ protected:
         sim_ = std::make_unique<sim::ReceiverSim>(options);
         std::string error;
         ASSERT_TRUE(sim_->Start(&error)) << error;
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         CommandLineOptions o;
         o.comPorts[1] = sim_->MainPortPath();
         o.comPorts[3] = sim_->SecondPortPath();

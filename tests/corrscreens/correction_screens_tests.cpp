@@ -3,6 +3,8 @@
 // and scripted casters and modules that misbehave.
 #include "ScreensTestEnv.h"
 
+#include "platform/ui/ComboBox.h"
+
 #include "platform/base/Text.h"
 #include "receiver/SerialPortMap.h"
 #include "receiver/link/MountPointFile.h"
@@ -58,11 +60,11 @@ std::vector<std::string> TableMountPoints(const std::string& table)
     return out;
 }
 
-// Types into an editable combo; a second tap closes the list its first tap opened.
+// Types into an editable combo: the tap in its field opens no list.
 void TypeInCombo(UiTestDriver& driver, int id, const std::wstring& text, CWnd* root)
 {
     driver.SetEditText(id, text, root);
-    driver.Tap(driver.Find(id, root));
+    EXPECT_FALSE(driver.Get<CComboBox>(id, root)->GetDroppedState());
     EXPECT_EQ(driver.Text(id, root), text);
 }
 

@@ -7,6 +7,9 @@
 #include "receiver/screens/StateComm.h"
 #include "shell/config/ConfigDialogs.h"
 
+#include <cstdio>
+#include <ctime>
+
 namespace {
 constexpr int kList = 1014, kPresets = 1023, kSend = 1025, kDisplay = 1027, kHex = 1030, kParse = 1032,
               kOpen = 1099, kCount = 1034, kCommand = 1035, kPort = 1036;
@@ -117,6 +120,23 @@ TEST_F(ScreensTest, TerminalShowsHexOrDecodedMessagesAndChangesBaudWithoutWritin
     EXPECT_FALSE(SimLogged("TURNBAUD"));
 }
 
+namespace {
+// "Y-MM-DD" and "hh:mm:ss.ss" as seconds since 1970 (whole seconds); false when they do not read so.
+bool ReadDateTime(const std::wstring& date, const std::wstring& time, int64_t& seconds)
+{
+    std::tm t{};
+    double s = 0;
+    if (std::swscanf(date.c_str(), L"%d-%d-%d", &t.tm_year, &t.tm_mon, &t.tm_mday) != 3 ||
+        std::swscanf(time.c_str(), L"%d:%d:%lf", &t.tm_hour, &t.tm_min, &s) != 3)
+        return false;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    t.tm_sec = static_cast<int>(s);
+    seconds = static_cast<int64_t>(timegm(&t));
+    return true;
+}
+}  // namespace
+
 TEST_F(ScreensTest, TimePageFollowsTheFixesAndInformationPageStandsReady)
 {
     StartProgram();
@@ -126,22 +146,32 @@ TEST_F(ScreensTest, TimePageFollowsTheFixesAndInformationPageStandsReady)
     ASSERT_NE(page, nullptr);
     for (int id : {1089, 1087, 1090, 1088})
         EXPECT_EQ(driver.Text(id, page), L"") << id;
-    // "Set" opens the units and zone settings, where the local time's zone is chosen.
-    driver.OnNextDialog(CConfigUnitSetDlg::kTemplate, [&](CDialog& units) { driver.Click(IDCANCEL, &units); });
+    // "Set" opens the units and zone settings, where the local time's zone is chosen:
+    // three and a half hours west of Greenwich ("hh.mmss").
+    constexpr int kZone = 1176;
+    driver.OnNextDialog(CConfigUnitSetDlg::kTemplate, [&](CDialog& units) {
+        driver.SetEditText(kZone, L"-3.30", &units);
+        driver.Click(IDOK, &units);
+    });
     driver.Click(1098, page);
+    EXPECT_EQ(driver.ShownDialogs(), std::vector<UINT>{CConfigUnitSetDlg::kTemplate}) << "Set opened no zone settings";
+    EXPECT_EQ(driver.UnusedDialogScripts(), 0u);
     EXPECT_TRUE(driver.UnexpectedDialogs().empty());
+    EXPECT_EQ(Frame().m_params.m_UnitPar.strZone, L"-3.30");
     Seconds(1);  // the first tick opens the receiver port
     ASSERT_TRUE(PumpUntil([&] { return !driver.Text(1089, page).empty(); }, 15000));
-    const PositionTexts& t = Frame().Live().Texts();
-    EXPECT_EQ(driver.Text(1089, page), t.utcTime);
-    EXPECT_EQ(driver.Text(1087, page), t.utcDate);
-    EXPECT_EQ(driver.Text(1090, page), t.localTime);
-    EXPECT_EQ(driver.Text(1088, page), t.localDate);
+    // One fix's four texts, read together: the local time is the UTC time plus the zone.
+    const std::wstring utcTime = driver.Text(1089, page), utcDate = driver.Text(1087, page);
+    const std::wstring localTime = driver.Text(1090, page), localDate = driver.Text(1088, page);
+    int64_t utc = 0, local = 0;
+    ASSERT_TRUE(ReadDateTime(utcDate, utcTime, utc)) << std::string(utcDate.begin(), utcDate.end());
+    ASSERT_TRUE(ReadDateTime(localDate, localTime, local)) << std::string(localDate.begin(), localDate.end());
+    EXPECT_EQ(local - utc, -(3 * 3600 + 30 * 60));
     // The simulated receiver runs on the host's clock.
     std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    EXPECT_NE(t.utcDate.find(std::to_wstring(utc.tm_year + 1900)), std::wstring::npos) << t.utcDate;
+    std::tm utcNow{};
+    gmtime_r(&now, &utcNow);
+    EXPECT_NE(utcDate.find(std::to_wstring(utcNow.tm_year + 1900)), std::wstring::npos);
 
     EXPECT_TRUE(Frame().SwitchToView(43));
     CView* info = View(43);

@@ -77,3 +77,26 @@ uint32_t ScreenPixel(int x, int y) { return ScreenSurface()->At(x, y); }
     }
     return ::testing::AssertionSuccess();
 }
+
+Stepper::Stepper(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {}
+
+void Stepper::Start()
+{
+    if (!GetSafeHwnd())
+        CreateEx(0, L"Stepper", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0);
+    PostMessage(WM_APP);
+}
+
+bool Stepper::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result)
+{
+    if (msg != WM_APP)
+        return false;
+    result = 0;
+    if (next_ < steps_.size()) {
+        // Posted after the step ran: it comes after whatever the step queued.
+        steps_[next_++]();
+        if (next_ < steps_.size())
+            PostMessage(WM_APP);
+    }
+    return true;
+}

@@ -60,8 +60,13 @@ TEST_P(TestDialogLanguages, EveryControlShowsItsTemplateAndAnswersTheStylus)
         ui.Click(IDC_CHECK);
         ui.Click(IDC_RADIO_B);
         ui.SelectCombo(IDC_DATUM, 3);
-        ui.Click(IDC_PORT);  // opens the list; a tap outside it closes it unchanged
+        // The editable box's arrow opens its list; a tap outside closes it unchanged.
+        auto* port = ui.Get<CComboBox>(IDC_PORT);
+        const RECT arrow = port->ButtonRect();
+        ui.TapClient(port, POINT{(arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2});
+        EXPECT_TRUE(port->GetDroppedState());
         ui.TapAt(POINT{470, 630});
+        EXPECT_FALSE(port->GetDroppedState());
         ui.SelectListBox(IDC_LISTBOX, 3);
         ui.SelectListRow(IDC_LIST, 2);
         ui.Click(IDOK);
@@ -321,6 +326,121 @@ TEST_F(DialogTest, ADialogLeavesNoDrawingObjectsBehind)
     EXPECT_EQ(after.pens, before.pens);
     EXPECT_EQ(after.fonts, before.fonts);
     EXPECT_EQ(after.dcs, before.dcs);
+}
+
+// Keys as the handheld's keyboard gives them: Backspace, Delete and the arrows
+// edit at the caret, in an edit box and in an editable combo box alike; a tap
+// in the combo's field places the caret and opens no list; Tab moves on and
+// types nothing; Escape closes an open list and leaves the dialog; Enter ends
+// the dialog and types nothing.
+TEST_F(DialogTest, KeysEditAtTheCaretInEditsAndEditableCombos)
+{
+    UiTestDriver ui;
+    TestDialog dialog;
+    ui.OnNextDialog(IDD_TEST, [&](CDialog&) {
+        ui.SetEditText(IDC_NAME, L"Rover 7");
+        for (UINT vk : {VK_LEFT, VK_LEFT, VK_BACK})
+            ui.Key(vk);
+        ui.Type(L"x");
+        EXPECT_EQ(ui.Text(IDC_NAME), L"Rovex 7");
+        ui.Key(VK_TAB);
+        EXPECT_FALSE(ui.HasFocus(IDC_NAME));
+        EXPECT_EQ(ui.Text(IDC_NAME), L"Rovex 7");
+
+        auto* port = ui.Get<CComboBox>(IDC_PORT);
+        EXPECT_EQ(ui.Text(IDC_PORT), L"COM2");
+        ui.Click(IDC_PORT);
+        EXPECT_FALSE(port->GetDroppedState());
+        EXPECT_TRUE(ui.HasFocus(IDC_PORT));
+        ui.Key(VK_END);
+        ui.Key(VK_BACK);
+        ui.Type(L"5");
+        EXPECT_EQ(ui.Text(IDC_PORT), L"COM5");
+        ui.Key(VK_HOME);
+        ui.Key(VK_DELETE);
+        ui.Key(VK_RIGHT);
+        ui.Type(L"-");
+        EXPECT_EQ(ui.Text(IDC_PORT), L"O-M5");
+        // A tap on the field's text puts the caret there (before "M5").
+        dialog.log.clear();
+        RECT field{};
+        port->GetClientRect(&field);
+        CClientDC dc(port);
+        dc->SelectObject(port->GetFont());
+        SIZE before{};
+        dc->GetTextExtentPoint32(L"O-", 2, &before);
+        ui.TapClient(port, POINT{4 + before.cx, (field.top + field.bottom) / 2});
+        ui.Key(VK_BACK);
+        EXPECT_EQ(ui.Text(IDC_PORT), L"OM5");
+        EXPECT_EQ(dialog.log, (std::vector<std::string>{"CBN_EDITCHANGE " + std::to_string(IDC_PORT)}));
+        EXPECT_FALSE(port->GetDroppedState());
+
+        ui.SelectCombo(IDC_DATUM, 1);
+        const RECT arrow = port->ButtonRect();
+        ui.TapClient(port, POINT{(arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2});
+        EXPECT_TRUE(port->GetDroppedState());
+        ui.Key(VK_ESCAPE);
+        EXPECT_FALSE(port->GetDroppedState());
+        ui.Click(IDC_NAME);
+        ui.Key(VK_RETURN);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.name, L"Rovex 7");
+    EXPECT_EQ(dialog.port, L"OM5");
+    EXPECT_EQ(dialog.datum, 1);
+}
+
+// What the driver refuses, as a person could not do it: a hidden, a disabled or
+// a covered control, a control of the window under a modal dialog; a failure in
+// a nested dialog's handler cancels that dialog and comes back from the tap
+// that opened it.
+TEST_F(DialogTest, TheDriverTapsOnlyWhatAPersonCanReach)
+{
+    auto refusal = [](const std::function<void()>& action) -> std::string {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    };
+    struct Owner : CWnd {
+        std::vector<UINT> commands;
+        BOOL OnCommand(WPARAM wParam, LPARAM) override
+        {
+            commands.push_back(LOWORD(wParam));
+            return TRUE;
+        }
+    } owner;
+    ASSERT_TRUE(owner.CreateEx(0, L"Owner", L"", WS_POPUP | WS_VISIBLE, RECT{0, 560, 480, 640}, nullptr, 0));
+    CButton ownerButton;
+    ASSERT_TRUE(ownerButton.Create(L"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{10, 10, 100, 50}, &owner, 77));
+    SetActiveWindowObject(&owner);
+    UiTestDriver ui;
+    TestDialog dialog;
+    ui.OnNextDialog(IDD_TEST, [&](CDialog& d) {
+        d.GetDlgItem(IDC_CHECK)->ShowWindow(SW_HIDE);
+        EXPECT_NE(refusal([&] { ui.Click(IDC_CHECK); }).find("is hidden"), std::string::npos);
+        d.GetDlgItem(IDC_RADIO_A)->EnableWindow(FALSE);
+        EXPECT_NE(refusal([&] { ui.Click(IDC_RADIO_A); }).find("is disabled"), std::string::npos);
+        RECT name{};
+        d.GetDlgItem(IDC_NAME)->GetWindowRect(&name);
+        CWnd cover;
+        EXPECT_TRUE(cover.CreateEx(0, L"Cover", L"", WS_POPUP | WS_VISIBLE, name, nullptr, 0));
+        EXPECT_NE(refusal([&] { ui.Click(IDC_NAME); }).find("is covered"), std::string::npos);
+        cover.DestroyWindow();
+        EXPECT_EQ(refusal([&] { ui.Click(IDC_NAME); }), "");
+        EXPECT_NE(refusal([&] { ui.Tap(&ownerButton); }).find("takes no taps"), std::string::npos);
+        ui.OnNextDialog(IDD_INNER, [&](CDialog&) { ui.Click(4242); });
+        const std::string inner = refusal([&] { ui.Click(IDC_INNER); });
+        EXPECT_NE(inner.find("in dialog " + std::to_string(IDD_INNER) + ": no control with id 4242"), std::string::npos)
+            << inner;
+        EXPECT_EQ(ui.ShownDialogs(), (std::vector<UINT>{IDD_TEST, IDD_INNER}));
+        ui.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(owner.commands.empty());
+    EXPECT_EQ(ui.UnusedDialogScripts(), 0u);
 }
 
 TEST_F(DialogTest, EnterPressesTheDefaultButtonUnlessAPushButtonHasTheFocusAndADisabledOneDoesNothing)

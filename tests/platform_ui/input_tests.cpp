@@ -116,13 +116,30 @@ TEST_F(InputTest, KeysPassTheHooksWithScanCodesThenReachTheFocus)
     keybd_event(1, 0, KEYEVENTF_KEYUP, 0);  // synthetic: hooks only
     ui.Pump();
     EXPECT_TRUE(UnhookWindowsHookEx(g_hook));
-    EXPECT_EQ(g_hooked, (std::vector<std::string>{"down 56", "up 56", "down 99", "up 99", "up 0"}));
+    // A character of the input method comes with its key press (VK_PROCESSKEY, no scan code).
+    EXPECT_EQ(g_hooked, (std::vector<std::string>{"down 56", "up 56", "down 99", "up 99", "down 0", "up 0", "up 0"}));
     EXPECT_EQ(child.seen, (std::vector<std::string>{"key " + std::to_string(VK_F1 + 4) + " scan 56",
-                                                    "key " + std::to_string(VK_DOWN) + " scan 99",
+                                                    "key " + std::to_string(VK_DOWN) + " scan 99", "key 229 scan 0",
                                                     "char " + std::to_string(L'中')}));
     ASSERT_EQ(KeybdEventLog().size(), 1u);
     EXPECT_EQ(KeybdEventLog()[0].flags, KEYEVENTF_KEYUP);
     ClearKeybdEventLog();
+}
+
+// As the handheld's keyboard driver does: the keys of Backspace, Tab, Enter and
+// Escape are followed by their typed characters; an arrow types nothing; a
+// letter typed by the driver is its key and its character.
+TEST_F(InputTest, KeysThatTypeAControlCharacterGiveItAfterTheirKeyPress)
+{
+    UiTestDriver ui;
+    child.SetFocus();
+    for (UINT vk : {VK_BACK, VK_TAB, VK_RETURN, VK_ESCAPE, VK_DOWN})
+        ui.Key(vk);
+    ui.Type(L"a\b");
+    EXPECT_EQ(child.seen, (std::vector<std::string>{"key 8 scan 14", "char 8", "key 9 scan 15", "char 9",
+                                                    "key 13 scan 28", "char 13", "key 27 scan 1", "char 27",
+                                                    "key 40 scan 80", "key 65 scan 0", "char 97", "key 8 scan 14",
+                                                    "char 8"}));
 }
 
 // A back end whose person taps once and types a letter.

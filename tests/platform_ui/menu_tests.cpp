@@ -114,4 +114,81 @@ TEST_F(MenuTest, AShownMenuTakesATapOnAnItemAndATapOutsideCancels)
     }
 }
 
+// The driver's scripted choice is taken only when it is an enabled item of the
+// menu that opened; otherwise the menu is cancelled and the tap that opened it
+// fails with the reason.
+TEST_F(MenuTest, TheDriverPicksOnlyAnEnabledItemOfTheMenuThatOpened)
+{
+    struct Owner : CWnd {
+        std::vector<UINT> commands;
+        BOOL OnCommand(WPARAM wParam, LPARAM) override
+        {
+            commands.push_back(LOWORD(wParam));
+            return TRUE;
+        }
+    } owner;  // without update handlers: the menu's items show as loaded
+    ASSERT_TRUE(owner.CreateEx(0, L"Owner", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+    struct Opener : CWnd {
+        CWnd* owner = nullptr;
+        void OnLButtonDown(UINT, POINT) override
+        {
+            CMenu menu;
+            menu.LoadMenu(9100);
+            menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN, 100, 100, owner);
+        }
+    } opener;
+    opener.owner = &owner;
+    ASSERT_TRUE(opener.CreateEx(0, L"Opener", L"", WS_POPUP | WS_VISIBLE, RECT{0, 400, 100, 450}, nullptr, 0));
+    UiTestDriver ui;
+    auto refusal = [&](UINT id) -> std::string {
+        ui.ChooseNextMenu(id);
+        try {
+            ui.Tap(&opener);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(refusal(40002).rfind("menu item 40002 ", 0), 0u);
+    EXPECT_NE(refusal(40002).find("is greyed in the pop-up menu that opened"), std::string::npos);
+    const std::string other = refusal(40999);
+    EXPECT_EQ(other.rfind("command 40999 is not in the pop-up menu that opened (40001 ", 0), 0u) << other;
+    EXPECT_TRUE(owner.commands.empty());
+    EXPECT_EQ(refusal(40001), "");
+    ui.Pump();
+    EXPECT_EQ(owner.commands, (std::vector<UINT>{40001}));
+    EXPECT_EQ(ui.UnusedMenuScripts(), 0u);
+}
+
+TEST_F(MenuTest, AShownMenuTakesTheKeysWhereverTheFocusIs)
+{
+    // Escape closes it; the arrows move over the items that can be chosen (wrapping,
+    // passing the separator) and Enter chooses; the focused window hears none of it.
+    struct Case {
+        std::vector<UINT> keys;
+        UINT expected;
+    };
+    for (const Case& c : {Case{{VK_ESCAPE}, 0u}, Case{{VK_DOWN, VK_DOWN, VK_RETURN}, 40002u},
+                          Case{{VK_UP, VK_RETURN}, 40003u}, Case{{VK_UP, VK_UP, VK_UP, VK_RETURN}, 40001u},
+                          Case{{VK_RETURN, VK_ESCAPE}, 0u}}) {
+        UiTestDriver ui;
+        SetPopupMenuHook(nullptr);  // shown for real
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(9100));
+        frame.SetFocus();
+        Stepper keys({[&] {
+            for (UINT vk : c.keys) {
+                InjectKey(vk, 0, true);
+                InjectKey(vk, 0, false);
+            }
+        }});
+        keys.Start();
+        const BOOL chosen = menu.GetSubMenu(0)->TrackPopupMenu(TPM_RETURNCMD, 100, 100, &frame);
+        EXPECT_EQ(static_cast<UINT>(chosen), c.expected) << c.keys.size() << " keys";
+        EXPECT_EQ(OpenPopupMenuWindow(), nullptr);
+        ui.Pump();
+        EXPECT_TRUE(frame.commands.empty());
+    }
+}
+
 } // namespace

@@ -97,9 +97,8 @@ TEST_F(NotificationTest, UserChangesOfCombosListsEditsAndButtons)
         d.log.clear();
         ui.SelectCombo(IDC_DATUM, 0);  // the same item again: no selection change
         ui.SelectCombo(IDC_DATUM, 1);
-        ui.Click(IDC_PORT);
+        ui.Click(IDC_PORT);  // a tap in the editable field places the caret; no list opens
         ui.Type(L"9");
-        ui.Click(IDC_PORT);  // closes the open list
         ui.SelectListBox(IDC_LISTBOX, 1);
         ui.SelectListBox(IDC_LISTBOX, 1);
         ui.Click(IDC_NAME);
@@ -109,7 +108,7 @@ TEST_F(NotificationTest, UserChangesOfCombosListsEditsAndButtons)
     const std::string name = std::to_string(IDC_NAME), box = std::to_string(IDC_LISTBOX);
     EXPECT_EQ(log, (Log{"CBN_DROPDOWN " + datum, "CBN_SELENDOK " + datum, "CBN_CLOSEUP " + datum,
                         "CBN_DROPDOWN " + datum, "CBN_SELENDOK " + datum, "CBN_CLOSEUP " + datum, "CBN_SELCHANGE " + datum,
-                        "CBN_DROPDOWN " + port, "CBN_EDITCHANGE " + port, "CBN_CLOSEUP " + port,
+                        "CBN_EDITCHANGE " + port,
                         "LBN_SELCHANGE " + box,
                         "EN_SETFOCUS " + name, "EN_CHANGE " + name, "EN_CHANGE " + name,
                         "EN_KILLFOCUS " + name, "BN_CLICKED " + std::to_string(IDC_CHECK)}));

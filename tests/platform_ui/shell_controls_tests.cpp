@@ -366,6 +366,44 @@ TEST_F(MenuButtonTest, OpensBelowOrAboveItselfAndTheCommandGoesToTheMainFrame)
     }
 }
 
+// A menu closed with Escape leaves nothing behind: the next tap on a menu
+// button opens that button's menu at once, and a tap outside closes it.
+TEST_F(MenuButtonTest, EscapeClosesTheMenuAndTheNextTapOpensTheNextOne)
+{
+    CMenuButton first, second;
+    ASSERT_TRUE(first.SetMenu(9100));
+    ASSERT_TRUE(second.SetMenu(9100));
+    ASSERT_TRUE(first.Create(L"First", WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 44}, &host, 500));
+    ASSERT_TRUE(second.Create(L"Second", WS_CHILD | WS_VISIBLE, RECT{200, 0, 300, 44}, &host, 501));
+    UiTestDriver ui(UiTestDriver::Live);  // the menus show and wait for the stylus and the keys
+    host.SetFocus();
+    RECT a{}, b{};
+    first.GetWindowRect(&a);
+    second.GetWindowRect(&b);
+    auto tap = [](const RECT& r) {
+        InjectStylusDown(r.left + 20, r.top + 20);
+        InjectStylusUp(r.left + 20, r.top + 20);
+    };
+    std::vector<bool> open;
+    auto look = [&] { open.push_back(OpenPopupMenuWindow() != nullptr); };
+    Stepper person({[&] { tap(a); }, look, [] {
+                        InjectKey(VK_ESCAPE, 0, true);
+                        InjectKey(VK_ESCAPE, 0, false);
+                    },
+                    look, [&] { tap(b); }, look, [] { InjectStylusDown(470, 630); }, look});
+    person.Start();
+    ui.Pump();
+    EXPECT_TRUE(person.Done());
+    EXPECT_EQ(open, (std::vector<bool>{true, false, true, false}));
+    const auto menus = ui.Menus();
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0].position.x, a.left);
+    EXPECT_EQ(menus[1].position.x, b.left);
+    EXPECT_FALSE(first.IsMenuShowing());
+    EXPECT_FALSE(second.IsMenuShowing());
+    EXPECT_TRUE(frame.commands.empty());
+}
+
 TEST_F(MenuButtonTest, WithoutAMenuItIsAPushButtonThatLetsGoWhenTheStylusLeaves)
 {
     CMenuButton button;

@@ -5,8 +5,11 @@
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/gdi/SysColors.h"
+#include "platform/gdi/Display.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Wnd.h"
+
+#include <memory>
 
 namespace {
 
@@ -31,6 +34,19 @@ struct Painter : CWnd {
 };
 
 class WindowTest : public UiTest {};
+
+// A back end that keeps every picture it is asked to show.
+class RecordingDisplay : public Display {
+public:
+    void Present(const RECT*) override { frames.push_back(*screen_); }
+    void PumpInput(InputSink&) override {}
+    std::vector<Surface> frames;
+};
+
+// A window with a child of another colour: a "dialog" whose control paints after it.
+struct Framed : Painter {
+    Painter control;
+};
 
 TEST_F(WindowTest, TimersTickOnTheirWindowUntilKilled)
 {
@@ -93,6 +109,62 @@ TEST_F(WindowTest, WhatAWindowCoveredIsRepaintedWhenItHidesMovesOrGoes)
     above.reset();
     PumpUntilIdle();
     EXPECT_EQ(ScreenPixel(320, 320), PixelFromColor(GetSysColor(COLOR_BACKGROUND)));
+}
+
+// A window behind draws (as the map does on each fix, outside its paint) where a
+// window in front stands: nothing of it lands there. The screen is shown only
+// when every paint is done, so a window repainted with its children never shows
+// erased but with its children not yet drawn; what a closed window covered
+// (the desktop too) is shown again.
+TEST_F(WindowTest, NothingBehindPaintsOverAWindowInFrontAndNoHalfPaintedPictureIsShown)
+{
+    auto owned = std::make_unique<RecordingDisplay>();
+    RecordingDisplay& display = *owned;
+    SetScreenDisplay(std::move(owned));
+    Painter below;
+    ASSERT_TRUE(below.CreateEx(0, L"Below", L"", WS_POPUP | WS_VISIBLE, RECT{0, 50, 480, 400}, nullptr, 0));
+    Framed front;
+    front.fill = RGB(0, 200, 0);
+    front.control.fill = RGB(200, 200, 0);
+    ASSERT_TRUE(front.CreateEx(0, L"Front", L"", WS_POPUP | WS_VISIBLE, RECT{40, 100, 240, 300}, nullptr, 0));
+    ASSERT_TRUE(front.control.Create(L"Control", L"", WS_CHILD | WS_VISIBLE, RECT{50, 50, 150, 100}, &front, 7));
+    PumpUntilIdle();
+    const uint32_t green = PixelFromColor(RGB(0, 200, 0)), yellow = PixelFromColor(RGB(200, 200, 0));
+    ASSERT_EQ(ScreenPixel(60, 120), green);
+    ASSERT_EQ(ScreenPixel(140, 175), yellow);
+
+    {
+        CClientDC dc(&below);
+        RECT all{0, 0, 480, 350};
+        dc->FillSolidRect(&all, RGB(200, 0, 0));
+    }
+    EXPECT_EQ(ScreenPixel(60, 120), green) << "before any paint runs";
+    EXPECT_EQ(ScreenPixel(140, 175), yellow);
+    EXPECT_EQ(ScreenPixel(300, 120), PixelFromColor(RGB(200, 0, 0)));
+    EXPECT_EQ(front.paints, 1) << "the window in front has nothing to paint again";
+
+    display.frames.clear();
+    front.Invalidate();
+    PumpUntilIdle();
+    ASSERT_EQ(front.paints, 2);
+    ASSERT_FALSE(display.frames.empty());
+    for (const Surface& frame : display.frames) {
+        EXPECT_EQ(frame.At(60, 120), green);
+        EXPECT_EQ(frame.At(140, 175), yellow) << "the control shown erased";
+    }
+
+    // A window reaching below the others (a list near the bottom) closes: the
+    // desktop shows again there, and the back end is shown it.
+    auto list = std::make_unique<Painter>();
+    ASSERT_TRUE(list->CreateEx(0, L"List", L"", WS_POPUP | WS_VISIBLE, RECT{300, 350, 400, 500}, nullptr, 0));
+    PumpUntilIdle();
+    ASSERT_EQ(display.frames.back().At(350, 450), PixelFromColor(RGB(0, 0, 200)));
+    list.reset();
+    PumpUntilIdle();
+    EXPECT_EQ(display.frames.back().At(350, 450), PixelFromColor(GetSysColor(COLOR_BACKGROUND)));
+    EXPECT_EQ(display.frames.back().At(350, 370), PixelFromColor(RGB(0, 0, 200)));
+    EXPECT_TRUE(display.frames.back() == *ScreenSurface());
+    SetScreenDisplay(std::make_unique<HeadlessDisplay>());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "datastore/SogLine.h"
 #include "platform/base/Text.h"
 #include "platform/ui/TestDriver.h"
+#include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 
 #include <memory>
@@ -81,6 +82,8 @@ protected:
     {
         if (driver_) {
             EXPECT_TRUE(driver_->UnexpectedDialogs().empty());
+            EXPECT_EQ(driver_->UnusedDialogScripts(), 0u) << "a dialog the test waited for never came";
+            EXPECT_EQ(driver_->UnusedMenuScripts(), 0u) << "a menu the test waited for never came";
         }
         driver_.reset();
         AppTest::TearDown();
@@ -91,7 +94,6 @@ protected:
         if (app_)
             Stop();
         UseLanguage(lang);
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         Start();
         driver_ = std::make_unique<UiTestDriver>();
     }

@@ -37,7 +37,6 @@ public:
     void StartProgram(LANGID lang)
     {
         UseLanguage(lang);
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         boxes_->Answer(IDOK);  // no receiver on the port at the first tick
         Start();
         // The first tick installs the keyboard hook.

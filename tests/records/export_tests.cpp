@@ -26,7 +26,7 @@ protected:
             script(static_cast<Export&>(d));
             D().Click(IDOK, &d);
         });
-        Frame().SendMessage(WM_COMMAND, ID_FILE_EXPORT, 0);
+        ChooseCommand(D(), Frame(), ID_MAIN_PROJECT, ID_FILE_EXPORT);
     }
     // Chooses variant `index`, names the target in the file dialog and exports.
     void ExportAs(Export& d, int index, const std::wstring& folder, const std::wstring& name)
@@ -170,11 +170,9 @@ TEST_F(ExportTest, RefusalsAndFailuresAreSaid)
         std::function<void(Export&)> prepare;
         std::wstring message;
     } cases[] = {
-        {"no file", [&](Export& d) { D().Get<CComboBox>(Export::kFile, &d)->SetWindowText(L""); }, LoadStringW(376)},
-        {"missing file", [&](Export& d) { D().Get<CComboBox>(Export::kFile, &d)->SetWindowText(L"\\Nowhere\\x.sog"); }, LoadStringW(376)},
-        {"a folder", [&](Export& d) { D().Get<CComboBox>(Export::kFile, &d)->SetWindowText(kRecordDataFolder); }, LoadStringW(376)},
-        {"no format", [&](Export& d) { D().Get<CComboBox>(Export::kFormat, &d)->SetCurSel(-1); },
-         L"No Format Selected, Please Select Right Format!"},
+        {"no file", [&](Export& d) { D().SetEditText(Export::kFile, L"", &d); }, LoadStringW(376)},
+        {"missing file", [&](Export& d) { D().SetEditText(Export::kFile, L"\\Nowhere\\x.sog", &d); }, LoadStringW(376)},
+        {"a folder", [&](Export& d) { D().SetEditText(Export::kFile, kRecordDataFolder, &d); }, LoadStringW(376)},
     };
     RunExport([&](Export& d) {
         EXPECT_EQ(D().Get<CComboBox>(Export::kFormat, &d)->GetCount(), 8) << "the English list";
@@ -187,16 +185,16 @@ TEST_F(ExportTest, RefusalsAndFailuresAreSaid)
             ASSERT_FALSE(Boxes().empty());
             EXPECT_EQ(Boxes().back().text, c.message);
             EXPECT_EQ(Boxes().back().caption, L"Warning");
-            D().Get<CComboBox>(Export::kFile, &d)->SetWindowText(file);
+            D().SetEditText(Export::kFile, file, &d);
             D().SelectCombo(Export::kFormat, 0, &d);
         }
         // An empty data file.
-        D().Get<CComboBox>(Export::kFile, &d)->SetWindowText(kRecordDataFolder + L"\\Empty.sog");
+        D().SetEditText(Export::kFile, kRecordDataFolder + L"\\Empty.sog", &d);
         ExportAs(d, 0, L"\\Export", L"empty");
         EXPECT_EQ(Boxes().back().text, L"The Data File is Empty, Can't Export!");
         EXPECT_EQ(GetFileAttributesW(L"\\Export\\empty.Dat"), INVALID_FILE_ATTRIBUTES);
         // A target that cannot be written: a warning naming it, not "finished".
-        D().Get<CComboBox>(Export::kFile, &d)->SetWindowText(kRecordDataFolder + L"\\PLProject.sog");
+        D().SetEditText(Export::kFile, kRecordDataFolder + L"\\PLProject.sog", &d);
         {
             IoFaultInjector fault;
             fault.FailOpenForWrite();

@@ -38,8 +38,7 @@ protected:
             else
                 D().Key(VK_ESCAPE);
         });
-        Frame().SendMessage(WM_COMMAND, ID_LOOKOVER, 0);
-        D().Pump();
+        ChooseCommand(D(), Frame(), ID_MAIN_TOOL, ID_LOOKOVER);
     }
     // Double-taps a row of the list and runs `edit` in the edit dialog that opens.
     void EditRow(Browser& b, int row, std::function<void(Edit&)> edit)
@@ -248,7 +247,8 @@ TEST_F(RecordBrowseTest, EditRefusesBadEntriesAndChangesNothing)
         std::wstring message;
     } cases[] = {
         {Edit::kName, L"P,1", L"Name, Property and Ext. Property Cannot Contain Commas or Line Breaks!"},
-        {Edit::kProperty, L"a\r\nb", L"Name, Property and Ext. Property Cannot Contain Commas or Line Breaks!"},
+        // A line break cannot be typed in the one-line field (Enter is the dialog's OK): a comma can.
+        {Edit::kProperty, L"a,b", L"Name, Property and Ext. Property Cannot Contain Commas or Line Breaks!"},
         {Edit::kAntHeight, L"abc", L"The Antenna Height is not a number, Please Input Again!"},
         {Edit::kAntHeight, L"1.5x", L"The Antenna Height is not a number, Please Input Again!"},
         {Edit::kAntHeight, L"", L"The Antenna Height is not a number, Please Input Again!"},
@@ -260,11 +260,7 @@ TEST_F(RecordBrowseTest, EditRefusesBadEntriesAndChangesNothing)
             const size_t boxes = Boxes().size();
             EditRow(b, 0, [&](Edit& e) {
                 D().SelectCombo(Edit::kAction, Edit::kModify, &e);
-                if (c.field == Edit::kProperty) {
-                    D().Get<CComboBox>(Edit::kProperty, &e)->SetWindowText(c.text);
-                } else {
-                    D().SetEditText(c.field, c.text, &e);
-                }
+                D().SetEditText(c.field, c.text, &e);
                 D().Boxes().Answer(IDOK);
                 D().Click(IDOK, &e);
                 ASSERT_EQ(Boxes().size(), boxes + 1);

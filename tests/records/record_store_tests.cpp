@@ -5,6 +5,7 @@
 #include "AppTestEnv.h"
 
 #include "datascreens/record/RecordCorDlg.h"
+#include "datascreens/ProjectDlg.h"
 #include "datascreens/record/RecordCreateDlg.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
@@ -82,6 +83,31 @@ TEST_F(RecordStoreTest, StoreKeyOpensTheRecordDialogAndDoubleLookoverKeyTheLooko
     EXPECT_EQ(Frame().CompassDialog(), nullptr);
     // The keys also reach the focused window: the hook only listens.
     EXPECT_TRUE(D().UnexpectedDialogs().empty());
+}
+
+// A key that opens a screen never opens it over another modal dialog: it waits
+// until that dialog is closed, then its screen comes.
+TEST_F(RecordStoreTest, StoreAndLookoverKeysWaitUntilNoModalDialogIsUp)
+{
+    for (const std::vector<UINT>& keys : {std::vector<UINT>{kVkStore}, std::vector<UINT>{kVkLookover, kVkLookover}}) {
+        const UINT screen = keys.size() == 1 ? RecordDlg::kTemplate : 324u;
+        const size_t before = D().ShownDialogs().size();
+        D().OnNextDialog(CDataFileProjectInfoDlg::kTemplate, [&](CDialog& info) {
+            for (UINT vk : keys)
+                D().Key(vk);
+            D().Pump();
+            EXPECT_EQ(D().ShownDialogs().size(), before + 1) << "nothing opened over the dialog";
+            EXPECT_EQ(Frame().WaitingKey(), keys.size() == 1 ? 56u : 57u);
+            D().Click(IDOK, &info);
+        });
+        D().OnNextDialog(screen, [&](CDialog&) { D().Key(VK_ESCAPE); });
+        ChooseCommand(D(), Frame(), ID_MAIN_PROJECT, ID_PROJECT_INFO);
+        D().Pump();
+        const std::vector<UINT> shown = D().ShownDialogs();
+        EXPECT_EQ(std::vector<UINT>(shown.begin() + static_cast<long>(before), shown.end()),
+                  (std::vector<UINT>{CDataFileProjectInfoDlg::kTemplate, screen}));
+        EXPECT_EQ(Frame().WaitingKey(), 0u);
+    }
 }
 
 TEST_F(RecordStoreTest, DataSaveGreysWithTheReceiverPortClosed)

@@ -35,7 +35,6 @@ protected:
     {
         AppTest::SetUp();
         UseLanguage(LANG_ID_ENGLISH);
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         Start();
         driver_ = std::make_unique<UiTestDriver>();
     }

@@ -32,7 +32,6 @@ protected:
     {
         RecordTest::SetUp();
         UseLanguage(LANG_ID_ENGLISH);
-        boxes_->Answer(IDOK);  // the expansion port's restart note
         CommandLineOptions options;
         options.comPorts[1] = "sim";
         options.simPath = "walking";

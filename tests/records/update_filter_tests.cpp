@@ -13,11 +13,11 @@ constexpr UINT ID_FILTER = 32887;
 
 class UpdateFilterTest : public RecordScreensTest {
 protected:
-    // Types into an editable combo; the tap that focused it opened its list, which is closed again.
+    // Types into an editable combo: the tap in its field opens no list.
     void TypeInCombo(int id, const std::wstring& text, CWnd* root)
     {
         D().SetEditText(id, text, root);
-        D().Get<CComboBox>(id, root)->ShowDropDown(FALSE);
+        EXPECT_FALSE(D().Get<CComboBox>(id, root)->GetDroppedState());
     }
     void RunUpdate(Update& dlg, std::function<void(Update&)> script, INT_PTR expected)
     {
@@ -178,7 +178,7 @@ TEST_F(UpdateFilterTest, FilterCommandSavesAppliesAndCancelKeepsTheSettings)
             TypeInCombo(Filter::kRecent, t.recent, &d);
             D().Click(IDOK, &d);
         });
-        Frame().SendMessage(WM_COMMAND, ID_FILTER, 0);
+        ChooseCommand(D(), Frame(), ID_MAIN_MAP, ID_FILTER);
         EXPECT_EQ(Frame().m_params.m_ElementFilterPar.nRecentNum, t.stored);
     }
     // The two most recent elements are shown, and the setting is in the project's parameter file.
@@ -194,7 +194,7 @@ TEST_F(UpdateFilterTest, FilterCommandSavesAppliesAndCancelKeepsTheSettings)
         D().Click(Filter::kTypeCheck, &d);
         D().Click(IDCANCEL, &d);
     });
-    Frame().SendMessage(WM_COMMAND, ID_FILTER, 0);
+    ChooseCommand(D(), Frame(), ID_MAIN_MAP, ID_FILTER);
     EXPECT_EQ(Frame().m_params.m_ElementFilterPar, before);
 }
 

@@ -5,6 +5,8 @@
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
 
+#include <stdexcept>
+
 void SetupTest::SetUp()
 {
     AppTest::SetUp();
@@ -14,8 +16,6 @@ void SetupTest::SetUp()
 
 void SetupTest::StartOnOptions(CommandLineOptions options)
 {
-    // The expansion port's restart note of a first start.
-    driver_->Boxes().Answer(IDOK);
     options.view = 51;
     Start(std::move(options));
     PumpUntilIdle();
@@ -57,11 +57,9 @@ bool SetupTest::Open(const std::vector<OpenStep>& steps, const std::function<voi
 void SetupTest::Enter(int id, const std::wstring& text, CDialog& dialog)
 {
     driver_->SetEditText(id, text, &dialog);
-    if (auto* combo = driver_->Get<CComboBox>(id, &dialog); combo && combo->GetDroppedState()) {
-        RECT client{};
-        dialog.GetClientRect(&client);
-        driver_->TapClient(&dialog, POINT{4, client.bottom - 4});
-    }
+    // A tap in an editable list's field only places the caret: no list is left open.
+    if (auto* combo = driver_->Get<CComboBox>(id, &dialog); combo && combo->GetDroppedState())
+        throw std::runtime_error("the list of " + std::to_string(id) + " opened while its text was typed");
 }
 
 std::vector<std::wstring> SetupTest::NewBoxes()

@@ -31,8 +31,7 @@ protected:
     // Follows the steps from the options page; `inner` runs in the last dialog, which is cancelled
     // afterwards unless `inner` ended it. False when a dialog did not open.
     bool Open(const std::vector<OpenStep>& steps, const std::function<void(CDialog&)>& inner);
-    // Types into an edit or the edit part of a list; a list the tap dropped is
-    // closed again by a tap on an empty part of the dialog, as a person would.
+    // Types into an edit or the field of an editable list, as a person does.
     void Enter(int id, const std::wstring& text, CDialog& dialog);
     // The texts of the message boxes raised since the last call.
     std::vector<std::wstring> NewBoxes();

@@ -176,7 +176,7 @@ TEST_F(JourneyTest, GaussKrugerOnCgcs2000WithSevenParametersSurvivesARestartAndM
 {
     StartOnOptions(WithSimulator(51));
     ASSERT_TRUE(Open({{kCoordSysButton, 167}}, [&](CDialog& editor) {
-        driver_->Get<CComboBox>(1323, &editor)->SetWindowText(L"CGCS2000 GK3 117");
+        driver_->SetEditText(1323, L"CGCS2000 GK3 117", &editor);
         driver_->OnNextDialog(179, [&](CDialog& d) {
             driver_->SelectCombo(1115, driver_->Get<CComboBox>(1115, &d)->GetCount() - 1, &d);
             driver_->SetEditText(1116, L"6378137", &d);
@@ -372,7 +372,7 @@ TEST_F(JourneyTest, ReceiverCommandsFollowThePortAndFilterAndAutoItemsTheirSetti
     };
     const int autoCenter = Frame().m_params.m_PublicPar.CalPar.bGraphAutoCenter;
     EXPECT_EQ(state(map, 32889).second, autoCenter != 0);
-    Frame().SendMessage(WM_COMMAND, 32889, 0);
+    ChooseCommand(*driver_, Frame(), ID_MAIN_MAP, 32889);
     EXPECT_EQ(state(map, 32889).second, autoCenter == 0);
     ParameterSet saved;
     ASSERT_TRUE(LoadParameters(saved, Frame().m_project.strConfigFolder));
@@ -384,7 +384,7 @@ TEST_F(JourneyTest, ReceiverCommandsFollowThePortAndFilterAndAutoItemsTheirSetti
     EXPECT_FALSE(state(update, 32886).first);
     Frame().m_params.m_ElementFilterPar.bByName = 1;
     EXPECT_TRUE(state(update, 32885).first);
-    Frame().SendMessage(WM_COMMAND, 32885, 0);
+    ChooseCommand(*driver_, Frame(), ID_MAIN_MAP, 32885);
     EXPECT_EQ(state(update, 32885), (std::pair<bool, bool>{true, true}));
     EXPECT_EQ(state(update, 32886), (std::pair<bool, bool>{true, false}));
     ASSERT_TRUE(LoadParameters(saved, Frame().m_project.strConfigFolder));
@@ -404,7 +404,7 @@ TEST_F(JourneyTest, ReceiverSettingsSendTheMaskAndReopenThePortOnlyWhenItChanges
     options.comPorts[2] = com2.program;
     options.comPorts[3] = module.program;
     StartOnOptions(options);
-    Frame().SendMessage(WM_COMMAND, 32844, 0);  // Connect to GPS
+    ChooseCommand(*driver_, Frame(), ID_MAIN_SETUP, 32844);  // Connect to GPS
     ASSERT_TRUE(Frame().m_gpsPort.IsOpen());
     ASSERT_EQ(Frame().m_gpsPort.PortNumber(), 1);
     first.Settle();
@@ -415,8 +415,9 @@ TEST_F(JourneyTest, ReceiverSettingsSendTheMaskAndReopenThePortOnlyWhenItChanges
         Enter(1331, L"12", d);
         driver_->Click(IDOK, &d);
     }));
-    EXPECT_NE(first.WaitFor("$JMASK,12\r\n$JSAVE\r\n").find("$JMASK,12\r\n$JSAVE\r\n"), std::string::npos)
-        << first.Settle();
+    // The whole sequence, the SBAS setting last: nothing of it may be left to arrive later.
+    const std::string maskSequence = "$JMASK,12\r\n$JSAVE\r\n$JWAASPRN,,,AUTO\r\n";
+    EXPECT_NE(first.WaitFor(maskSequence).find(maskSequence), std::string::npos) << first.Settle();
     EXPECT_EQ(Frame().m_gpsPort.PortNumber(), 1);
 
     // Cancel after changes: nothing is stored and nothing is sent.

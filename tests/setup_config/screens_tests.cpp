@@ -252,7 +252,7 @@ TEST_F(EditorTest, OkInstallsTheSystemWithItsLogLineAndFiles)
             driver_->Click(IDOK, &d);
         });
         driver_->Click(1120, &editor);
-        driver_->Get<CComboBox>(1323, &editor)->SetWindowText(L"GK 117");
+        driver_->SetEditText(1323, L"GK 117", &editor);
         driver_->Click(IDOK, &editor);
     }));
     CProject& project = Frame().m_project;
@@ -304,7 +304,7 @@ TEST_F(EditorTest, SavedParFileOpensAgainThroughTheFileDialog)
             driver_->Click(IDOK, &d);
         });
         driver_->Click(1120, &editor);
-        driver_->Get<CComboBox>(1323, &editor)->SetWindowText(L"Site 111");
+        driver_->SetEditText(1323, L"Site 111", &editor);
         driver_->OnNextDialog(CFileDlg::kTemplate, [&](CDialog& d) {
             EXPECT_TRUE(dynamic_cast<CFileDlg&>(d).Tree().ExpandToPath(L"\\"));
             driver_->SetEditText(CFileDlg::kName, L"site", &d);

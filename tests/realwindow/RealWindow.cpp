@@ -1,0 +1,285 @@
+#include "RealWindow.h"
+
+#include "platform/core/MessageQueue.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Png.h"
+#include "receiver/SolutionRecord.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Screen.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/TopView.h"
+
+#include "XPixels.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+constexpr int kMenuItemHeight = 26, kMenuSeparatorHeight = 8;
+}  // namespace
+
+VirtualDisplay::VirtualDisplay()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string fd = std::to_string(fds[1]);
+        // -displayfd: the server picks a free display number and says which.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x700x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) != 1)
+            continue;
+        char c[16];
+        const ssize_t n = read(fds[0], c, sizeof c);
+        if (n <= 0)
+            break;
+        number.append(c, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') != std::string::npos)
+        name = ":" + number.substr(0, number.find('\n'));
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool PollFor(double seconds, const std::function<bool()>& done, int everyMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+    }
+    return true;
+}
+
+Surface Crop(const Surface& s, const RECT& r)
+{
+    Surface out(r.right - r.left, r.bottom - r.top);
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x)
+            out.Row(y)[x] = s.At(r.left + x, r.top + y);
+    return out;
+}
+
+bool ShowsAt(const Surface& shot, const Surface& picture, int left, int top)
+{
+    if (left < 0 || top < 0 || left + picture.Width() > shot.Width() || top + picture.Height() > shot.Height())
+        return false;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            if (shot.At(left + x, top + y) != picture.At(x, y))
+                return false;
+    return true;
+}
+
+bool AllOf(const Surface& shot, const RECT& r, uint32_t pixel)
+{
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (shot.At(x, y) != pixel)
+                return false;
+    return true;
+}
+
+namespace {
+// `text` as a status-line label draws it (dark red, 22 pixels, on white), cut to the glyphs' box.
+Surface LabelGlyphs(const std::wstring& text)
+{
+    auto canvas = std::make_shared<Surface>(200, 40);
+    HDC dc = CreateSurfaceDC(canvas, POINT{0, 0}, RECT{0, 0, 200, 40});
+    LOGFONTW font{};
+    GetObject(GetStockObject(SYSTEM_FONT), sizeof font, &font);
+    font.lfHeight = -22;
+    font.lfWeight = FW_NORMAL;
+    HFONT handle = CreateFontIndirect(&font);
+    DC* d = DcFromHandle(dc);
+    d->SelectObject(handle);
+    d->SetTextColor(RGB(136, 0, 0));
+    d->SetBkMode(TRANSPARENT);
+    d->TextOut(4, 4, text.c_str(), static_cast<int>(text.size()));
+    DeleteDC(dc);
+    DeleteObject(handle);
+    const uint32_t white = canvas->At(0, 0);
+    int left = 200, top = 40, right = 0, bottom = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (canvas->At(x, y) != white) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    return right > left ? Crop(*canvas, RECT{left, top, right, bottom}) : Surface();
+}
+}  // namespace
+
+bool ShowsAFix(const Surface& shot)
+{
+    static const Surface glyphs = LabelGlyphs(SolutionStatusText(2));
+    if (glyphs.Empty() || shot.Height() < 94)
+        return false;
+    for (int top = 50; top + glyphs.Height() <= 94; ++top)
+        for (int left = 0; left + glyphs.Width() <= kScreenWidth; ++left)
+            if (ShowsAt(shot, glyphs, left, top))
+                return true;
+    return false;
+}
+
+struct ProgramInWindow::Reader {
+    XPixelReader x;
+};
+
+ProgramInWindow::ProgramInWindow(const VirtualDisplay& display, const std::string& directory,
+                                 const std::string& runForSeconds)
+    : dir(directory), display_(display.name)
+{
+    std::filesystem::create_directories(dir + "/device");
+    program_ = Spawn({"--root", dir + "/device", "--display", "--run-for", runForSeconds}, dir + "/program.err",
+                     FreeLoopbackPort(), {"DISPLAY=" + display.name});
+}
+
+ProgramInWindow::~ProgramInWindow()
+{
+    reader_.reset();
+    kill(program_.pid, SIGTERM);
+    waitpid(program_.pid, nullptr, 0);
+}
+
+::testing::AssertionResult ProgramInWindow::FindWindow(double seconds)
+{
+    if (!PollFor(seconds, [&] {
+            window_ = RunCommand("DISPLAY=" + display_ + " xdotool search --name '^Pelagor$' 2>/dev/null");
+            window_ = window_.substr(0, window_.find('\n'));
+            return !window_.empty();
+        }, 100))
+        return ::testing::AssertionFailure() << "no Pelagor window\n" << Errors();
+    reader_ = std::make_unique<Reader>();
+    if (!reader_->x.Open(display_, std::stoul(window_)))
+        return ::testing::AssertionFailure() << "cannot read the pictures of " << display_;
+    return ::testing::AssertionSuccess();
+}
+
+bool ProgramInWindow::Capture(Surface& shot)
+{
+    std::vector<uint32_t> pixels;
+    if (!reader_ || !reader_->x.Read(kScreenWidth, kScreenHeight, pixels))
+        return false;
+    Surface s(kScreenWidth, kScreenHeight);
+    std::copy(pixels.begin(), pixels.end(), s.Data());
+    shot = std::move(s);
+    return true;
+}
+
+std::string ProgramInWindow::Keep(const Surface& shot, const std::string& name) const
+{
+    const std::string path = dir + "/" + name + ".png";
+    WritePng(shot, path);
+    return path;
+}
+
+void ProgramInWindow::Xdotool(const std::string& arguments)
+{
+    RunCommand("DISPLAY=" + display_ + " xdotool " + arguments + " 2>&1");
+}
+
+void ProgramInWindow::Tap(POINT p)
+{
+    Xdotool("mousemove --window " + window_ + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+}
+
+void ProgramInWindow::Key(const std::string& keys) { Xdotool("key --window " + window_ + " " + keys); }
+
+void ProgramInWindow::Type(const std::string& text) { Xdotool("type --window " + window_ + " '" + text + "'"); }
+
+void RealWindowTest::SetUp()
+{
+    AppTest::SetUp();
+    Start();
+    driver_ = std::make_unique<UiTestDriver>();
+}
+
+void RealWindowTest::TearDown()
+{
+    driver_.reset();
+    AppTest::TearDown();
+}
+
+RECT RealWindowTest::RectOf(int id, CWnd* root)
+{
+    RECT r{};
+    D().Find(id, root)->GetWindowRect(&r);
+    return r;
+}
+
+POINT RealWindowTest::ShownMenu::Item(UINT id) const
+{
+    int y = rect.top + 2;
+    for (const PopupMenuItem& item : record.items) {
+        if (!item.separator && item.id == id)
+            return POINT{rect.left + 30, y + kMenuItemHeight / 2};
+        y += item.separator ? kMenuSeparatorHeight : kMenuItemHeight;
+    }
+    ADD_FAILURE() << "no item " << id << " in the menu";
+    return POINT{};
+}
+
+RealWindowTest::ShownMenu RealWindowTest::ShowMenu(CWnd* button)
+{
+    // The menu shows for real; a window of this test looks at it from inside its loop and closes it.
+    UiTestDriver live(UiTestDriver::Live);
+    ShownMenu shown;
+    struct Looker : CWnd {
+        std::function<void()> look;
+        bool OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) override
+        {
+            if (msg != WM_APP)
+                return false;
+            look();
+            result = 0;
+            return true;
+        }
+    } looker;
+    looker.look = [&] {
+        if (CWnd* menu = OpenPopupMenuWindow()) {
+            PaintWindowNow(menu->GetSafeHwnd());
+            menu->GetWindowRect(&shown.rect);
+            shown.picture = Crop(*ScreenSurface(), shown.rect);
+        }
+        InjectKey(VK_ESCAPE, 0, true);
+        InjectKey(VK_ESCAPE, 0, false);
+    };
+    EXPECT_TRUE(looker.CreateEx(0, L"Looker", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+    RECT b{};
+    button->GetWindowRect(&b);
+    button->SetFocus();
+    InjectStylusDown(b.left + 10, b.top + 10);
+    InjectStylusUp(b.left + 10, b.top + 10);
+    looker.PostMessage(WM_APP);
+    PumpUntilIdle();
+    EXPECT_EQ(OpenPopupMenuWindow(), nullptr);
+    const auto menus = live.Menus();
+    EXPECT_EQ(menus.size(), 1u) << "the button opened no menu";
+    if (!menus.empty())
+        shown.record = menus.back();
+    return shown;
+}

@@ -1,0 +1,94 @@
+// The program in its SDL window on an X server of the test's own (Xvfb on a
+// display number it picks itself), driven only by X events (xdotool taps, key
+// presses, typed text) and seen only through the window's pixels (read with
+// Xlib) and the device's files. Where things are on the screen and how they
+// look is learnt first from the same program run in-process on a device of
+// its own: the same window layer draws both.
+#pragma once
+
+#include "tests/app/AppTestEnv.h"
+#include "tests/app/ProgramProcess.h"
+
+#include "platform/gdi/Surface.h"
+#include "platform/ui/Menu.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// Xvfb on a free display number, gone with the object.
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    std::string name;  // ":N"; empty when the server did not come up
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Polls `done` every `everyMs` until it holds or `seconds` pass.
+bool PollFor(double seconds, const std::function<bool()>& done, int everyMs = 50);
+
+// The part `r` of a picture.
+Surface Crop(const Surface& s, const RECT& r);
+// Whether `picture` shows at (left, top) of `shot`.
+bool ShowsAt(const Surface& shot, const Surface& picture, int left, int top);
+// Whether every pixel of `r` in `shot` is `pixel`.
+bool AllOf(const Surface& shot, const RECT& r, uint32_t pixel);
+// Whether the status line shows a fix (its solution text, as that label draws it).
+bool ShowsAFix(const Surface& shot);
+
+// The program on `display` with a fresh device below `dir`, ended with the object.
+class ProgramInWindow {
+public:
+    ProgramInWindow(const VirtualDisplay& display, const std::string& dir, const std::string& runForSeconds);
+    ~ProgramInWindow();
+    ProgramInWindow(const ProgramInWindow&) = delete;
+    ProgramInWindow& operator=(const ProgramInWindow&) = delete;
+    // Waits for the program's window and opens the picture reader on it.
+    ::testing::AssertionResult FindWindow(double seconds);
+    // The window's pixels at screen size; false when they cannot be read now.
+    bool Capture(Surface& shot);
+    // Keeps the last picture as a PNG beside the device (for the failure message).
+    std::string Keep(const Surface& shot, const std::string& name) const;
+    // X events: a tap at a screen point, key presses by their X names, typed text.
+    void Tap(POINT p);
+    void Key(const std::string& keys);
+    void Type(const std::string& text);
+    std::string Errors() const { return ReadAll(program_.errPath); }
+    std::string dir;
+
+private:
+    void Xdotool(const std::string& arguments);
+    std::string display_;
+    std::string window_;
+    Child program_;
+    struct Reader;
+    std::unique_ptr<Reader> reader_;
+};
+
+// The in-process side: the same program started here headless, to learn where
+// its controls and menus stand and how its windows look.
+class RealWindowTest : public AppTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    UiTestDriver& D() { return *driver_; }
+    // The screen rectangle of a control of the main frame or of `root`.
+    RECT RectOf(int id, CWnd* root = nullptr);
+    static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    // The menu a tap on `button` opens: its items, where it stands, how it looks
+    // (shown for real, then closed with Escape).
+    struct ShownMenu {
+        PopupMenuRecord record;
+        RECT rect{};
+        Surface picture;
+        // Where a person taps item `id`.
+        POINT Item(UINT id) const;
+    };
+    ShownMenu ShowMenu(CWnd* button);
+    std::unique_ptr<UiTestDriver> driver_;
+};
