@@ -57,8 +57,15 @@ void CGraphDXFProgressDlg::SetText(const std::wstring& text)
 void CGraphDXFProgressDlg::SetPos(int pos)
 {
     // Let other windows repaint and take input while the reader runs on this thread.
+    // An exit asked for meanwhile is the outer loop's: it goes back in the queue, and
+    // nothing more is pumped, so the reader can stop and the program end.
     MSG msg;
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    while (!quitRequested_ && PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quitRequested_ = true;
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
         if (!PreTranslateMessage(&msg)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
@@ -78,7 +85,7 @@ LRESULT CGraphDXFProgressDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == UM_LOADPROGRESS) {
         SetPos(static_cast<int>(wParam));
-        return 0;
+        return quitRequested_ ? 1 : 0;
     }
     return CDialog::WindowProc(msg, wParam, lParam);
 }

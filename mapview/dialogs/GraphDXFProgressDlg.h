@@ -1,6 +1,7 @@
 // The modeless "Read File" window shown while the map loads its background files:
 // the file being read, a progress bar and a percentage. Each progress message
 // pumps the waiting messages, so the program stays alive while a file is read.
+// UM_LOADPROGRESS returns 1 once the program is ending: the reader stops there.
 #pragma once
 
 #include <string>
@@ -26,6 +27,9 @@ public:
     void SetPos(int pos);
     BOOL DestroyWindow() override;
     bool CancelRequested() const { return cancel_ != 0; }
+    // The pump met an exit request (and put it back for the outer loop): the
+    // reading should stop. A progress message then returns 1.
+    bool QuitRequested() const { return quitRequested_; }
 
     BOOL OnInitDialog() override;
     void OnCancel() override { cancel_ = 1; }
@@ -38,6 +42,7 @@ protected:
 private:
     int lower_ = 0, upper_ = 100, step_ = 10;
     int cancel_ = 0;
+    bool quitRequested_ = false;
     bool disabledParent_ = false;
     CWnd* parent_ = nullptr;
     CProgressCtrl bar_;

@@ -76,9 +76,12 @@ std::wstring TrimTrailingBlanks(std::wstring s)
     return s;
 }
 
+// The progress window answers 1 when the program is ending: the reading stops there.
+struct ReadingStopped {};
+
 void SendProgress(HWND window, int percent)
 {
-    if (window) SendMessage(window, UM_LOADPROGRESS, static_cast<WPARAM>(percent), 0);
+    if (window && SendMessage(window, UM_LOADPROGRESS, static_cast<WPARAM>(percent), 0) != 0) throw ReadingStopped{};
 }
 
 }  // namespace
@@ -182,6 +185,9 @@ bool CDxfDrawing::ReadBuffer(std::unique_ptr<char[]> buffer, size_t size, HWND p
     } catch (const std::bad_alloc&) {
         Clear();
         problemId_ = IDS_DXF_TOO_LARGE;
+        return false;
+    } catch (const ReadingStopped&) {
+        Clear();
         return false;
     }
     Report();

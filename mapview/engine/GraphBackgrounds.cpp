@@ -69,6 +69,7 @@ void CGraph::LoadDxfBackgrounds()
     progress.ShowWindow(SW_SHOW);
     LoadedOnce once;
     for (const BackgroundFileItem& item : dxfFiles_->items) {
+        if (progress.QuitRequested()) break;  // the program is ending
         if (GetBackgroundFileType(item.path) != kBackgroundDxf || !once.First(item)) continue;
         progress.SetText(item.path);
         dxf_.LoadFile(item, progress.GetSafeHwnd());
@@ -89,6 +90,7 @@ void CGraph::LoadShapefileBackgrounds()
     SendMessage(window, UM_LOADPROGRESS, 0, 0);
     LoadedOnce once;
     for (const BackgroundFileItem& item : shapeFiles_->items) {
+        if (progress.QuitRequested()) break;  // the program is ending
         if (GetBackgroundFileType(item.path) != kBackgroundShapefile || !once.First(item)) continue;
         progress.SetText(item.path);
         shapes_.OpenShapefile(item, [window](int wParam, int lParam) {

@@ -2,6 +2,7 @@
 // side on different roots, the orderly end after --run-for, the exit
 // screenshot, refusal of a bad command line, and the live position reaching a
 // client of the position server from the built-in receiver simulator.
+#include "mapview/dialogs/GraphDXFProgressDlg.h"
 #include "platform/base/MessageBox.h"
 #include "shell/app/AppIds.h"
 #include "tests/app/ProgramProcess.h"
@@ -91,6 +92,33 @@ TEST_F(ProcessTest, HeadlessRunEndsInOrderWithAScreenshot)
     char magic[8] = {};
     png.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+// Exit, confirmed while the map still reads a large drawing, ends the program:
+// the reading window's message pump hands the exit on to the program's loop.
+TEST_F(ProcessTest, ExitConfirmedWhileALargeDrawingLoadsEndsTheProgram)
+{
+    const std::string root = dir_ + "/root";
+    Child first = Spawn({"--root", root, "--headless", "--run-for", "0.5"}, dir_ + "/first.err");
+    ASSERT_EQ(WaitFor(first, 60), 18) << ReadAll(first.errPath);
+    {
+        // About 20 MB of lines: long enough to be read when the exit comes.
+        std::ofstream dxf(root + "/big.dxf", std::ios::binary);
+        dxf << "0\nSECTION\n2\nENTITIES\n";
+        for (int i = 0; i < 500000; ++i)
+            dxf << "0\nLINE\n8\n0\n10\n" << i << "\n20\n0\n11\n" << i << "\n21\n5\n";
+        dxf << "0\nENDSEC\n0\nEOF\n";
+        std::ofstream(root + "/Application Data/PLProject/Config/BackGroundFileConfig.pcg", std::ios::binary)
+            << "1,\\big.dxf,\r\n";
+    }
+    DrivenProgram program(root, dir_ + "/driven.err", {"--view", std::to_string(kViewMap)});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.Ok("wait-text 120 " + std::to_string(CGraphDXFProgressDlg::kFile) + " big.dxf"));
+    ASSERT_TRUE(program.Ok("menu " + std::to_string(ID_MAIN_EXIT)));
+    ASSERT_TRUE(program.Ok("click " + std::to_string(IDC_TOP_MENU)));
+    ASSERT_TRUE(program.Ok("wait-top 60 box"));
+    ASSERT_TRUE(program.Ok("click " + std::to_string(IDOK)));
+    EXPECT_EQ(program.WaitForExit(120), kExitCode) << program.Errors();
 }
 
 TEST_F(ProcessTest, BadCommandLineIsRefusedAndHelpIsGiven)

@@ -311,6 +311,43 @@ TEST_F(GraphEngineTest, TheReadFileWindowShowsThePercentageAndHoldsItsParent)
 
 // The shapefile layer's own transform turns with the map's view settings: every
 // world point lands on the pixel the map gives it, and comes back.
+// An exit asked for while the backgrounds load (a timer's, or the status line's
+// Exit) is the outer loop's: the reading pump puts it back and the load stops,
+// the file being read and the files after it alike.
+TEST_F(GraphEngineTest, AnExitAskedForWhileBackgroundsLoadStopsTheLoadAndReachesTheOuterLoop)
+{
+    std::string big = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 20000; ++i)
+        big += "0\nLINE\n8\n0\n10\n" + std::to_string(i) + "\n20\n0\n11\n" + std::to_string(i) + "\n21\n5\n";
+    big += "0\nENDSEC\n0\nEOF\n";
+    WriteHost(L"\\Maps\\big.dxf", big);
+    WriteHost(L"\\Maps\\next.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n7\n20\n8\n0\nENDSEC\n0\nEOF\n");
+    BackgroundFileList list;
+    list.items.push_back(BackgroundFileItem{1, L"\\Maps\\big.dxf", 8, L"big", L"", L""});
+    list.items.push_back(BackgroundFileItem{1, L"\\Maps\\next.dxf", 8, L"next", L"", L""});
+
+    // Runs in the reading window's pump, as the --run-for timer or Exit would.
+    struct ExitAsker : CWnd {
+        LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+        {
+            if (msg == WM_APP + 5) PostQuitMessage(18);
+            return CWnd::WindowProc(msg, wParam, lParam);
+        }
+    } asker;
+    ASSERT_TRUE(asker.CreateEx(0, L"Asker", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+    ::PostMessageW(asker.GetSafeHwnd(), WM_APP + 5, 0, 0);
+    graph.SetDxfFileList(&list);
+
+    double n0, e0, n1, e1;
+    EXPECT_EQ(graph.GetBackgroundExtent(n0, e0, n1, e1), 0) << "nothing more was read after the exit";
+    EXPECT_TRUE(graph.TakeBackgroundProblems().empty()) << "a load stopped for the exit is no damage";
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 18u);
+    asker.DestroyWindow();
+}
+
 TEST(ShapefileViewRotation, MatchesTheViewSettingsBothWays)
 {
     GraphPar par;

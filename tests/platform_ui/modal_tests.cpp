@@ -5,8 +5,11 @@
 #include "UiTestEnv.h"
 
 #include "platform/base/MessageBox.h"
+#include "platform/core/MessageQueue.h"
 #include "platform/core/Threads.h"
 #include "platform/ui/ColorDialog.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/TestDriver.h"
 
@@ -147,6 +150,52 @@ TEST_F(ModalTest, EscapeOnAYesNoBoxDoesNothingAndOnAnOkBoxAnswersOk)
     EXPECT_EQ(MessageBoxW(0, L"!", L"Warning", MB_OK), IDOK);
     ui.OnNextDialog(0, [&](CDialog&) { ui.Key(VK_RETURN); });
     EXPECT_EQ(MessageBoxW(0, L"?", L"Question", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    SetMessageBoxPresenter(nullptr);
+}
+
+// An exit asked for inside any nested loop (a dialog, a message box, a pop-up
+// menu, and each inside the other) ends every loop on the way out and reaches
+// the outer loop with its code.
+TEST_F(ModalTest, AnExitAskedForInsideNestedLoopsReachesTheOuterLoop)
+{
+    InstallMessageBoxWindows();
+    UiTestDriver ui(UiTestDriver::ShowMessageBoxes);
+    SetPopupMenuHook(nullptr);
+    // Runs inside whichever loop is innermost when its message comes.
+    struct Inside : CWnd {
+        std::function<void()> run;
+        bool OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) override
+        {
+            if (msg != WM_APP + 7) return false;
+            if (run) run();
+            result = 0;
+            return true;
+        }
+    } inside;
+    ASSERT_TRUE(inside.CreateEx(0, L"Inside", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(9100));
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create(nullptr, L"Frame", WS_VISIBLE, RECT{0, 50, 480, 588}, nullptr, nullptr));
+
+    std::vector<std::string> ended;
+    InnerDialog dialog(nullptr);
+    inside.run = [&] {
+        // In the menu's loop: a dialog, in it a message box, in it the exit.
+        ui.OnNextDialog(IDD_INNER, [&](CDialog&) {
+            ui.OnNextDialog(0, [&](CDialog&) { PostQuitMessage(18); });
+            ended.push_back("box " + std::to_string(MessageBoxW(0, L"?", L"Question", MB_YESNO)));
+        });
+        ended.push_back("dialog " + std::to_string(dialog.DoModal()));
+    };
+    inside.PostMessage(WM_APP + 7);
+    ended.push_back("menu " + std::to_string(menu.GetSubMenu(0)->TrackPopupMenu(TPM_RETURNCMD, 100, 100, &frame)));
+    EXPECT_EQ(ended, (std::vector<std::string>{"box " + std::to_string(IDCANCEL), "dialog " + std::to_string(IDCANCEL),
+                                               "menu 0"}));
+    EXPECT_EQ(OpenPopupMenuWindow(), nullptr);
+    EXPECT_EQ(RunMessageLoop(), 18);
+    frame.DestroyWindow();
+    inside.DestroyWindow();
     SetMessageBoxPresenter(nullptr);
 }
 
