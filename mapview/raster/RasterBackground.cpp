@@ -20,7 +20,7 @@ constexpr size_t kMaxLines = 200;
 // A georeference file is a few lines; anything this large is not one.
 constexpr uint64_t kMaxGeorefBytes = 1 << 20;
 constexpr double kNeededCap = 1073741824.0;  // 2^30
-// Tiles one redraw looks for at most: about forty screens of 64-pixel tiles. A window
+// Tiles one redraw looks for at most: some sixty screens of 64-pixel tiles. A window
 // that needs more of them at the chosen level shows them smaller than a person can see.
 constexpr int64_t kMaxTilesShown = 4096;
 
