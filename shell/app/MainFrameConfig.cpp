@@ -108,11 +108,13 @@ bool CMainFrame::OnConfigCommand(UINT id)
         SaveParameters();
         return true;
     case ID_SHOW_FILTERED:
-    case ID_SHOW_UNFILTERED:
+    case ID_SHOW_UNFILTERED: {
+        const ElementFilterPar previous = m_params.m_ElementFilterPar;
         m_params.m_ElementFilterPar.bShowFilter = id == ID_SHOW_FILTERED ? 1 : 0;
         SaveParameters();
-        ApplyDisplayFilter(false);
+        ApplyDisplayFilter(previous, false);
         return true;
+    }
     case ID_RECORD_SET: {
         CConfigRecordDlg dlg(this);
         dlg.m_par = m_params.m_RecordPar;

@@ -84,8 +84,9 @@ bool CMainFrame::OpenDataFile(const std::wstring& name)
         return false;
     }
     // The store reads the whole file before it lets go of the open records, so
-    // a file that cannot be read leaves the previous data file in place.
-    if (!m_dataFile.Load(sog, nullptr))
+    // a file that cannot be read leaves the previous data file in place. The
+    // features it reads draw themselves through the map's engine.
+    if (!m_dataFile.Load(sog, &m_graph))
         return false;
     m_staticFile.Open(vrn);
     m_dataFile.SetFilePath(sog);
