@@ -28,6 +28,10 @@ constexpr UINT kStrBadCoordinate = 8300;
 constexpr UINT kStrImportSkipped = 7406;
 constexpr UINT kStrLibraryUnreadable = 7407;
 constexpr UINT kStrImportFailed = 7408;
+constexpr UINT kStrShownSources = 8205;
+constexpr UINT kStrSourceNames[5] = {8206, 8207, 8208, 8209, 8210};
+constexpr UINT kStrAllSources = 8211;
+constexpr UINT kStrNoSource = 8212;
 constexpr wchar_t kWarning[] = L"Warning";
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
@@ -111,6 +115,7 @@ BOOL CToolCoordinateLibDlg::OnInitDialog()
         FillList();
     } else {
         m_bLoadFailed = project && FileExists(m_lib->LibraryPath());
+        ShowFilterLine();
     }
     return TRUE;
 }
@@ -147,6 +152,30 @@ void CToolCoordinateLibDlg::AddRow(const CorLibPoint& p)
     SetRowTexts(row, p);
 }
 
+void CToolCoordinateLibDlg::ShowFilterLine()
+{
+    CWnd* line = GetDlgItem(kFilterLine);
+    if (!line || !m_lib)
+        return;
+    const CCorLib& lib = *m_lib;
+    const int flags[5] = {lib.bSurvey, lib.bControl, lib.bInput, lib.bCalculate, lib.bStakeout};
+    std::wstring sources;
+    int set = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (!flags[i])
+            continue;
+        sources += (set++ ? L", " : L"") + LoadStringW(kStrSourceNames[i]);
+    }
+    if (set == 5)
+        sources = LoadStringW(kStrAllSources);
+    else if (set == 0)
+        sources = LoadStringW(kStrNoSource);
+    int total = 0;
+    for (const CorLibPoint& p : lib.m_AllPoints)
+        total += Offered(p);
+    line->SetWindowText(FormatW(LoadStringW(kStrShownSources).c_str(), sources.c_str(), m_list.GetItemCount(), total));
+}
+
 void CToolCoordinateLibDlg::FillList()
 {
     m_list.SetRedraw(FALSE);
@@ -159,6 +188,7 @@ void CToolCoordinateLibDlg::FillList()
         m_list.SetItemState(count - 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         m_list.EnsureVisible(count - 1, FALSE);
     }
+    ShowFilterLine();
 }
 
 void CToolCoordinateLibDlg::Refill()
@@ -219,6 +249,7 @@ void CToolCoordinateLibDlg::OnAdd()
     if (m_lib->PassesDisplayFilter(added)) {
         AddRow(m_lib->m_ShownPoints.back());
     }
+    ShowFilterLine();
 }
 
 void CToolCoordinateLibDlg::OnEdit()
@@ -276,6 +307,7 @@ void CToolCoordinateLibDlg::OnDeleteSingle()
         if (s.nIndex == p.nIndex)
             s = p;
     m_list.DeleteItem(row);
+    ShowFilterLine();
 }
 
 void CToolCoordinateLibDlg::OnDeleteAll()
@@ -285,6 +317,7 @@ void CToolCoordinateLibDlg::OnDeleteAll()
     m_bModified = 1;
     m_list.DeleteAllItems();
     m_lib->RemoveAll();
+    ShowFilterLine();
 }
 
 void CToolCoordinateLibDlg::OnFilter()

@@ -23,6 +23,8 @@ public:
     static constexpr int kEdit = 1210;
     static constexpr int kDelete = 1211;
     static constexpr int kFilter = 1212;
+    // Which point sources the list shows and how many of the library's points that leaves.
+    static constexpr int kFilterLine = 8241;
     static constexpr UINT kDeleteMenu = 298;
     static constexpr UINT kDeleteSingle = 32921;
     static constexpr UINT kDeleteAll = 32922;
@@ -57,6 +59,7 @@ private:
     void SetRowTexts(int row, const CorLibPoint& p);
     void FillList();
     void Refill();
+    void ShowFilterLine();
     // The filtered-list point the first selected row shows.
     bool SelectedPoint(int& row, CorLibPoint& p) const;
     void OnSearchChanged();

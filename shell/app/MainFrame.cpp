@@ -13,6 +13,7 @@
 #include "platform/ui/RuntimeClass.h"
 #include "platform/ui/Screen.h"
 #include "datascreens/DataScreenHost.h"
+#include "mapview/MapMessages.h"
 #include "receiver/PeripheralPower.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MasterFrame.h"
@@ -127,6 +128,11 @@ void CMainFrame::InstallCoordSys(const CoordSysParams& params)
 {
     m_coordSys = params;
     m_geodesy.Load(params);
+    // What is shown in the grid follows it: the stored records, the map and the targets.
+    RecomputeRecordCoords();
+    if (m_hMapView && ::IsWindow(m_hMapView))
+        ::SendMessageW(m_hMapView, UM_VIEWREFRESH, 0, 1);
+    PlaceNavTargetsAgain();
 }
 
 void CMainFrame::SetSolutionTarget(HWND hwnd, bool active)

@@ -83,9 +83,9 @@ public:
     void ShowRecordBrowser();
     void ExportDataFiles();
     void EditDisplayFilter();
-    // Gives the data file the display filter; true when the shown elements changed. The map
-    // view is refreshed on a change, or always when asked.
-    bool ApplyDisplayFilter(bool refreshAlways);
+    // Gives the data file the display filter; true when the elements the map draws changed
+    // from those `previous` let through. The map view is refreshed on a change, or always when asked.
+    bool ApplyDisplayFilter(const ElementFilterPar& previous, bool refreshAlways);
     // The extended-property editor of the record screens; false when cancelled.
     bool EditExtProperties(CWnd* parent, std::vector<std::wstring>& values);
     // The data-file page, once it has been shown (0 before).
@@ -244,6 +244,10 @@ public:
     CToolCompassDlg* CompassDialog() const { return m_pCompassDlg; }
     // "Target: name" for the sub-menu bar, empty without a target.
     std::wstring NavTargetText() const;
+    // A library point given by latitude and longitude placed in the installed grid; false when it cannot be.
+    bool PlaceNavTarget(StakeTarget& target);
+    // After a change of the coordinate system: every such target placed in the new grid.
+    void PlaceNavTargetsAgain();
 
 protected:
     int OnCreate(CREATESTRUCTW* cs) override;

@@ -11,6 +11,7 @@
 #include "receiver/ReceiverMessages.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
+#include "shell/app/MasterFrame.h"
 #include "shell/helpers/ProgramFolders.h"
 #include "tools/ToolCorLibDlg.h"
 #include "tools/nav/NavHost.h"
@@ -56,20 +57,7 @@ public:
     void RegisterSolutionReceiver(HWND window) override { frame_.SetSolutionTarget(window, true); }
     void SendSubMenu(WPARAM wParam, LPARAM lParam) override { frame_.SendSubMenu(wParam, lParam); }
     void PinMainWindow() override { frame_.PinMainWindow(); }
-    bool PlaceTarget(StakeTarget& target) override
-    {
-        // Library latitudes and longitudes are the receiver's (WGS-84): they take the fixes' own road.
-        if (target.nCoordKind != kCorLibGeodetic || !std::isfinite(target.latitude) ||
-            !std::isfinite(target.longitude) || std::fabs(target.latitude) > 90 || std::fabs(target.longitude) > 180)
-            return false;
-        double north = 0, east = 0, up = 0;
-        frame_.WgsToLocal(target.latitude, target.longitude, target.ellHeight, north, east, up);
-        if (!std::isfinite(north) || !std::isfinite(east) || !std::isfinite(up)) return false;
-        target.north = north;
-        target.east = east;
-        target.height = up;
-        return true;
-    }
+    bool PlaceTarget(StakeTarget& target) override { return frame_.PlaceNavTarget(target); }
     void ShowSettingsNotSaved() override { AfxMessageBox(LoadStringW(kStrNavNotSaved), MB_OK | MB_ICONWARNING); }
 
 private:
@@ -167,6 +155,36 @@ void CMainFrame::ChooseTargets()
     if (const HWND target = SolutionTarget(); target && ::IsWindow(target))
         ::SendMessageW(target, UM_VIEWREFRESH, havePoint ? static_cast<WPARAM>(m_navEngine.m_target.nShownIndex) : 0,
                        9);
+}
+
+bool CMainFrame::PlaceNavTarget(StakeTarget& target)
+{
+    // Library latitudes and longitudes are the receiver's (WGS-84): they take the fixes' own road.
+    if (target.nCoordKind != kCorLibGeodetic || !std::isfinite(target.latitude) || !std::isfinite(target.longitude) ||
+        std::fabs(target.latitude) > 90 || std::fabs(target.longitude) > 180)
+        return false;
+    double north = 0, east = 0, up = 0;
+    WgsToLocal(target.latitude, target.longitude, target.ellHeight, north, east, up);
+    if (!std::isfinite(north) || !std::isfinite(east) || !std::isfinite(up)) return false;
+    target.north = north;
+    target.east = east;
+    target.height = up;
+    return true;
+}
+
+void CMainFrame::PlaceNavTargetsAgain()
+{
+    // The fixes are in the installed grid from now on; a target placed in the
+    // grid before would mix two systems in one distance.
+    auto place = [this](StakeTarget& t) {
+        if (t.nCoordKind != kCorLibGeodetic) return;
+        t.north = t.east = t.height = 0;
+        PlaceNavTarget(t);
+    };
+    for (StakeTarget& t : m_navEngine.m_targets) place(t);
+    place(m_navEngine.m_target);
+    if (m_pMasterFrame)
+        if (CView* nav = m_pMasterFrame->FindView(31); nav && nav->GetSafeHwnd()) nav->Invalidate(TRUE);
 }
 
 std::wstring CMainFrame::NavTargetText() const
