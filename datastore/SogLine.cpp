@@ -5,6 +5,7 @@
 
 #include "datastore/TextHygiene.h"
 #include "platform/base/Format.h"
+#include "receiver/GpsTime.h"
 
 namespace {
 constexpr int kFixedFields = 20;
@@ -67,6 +68,19 @@ bool IsWholeRecord(const std::vector<std::wstring_view>& f, RecordNumbers& n) {
     for (int k : {4, 5, 6, 7, 12, 13, 14, 16, 19})
         if (!ReadReal(f[k], n.reals[k])) return false;
     return ReadDateTime(f[17], n);
+}
+
+// UTC is the line's GPS time less the leap seconds the receiver's time road
+// removes (the local time beside it has lost the zone it was made with).
+void FillUtcFromGpsTime(SolutionRecord& r) {
+    UtcDateTime utc;
+    if (r.gpsWeek <= 0 || !GpsToUtc(static_cast<uint32_t>(r.gpsWeek), r.gpsSeconds, utc)) return;
+    r.utcYear = utc.year;
+    r.utcMonth = utc.month;
+    r.utcDay = utc.day;
+    r.utcHour = utc.hour;
+    r.utcMinute = utc.minute;
+    r.utcSecond = utc.second;
 }
 }  // namespace
 
@@ -145,5 +159,6 @@ bool ParseSogLine(std::wstring_view line, SogLineData& out) {
     for (double v : {r.latitude, r.longitude, r.height, a.antennaHeight, r.pdop, r.hdop, r.vdop, r.localSecond,
                      r.gpsSeconds, static_cast<double>(r.residualSigma)})
         if (!std::isfinite(v)) return false;
+    FillUtcFromGpsTime(r);
     return true;
 }
