@@ -126,6 +126,13 @@ bool CDataFileNew::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
     return CFormView::OnMessage(msg, wParam, lParam, result);
 }
 
+void CDataFileNew::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView)
+{
+    CFormView::OnActivateView(activate, activateView, deactiveView);
+    if (activate && m_list.GetSafeHwnd())
+        Refresh();
+}
+
 void CDataFileNew::Refresh()
 {
     UpdateData(TRUE);

@@ -23,6 +23,8 @@ public:
     CDataFileNew();
     ~CDataFileNew() override;
     void OnInitialUpdate() override;
+    // Each showing lists the files as they are now: stored points grow them.
+    void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

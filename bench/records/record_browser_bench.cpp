@@ -71,6 +71,7 @@ public:
     int NEDisplayType() override { return 0; }
     const PropertyTemplate& PropertyOptions() override { return options; }
     bool EditExtProperties(CWnd*, std::vector<std::wstring>&) override { return false; }
+    bool FollowInCoordinateLibrary(const std::vector<StoredPointChange>&, std::wstring&) override { return true; }
 
     CDataFileStore store;
     CGeodesy geodesy;

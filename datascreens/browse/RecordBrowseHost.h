@@ -1,8 +1,9 @@
 // What the record browser needs of the program: the open data file, its local
 // coordinates, the project's operation log, the settings it shows by, the
-// property options and the extended-property editor.
+// property options, the extended-property editor and the coordinate library.
 #pragma once
 
+#include "datastore/CorLibFollow.h"
 #include "datastore/DataFileStore.h"
 #include "datastore/PropertyTemplate.h"
 #include "shell/settings/ParameterSet.h"
@@ -25,4 +26,7 @@ public:
     virtual const PropertyTemplate& PropertyOptions() = 0;
     // Edits the extended-property values; false when cancelled or not available.
     virtual bool EditExtProperties(CWnd* parent, std::vector<std::wstring>& values) = 0;
+    // The coordinate library's copies of renamed or deleted points follow them; false
+    // (with the reason) when the library could not be rewritten.
+    virtual bool FollowInCoordinateLibrary(const std::vector<StoredPointChange>& changes, std::wstring& error) = 0;
 };

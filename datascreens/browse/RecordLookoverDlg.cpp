@@ -12,6 +12,7 @@
 
 namespace {
 constexpr UINT kStrNotWritten = 6852;
+constexpr UINT kStrLibraryNotUpdated = 8213;
 constexpr UINT kStrArea = 557, kStrPerimeter = 558;
 constexpr UINT kStrNumber = 582, kStrAngHgt = 583, kStrProperty = 584;
 constexpr UINT kStrPtNum = 596, kStrAntHgt2 = 597, kStrProperty2 = 598, kStrPerimeter2 = 599, kStrArea2 = 600;
@@ -115,10 +116,21 @@ void CDataFileRecordLookoverDlg::ShowView()
 
 void CDataFileRecordLookoverDlg::ColorRow(int row)
 {
-    const std::wstring std = m_list.GetItemText(row, kColStd);
+    // From the record itself: the three decimals shown would lose what lies over the limit.
+    int32_t id = 0, pointIndex = 0;
+    if (!SplitIdText(m_list.GetItemText(row, kColId), id, pointIndex))
+        return;
+    const CFeature* f = m_host.Store().FindFeatureById(id);
+    const int epoch = f ? f->FindEpoch(pointIndex) : -1;
+    if (epoch < 0)
+        return;
+    m_list.SetItemColor(row, RowColor(f->vertices[static_cast<size_t>(epoch)]));
+}
+
+COLORREF CDataFileRecordLookoverDlg::RowColor(const SolutionRecord& r) const
+{
     const double limit = m_host.Recording().dMaxStandardDeviationOfResiduals;
-    const double value = std::wcstod(std.c_str(), nullptr);
-    m_list.SetItemColor(row, value - limit > 0.0001 ? kRecordWarningColor : kRecordNormalColor);
+    return static_cast<double>(r.residualSigma) - limit > 0.0001 ? kRecordWarningColor : kRecordNormalColor;
 }
 
 void CDataFileRecordLookoverDlg::FillList()
@@ -128,7 +140,6 @@ void CDataFileRecordLookoverDlg::FillList()
     m_list.SetRedraw(FALSE);
     const CDataFileStore& store = m_host.Store();
     const bool eastFirst = m_host.NEDisplayType() == 1;
-    const double limit = m_host.Recording().dMaxStandardDeviationOfResiduals;
     for (int i = 0; i < store.GetFeatureCount(); ++i) {
         const CFeature* f = store.GetFeature(i);
         if (!f)
@@ -162,8 +173,7 @@ void CDataFileRecordLookoverDlg::FillList()
             m_list.SetItemText(row, kColState, r.statusText);
             m_list.SetItemText(row, kColPdop, FormatW(L"%.3f", r.pdop));
             m_list.SetItemText(row, kColStd, FormatW(L"%.3f", static_cast<double>(r.residualSigma)));
-            m_list.SetItemColor(row, static_cast<double>(r.residualSigma) - limit > 0.0001 ? kRecordWarningColor
-                                                                                             : kRecordNormalColor);
+            m_list.SetItemColor(row, RowColor(r));
         }
     }
     m_list.SetRedraw(TRUE);
@@ -231,6 +241,7 @@ void CDataFileRecordLookoverDlg::OnListDoubleClick()
     edit.m_strAntHeight = m_list.GetItemText(row, kColAntHeight);
     edit.m_strProperty = m_list.GetItemText(row, kColRemark);
     edit.m_extValues = f->attributes.extProperties;
+    edit.m_strDeleteWhat = m_list.GetItemText(row, kColId) + L" " + edit.m_strName;
     if (edit.DoModal() != IDOK)
         return;
     const int epoch = f->FindEpoch(pointIndex);
@@ -248,6 +259,7 @@ void CDataFileRecordLookoverDlg::OnListDoubleClick()
         f->attributes.antennaHeight = newAntenna;
         f->attributes.extProperties = edit.m_extValues;
         LogModify(before, oldAntText, f->attributes, edit.m_strAntHeight);
+        NoteLibraryChange(before, *f, f->vertices, false);
         const std::wstring ext = edit.m_extValues.empty() ? std::wstring() : edit.m_extValues.front();
         auto update = [&](int r) {
             m_list.SetItemText(r, kColName, edit.m_strName);
@@ -266,6 +278,7 @@ void CDataFileRecordLookoverDlg::OnListDoubleClick()
     }
     const std::wstring name = m_list.GetItemText(row, kColName);
     const std::wstring remark = m_list.GetItemText(row, kColRemark);
+    NoteLibraryChange(f->attributes, *f, {f->vertices[static_cast<size_t>(epoch)]}, true);
     f->vertices.erase(f->vertices.begin() + epoch);
     m_bModified = true;
     m_list.DeleteItem(row);
@@ -290,6 +303,8 @@ void CDataFileRecordLookoverDlg::OnTreeDoubleClick()
     edit.m_strProperty = f->attributes.remark;
     edit.m_extValues = f->attributes.extProperties;
     const std::wstring oldAntText = edit.m_strAntHeight;
+    edit.m_strDeleteWhat = FormatW(L"%d# %s", id, f->attributes.name.c_str());
+    edit.m_bWholeElement = true;
     if (edit.DoModal() != IDOK)
         return;
     if (edit.m_nAction == CDataFileRecordLookoverEditDlg::kModify) {
@@ -300,6 +315,7 @@ void CDataFileRecordLookoverDlg::OnTreeDoubleClick()
         f->attributes.remark = edit.m_strProperty;
         f->attributes.extProperties = edit.m_extValues;
         LogModify(before, oldAntText, f->attributes, edit.m_strAntHeight);
+        NoteLibraryChange(before, *f, f->vertices, false);
         m_bModified = true;
         m_tree.SetItemText(item, FormatW(L"%d# %s", id, f->attributes.name.c_str()));
         while (HTREEITEM child = m_tree.GetChildItem(item))
@@ -308,10 +324,14 @@ void CDataFileRecordLookoverDlg::OnTreeDoubleClick()
         return;
     }
     const std::wstring name = f->attributes.name, remark = f->attributes.remark;
+    const FeatureAttributes before = f->attributes;
+    const std::vector<SolutionRecord> vertices = f->vertices;
     if (m_host.Store().CurrentFeature() == f)
         m_host.Store().EndCurrentFeature();
     if (!m_host.Store().DeleteFeature(f))
         return;
+    if (before.form == kFormPoint)
+        m_libraryChanges.push_back(StoredPointChange{before.name, before.remark, vertices, true, {}, {}});
     m_bModified = true;
     m_tree.DeleteItem(item);
     m_host.WriteLog(FormatW(L"Delete Sog Data:\r\nID:%d, Name:%s,Remark:%s\r\n", id, name.c_str(), remark.c_str()));
@@ -345,6 +365,18 @@ BOOL CDataFileRecordLookoverDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT*
     return CContentDialog::OnNotify(wParam, lParam, result);
 }
 
+void CDataFileRecordLookoverDlg::NoteLibraryChange(const FeatureAttributes& before, const CFeature& after,
+                                                   std::vector<SolutionRecord> vertices, bool deleted)
+{
+    // Only points are copied into the library when they are stored.
+    if (before.form != kFormPoint)
+        return;
+    if (!deleted && before.name == after.attributes.name && before.remark == after.attributes.remark)
+        return;
+    m_libraryChanges.push_back(StoredPointChange{before.name, before.remark, std::move(vertices), deleted,
+                                                 after.attributes.name, after.attributes.remark});
+}
+
 bool CDataFileRecordLookoverDlg::SaveIfModified()
 {
     if (!m_bModified)
@@ -357,6 +389,10 @@ bool CDataFileRecordLookoverDlg::SaveIfModified()
         return false;
     }
     m_bModified = false;
+    std::wstring error;
+    if (!m_libraryChanges.empty() && !m_host.FollowInCoordinateLibrary(m_libraryChanges, error))
+        MessageBoxW(GetSafeHwnd(), LoadStringW(kStrLibraryNotUpdated) + error, L"Warning", MB_OK | MB_ICONEXCLAMATION);
+    m_libraryChanges.clear();
     return true;
 }
 

@@ -47,10 +47,14 @@ private:
     void OnListDoubleClick();
     void OnTreeDoubleClick();
     void ColorRow(int row);
+    COLORREF RowColor(const SolutionRecord& record) const;
     // Rewrites the data file when something changed; false (after a warning) when it could not be.
     bool SaveIfModified();
     void LogModify(const FeatureAttributes& before, const std::wstring& oldAntText, const FeatureAttributes& after,
                    const std::wstring& newAntText);
+    // A point's copies in the coordinate library follow its rename or deletion once the file is written.
+    void NoteLibraryChange(const FeatureAttributes& before, const CFeature& after, std::vector<SolutionRecord> vertices,
+                           bool deleted);
 
     IRecordBrowseHost& m_host;
     CColorListCtrl m_list;
@@ -58,4 +62,5 @@ private:
     HIMAGELIST m_listImages{};
     HIMAGELIST m_treeImages{};
     bool m_bModified = false;
+    std::vector<StoredPointChange> m_libraryChanges;
 };

@@ -2,6 +2,8 @@
 
 #include "datascreens/NameRules.h"
 #include "platform/base/Format.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "platform/ui/DataExchange.h"
 
 #include <algorithm>
@@ -9,6 +11,8 @@
 namespace {
 constexpr UINT kStrBadAntenna = 1901;
 constexpr UINT kStrCommaOrLineBreak = 6851;
+constexpr UINT kStrDeleteRecord = 8201;
+constexpr UINT kStrDeleteElement = 8202;
 }  // namespace
 
 CDataFileRecordLookoverEditDlg::CDataFileRecordLookoverEditDlg(IRecordBrowseHost& host, CWnd* parent)
@@ -112,6 +116,12 @@ void CDataFileRecordLookoverEditDlg::OnOK()
             return void(Refuse(kExtButton, kStrCommaOrLineBreak));
         if (!ParseAntennaHeight(m_strAntHeight))
             return void(Refuse(kAntHeight, kStrBadAntenna));
+    } else {
+        // Delete stands first in the list: a stray OK must not be enough to lose a record.
+        const std::wstring question =
+            FormatW(LoadStringW(m_bWholeElement ? kStrDeleteElement : kStrDeleteRecord).c_str(), m_strDeleteWhat.c_str());
+        if (MessageBoxW(GetSafeHwnd(), question, L"Warning", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return;
     }
     EndDialog(IDOK);
 }

@@ -27,6 +27,10 @@ public:
     std::wstring m_strAntHeight;
     std::wstring m_strProperty;
     std::vector<std::wstring> m_extValues;
+    // What a deletion removes, as the question before it names it (a record
+    // "3-0 P1", an element "3# L1").
+    std::wstring m_strDeleteWhat;
+    bool m_bWholeElement = false;
 
     // The antenna height the entered text gives: a number, optionally followed by blanks and "m".
     static std::optional<double> ParseAntennaHeight(const std::wstring& text);

@@ -28,6 +28,21 @@ public:
     {
         return frame_.EditExtProperties(parent, values);
     }
+    bool FollowInCoordinateLibrary(const std::vector<StoredPointChange>& changes, std::wstring& error) override
+    {
+        const CProject& project = frame_.m_project;
+        if (project.strDataFolder.empty())
+            return true;
+        CCorLib library(project.strDataFolder, project.strConfigFolder);
+        if (!library.Load())
+            return true;  // no library, no copies
+        for (const StoredPointChange& change : changes)
+            FollowStoredPoint(library, change);
+        if (library.SaveAll())
+            return true;
+        error = library.LibraryPath();
+        return false;
+    }
 
 private:
     CMainFrame& frame_;
@@ -42,18 +57,22 @@ void CMainFrame::ShowRecordBrowser()
     if (dlg.DoModal() == IDOK)
         m_recordBrowseView = dlg.m_nViewIndex;
     // Deleted or renamed elements: the map shows what the file now holds.
-    ApplyDisplayFilter(true);
+    ApplyDisplayFilter(m_params.m_ElementFilterPar, true);
 }
 
-bool CMainFrame::ApplyDisplayFilter(bool refreshAlways)
+bool CMainFrame::ApplyDisplayFilter(const ElementFilterPar& previous, bool refreshAlways)
 {
-    std::vector<int32_t> before;
+    // What the map draws depends on the filter's settings as much as on the
+    // elements' flags (the shown/unshown switch changes no flag at all), so
+    // the drawn sets under the old and the new filter are compared.
+    std::vector<bool> before;
     for (int i = 0; i < m_dataFile.GetFeatureCount(); ++i)
-        before.push_back(m_dataFile.GetFeature(i)->shown);
+        before.push_back(m_dataFile.IsDrawn(*m_dataFile.GetFeature(i), previous));
     m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
     bool changed = false;
     for (int i = 0; i < m_dataFile.GetFeatureCount(); ++i)
-        changed = changed || m_dataFile.GetFeature(i)->shown != before[static_cast<size_t>(i)];
+        changed = changed || m_dataFile.IsDrawn(*m_dataFile.GetFeature(i), m_params.m_ElementFilterPar) !=
+                                 before[static_cast<size_t>(i)];
     if ((changed || refreshAlways) && m_hMapView && ::IsWindow(m_hMapView))
         ::SendMessageW(m_hMapView, UM_VIEWREFRESH, 0, 1);
     return changed;
@@ -65,9 +84,10 @@ void CMainFrame::EditDisplayFilter()
     dlg.m_filter = m_params.m_ElementFilterPar;
     if (dlg.DoModal() != IDOK)
         return;
+    const ElementFilterPar previous = m_params.m_ElementFilterPar;
     m_params.m_ElementFilterPar = dlg.m_filter;
     SaveParameters();
-    ApplyDisplayFilter(false);
+    ApplyDisplayFilter(previous, false);
 }
 
 void CMainFrame::ExportDataFiles()

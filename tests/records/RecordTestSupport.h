@@ -60,7 +60,8 @@ public:
     UiTestDriver& D() { return *driver_; }
 
     // A differential 3D fix at `second` after kTow, `north` and `east` metres off the place.
-    static sim::Bytes FixAt(int second, double pdop, double north = 0.0, double east = 0.0, uint16_t mode = 4)
+    static sim::Bytes FixAt(int second, double pdop, double north = 0.0, double east = 0.0, uint16_t mode = 4,
+                            float sigma = 0.02f)
     {
         sim::DopFields dop;
         dop.trackedMask = 0xFFF;
@@ -74,7 +75,7 @@ public:
         pos.latitude = kLat + north / 111000.0;
         pos.longitude = kLon + east / (111000.0 * std::cos(kLat * M_PI / 180.0));
         pos.height = 50.0f;
-        pos.residualSigma = 0.02f;
+        pos.residualSigma = sigma;
         pos.navMode = mode;
         // The decoder takes every fourth DOP block only.
         sim::Bytes bytes;
@@ -92,7 +93,10 @@ public:
                        static_cast<LPARAM>(bytes.size()));
     }
     // A good fix `north` metres north of the place.
-    void FeedFix(int second, double north = 0.0, double east = 0.0) { Feed(FixAt(second, 1.0, north, east)); }
+    void FeedFix(int second, double north = 0.0, double east = 0.0, float sigma = 0.02f)
+    {
+        Feed(FixAt(second, 1.0, north, east, 4, sigma));
+    }
     // Types into an editable combo; a tap on a bare spot of the dialog closes its list.
     void TypeIntoCombo(int id, const std::wstring& text, CDialog& dialog)
     {

@@ -174,7 +174,11 @@ TEST_F(RecordBrowseTest, DeleteFromTheListRemovesOneVertexAndRecolours)
     LoadElements(SampleElements());
     Browse(
         [&](Browser& b) {
-            EditRow(b, 2, [&](Edit& e) { D().Click(IDOK, &e); });  // Delete
+            EditRow(b, 2, [&](Edit& e) {  // Delete, asked first
+                D().Boxes().Answer(IDOK);
+                D().Click(IDOK, &e);
+            });
+            EXPECT_EQ(Boxes().back().text, L"Make Sure to Delete the Record 2-1 " + std::wstring(L"路线") + L"?");
             ASSERT_EQ(b.List().GetItemCount(), 7);
             EXPECT_EQ(b.List().GetItemText(2, Browser::kColId), L"2-2");
             COLORREF c = 0;
@@ -220,8 +224,12 @@ TEST_F(RecordBrowseTest, TreeShowsElementsAndModifyRebuildsTheItem)
         EXPECT_EQ(b.Tree().GetItemText(TreeItem(b, 0)), L"1# P1a");
         EXPECT_EQ(Children(b, TreeItem(b, 0)), (std::vector<std::wstring>{L"Pt Num:1", L"Ant. Hgt:1.600m",
                                                                             L"Property:界桩"}));
-        // Delete the whole surface.
-        EditTreeItem(b, TreeItem(b, 2), [&](Edit& d) { D().Click(IDOK, &d); });
+        // Delete the whole surface, asked first.
+        EditTreeItem(b, TreeItem(b, 2), [&](Edit& d) {
+            D().Boxes().Answer(IDOK);
+            D().Click(IDOK, &d);
+        });
+        EXPECT_EQ(Boxes().back().text, L"Make Sure to Delete the Element 3# " + std::wstring(L"地块") + L" and All Its Points?");
         EXPECT_EQ(TreeItem(b, 2), HTREEITEM{});
         // A child item is no element: nothing opens.
         D().SelectTreeItem(Browser::kTree, b.Tree().GetChildItem(TreeItem(b, 0)), &b);
@@ -300,7 +308,10 @@ TEST_F(RecordBrowseTest, FailedRewriteWarnsAndKeepsTheBrowserOpen)
     LoadElements(SampleElements());
     const std::string before = ReadDeviceFile(SogPath());
     Browse([&](Browser& b) {
-        EditRow(b, 0, [&](Edit& e) { D().Click(IDOK, &e); });
+        EditRow(b, 0, [&](Edit& e) {
+            D().Boxes().Answer(IDOK);  // the delete asked
+            D().Click(IDOK, &e);
+        });
         {
             IoFaultInjector fault;
             fault.FailRename();
