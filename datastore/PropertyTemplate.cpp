@@ -97,7 +97,13 @@ bool PropertyTemplateList::Load(const std::wstring& path) {
     for (int n = 0; n < kMaxLines && cutter.Next(raw); ++n) {
         std::wstring line = Trimmed(CutAtLineEnd(raw));
         if (line.empty()) continue;
-        if (line.size() <= kTitleTag.size()) {
+        if (line == kTitleTag) {
+            // A template saved without a title: its options stay its own and
+            // never join the template before it.
+            auto item = std::make_unique<PropertyTemplate>();
+            current = item.get();
+            items_.push_back(std::move(item));
+        } else if (line.size() <= kTitleTag.size()) {
             addOption(line);
         } else if (std::wstring_view(line).substr(0, kTitleTag.size()) == kTitleTag) {
             std::wstring title = Trimmed(std::wstring_view(line).substr(kTitleTag.size()));

@@ -208,6 +208,13 @@ BOOL CDataFileRecordCorPropertyEditDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 void CDataFileRecordCorPropertyEditDlg::OnOK()
 {
     UpdateData(TRUE);
+    // A template without a title could not be told apart in the file.
+    m_strTitle = Trimmed(m_strTitle);
+    if (m_strTitle.empty()) {
+        UpdateData(FALSE);
+        Refuse(kTitleEdit, kEmptyTitle);
+        return;
+    }
     m_template.ClearOptions();
     for (int i = 0; i < m_optionList.GetCount(); ++i) {
         const std::wstring option = Trimmed(m_optionList.GetText(i));

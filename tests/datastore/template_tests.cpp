@@ -21,13 +21,16 @@ TEST_F(TemplateFiles, RoundTripAndReadingRules) {
                "[property   title]Material\r\n  \r\n[PROPERTY   TITLE]B\r\n[PROPERTY CONTENT] x \r\nlast");
     PropertyTemplateList read;
     ASSERT_TRUE(read.Load(L"\\r.pm"));
-    ASSERT_EQ(read.GetCount(), 2);
-    EXPECT_EQ(read.GetAt(0)->Options(),
-              (std::vector<std::wstring>{L"Concrete", L"[PROPERTY   TITLE]", L"[property   title]Material"}));
-    EXPECT_EQ(read.GetAt(1)->Options(), (std::vector<std::wstring>{L"x", L"last"}));
-    EXPECT_TRUE(read.MoveUp(1));
-    EXPECT_EQ(read.GetAt(0)->strTitle, L"B");
-    EXPECT_FALSE(read.MoveDown(1));
+    // A bare title tag (a template saved without a title) starts a template of
+    // its own: what follows never joins the template before it.
+    ASSERT_EQ(read.GetCount(), 3);
+    EXPECT_EQ(read.GetAt(0)->Options(), (std::vector<std::wstring>{L"Concrete"}));
+    EXPECT_EQ(read.GetAt(1)->strTitle, L"");
+    EXPECT_EQ(read.GetAt(1)->Options(), (std::vector<std::wstring>{L"[property   title]Material"}));
+    EXPECT_EQ(read.GetAt(2)->Options(), (std::vector<std::wstring>{L"x", L"last"}));
+    EXPECT_TRUE(read.MoveUp(2));
+    EXPECT_EQ(read.GetAt(1)->strTitle, L"B");
+    EXPECT_FALSE(read.MoveDown(2));
     EXPECT_EQ(read.GetAt(5), nullptr);
 
     // Deleting every template must stick: the empty list writes an empty file.
