@@ -63,6 +63,12 @@ constexpr UINT kNavTarget = 32831, kNavNext = 33034, kTargetText = 510;
 constexpr UINT kZoomAll = 32874, kBackgroundFiles = 32979, kImageFiles = 32967;
 constexpr int kFileTree = 1335, kFileType = 1336;
 constexpr COLORREF kPhotoGreen = RGB(0x20, 0xa0, 0x40);
+// The calibration's plane similarity from PROJ's Gauss-Kruger grid to the site's.
+constexpr double kRotation = 0.00011, kScale = 1.0000125, kShiftNorth = 2.35, kShiftEast = -1.75;
+// Where the simulated receiver stands when it does not walk, and a stakeout point
+// of the library given by latitude and longitude (39 54 30 N, 116 23 55 E).
+constexpr double kSimLat = 39.9075, kSimLon = 116.3972;
+constexpr double kT3Lat = 39 + 54 / 60.0 + 30 / 3600.0, kT3Lon = 116 + 23 / 60.0 + 55 / 3600.0;
 
 std::string Utf8(const std::wstring& text) { return EscapeDriveText(text); }
 std::string Id(int id) { return std::to_string(id); }
@@ -81,11 +87,12 @@ protected:
         device_ = root_ + "/device";
         std::filesystem::create_directories(device_);
     }
-    void Launch(const std::string& name)
+    // The program with the simulated receiver walking its circle, or standing at its start.
+    void Launch(const std::string& name, const std::string& path = "walking")
     {
         program_.reset();
         program_ = std::make_unique<DrivenProgram>(device_, root_ + "/" + name + ".err",
-                                                   std::vector<std::string>{"--sim-path", "walking"});
+                                                   std::vector<std::string>{"--sim-path", path});
         ASSERT_TRUE(program_->Started());
     }
     DrivenProgram& P() { return *program_; }
@@ -196,6 +203,8 @@ protected:
 
     void CheckExports(const std::string& day);
     void StakeOut(double north, double east);
+    void StakeOutToGeodeticTarget();
+    ::testing::AssertionResult MapShowsStoredFeatures(const std::string& shot);
     void Calibrate();
     void WriteBackgrounds(double north, double east);
     void AddBackgrounds();
@@ -233,6 +242,16 @@ std::string FormatLonLat(const std::array<double, 3>& p)
     char line[128];
     std::snprintf(line, sizeof line, "%.10f %.10f %.4f 0\n", p[0], p[1], p[2]);
     return line;
+}
+
+// PROJ's grid for the site once calibrated: Gauss-Kruger on CGCS2000's
+// ellipsoid, central meridian 117, moved by the calibration's similarity.
+PeerResult SiteGridByProj(const std::string& lonLatLines, int decimals)
+{
+    return RunPeer("cct -d " + std::to_string(decimals) +
+                       " +proj=pipeline +step +proj=tmerc +ellps=GRS80 +lon_0=117 +k=1 +x_0=500000" +
+                       CctPlaneStep(kShiftNorth, kShiftEast, kRotation, kScale, 0, 0),
+                   lonLatLines);
 }
 
 }  // namespace
@@ -314,6 +333,8 @@ void SurveyorDayTest::StakeOut(double north, double east)
     std::ofstream library(Job("Data/CorLib.dat"), std::ios::binary);
     for (const Target& t : targets)
         library << t.name << "," << std::fixed << std::setprecision(3) << t.north << "," << t.east << ",50,,0,4,\r\n";
+    // A third one by latitude and longitude (dd.mmss), for the morning after.
+    library << "T3,39.5430,116.2355,52.000,,1,4,\r\n";
     library.close();
     ASSERT_TRUE(Run({"menu " + Id(ID_MAIN_NAVIGATION), "click " + Id(IDC_TOP_MENU), "menu " + Id(kNavTarget),
                      "click " + Id(IDC_SUB_NAV), "wait-top 60 dialog " + Id(CToolCoordinateLibDlg::kTemplate),
@@ -350,6 +371,64 @@ void SurveyorDayTest::StakeOut(double north, double east)
     }
 }
 
+// The morning after, the receiver standing still: the target given by latitude
+// and longitude is chosen in the picker, and the page's differences and
+// distance are those of PROJ's grid for the target and for where the receiver
+// stands, in the calibrated system (the similarity's PROJ steps), within what
+// the receiver's scatter moves a fix.
+void SurveyorDayTest::StakeOutToGeodeticTarget()
+{
+    ASSERT_TRUE(Run({"menu " + Id(ID_MAIN_NAVIGATION), "click " + Id(IDC_TOP_MENU), "menu " + Id(kNavTarget),
+                     "click " + Id(IDC_SUB_NAV), "wait-top 60 dialog " + Id(CToolCoordinateLibDlg::kTemplate),
+                     "listrow " + Id(CToolCoordinateLibDlg::kList) + " 2", "click " + Id(IDOK), "wait-top 60 frame",
+                     "wait-text 60 " + Id(IDC_SUB_TARGET) + " " + Utf8(LoadStringW(kTargetText) + L": T3")}));
+    std::string input;
+    for (const auto& p : {std::array<double, 3>{kT3Lon, kT3Lat, 52.0}, std::array<double, 3>{kSimLon, kSimLat, 52.0}})
+        input += FormatLonLat(p);
+    const PeerResult grid = SiteGridByProj(input, 4);
+    ASSERT_TRUE(grid.ok) << grid.error;
+    ASSERT_EQ(grid.lines.size(), 2u);
+    const std::vector<double> target = NumbersOf(grid.lines[0]), here = NumbersOf(grid.lines[1]);
+    ASSERT_GE(target.size(), 2u);
+    ASSERT_GE(here.size(), 2u);
+    const double dNorth = target[1] - here[1], dEast = target[0] - here[0];
+    const auto number = [](const std::string& field) {
+        std::smatch m;
+        return std::regex_search(field, m, std::regex(R"((-?[0-9]+\.[0-9]{3})m)")) ? std::stod(m[1]) : std::nan("");
+    };
+    ASSERT_TRUE(Run({"wait-text 60 " + Id(CNavView::kFields[3]) + " m"}));
+    // The simulated receiver scatters its fixes by a metre or so about where it stands.
+    EXPECT_NEAR(number(Answer("text " + Id(CNavView::kFields[0]))), dNorth, 5.0);
+    EXPECT_NEAR(number(Answer("text " + Id(CNavView::kFields[1]))), dEast, 5.0);
+    EXPECT_NEAR(number(Answer("text " + Id(CNavView::kFields[3]))), std::hypot(dNorth, dEast), 5.0);
+}
+
+// The map section zoomed to everything shows each stored feature in its own
+// colour, none of which the backgrounds use: the point's square and name (blue),
+// the line (green) and the surface's fill.
+::testing::AssertionResult SurveyorDayTest::MapShowsStoredFeatures(const std::string& shot)
+{
+    if (auto r = Run({"menu " + Id(ID_MAIN_MAP), "click " + Id(IDC_TOP_MENU), "menu " + Id(kZoomAll),
+                      "click " + Id(IDC_SUB_MAP), "screenshot " + shot});
+        !r)
+        return r;
+    Surface s;
+    if (!ReadPng(shot, s))
+        return ::testing::AssertionFailure() << "no screenshot " << shot;
+    int point = 0, line = 0, fill = 0;
+    for (int y = 145; y < std::min(585, s.Height()); ++y)
+        for (int x = 0; x < s.Width(); ++x) {
+            const COLORREF c = ColorFromPixel(s.At(x, y));
+            point += c == RGB(0, 0, 255);
+            line += c == RGB(0, 255, 0);
+            fill += c == RGB(51, 185, 255);
+        }
+    if (point >= 20 && line >= 20 && fill >= 50)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "point pixels " << point << ", line pixels " << line << ", surface pixels "
+                                         << fill << "; picture " << shot;
+}
+
 // Four control points around the walk whose known grid is PROJ's projection
 // of their WGS-84 positions (Gauss-Kruger 117E) moved by a known plane
 // similarity, heights 10 m below: typed into the pair dialog, then the Cal.
@@ -357,15 +436,12 @@ void SurveyorDayTest::StakeOut(double north, double east)
 // recovers the similarity's rotation and scale, and its residuals vanish.
 void SurveyorDayTest::Calibrate()
 {
-    constexpr double kRotation = 0.00011, kScale = 1.0000125;
     const std::array<double, 3> wgs[] = {
         {116.3960, 39.9065, 50.0}, {116.3990, 39.9066, 52.0}, {116.3991, 39.9090, 55.0}, {116.3961, 39.9089, 48.0}};
     std::string input;
     for (const auto& p : wgs)
         input += FormatLonLat(p);
-    const PeerResult grid = RunPeer("cct -d 6 +proj=pipeline +step +proj=tmerc +ellps=GRS80 +lon_0=117 +k=1 +x_0=500000" +
-                                        CctPlaneStep(2.35, -1.75, kRotation, kScale, 0, 0),
-                                    input);
+    const PeerResult grid = SiteGridByProj(input, 6);
     ASSERT_TRUE(grid.ok) << grid.error;
     ASSERT_EQ(grid.lines.size(), 4u);
     using Page = CToolControlLib;
@@ -601,30 +677,40 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
     ASSERT_GE(p1.size(), 3u);
     StakeOut(std::stod(p1[1]), std::stod(p1[2]));
 
-    // The data over a DXF plan, a shapefile and an aerial photo, added on the screens.
-    WriteBackgrounds(std::stod(p1[1]), std::stod(p1[2]));
-    AddBackgrounds();
-    EXPECT_TRUE(MapShowsBackgrounds(root_ + "/map.png"));
-
     // Four control points typed on the calibration page; the plane and height fit is installed.
     Calibrate();
     const std::string system = ReadHost(Job("Job1.par"));
 
+    // The data over a DXF plan, a shapefile and an aerial photo of the site, placed
+    // about P1 in the calibrated grid (PROJ's), added on the screens.
+    const std::vector<std::string> stored = RecordFields(day, "1,[POINT],0,P1,");
+    ASSERT_GE(stored.size(), 7u);
+    const PeerResult site = SiteGridByProj(FormatLonLat({std::stod(stored[5]), std::stod(stored[4]), 0}), 4);
+    ASSERT_TRUE(site.ok && site.lines.size() == 1) << site.error;
+    const std::vector<double> p1Site = NumbersOf(site.lines[0]);
+    ASSERT_GE(p1Site.size(), 2u);
+    WriteBackgrounds(p1Site[1], p1Site[0]);
+    AddBackgrounds();
+    EXPECT_TRUE(MapShowsBackgrounds(root_ + "/map.png"));
+
     ASSERT_TRUE(Exit());
 
-    // The next morning: the same project, its data file and its point.
-    Launch("restart");
+    // The next morning: the same project, its data file and its point; the receiver stands still.
+    Launch("restart", "static");
     ASSERT_TRUE(WaitForFix());
     ASSERT_TRUE(Run(Menu(ID_MAIN_PROJECT, IDC_SUB_PROJECT, ID_DATA_FILE)));
     EXPECT_EQ(Answer("text " + Id(CDataFileNew::kCurrentFile)), Utf8(L"\\Application Data\\Job1\\Data\\Job1.sog"));
     EXPECT_EQ(ReadHost(Job("Data/Job1.sog")), day);
     // The calibrated system is kept.
     EXPECT_EQ(ReadHost(Job("Job1.par")), system);
-    // The backgrounds are kept.
+    // The backgrounds are kept, and everything stored is on the map over them.
     EXPECT_TRUE(MapShowsBackgrounds(root_ + "/map-restart.png"));
+    EXPECT_TRUE(MapShowsStoredFeatures(root_ + "/features-restart.png"));
     // The caster is kept.
     ASSERT_TRUE(ShowRealtimePage());
     EXPECT_EQ(Answer("text " + Id(kLinkTarget)), "127.0.0.1:" + Id(caster.casterPort));
+    // Staking out in the calibrated system to a point given by latitude and longitude.
+    StakeOutToGeodeticTarget();
     ASSERT_TRUE(Exit());
 }
 
