@@ -172,8 +172,7 @@ protected:
     // A section of the status line's main menu, then a command of a sub-menu bar button.
     void SubMenu(UINT section, int button, UINT command)
     {
-        Frame().SendMessage(WM_COMMAND, section, 0);
-        D().Pump();
+        ChooseSection(D(), Frame(), section);
         D().ChooseNextMenu(command);
         D().Click(button, Frame().SubMenuView());
         D().Pump();

@@ -18,7 +18,7 @@ using Manager = CDataFileRecordCorPropertyManageDlg;
 using Editor = CDataFileRecordCorPropertyEditDlg;
 constexpr int kStoreNote = 8240;
 constexpr UINT kStrEmptyTitle = 8200;
-constexpr UINT kRecordSettings = 165;
+constexpr UINT kRecordSettings = 165, kRecordSet = 32883;
 constexpr int kExtPropertyList = 1081;
 
 class RecordTruthTest : public TruthTest {
@@ -44,8 +44,7 @@ protected:
             D().SelectCombo(kExtPropertyList, 1, &settings);
             D().Click(IDCANCEL, &settings);
         });
-        Frame().SendMessage(WM_COMMAND, 32883, 0);
-        D().Pump();
+        ChooseCommand(D(), Frame(), ID_MAIN_MAP, kRecordSet);
     }
 };
 }  // namespace

@@ -57,8 +57,7 @@ protected:
 TEST_P(StakeoutTruthTest, DistanceToAGeodeticTargetStaysTrueAfterASinglePointCorrection)
 {
     WriteDeviceFile(CorLibFile(), kLibrary);
-    Frame().SendMessage(WM_COMMAND, ID_MAIN_NAVIGATION, 0);
-    D().Pump();
+    ChooseSection(D(), Frame(), ID_MAIN_NAVIGATION);
     ASSERT_EQ(Frame().MasterFrame()->CurrentViewId(), 31);
     // The picker shows the stakeout points only, and says so.
     D().OnNextDialog(Picker::kTemplate, [&](CDialog& d) {
@@ -73,8 +72,7 @@ TEST_P(StakeoutTruthTest, DistanceToAGeodeticTargetStaysTrueAfterASinglePointCor
     ExpectGuidanceAsProjGivesIt(0, 0);
 
     // A single-point correction of 40 m north and 25 m west, set in the coordinate system.
-    Frame().SendMessage(WM_COMMAND, ID_MAIN_SETUP, 0);
-    D().Pump();
+    ChooseSection(D(), Frame(), ID_MAIN_SETUP);
     D().OnNextDialog(CConfigCorSysDlg::kTemplate, [&](CDialog& sys) {
         D().OnNextDialog(CConfigCorSysCorrectParDlg::kTemplate, [&](CDialog& c) {
             D().Click(kCorrectUsed, &c);
@@ -88,8 +86,7 @@ TEST_P(StakeoutTruthTest, DistanceToAGeodeticTargetStaysTrueAfterASinglePointCor
     D().Click(kCoordSysButton, Frame().MasterFrame()->FindView(kViewOptions));
     ASSERT_EQ(Frame().m_coordSys.UseNum, 1);
 
-    Frame().SendMessage(WM_COMMAND, ID_MAIN_NAVIGATION, 0);
-    D().Pump();
+    ChooseSection(D(), Frame(), ID_MAIN_NAVIGATION);
     FeedFix(1);
     ExpectGuidanceAsProjGivesIt(40, -25);
 }
