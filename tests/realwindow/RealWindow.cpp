@@ -172,11 +172,26 @@ ProgramInWindow::~ProgramInWindow()
             window_ = window_.substr(0, window_.find('\n'));
             return !window_.empty();
         }, 100))
-        return ::testing::AssertionFailure() << "no Pelagor window\n" << Errors();
+        return ::testing::AssertionFailure()
+               << "no Pelagor window; the program " << (waitpid(program_.pid, nullptr, WNOHANG) == 0 ? "runs" : "ended")
+               << "; windows: "
+               << RunCommand("DISPLAY=" + display_ + " xdotool search --name . getwindowname %@ 2>&1 | head -20")
+               << "\n" << Errors();
     reader_ = std::make_unique<Reader>();
     if (!reader_->x.Open(display_, std::stoul(window_)))
         return ::testing::AssertionFailure() << "cannot read the pictures of " << display_;
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ProgramInWindow::FindWindowWithAFix()
+{
+    if (auto found = FindWindow(60); !found)
+        return found;
+    Surface shot;
+    if (PollFor(120, [&] { return Capture(shot) && ShowsAFix(shot); }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no fix in the status line; last picture " << Keep(shot, "no-fix") << "\n"
+                                         << Errors();
 }
 
 bool ProgramInWindow::Capture(Surface& shot)
@@ -192,9 +207,34 @@ bool ProgramInWindow::Capture(Surface& shot)
 
 std::string ProgramInWindow::Keep(const Surface& shot, const std::string& name) const
 {
-    const std::string path = dir + "/" + name + ".png";
+    // Beside the test program, not in the test's device root (removed at the end).
+    const std::string folder = std::filesystem::current_path().string() + "/real_window_pictures";
+    std::filesystem::create_directories(folder);
+    const std::string path =
+        folder + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name + ".png";
     WritePng(shot, path);
     return path;
+}
+
+::testing::AssertionResult ProgramInWindow::WaitToShow(const Surface& picture, const RECT& at,
+                                                      const std::string& name, double seconds)
+{
+    Surface shot;
+    if (PollFor(seconds, [&] { return Capture(shot) && ShowsAt(shot, picture, at.left, at.top); }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << " did not show; last picture " << Keep(shot, name)
+                                         << ", the picture looked for " << Keep(picture, name + "-expected") << "\n"
+                                         << Errors();
+}
+
+::testing::AssertionResult ProgramInWindow::WaitToGo(const Surface& picture, const RECT& at, const std::string& name,
+                                                    double seconds)
+{
+    Surface shot;
+    if (PollFor(seconds, [&] { return Capture(shot) && !ShowsAt(shot, picture, at.left, at.top); }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << ": still there; last picture " << Keep(shot, name) << "\n"
+                                         << Errors();
 }
 
 void ProgramInWindow::Xdotool(const std::string& arguments)

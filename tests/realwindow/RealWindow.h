@@ -50,10 +50,18 @@ public:
     ProgramInWindow& operator=(const ProgramInWindow&) = delete;
     // Waits for the program's window and opens the picture reader on it.
     ::testing::AssertionResult FindWindow(double seconds);
+    // FindWindow, then waits (a generous bound) for the status line to show a fix.
+    ::testing::AssertionResult FindWindowWithAFix();
     // The window's pixels at screen size; false when they cannot be read now.
     bool Capture(Surface& shot);
-    // Keeps the last picture as a PNG beside the device (for the failure message).
+    // Keeps a picture as a PNG for the failure message (its path).
     std::string Keep(const Surface& shot, const std::string& name) const;
+    // Waits (a generous bound) until `picture` shows at the top-left of `at`, or
+    // until it shows there no more; on failure the last picture is kept as `name`.
+    ::testing::AssertionResult WaitToShow(const Surface& picture, const RECT& at, const std::string& name,
+                                          double seconds = 60);
+    ::testing::AssertionResult WaitToGo(const Surface& picture, const RECT& at, const std::string& name,
+                                        double seconds = 60);
     // X events: a tap at a screen point, key presses by their X names, typed text.
     void Tap(POINT p);
     void Key(const std::string& keys);

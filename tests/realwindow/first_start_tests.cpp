@@ -70,10 +70,7 @@ TEST_F(RealWindowTest, APointStoredWithTheHandheldsKeys)
     VirtualDisplay x;
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start (is xvfb installed?)";
     ProgramInWindow program(x, root_ + "/store", "240");
-    ASSERT_TRUE(program.FindWindow(60));
-    Surface shot;
-    ASSERT_TRUE(PollFor(120, [&] { return program.Capture(shot) && ShowsAFix(shot); }))
-        << "no fix in the status line; last picture " << program.Keep(shot, "no-fix") << "\n" << program.Errors();
+    ASSERT_TRUE(program.FindWindowWithAFix());
 
     program.Key("F5");
     const std::string sog = program.dir + "/device/Application Data/PLProject/Data/PLProject.sog";
@@ -91,6 +88,7 @@ TEST_F(RealWindowTest, APointStoredWithTheHandheldsKeys)
         }
         return false;
     }, 100);
+    Surface shot;
     program.Capture(shot);
     ASSERT_TRUE(pointStored) << "no point in " << sog << ": \"" << stored << "\"; last picture "
                              << program.Keep(shot, "store") << "\n" << program.Errors();
