@@ -47,7 +47,7 @@ struct Registry {
 Registry& TheRegistry()
 {
     ovtsdk::EnsureDeviceHost();  // made first, so the device outlives the LED threads
-    static Registry r;  // disposes what is still in use at library unload
+    static Registry r;  // releases every instance at library unload
     return r;
 }
 
@@ -132,12 +132,16 @@ public:
         Stop();
     }
 
-    // At library unload: nothing may throw here.
-    void DisposeQuietly()
+    // At library unload, for the instances still in use and the disposed ones
+    // alike: ends what runs and frees the instance. Nothing may throw here.
+    void ReleaseAtUnload()
     {
-        std::lock_guard lock(life_);
-        if (!disposed_)
-            Stop();
+        {
+            std::lock_guard lock(life_);
+            if (!disposed_)
+                Stop();
+        }
+        delete this;
     }
 
     std::vector<std::wstring> GetColours() override
@@ -459,10 +463,14 @@ void LEDPrivate::Unregister()
     r.disposed.push_back(this);
 }
 
+// The process-wide instances go with the library.
 Registry::~Registry()
 {
-    for (LEDPrivate* led : instances)
-        led->DisposeQuietly();
+    for (std::vector<LEDPrivate*>* list : {&instances, &disposed}) {
+        for (LEDPrivate* led : *list)
+            led->ReleaseAtUnload();
+        list->clear();
+    }
 }
 
 const std::vector<LED_Descriptor>& RequireLeds(Registry& r)

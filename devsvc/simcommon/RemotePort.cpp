@@ -280,7 +280,8 @@ void DeliveryLoop(Instance* inp)
         in.view[1] = m.p1;
         in.view[2] = m.p2;
         const size_t n = m.data.size() > 4097 ? 4097 : m.data.size();
-        std::memcpy(in.view + 3, m.data.data(), n);
+        if (n > 0)  // an empty message has no data to copy (and may have no buffer)
+            std::memcpy(in.view + 3, m.data.data(), n);
         const uint16_t length = m.badLength ? 5000 : static_cast<uint16_t>(n);
         std::memcpy(in.view + 4100, &length, 2);
         in.posted = true;
