@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <utility>
 
+#include "datastore/FileLines.h"
 #include "datastore/TextHygiene.h"
 #include "datastore/TextLines.h"
 #include "geodesy/DmsAngle.h"
@@ -88,34 +89,53 @@ std::wstring FormatCorLibLine(const CorLibPoint& p) {
 
 bool CCorLib::Load() {
     if (dataFolder_.empty()) return false;
-    std::wstring text;
-    if (!ReadTextFile(LibraryPath(), text)) return false;
-    m_LoadedShownPoints.clear();
-    // One point per line: room for all of them at once, so a large library is
-    // not copied over and over while it grows.
-    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), L'\n')) + 1;
-    m_AllPoints.reserve(m_AllPoints.size() + lines);
-    m_ShownPoints.reserve(m_ShownPoints.size() + lines);
-    const size_t shownBefore = m_ShownPoints.size();
-
-    auto take = [this](std::wstring_view line) {
+    // Line by line, never the whole file as wide text: a damaged library of one
+    // endless line costs its size twice at most.
+    TextFileLines lines;
+    if (!lines.Open(LibraryPath())) return false;
+    std::vector<CorLibPoint> all;
+    std::string unparsed;
+    std::vector<size_t> unparsedEnds;
+    auto take = [&](std::wstring_view line, std::string_view bytes) {
+        if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+        if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
         CorLibPoint p;
-        if (ParseLibraryLine(line, p))
-            KeepPoint(std::move(p));
-        else if (!Trimmed(line).empty())
-            unparsed_.emplace_back(line);
+        if (!lines.TooLong() && ParseLibraryLine(line, p)) {
+            all.push_back(std::move(p));
+        } else if (lines.TooLong() || !Trimmed(line).empty()) {
+            unparsed.append(bytes);
+            unparsedEnds.push_back(unparsed.size());
+        }
     };
-    TextLineCutter cutter(text);
-    std::wstring_view raw;
-    while (cutter.Next(raw)) {
-        if (!raw.empty() && raw.back() == L'\r') raw.remove_suffix(1);
-        take(raw);
-    }
+    while (lines.Next()) take(lines.Text(), lines.Bytes());
     // A last line without a line end is read by the same rule.
-    const std::wstring_view rest = cutter.Rest();
-    if (!Trimmed(rest).empty()) take(rest);
+    if (lines.TakeRest()) take(lines.Text(), lines.Bytes());
+    if (lines.Failed()) return false;
+
+    m_LoadedShownPoints.clear();
+    const size_t shownBefore = m_ShownPoints.size();
+    m_AllPoints.reserve(m_AllPoints.size() + all.size());
+    for (CorLibPoint& p : all) KeepPoint(std::move(p));
+    if (unparsedEnds_.empty()) {
+        unparsed_ = std::move(unparsed);
+        unparsedEnds_ = std::move(unparsedEnds);
+    } else {
+        for (size_t end : unparsedEnds) unparsedEnds_.push_back(unparsed_.size() + end);
+        unparsed_ += unparsed;
+    }
     m_LoadedShownPoints.assign(m_ShownPoints.begin() + static_cast<std::ptrdiff_t>(shownBefore), m_ShownPoints.end());
     return true;
+}
+
+std::vector<std::wstring> CCorLib::UnparsedLines() const {
+    std::vector<std::wstring> out;
+    out.reserve(unparsedEnds_.size());
+    size_t begin = 0;
+    for (size_t end : unparsedEnds_) {
+        out.push_back(MbToWide(std::string_view(unparsed_).substr(begin, end - begin)));
+        begin = end;
+    }
+    return out;
 }
 
 bool CCorLib::ParseImportLine(const std::wstring& line, int32_t source, CorLibPoint& p) const {
@@ -183,8 +203,8 @@ bool CCorLib::ParseImportLine(const std::wstring& line, int32_t source, CorLibPo
 
 bool CCorLib::ImportTextFile(const std::wstring& path, int32_t source) {
     if (Trimmed(path).empty()) return false;
-    std::wstring text;
-    if (!ReadTextFile(path, text)) return false;
+    TextFileLines lines;
+    if (!lines.Open(path)) return false;
     m_LoadedShownPoints.clear();
     skippedImportLines_ = 0;
 
@@ -196,12 +216,17 @@ bool CCorLib::ImportTextFile(const std::wstring& path, int32_t source) {
         else
             ++skippedImportLines_;
     };
-    TextLineCutter cutter(text);
-    std::wstring_view raw;
-    while (cutter.Next(raw)) take(std::wstring(CutAtLineEnd(raw)));
-    std::wstring rest(cutter.Rest());  // files from other software often end without a line end
-    if (!Trimmed(rest).empty()) take(rest);
-    return true;
+    // A line too long for any point is skipped like any other that is no point.
+    auto next = [&] {
+        if (lines.TooLong())
+            ++skippedImportLines_;
+        else
+            take(std::wstring(CutAtLineEnd(lines.Text())));
+    };
+    while (lines.Next()) next();
+    // Files from other software often end without a line end.
+    if (lines.TakeRest() && (lines.TooLong() || !Trimmed(lines.Text()).empty())) next();
+    return !lines.Failed();
 }
 
 bool CCorLib::AppendPoint(const CorLibPoint& point) {
@@ -211,11 +236,32 @@ bool CCorLib::AppendPoint(const CorLibPoint& point) {
 
 bool CCorLib::SaveAll() {
     if (!modified_) return true;
+    // Written in blocks, never built whole; lines that were no point go back
+    // as they were read, byte for byte.
+    constexpr size_t kBlockChars = 128 * 1024;
+    SafeFileWriter writer;
+    FileResult result = writer.Begin(LibraryPath());
     std::wstring text;
-    for (const auto& p : m_AllPoints)
-        if (!p.bDeleted) text += FormatCorLibLine(p);
-    for (const auto& line : unparsed_) text += line + L"\r\n";
-    if (!SafeWriteFile(LibraryPath(), WideToMb(text))) return false;
+    auto flush = [&] {
+        if (result) writer.Write(WideToMb(text));
+        text.clear();
+    };
+    for (const auto& p : m_AllPoints) {
+        if (p.bDeleted) continue;
+        text += FormatCorLibLine(p);
+        if (text.size() >= kBlockChars) flush();
+    }
+    flush();
+    size_t begin = 0;
+    for (size_t end : unparsedEnds_) {
+        if (result) {
+            writer.Write(std::string_view(unparsed_).substr(begin, end - begin));
+            writer.Write("\r\n");
+        }
+        begin = end;
+    }
+    if (result) result = writer.Commit();
+    if (!result) return false;
     modified_ = false;
     return true;
 }
@@ -305,6 +351,7 @@ void CCorLib::RemoveAll() {
     m_ShownPoints.clear();
     m_AllPoints.clear();
     unparsed_.clear();
+    unparsedEnds_.clear();
 }
 
 double CCorLib::ParseImportAngle(const std::wstring& input, int notation) {

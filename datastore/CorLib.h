@@ -71,7 +71,8 @@ public:
     bool IsModified() const { return modified_; }
     // Points added, imported or removed by a screen: the next SaveAll writes.
     void MarkModified() { modified_ = true; }
-    const std::vector<std::wstring>& UnparsedLines() const { return unparsed_; }
+    // Lines that were no whole point, kept as their bytes and written back so.
+    std::vector<std::wstring> UnparsedLines() const;
 
     // Import angle notations: 0 dd.mmssss, 1 dd:mm:ss, 2 d, 3 seconds,
     // 4 with degree and minute signs, other: decimal degrees. Degrees result.
@@ -85,7 +86,8 @@ private:
 
     std::wstring dataFolder_;
     std::wstring configFolder_;
-    std::vector<std::wstring> unparsed_;
+    std::string unparsed_;             // the lines' bytes, one after another
+    std::vector<size_t> unparsedEnds_;  // where each line ends in unparsed_
     int skippedImportLines_ = 0;
     bool modified_ = false;
 };

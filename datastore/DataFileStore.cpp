@@ -229,8 +229,9 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     CFeature* current = nullptr;
     SogLineData data;
     auto take = [&](size_t rawLength, std::wstring_view line, std::string_view bytes) {
-        if (rawLength <= kShortestRecordLine || !ParseSogLine(line, data) || data.record.gpsWeek < 1486) {
-            if (!Trimmed(line).empty()) {
+        if (lines.TooLong() || rawLength <= kShortestRecordLine || !ParseSogLine(line, data) ||
+            data.record.gpsWeek < 1486) {
+            if (lines.TooLong() || !Trimmed(line).empty()) {
                 unparsed.append(bytes);
                 unparsedEnds.push_back(unparsed.size());
             }
@@ -274,7 +275,7 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     }
     // A last line without a line end is read by the same rule: only a whole
     // record counts, so a torn one stays unparsed, also after a rewrite.
-    if (lines.TakeRest() && !Trimmed(lines.Text()).empty()) take(lines.Text().size(), lines.Text(), lines.Bytes());
+    if (lines.TakeRest() && (lines.TooLong() || !Trimmed(lines.Text()).empty())) take(lines.Text().size(), lines.Text(), lines.Bytes());
     if (lines.Failed()) return false;
 
     filePath_ = path;

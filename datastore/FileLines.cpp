@@ -51,6 +51,10 @@ bool TextFileLines::Fill() {
 }
 
 void TextFileLines::Convert() {
+    if (TooLong()) {
+        text_.clear();
+        return;
+    }
     text_.resize(bytes_.size());
     for (size_t i = 0; i < bytes_.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes_[i]);
@@ -63,18 +67,21 @@ void TextFileLines::Convert() {
 }
 
 bool TextFileLines::Next() {
+    // A long line spans many blocks: each block is searched once.
+    size_t searched = 0;
     for (;;) {
         const char* rest = buffer_.data() + start_;
         const size_t size = buffer_.size() - start_;
         // Up to the file's last LF lines end at LF; after it, at CR.
         const char end = bufferAt_ + start_ < lastLf_ ? '\n' : '\r';
-        if (const void* at = std::memchr(rest, end, size)) {
+        if (const void* at = std::memchr(rest + searched, end, size - searched)) {
             const size_t length = static_cast<size_t>(static_cast<const char*>(at) - rest);
             bytes_ = std::string_view(rest, length);
             start_ += length + 1;
             Convert();
             return true;
         }
+        searched = size;
         if (!Fill()) return false;
     }
 }

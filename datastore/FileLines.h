@@ -2,7 +2,9 @@
 // data file or coordinate library is never held whole, nor as wide text. Lines
 // are cut as TextLineCutter cuts the whole text: a line ends at the first LF,
 // or, once no LF is left in the rest of the file, at the first CR. Each line
-// comes as its own bytes (to be kept byte for byte) and as wide text.
+// comes as its own bytes (to be kept byte for byte) and as wide text; a line
+// longer than any record comes as bytes only, so a damaged file of one endless
+// line costs its size twice at most, never four times over as wide text.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,7 +14,9 @@
 
 class TextFileLines {
 public:
-    explicit TextFileLines(size_t blockBytes = 1 << 20) : blockBytes_(blockBytes) {}
+    static constexpr size_t kMaxTextBytes = 64 * 1024;
+    explicit TextFileLines(size_t blockBytes = 1 << 20, size_t maxTextBytes = kMaxTextBytes)
+        : blockBytes_(blockBytes), maxTextBytes_(maxTextBytes) {}
     TextFileLines(const TextFileLines&) = delete;
     TextFileLines& operator=(const TextFileLines&) = delete;
 
@@ -26,8 +30,10 @@ public:
     bool Failed() const { return failed_; }
 
     std::string_view Bytes() const { return bytes_; }
-    // The wide text of the line; a CR before its LF is part of it.
+    // The wide text of the line; a CR before its LF is part of it. Empty for a
+    // line too long to be converted (TooLong()).
     std::wstring_view Text() const { return text_; }
+    bool TooLong() const { return bytes_.size() > maxTextBytes_; }
     // The file's size when it was opened, for sizing what is read into.
     uint64_t FileSize() const { return fileSize_; }
 
@@ -37,6 +43,7 @@ private:
 
     CFile file_;
     size_t blockBytes_;
+    size_t maxTextBytes_;
     std::string buffer_;  // bytes read and not yet cut
     size_t start_ = 0;    // where the uncut bytes begin in buffer_
     uint64_t bufferAt_ = 0;   // file offset of buffer_[0]

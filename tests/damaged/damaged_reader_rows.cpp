@@ -37,7 +37,6 @@ struct Kind {
     std::string (*sound)();
     std::string (*hugeCounts)();  // null: the kind has no header counts
     std::string (*read)(Damage how);
-    const char* waitsFor = nullptr;  // why the huge form cannot pass yet
 };
 
 const Kind kKinds[] = {
@@ -57,12 +56,13 @@ const Kind kKinds[] = {
      }},
     {"coordinate_library", kProjectFolder + L"\\Data\\CorLib.dat",
      [] { return std::string("P1,100.5,200.25,12.3,TREE,0,2,\r\nP2,101.5,201.25,12.4,POLE,0,0,\r\n"); }, nullptr,
-     [](Damage) -> std::string {
+     [](Damage how) -> std::string {
          CCorLib library(kProjectFolder + L"\\Data", kProjectFolder + L"\\Config");
-         library.Load();
-         return "";
-     },
-     "the coordinate library's bounded reader"},
+         if (!library.Load()) return "the library was not read\n";
+         // The line cut away takes the second point with it; a stretched line is no point.
+         const size_t points = how == Damage::Truncated || how == Damage::LongLines ? 1 : 0;
+         return library.m_AllPoints.size() == points ? "" : std::to_string(library.m_AllPoints.size()) + " points\n";
+     }},
     {"data_file", kProjectFolder + L"\\Data\\PLProject.sog",
      [] {
          return std::string("1,[POINT],0,P1,30.5000000000,114.2500000000,20.000,1.800,,9,Fixed,4,1.20,0.80,1.00,1,"
@@ -70,11 +70,11 @@ const Kind kKinds[] = {
      },
      nullptr,
      [](Damage) -> std::string {
+         // No form leaves the one record whole.
          CDataFileStore store;
-         store.Load(kProjectFolder + L"\\Data\\PLProject.sog", nullptr);
-         return "";
-     },
-     "the data file's bounded reader"},
+         if (!store.Load(kProjectFolder + L"\\Data\\PLProject.sog", nullptr)) return "the data file was not read\n";
+         return store.GetFeatureCount() == 0 ? "" : std::to_string(store.GetFeatureCount()) + " features\n";
+     }},
 };
 
 std::vector<DamagedRow> Rows()
@@ -87,7 +87,6 @@ std::vector<DamagedRow> Rows()
         kind.sound = k.sound;
         if (k.hugeCounts) kind.hugeCounts = k.hugeCounts;
         kind.read = k.read;
-        if (k.waitsFor) kind.hugeWaitsFor = k.waitsFor;
         for (DamagedRow& row : RowsOf(kind)) rows.push_back(std::move(row));
     }
     return rows;

@@ -96,6 +96,21 @@ TEST_F(CorLibTest, DisplayFilterAndRewriteOnlyAfterAnEdit) {
     EXPECT_FALSE(corlib.AppendPoint(s));  // a deleted point is never written
 }
 
+// Lines that are no point (bytes that are no GBK text, a line longer than any
+// point, a last line without its end) survive a rewrite byte for byte.
+TEST_F(CorLibTest, LinesThatAreNoPointGoBackByteForByte) {
+    const std::string notGbk = "\x80\xff,\x81";
+    const std::string endless(70000, 'Z');
+    WriteBytes(lib, "S,1,2,3,,0,0,\r\n" + notGbk + "\r\n" + endless + "\r\nC,4,5,6,,0,1,\r\ntail\xfe");
+    CCorLib corlib(data, config);
+    ASSERT_TRUE(corlib.Load());
+    ASSERT_EQ(corlib.m_AllPoints.size(), 2u);
+    EXPECT_EQ(corlib.UnparsedLines().size(), 3u);
+    corlib.ModifyPoint(corlib.m_AllPoints[0]);
+    ASSERT_TRUE(corlib.SaveAll());
+    EXPECT_EQ(ReadBytes(lib), "S,1,2,3,,0,0,\r\nC,4,5,6,,0,1,\r\n" + notGbk + "\r\n" + endless + "\r\ntail\xfe\r\n");
+}
+
 TEST_F(CorLibTest, ImportFormatsAndAngleNotations) {
     struct Case {
         int notation;

@@ -85,6 +85,29 @@ TEST_F(FileLinesTest, BlocksCutAsTheWholeText) {
     EXPECT_FALSE(missing.Open(L"\\missing.txt"));
 }
 
+TEST_F(FileLinesTest, ALineBeyondTheBoundComesAsBytesOnly) {
+    const std::string longLine(100, 'X');
+    WriteBytes(L"\\lines.txt", "short\r\n" + longLine + "\r\n\x81\xfe" + longLine + "\nafter");
+    for (size_t block : {size_t{1}, size_t{7}, size_t{4096}}) {
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        TextFileLines lines(block, 50);
+        ASSERT_TRUE(lines.Open(L"\\lines.txt"));
+        ASSERT_TRUE(lines.Next());
+        EXPECT_FALSE(lines.TooLong());
+        EXPECT_EQ(lines.Text(), L"short\r");
+        for (const std::string& bytes : {longLine + "\r", "\x81\xfe" + longLine}) {
+            ASSERT_TRUE(lines.Next());
+            EXPECT_TRUE(lines.TooLong());
+            EXPECT_EQ(lines.Text(), L"");
+            EXPECT_EQ(lines.Bytes(), bytes);
+        }
+        EXPECT_FALSE(lines.Next());
+        ASSERT_TRUE(lines.TakeRest());
+        EXPECT_FALSE(lines.TooLong());
+        EXPECT_EQ(lines.Text(), L"after");
+    }
+}
+
 TEST(FileLines, BytesAreCutAtTheLineEndAsTheText) {
     EXPECT_EQ(CutBytesAtLineEnd("a,b\r"), "a,b");
     EXPECT_EQ(CutBytesAtLineEnd("a\rb\n"), "a");

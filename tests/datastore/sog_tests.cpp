@@ -423,6 +423,7 @@ TEST_F(SogFile, LinesWithAShiftedOrDamagedFieldAreKeptButNotRead) {
         replaced(L"2026-12-12 09:05:7.25", L"2026-12-12 09:05"),
         replaced(L",2448,", L",,"),
         good.substr(0, 30) + good,  // a torn line glued to the next by an old writer
+        replaced(L",N,", (L",N" + std::wstring(70000, L'N') + L",").c_str()),  // longer than any record written
     };
     for (const auto& line : bad) {
         WriteBytes(kSog, Mb(good + line));
