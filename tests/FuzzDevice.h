@@ -1,5 +1,6 @@
-// A device root of its own for a fuzz run (removed at exit), and the input
-// written to one file in it. Plain writes: a fuzz run makes thousands a second.
+// A device root of its own for a fuzz run (removed at exit, kept in memory when it
+// can be), and the input written to one file in it. Plain writes: a fuzz run makes
+// thousands a second.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +12,12 @@
 
 inline void WriteFuzzInput(const std::wstring& devicePath, const uint8_t* data, size_t size) {
     static bool ready = [] {
-        char pattern[] = "/tmp/pelagor-fuzz-device-XXXXXX";
-        const char* dir = mkdtemp(pattern);
+        // In memory where there is a memory file system: readers that rewrite
+        // (a sync and a rename for each) then cost no disk.
+        char inMemory[] = "/dev/shm/pelagor-fuzz-device-XXXXXX";
+        char onDisk[] = "/tmp/pelagor-fuzz-device-XXXXXX";
+        const char* dir = mkdtemp(inMemory);
+        if (!dir) dir = mkdtemp(onDisk);
         if (!dir || !SetDeviceRoot(dir)) return false;
         static const std::string root = dir;
         std::atexit([] { std::filesystem::remove_all(root); });
