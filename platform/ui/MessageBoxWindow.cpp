@@ -60,6 +60,44 @@ SIZE MeasureText(const std::wstring& text)
     return SIZE{(width + kDialogUnitX - 1) / kDialogUnitX, (lines * lineHeight + kDialogUnitY - 1) / kDialogUnitY};
 }
 
+// Where a line may break after `c`: a space, a path's backslash, or any character of
+// text written without spaces (Chinese).
+bool BreaksAfter(wchar_t c) { return c == L' ' || c == L'\\' || c == L'/' || c >= 0x2E80; }
+
+// The text with line breaks added so that no line is wider than `width` pixels: at
+// the last place a line may break, or before the character that does not fit.
+std::wstring WrapText(const std::wstring& text, int width)
+{
+    HDC dc = CreateCompatibleDC(0);
+    DC* d = DcFromHandle(dc);
+    d->SelectObject(GetStockObject(SYSTEM_FONT));
+    std::wstring out, line;
+    size_t breakAt = 0;  // where `line` may break (0: nowhere yet)
+    for (const wchar_t c : text) {
+        if (c == L'\n' || c == L'\r') {
+            out += line;
+            out += c;
+            line.clear();
+            breakAt = 0;
+            continue;
+        }
+        line += c;
+        while (line.size() > 1 && TextWidth(*d, line) > width) {
+            const size_t cut = breakAt > 0 ? breakAt : line.size() - 1;
+            std::wstring head = line.substr(0, cut);
+            while (!head.empty() && head.back() == L' ') head.pop_back();
+            out += head + L"\r\n";
+            line.erase(0, cut);
+            breakAt = 0;
+            for (size_t i = 0; i + 1 < line.size(); ++i)
+                if (BreaksAfter(line[i])) breakAt = i + 1;
+        }
+        if (BreaksAfter(c)) breakAt = line.size();
+    }
+    DeleteDC(dc);
+    return out + line;
+}
+
 } // namespace
 
 CMessageBoxDialog::CMessageBoxDialog(HWND owner, std::wstring text, std::wstring caption, UINT type)
@@ -67,15 +105,17 @@ CMessageBoxDialog::CMessageBoxDialog(HWND owner, std::wstring text, std::wstring
 {
     const bool english = ActiveResourceLanguage() == LANG_ID_ENGLISH;
     const auto specs = ButtonsFor(type);
-    const SIZE textSize = MeasureText(m_textValue);
-    constexpr short kButtonW = 50, kButtonH = 14, kGap = 6, kMargin = 8;
+    constexpr short kButtonW = 50, kButtonH = 14, kGap = 6, kMargin = 8, kMaxWidth = 236;
+    // A long line is broken to the widest box, never cut off at its edge.
+    m_shownText = WrapText(m_textValue, (kMaxWidth - 2 * kMargin) * kDialogUnitX);
+    const SIZE textSize = MeasureText(m_shownText);
     const short buttonsW = static_cast<short>(specs.size() * kButtonW + (specs.size() - 1) * kGap);
-    const short width = static_cast<short>(std::clamp<int>(std::max<int>(textSize.cx, buttonsW) + 2 * kMargin, 120, 236));
+    const short width = static_cast<short>(std::clamp<int>(std::max<int>(textSize.cx, buttonsW) + 2 * kMargin, 120, kMaxWidth));
     const short textH = static_cast<short>(std::min<int>(textSize.cy, 200));
     const short height = static_cast<short>(kMargin + textH + kMargin + kButtonH + kMargin);
     m_labels.reserve(specs.size());
     m_items.push_back(DialogItemData{L"STATIC", IDC_STATIC, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, kMargin, kMargin,
-                                     static_cast<short>(width - 2 * kMargin), textH, m_textValue.c_str(), nullptr, 0});
+                                     static_cast<short>(width - 2 * kMargin), textH, m_shownText.c_str(), nullptr, 0});
     const UINT defIndex = ((type & MB_DEFMASK) >> 8);
     short x = static_cast<short>((width - buttonsW) / 2);
     for (size_t i = 0; i < specs.size(); ++i) {

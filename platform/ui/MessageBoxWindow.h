@@ -23,6 +23,7 @@ protected:
 
 private:
     std::wstring m_textValue, m_captionValue;
+    std::wstring m_shownText;  // the text with the line breaks that fit it to the box
     UINT m_type;
     std::vector<int> m_buttons;
     std::vector<std::wstring> m_labels;

@@ -5,9 +5,11 @@
 #include "UiTestEnv.h"
 
 #include "platform/base/MessageBox.h"
+#include "platform/base/Text.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Threads.h"
 #include "platform/ui/ColorDialog.h"
+#include "platform/ui/ControlDraw.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBoxWindow.h"
@@ -134,6 +136,57 @@ TEST_F(ModalTest, MessageBoxIsAModalWindowWithTheButtonsOfItsType)
         EXPECT_EQ(MessageBoxW(0, L"Make Sure to Exit?\nSecond line", L"Tip", c.type), c.click);
         SetMessageBoxPresenter(nullptr);
     }
+}
+
+// A text longer than the widest box is broken into lines (at spaces, after a path's
+// backslashes, between Chinese characters, or anywhere in one endless word): every
+// line fits the box, the box is tall enough for all of them and no character is lost.
+TEST_F(ModalTest, ALongTextIsBrokenIntoLinesThatAllShow)
+{
+    const std::wstring texts[] = {
+        L"The coordinate system file \\Storage Card\\Survey 2025\\site.par is missing or damaged; the coordinate "
+        L"system in use is kept.",
+        L"坐标系统文件\\Storage Card\\工程\\site.par缺失或已损坏，继续使用当前坐标系统。请检查存储卡上的文件。",
+        std::wstring(300, L'W'),
+        L"First line\r\nA second line that is far too long to fit the widest box the screen has room for at all"};
+    InstallMessageBoxWindows();
+    for (const std::wstring& text : texts) {
+        UiTestDriver ui(UiTestDriver::ShowMessageBoxes);
+        ui.OnNextDialog(0, [&](CDialog& d) {
+            const std::wstring shown = ui.Text(IDC_STATIC, &d);
+            CWnd* label = ui.Find(IDC_STATIC, &d);
+            ASSERT_NE(label, nullptr);
+            RECT box{}, area{};
+            d.GetClientRect(&box);
+            label->GetWindowRect(&area);
+            d.ScreenToClient(&area);
+            EXPECT_TRUE(area.left >= 0 && area.top >= 0 && area.right <= box.right && area.bottom <= box.bottom);
+            HDC dc = CreateCompatibleDC(0);
+            DcFromHandle(dc)->SelectObject(label->GetFont());
+            int lines = 0;
+            std::wstring kept;
+            for (size_t start = 0; start <= shown.size(); ++lines) {
+                size_t end = shown.find(L"\r\n", start);
+                if (end == std::wstring::npos) end = shown.size();
+                const std::wstring line = shown.substr(start, end - start);
+                EXPECT_LE(TextWidth(*DcFromHandle(dc), line), area.right - area.left) << WideToUtf8(line);
+                kept += line;
+                start = end + 2;
+            }
+            EXPECT_GE(area.bottom - area.top, lines * LineHeight(*DcFromHandle(dc)));
+            DeleteDC(dc);
+            EXPECT_GT(lines, 1);
+            // Only line breaks were added, and only spaces dropped where a line broke.
+            auto bare = [](std::wstring t) {
+                std::erase_if(t, [](wchar_t c) { return c == L' ' || c == L'\r' || c == L'\n'; });
+                return t;
+            };
+            EXPECT_EQ(bare(kept), bare(text));
+            ui.Click(IDOK, &d);
+        });
+        EXPECT_EQ(MessageBoxW(0, text, L"Warning", MB_OK), IDOK);
+    }
+    SetMessageBoxPresenter(nullptr);
 }
 
 TEST_F(ModalTest, EscapeOnAYesNoBoxDoesNothingAndOnAnOkBoxAnswersOk)
