@@ -4,17 +4,30 @@
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
+#include "shell/settings/ParamFile.h"
 
 namespace {
 constexpr UINT kStrFileNotRead = 8404;
+constexpr UINT kStrFileTooLarge = 8405;
+
+// Whole megabytes, rounded up: a file just over the bound never reads as the bound.
+// The number keeps to its unit where the box breaks the line.
+std::wstring Megabytes(uint64_t bytes) { return FormatW(L"%llu\u00a0MB", static_cast<unsigned long long>((bytes + (1u << 20) - 1) >> 20)); }
 }  // namespace
 
 bool WarnIfFileNotRead(const std::wstring& devicePath)
 {
     const DWORD attributes = GetFileAttributesW(devicePath);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    const std::wstring text =
-        LoadStringOr(kStrFileNotRead, L"The file %s could not be read (damaged or too large); it was left as it is.");
-    MessageBoxW(0, FormatW(text.c_str(), devicePath.c_str()), L"Warning", MB_OK | MB_ICONWARNING);
+    uint64_t size = 0;
+    if (CFile file; file.Open(devicePath, CFile::modeRead | CFile::shareDenyNone)) size = file.GetLength();
+    std::wstring text;
+    if (size > CParamFile::kMaxFileBytes)
+        text = FormatW(LoadStringOr(kStrFileTooLarge, L"The file %s is %s, larger than such a file can be (%s); it was left as it is.").c_str(),
+                       devicePath.c_str(), Megabytes(size).c_str(), Megabytes(CParamFile::kMaxFileBytes).c_str());
+    else
+        text = FormatW(LoadStringOr(kStrFileNotRead, L"The file %s could not be read; it was left as it is.").c_str(),
+                       devicePath.c_str());
+    MessageBoxW(0, text, L"Warning", MB_OK | MB_ICONWARNING);
     return true;
 }

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "platform/base/DeviceFs.h"
+#include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Registry.h"
 #include "platform/base/Resources.h"
@@ -283,6 +284,28 @@ std::string ExpectNothingSaid()
     std::string all;
     for (const std::wstring& text : Said()) all += "  \"" + WideToUtf8(text) + "\"\n";
     return all.empty() ? std::string() : "expected no message; said:\n" + all;
+}
+
+std::string ExpectSaidAbout(const std::wstring& name, const std::wstring& tail)
+{
+    for (const std::wstring& said : Said()) {
+        const size_t at = said.find(name);
+        if (at != std::wstring::npos && said.find(tail, at + name.size()) != std::wstring::npos) return {};
+    }
+    return ExpectSaid(name + L" ... " + tail);
+}
+
+std::wstring TailOf(unsigned id)
+{
+    const std::wstring text = LoadStringW(id);
+    const size_t slot = text.find(L"%s");
+    return slot == std::wstring::npos ? text : text.substr(slot + 2);
+}
+
+std::wstring TooLargeTail()
+{
+    // The file's size and the settings files' bound, in whole megabytes.
+    return FormatW(TailOf(8405).c_str(), L"300\u00a0MB", L"16\u00a0MB");
 }
 
 ::testing::AssertionResult RunDamagedRow(const DamagedRow& row)

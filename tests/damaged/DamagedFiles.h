@@ -94,6 +94,12 @@ void SayFrom(ScriptedMessageBoxes* boxes);
 std::string ExpectSaid(const std::wstring& part);
 // "" when nothing was said since the last ForgetSaid, else what was.
 std::string ExpectNothingSaid();
+// "" when some message holds the file's name and, after it, `tail`.
+std::string ExpectSaidAbout(const std::wstring& name, const std::wstring& tail);
+// The text of string `id` after its first "%s" (where a message puts the file's name).
+std::wstring TailOf(unsigned id);
+// What follows the name when a huge file (kHugeFileBytes) is refused as too large.
+std::wstring TooLargeTail();
 
 // One gtest per row, named after its kind and form.
 class DamagedFile : public ::testing::TestWithParam<DamagedRow> {};

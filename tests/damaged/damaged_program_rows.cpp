@@ -62,17 +62,6 @@ struct Kind {
     bool showMap = true;
 };
 
-// A message holding the file's name and the text of string `id` after its "%s".
-std::string ExpectSaidAbout(UINT id, const std::wstring& name)
-{
-    const std::wstring text = LoadStringW(id);
-    const size_t slot = text.find(L"%s");
-    const std::wstring tail = slot == std::wstring::npos ? text : text.substr(slot + 2);
-    for (const std::wstring& said : Said())
-        if (said.find(name) != std::wstring::npos && said.find(tail) != std::wstring::npos) return {};
-    return ExpectSaid(name + L" ... " + tail);
-}
-
 std::string ParCheck(Damage how)
 {
     const std::wstring par = L"PLProject.par";
@@ -82,14 +71,14 @@ std::string ParCheck(Damage how)
         return NotSaid(par) + (Program().m_coordSys.CorSysName == L"Project"
                                    ? ""
                                    : "the project's system is not in force: " + WideToUtf8(Program().m_coordSys.CorSysName) + "\n");
-    return ExpectSaidAbout(8400, par) +
+    return ExpectSaidAbout(par, TailOf(8400)) +
            (Program().m_coordSys.CorSysName == L"Kept" ? "" : "the system in force was not kept\n") +
            (Program().m_coordSys.szdCenter == 111 ? "" : "the kept system's central meridian changed\n");
 }
 
 std::string SettingsListCheck(const std::wstring& name, Damage how)
 {
-    return how == Damage::Huge ? ExpectSaidAbout(8404, name) : NotSaid(name);
+    return how == Damage::Huge ? ExpectSaidAbout(name, TooLargeTail()) : NotSaid(name);
 }
 
 std::string DrawingCheck(Damage how)

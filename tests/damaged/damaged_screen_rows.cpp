@@ -80,8 +80,7 @@ std::string PickSystem(Damage how)
                 if (after != L"Site") verdict += "a whole file was not taken: " + WideToUtf8(after) + "\n";
             } else {
                 if (after != before) verdict += "the system being edited changed to " + WideToUtf8(after) + "\n";
-                const std::wstring tail = LoadStringW(8400).substr(LoadStringW(8400).find(L"%s") + 2);
-                verdict += ExpectSaid(tail);
+                verdict += ExpectSaidAbout(L"site.par", TailOf(8400));
             }
             driver.Click(IDCANCEL, &editor);
         });
@@ -117,8 +116,7 @@ std::string ImportSet(Damage how)
             PickNext(driver, kPickedSet);
             driver.Click(CGraphDXFDlg::kImport, &dialog);
             PumpUntilIdle();
-            const std::wstring tail = LoadStringW(8404).substr(LoadStringW(8404).find(L"%s") + 2);
-            verdict += how == Damage::Huge ? ExpectSaid(tail) : std::string();
+            verdict += how == Damage::Huge ? ExpectSaidAbout(L"set.dcg", TooLargeTail()) : std::string();
             driver.Click(IDCANCEL, &dialog);
         });
         driver.Click(kDxfButton);
