@@ -258,7 +258,7 @@ bool CProject::Open(const std::wstring& givenPath) {
     }
     controlLib.Clear();
     controlLib.m_path = strDataFolder + L"\\" + name + L".cot";
-    controlLib.LoadProjectFile();
+    if (!controlLib.LoadProjectFile()) WarnIfFileNotRead(controlLib.m_path, CControlLib::kMaxLibraryBytes);
     strImageListFile = strConfigFolder + L"\\xPictureConfig.pcg";
     strBackgroundSetFile = strConfigFolder + L"\\BackGroundFileConfig.pcg";
     if (host_) host_->LoadBackgroundLists(strImageListFile, strBackgroundSetFile);

@@ -27,6 +27,8 @@ public:
     // mode 0 appends (creating a missing file), mode 1 replaces the file safely.
     int WriteFile(const std::wstring& path, int mode);
     static int ParseLine(std::wstring_view line, ControlPointPair& pair);
+    // A library is a few hundred lines; a file near this size is not one and is not read.
+    static constexpr uint64_t kMaxLibraryBytes = 64u << 20;
     // Appends the pairs read from a library or text file to those held.
     int Load(std::wstring path);
     int LoadProjectFile() { return Load(m_path); }

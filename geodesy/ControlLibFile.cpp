@@ -10,9 +10,6 @@
 
 namespace {
 
-// A library is a few hundred lines; anything near this size is not one.
-constexpr uint64_t kMaxLibraryBytes = 64u << 20;
-
 // Commas and line breaks would shift every later field of the line.
 std::wstring Field(const std::wstring& text) {
     std::wstring s = text;

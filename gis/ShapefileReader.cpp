@@ -318,12 +318,17 @@ CShapefileReader::CShapefileReader(const std::wstring& shpPath, CFeatureClassReg
 
 CFeatureClass* CShapefileReader::Import(const LoadProgressSink& progress) {
     if (!registry_) return nullptr;
-    auto box = [](const std::wstring& text) { MessageBoxW(0, text, L"Warning", MB_OK | MB_ICONWARNING); };
+    // Each box names the file it is about on a line of its own: a map may hold many sets.
+    auto boxAbout = [](const std::wstring& text, const std::wstring& file) {
+        MessageBoxW(0, text + L"\r\n" + file, L"Warning", MB_OK | MB_ICONWARNING);
+    };
+    auto box = [&](const std::wstring& text) { boxAbout(text, shpPath_); };
     std::string prjBytes;
-    if (!ReadWholeFile(ShapefileSibling(shpPath_, L"prj"), prjBytes, kMaxPrjBytes)) {
+    const std::wstring prjPath = ShapefileSibling(shpPath_, L"prj");
+    if (!ReadWholeFile(prjPath, prjBytes, kMaxPrjBytes)) {
         MessageBoxW(0,
                     L"\u5BFC\u5165\u9519\u8BEF\uFF0C\u5750\u6807\u6587\u4EF6\u4E0D\u5B58\u5728,\u6587\u4EF6\u6570"
-                    L"\u636E\u5C06\u65E0\u6CD5\u8FDB\u884C\u5750\u6807\u7CFB\u8F6C\u6362\uFF01",
+                    L"\u636E\u5C06\u65E0\u6CD5\u8FDB\u884C\u5750\u6807\u7CFB\u8F6C\u6362\uFF01\r\n" + prjPath,
                     L"\u9519\u8BEF", MB_OK | MB_ICONWARNING);
         return nullptr;
     }
@@ -332,9 +337,10 @@ CFeatureClass* CShapefileReader::Import(const LoadProgressSink& progress) {
         box(L"\u6253\u5F00\u6587\u4EF6\u5931\u8D25!");  // 打开文件失败!
         return nullptr;
     }
-    DeviceFileByteSource dbf(ShapefileSibling(shpPath_, L"dbf"));
+    const std::wstring dbfPath = ShapefileSibling(shpPath_, L"dbf");
+    DeviceFileByteSource dbf(dbfPath);
     if (!dbf.IsOpen()) {
-        box(L"\u6253\u5F00\u5C5E\u6027\u6587\u4EF6\u5931\u8D25!");  // 打开属性文件失败!
+        boxAbout(L"\u6253\u5F00\u5C5E\u6027\u6587\u4EF6\u5931\u8D25!", dbfPath);  // 打开属性文件失败!
         return nullptr;
     }
     const std::wstring prjText = MbToWide(prjBytes);

@@ -15,16 +15,17 @@ constexpr UINT kStrFileTooLarge = 8405;
 std::wstring Megabytes(uint64_t bytes) { return FormatW(L"%llu\u00a0MB", static_cast<unsigned long long>((bytes + (1u << 20) - 1) >> 20)); }
 }  // namespace
 
-bool WarnIfFileNotRead(const std::wstring& devicePath)
+bool WarnIfFileNotRead(const std::wstring& devicePath, uint64_t boundBytes)
 {
+    const uint64_t bound = boundBytes > 0 ? boundBytes : CParamFile::kMaxFileBytes;
     const DWORD attributes = GetFileAttributesW(devicePath);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     uint64_t size = 0;
     if (CFile file; file.Open(devicePath, CFile::modeRead | CFile::shareDenyNone)) size = file.GetLength();
     std::wstring text;
-    if (size > CParamFile::kMaxFileBytes)
+    if (size > bound)
         text = FormatW(LoadStringOr(kStrFileTooLarge, L"The file %s is %s, larger than such a file can be (%s); it was left as it is.").c_str(),
-                       devicePath.c_str(), Megabytes(size).c_str(), Megabytes(CParamFile::kMaxFileBytes).c_str());
+                       devicePath.c_str(), Megabytes(size).c_str(), Megabytes(bound).c_str());
     else
         text = FormatW(LoadStringOr(kStrFileNotRead, L"The file %s could not be read; it was left as it is.").c_str(),
                        devicePath.c_str());

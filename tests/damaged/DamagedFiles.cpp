@@ -302,10 +302,10 @@ std::wstring TailOf(unsigned id)
     return slot == std::wstring::npos ? text : text.substr(slot + 2);
 }
 
-std::wstring TooLargeTail()
+std::wstring TooLargeTail(unsigned boundMegabytes)
 {
-    // The file's size and the settings files' bound, in whole megabytes.
-    return FormatW(TailOf(8405).c_str(), L"300\u00a0MB", L"16\u00a0MB");
+    // The file's size and the bound, in whole megabytes.
+    return FormatW(TailOf(8405).c_str(), L"300\u00a0MB", FormatW(L"%u\u00a0MB", boundMegabytes).c_str());
 }
 
 ::testing::AssertionResult RunDamagedRow(const DamagedRow& row)

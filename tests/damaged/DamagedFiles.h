@@ -98,8 +98,9 @@ std::string ExpectNothingSaid();
 std::string ExpectSaidAbout(const std::wstring& name, const std::wstring& tail);
 // The text of string `id` after its first "%s" (where a message puts the file's name).
 std::wstring TailOf(unsigned id);
-// What follows the name when a huge file (kHugeFileBytes) is refused as too large.
-std::wstring TooLargeTail();
+// What follows the name when a huge file (kHugeFileBytes) is refused as larger than
+// its kind's bound (the settings files' 16 MB unless told).
+std::wstring TooLargeTail(unsigned boundMegabytes = 16);
 
 // One gtest per row, named after its kind and form.
 class DamagedFile : public ::testing::TestWithParam<DamagedRow> {};

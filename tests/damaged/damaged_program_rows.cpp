@@ -1,5 +1,7 @@
 // Files the program reads as it starts and opens its project, and as the map view
 // loads its backgrounds: each damaged in each form, then the program started on them.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,19 @@ namespace {
 const std::wstring kConfig = kProjectFolder + L"\\Config";
 const std::wstring kDrawing = L"\\Maps\\plan.dxf";
 const std::wstring kTiles = L"\\Maps\\set.gcp";
+const std::wstring kShapes = L"\\Maps\\field";
 
 const std::string kSoundDrawing =
     "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\r\n0\r\n10\r\n500000\r\n20\r\n3000000\r\n11\r\n500050\r\n21\r\n"
     "3000040\r\n0\r\nPOINT\r\n8\r\n0\r\n10\r\n500010\r\n20\r\n3000010\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
+std::string TestData(const std::string& relative)
+{
+    std::ifstream in(std::string(PELAGOR_TEST_DATA) + "/" + relative, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 const std::string kSoundTiles = "0\r\n3000100,500000\r\n2000,1500,0.1,0.1\r\n256,256\r\n2\r\n6,8,0.1,0.1\r\n3,4,0.2,0.2\r\n";
 
 // The program laid out once: its default project, a program-wide system that differs
@@ -38,7 +49,10 @@ void LayOut()
     project.Write(kProjectFolder + L"\\PLProject.par", 1);
     PutDeviceBytes(kDrawing, kSoundDrawing);
     PutDeviceBytes(kTiles, kSoundTiles);
-    PutDeviceBytes(kConfig + L"\\BackGroundFileConfig.pcg", "1,\\Maps\\plan.dxf,\r\n");
+    for (const char* part : {".shp", ".shx", ".dbf", ".prj"})
+        PutDeviceBytes(kShapes + Utf8ToWide(part), TestData(std::string("gis/fixtures/points") + part));
+    PutDeviceBytes(kConfig + L"\\BackGroundFileConfig.pcg", "1,\\Maps\\plan.dxf,\r\n1,\\Maps\\field.shp,\r\n");
+    PutDeviceBytes(kProjectFolder + L"\\Data\\PLProject.cot", TestData("geodesy/library.cot"));
     PutDeviceBytes(kConfig + L"\\xPictureConfig.pcg", "1,\\Maps\\set.gcp,\r\n");
     PutDeviceBytes(kConfig + L"\\PropertyConfig.pm", "[PROPERTY   TITLE]Material\r\n[PROPERTY CONTENT]Wood\r\n");
     PutDeviceBytes(kProjectFolder + L"\\ConfigPelagorProperty.txt", "Oak\r\nPine\r\n");
@@ -131,6 +145,22 @@ const Kind kKinds[] = {
                             "2147483647,2147483647,0.1,0.1\r\n");
      },
      [](Damage) { return NotSaid(L"set.gcp"); }},
+    {"shapefile", kShapes + L".shp",
+     [] {
+         // A header claiming a file of 4 GB.
+         std::string shp = TestData("gis/fixtures/points.shp");
+         for (int i = 24; i < 28; ++i) shp[i] = '\x7f';
+         return shp;
+     },
+     // A length claimed beyond the file is read as far as the file goes; every other
+     // form is no shapefile, said naming the set.
+     [](Damage how) { return how == Damage::HugeCounts ? NotSaid(L"field") : ExpectSaid(L"\\Maps\\field.shp"); }},
+    {"control_library", kProjectFolder + L"\\Data\\PLProject.cot", nullptr,
+     [](Damage how) { return how == Damage::Huge ? ExpectSaidAbout(L"PLProject.cot", TooLargeTail(64)) : NotSaid(L".cot"); },
+     false},
+    {"navigation_settings", L"\\Application Data\\PelagorNavPar", nullptr, [](Damage) { return NotSaid(L"NavPar"); }, false},
+    {"last_project_record", L"\\Application Data\\PelagorSystem", nullptr,
+     [](Damage) { return NotSaid(L"PelagorSystem"); }, false},
     {"map_view_settings", kConfig + L"\\GraphPar", nullptr, [](Damage) { return NotSaid(L"GraphPar"); }, false},
     {"parameter_set", kConfig + L"\\PublicPar", nullptr, [](Damage) { return NotSaid(L"PublicPar"); }, false},
 };
