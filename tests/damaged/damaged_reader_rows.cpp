@@ -1,6 +1,7 @@
 // Files a screen reads when a person opens it, read here through the reader that
-// screen calls: pictures, the caster's mount-point list, the coordinate library and
-// a data file.
+// screen calls: pictures (a PNG, a tile set's JPEG tile, an animated GIF), the
+// caster's mount-point list, the coordinate library with its display filter and a
+// file of points to import into it, and a data file.
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,12 +24,45 @@ std::string PngClaiming(uint32_t width, uint32_t height)
     return std::string(png.begin(), png.end());
 }
 
-std::string SoundPicture()
+std::string PeerPicture(const char* name)
 {
-    std::ifstream in(std::string(PELAGOR_TEST_DATA) + "/image/peer/png_rgb8.png", std::ios::binary);
+    std::ifstream in(std::string(PELAGOR_TEST_DATA) + "/image/peer/" + name, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string SoundPicture() { return PeerPicture("png_rgb8.png"); }
+std::string SoundTile() { return PeerPicture("jpg_420.jpg"); }
+std::string SoundAnimation() { return PeerPicture("gif_anim.gif"); }
+
+// A JPEG tile whose frame header claims 65,500 x 65,500 pixels.
+std::string TileClaimingHugeSize()
+{
+    std::string jpg = SoundTile();
+    const size_t frame = jpg.find("\xff\xc0");
+    if (frame != std::string::npos)
+        for (size_t i : {frame + 5, frame + 7}) jpg.replace(i, 2, "\xff\xdc");
+    return jpg;
+}
+
+// A GIF whose screen and first frame claim 65,535 x 65,535 pixels.
+std::string AnimationClaimingHugeSize()
+{
+    std::string gif = SoundAnimation();
+    gif.replace(6, 4, "\xff\xff\xff\xff");
+    const size_t frame = gif.find('\x2c', 13);
+    if (frame != std::string::npos) gif.replace(frame + 5, 4, "\xff\xff\xff\xff");
+    return gif;
+}
+
+// Reads a picture as the map does: one that claims a size no memory holds is refused,
+// and a refused one says why (a cut or stretched one may still give a picture).
+std::string ReadPicture(const wchar_t* path, int type, Damage how)
+{
+    CDibImage image;
+    if (image.Load(path, type)) return how == Damage::HugeCounts ? "a picture of a huge claimed size was decoded\n" : "";
+    return *image.GetLastError() ? "" : "a refused picture says no reason\n";
 }
 
 struct Kind {
@@ -46,6 +80,10 @@ const Kind kKinds[] = {
          if (image.Load(L"\\Maps\\tile.png", DIB_TYPE_PNG)) return "a damaged picture was decoded\n";
          return *image.GetLastError() ? "" : "a refused picture says no reason\n";
      }},
+    {"tile_picture", L"\\Maps\\0\\0x0.jpg", SoundTile, TileClaimingHugeSize,
+     [](Damage how) { return ReadPicture(L"\\Maps\\0\\0x0.jpg", DIB_TYPE_JPG, how); }},
+    {"animated_picture", L"\\Maps\\wave.gif", SoundAnimation, AnimationClaimingHugeSize,
+     [](Damage how) { return ReadPicture(L"\\Maps\\wave.gif", DIB_TYPE_GIF, how); }},
     {"mount_point_list", L"\\Application Data\\MPConfig", [] { return std::string("RTCM3/VRS/RTCM 3\r\nCMR/VRS/CMR\r\n"); },
      nullptr,
      [](Damage how) -> std::string {
@@ -60,6 +98,28 @@ const Kind kKinds[] = {
          CCorLib library(kProjectFolder + L"\\Data", kProjectFolder + L"\\Config");
          if (!library.Load()) return "the library was not read\n";
          // The line cut away takes the second point with it; a stretched line is no point.
+         const size_t points = how == Damage::Truncated || how == Damage::LongLines ? 1 : 0;
+         return library.m_AllPoints.size() == points ? "" : std::to_string(library.m_AllPoints.size()) + " points\n";
+     }},
+    {"coordinate_library_filter", kProjectFolder + L"\\Config\\CorLibFilter",
+     [] {
+         return std::string("[DisplayFilterPar.bSurvey]1\r\n[DisplayFilterPar.bControl]0\r\n[DisplayFilterPar.bInput]1\r\n"
+                            "[DisplayFilterPar.bCalculate]1\r\n[DisplayFilterPar.bStakeout]0\r\n");
+     },
+     nullptr,
+     [](Damage) -> std::string {
+         const CCorLib library(kProjectFolder + L"\\Data", kProjectFolder + L"\\Config\\");
+         for (int32_t flag : {library.bSurvey, library.bControl, library.bInput, library.bCalculate, library.bStakeout})
+             if (flag != 0 && flag != 1) return "a filter switch reads " + std::to_string(flag) + "\n";
+         return "";
+     }},
+    {"coordinate_import_file", L"\\Storage Card\\points.txt",
+     [] { return std::string("A,3000.5,500.25,10,X\r\nB,3001,501,11,Y\r\n"); }, nullptr,
+     [](Damage how) -> std::string {
+         CCorLib library(kProjectFolder + L"\\Data", kProjectFolder + L"\\Config\\");
+         library.nImportFormat = 1;  // Name,N,E,H,Code
+         if (!library.ImportTextFile(L"\\Storage Card\\points.txt", 2)) return "the import file was not read\n";
+         // The line cut away takes B with it; a stretched line is no point.
          const size_t points = how == Damage::Truncated || how == Damage::LongLines ? 1 : 0;
          return library.m_AllPoints.size() == points ? "" : std::to_string(library.m_AllPoints.size()) + " points\n";
      }},
