@@ -71,8 +71,10 @@ TEST_F(ExportTest, EveryVariantIsWrittenAndReadBackByThePeers)
     ASSERT_TRUE(CreateDirectoryW(L"\\Export"));
     const std::wstring names[Export::kFormatCount] = {L"a", L"b", L"c", L"d", L"e", L"f", L"g",
                                                       L"h", L"i", L"j", L"k", L"l", L"m", L"n"};
+    std::wstring dmsLabel;
     RunExport([&](Export& d) {
         EXPECT_EQ(D().Get<CComboBox>(Export::kFormat, &d)->GetCount(), Export::kFormatCount);
+        dmsLabel = D().Get<CComboBox>(Export::kFormat, &d)->GetLBText(Export::kFormatCount - 1);
         EXPECT_EQ(D().Text(Export::kFile, &d), Frame().m_project.strDataFolder + L"\\PLProject.sog");
         for (int i = 0; i < Export::kFormatCount; ++i) {
             SCOPED_TRACE(i);
@@ -108,9 +110,11 @@ TEST_F(ExportTest, EveryVariantIsWrittenAndReadBackByThePeers)
     EXPECT_NE(ReadDeviceFile(L"\\Export\\i.dat").find(WideToMb(L"路线")), std::string::npos);
     const std::string dms = ReadDeviceFile(L"\\Export\\n.csv");
     EXPECT_EQ(dms.rfind("PLProject\r\n" + WideToMb(L"点名,经度(度)"), 0), 0u) << dms.substr(0, 80);
+    // Its label in the list names the columns in the same order: longitude (L) before latitude (B).
+    EXPECT_EQ(dmsLabel.rfind(L"CSV(Name,Ld,Lm,Ls,Bd,Bm,Bs,", 0), 0u) << WideToMb(dmsLabel);
 
     int status = 0;
-    // CSV (E, N, h, code, name): GDAL reads the grid values of the point.
+    // CSV (name, E, N, h, code): GDAL reads the grid values of the point.
     const std::string csv = RunPeer("ogrinfo -ro -al -oo HEADERS=NO CSV:" + HostOf(L"\\Export\\g.CSV"), &status);
     ASSERT_EQ(status, 0) << csv;
     EXPECT_NEAR(FieldNumber(csv, "field_2"), e, 0.0006) << csv;
@@ -235,10 +239,13 @@ TEST_F(ExportTest, ScreensInBothLanguages)
 {
     for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
         StartIn(lang);
-        RunExport([&](Export&) {
+        const std::string suffix = lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png";
+        RunExport([&](Export& d) {
             D().Pump();
-            EXPECT_TRUE(MatchesGolden(std::string("record_export") + (lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png"),
-                                      RECT{0, 143, 477, 587}));
+            EXPECT_TRUE(MatchesGolden("record_export" + suffix, RECT{0, 143, 477, 587}));
+            // The CSV variant chosen: its label names the columns in the order they are written.
+            D().SelectCombo(Export::kFormat, 6, &d);
+            EXPECT_TRUE(MatchesGolden("record_export_csv" + suffix, RECT{0, 143, 477, 587}));
         });
     }
 }
