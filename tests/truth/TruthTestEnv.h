@@ -99,6 +99,17 @@ protected:
         cs.szdCenter = 117.0;
         Frame().ApplyCoordSys(cs);
     }
+    // Every answer, dialog script and menu choice the journey prepared was used:
+    // a box or dialog that never came is a road the program did not take.
+    void TearDown() override
+    {
+        if (driver_) {
+            EXPECT_EQ(D().Boxes().UnusedAnswers(), 0u) << "a message box the test answered never came";
+            EXPECT_EQ(D().UnusedDialogScripts(), 0u) << "a dialog the test waited for never came";
+            EXPECT_EQ(D().UnusedMenuScripts(), 0u) << "a menu the test waited for never came";
+        }
+        RecordTest::TearDown();
+    }
     // Any fix is good enough to store, and a vertex is due every second.
     void SetRecording()
     {
