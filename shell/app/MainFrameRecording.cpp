@@ -48,8 +48,10 @@ void CMainFrame::OnHardwareKey(WPARAM message, LPARAM scanCode)
 {
     if (!m_hwKeysEnabled || message != WM_KEYDOWN)
         return;
+    // The list keeps the four most recent codes: emptied instead, it would lose
+    // the first press of a double press that came after three other keys.
     if (m_recentKeys.size() > 3)
-        m_recentKeys.clear();
+        m_recentKeys.erase(m_recentKeys.begin(), m_recentKeys.end() - 3);
     const auto scan = static_cast<DWORD>(scanCode);
     m_recentKeys.push_back(scan);
     if (scan == kStoreKey) {

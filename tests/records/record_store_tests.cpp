@@ -66,11 +66,26 @@ TEST_F(RecordStoreTest, StoreKeyOpensTheRecordDialogAndDoubleLookoverKeyTheLooko
     D().Pump();
     EXPECT_TRUE(lookover);
     EXPECT_TRUE(Frame().RecentKeys().empty());
-    // Five presses of keys without an action keep only the last.
+    // Keys without an action: the list keeps the four most recent.
     for (UINT scan : {30u, 31u, 32u, 33u, 34u})
         D().Key('A', scan);
     D().Pump();
-    EXPECT_EQ(Frame().RecentKeys(), (std::vector<DWORD>{34}));
+    EXPECT_EQ(Frame().RecentKeys(), (std::vector<DWORD>{31, 32, 33, 34}));
+    // After any number of other keys, two presses of the look-over key open it.
+    for (int others = 0; others < 5; ++others) {
+        SCOPED_TRACE(others);
+        for (int i = 0; i < others; ++i)
+            D().Key('A', 30u + static_cast<UINT>(i));
+        bool opened = false;
+        D().OnNextDialog(324, [&](CDialog& d) {
+            opened = true;
+            D().Click(IDOK, &d);
+        });
+        D().Key(kVkLookover);
+        D().Key(kVkLookover);
+        D().Pump();
+        ASSERT_TRUE(opened);
+    }
     // The double compass key opens the compass, the next double press closes it.
     D().Key(kVkCompass);
     D().Key(kVkCompass);

@@ -8,6 +8,7 @@
 #include "datascreens/browse/RecordLookoverDlg.h"
 #include "datascreens/browse/RecordLookoverEditDlg.h"
 #include "platform/ui/ListCtrl.h"
+#include "shell/config/ConfigDialogs.h"
 
 #include <filesystem>
 
@@ -15,6 +16,8 @@ namespace {
 using Browser = CDataFileRecordLookoverDlg;
 using Edit = CDataFileRecordLookoverEditDlg;
 constexpr COLORREF kWarningColour = RGB(255, 101, 64);
+constexpr UINT kRecordSet = 32883;
+constexpr int kResidualLimit = 1067;
 
 class BrowseTruthTest : public TruthTest {
 protected:
@@ -28,6 +31,15 @@ protected:
         D().Key(kVkLookover);
         D().Key(kVkLookover);
         D().Pump();
+    }
+    // The residual limit typed into Record Set, as the surveyor changes it.
+    void SetResidualLimit(const std::wstring& limit)
+    {
+        D().OnNextDialog(CConfigRecordDlg::kTemplate, [&](CDialog& d) {
+            D().SetEditText(kResidualLimit, limit, &d);
+            D().Click(IDOK, &d);
+        });
+        ChooseCommand(D(), Frame(), ID_MAIN_MAP, kRecordSet);
     }
     // Double tap on a row; the edit dialog that opens gets `script`.
     void EditRow(CDialog& browser, int row, const std::function<void(CDialog&)>& script)
@@ -61,7 +73,7 @@ protected:
 
 TEST_P(BrowseTruthTest, RowColoursFollowEachRecordAfterADeleteThatWasAskedFirst)
 {
-    Frame().m_params.m_RecordPar.dMaxStandardDeviationOfResiduals = 5.0;
+    SetResidualLimit(L"5");
     const struct {
         const wchar_t* name;
         float sigma;
@@ -73,7 +85,8 @@ TEST_P(BrowseTruthTest, RowColoursFollowEachRecordAfterADeleteThatWasAskedFirst)
         second += 2;
     }
     // The limit the surveyor works to now: 1.0002 is over it, though shown as 1.000.
-    Frame().m_params.m_RecordPar.dMaxStandardDeviationOfResiduals = 1.0;
+    SetResidualLimit(L"1");
+    ASSERT_EQ(Frame().m_params.m_RecordPar.dMaxStandardDeviationOfResiduals, 1.0);
     const size_t boxes = D().Boxes().Boxes().size();
     Browse([&](CDialog& b) {
         // A stray OK on the edit dialog (Delete is its first choice) only asks; Cancel keeps the record.
