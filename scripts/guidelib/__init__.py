@@ -1,0 +1,2 @@
+# Pieces of scripts/guide: the program under --drive, its English resources, a
+# caster, the pictures and the guide's pages.
