@@ -9,6 +9,7 @@ from .program import StepFailed, escape
 
 OK, CANCEL = 1, 2
 STORE_KEY = 0x70 + 4  # the handheld's store key (F5)
+DXF_READ = 8403  # "The drawing %s was read." (the map's drawing reader's own text)
 # The status line's fix text once the receiver has a position.
 FIX = '3D'
 
@@ -64,9 +65,6 @@ class Day:
     # 1. First start and the main menu.
     def first_start(self):
         g = self.g
-        g.box(self.id('IDS_EXPANSION_UART'))
-        g.picture('first-start-note')
-        g.tap(OK)
         g.frame()
         self.wait_fix()
         g.page(109)
@@ -320,14 +318,15 @@ class Day:
         g.tap(1068)  # the format list opens
         g.picture('export-formats')
         g.title()
-        # Every entry of the list: a tap past its last entry picks no new one.
+        # Every entry of the list, one after another down to its last.
         self.export_list = []
-        for index in range(20):
-            g.p.ok('combo 1068 %d' % index)
-            entry = g.read(1068)
-            if entry in self.export_list:
+        while True:
+            answer = g.p.ask('combo 1068 %d' % len(self.export_list))
+            if answer.startswith('error combo box 1068 has no item'):
                 break
-            self.export_list.append(entry)
+            if answer != 'ok':
+                raise StepFailed('picking entry %d of the format list -> %s' % (len(self.export_list), answer))
+            self.export_list.append(g.read(1068))
         g.title()
         for form, name, picture in (('CSV(E,N,h,Code,Name)', 'Job1', 'export-name'),
                                     ('AutoCAD DXF(E,N,h)', 'Job1', None)):
@@ -392,6 +391,8 @@ class Day:
 
         def shown():
             self.zoom_all()
+            if not g.front().startswith('frame'):
+                raise StepFailed('%s in front of the map' % g.front())
             picture = Picture(g.screenshot(name))
             colours = {}
             for y in range(area[1], area[3]):
@@ -429,6 +430,12 @@ class Day:
         g.dialog('Background Files')
         g.picture('background-files')
         g.tap('OK')
+        # The plan's newer polyline is not drawn, and the program says so as it reads the drawing.
+        _, note = g.box(DXF_READ)
+        if 'LWPOLYLINE' not in note:
+            raise StepFailed('the note on the plan does not name its lightweight polyline: %s' % note)
+        g.picture('dxf-passed-over')
+        g.tap(OK)
         g.frame()
         g.choose(layer, menu, 'Image Files')
         g.dialog('Image Settings')
@@ -621,6 +628,9 @@ class Day:
         g.frame()
         self.wait_fix()
         g.main_menu('Map')
+        g.box(DXF_READ)  # the map reads the plan again, and its note comes again
+        g.tap(OK)
+        g.frame()
         self.map_shows_backgrounds('map-next-day')
 
 

@@ -3,6 +3,7 @@ says the screen shows: the dialog or message box in front and its caption, the
 control tapped or typed into (there, showing its text, enabled), the menu item
 chosen from the pop-up the tap opened."""
 import os
+import re
 
 from .pictures import Picture, keep_small
 from .program import StepFailed, escape
@@ -42,7 +43,7 @@ class Person:
         self.p.ok('wait-top %d box' % WAIT)
         self.screen = None
         caption, _, text = self.p.ok('box').partition('\t')
-        if string_id is not None and self.res.string(string_id) not in text:
+        if string_id is not None and not says(text, self.res.string(string_id)):
             raise StepFailed('message box "%s" expected, found "%s: %s"' % (self.res.string(string_id), caption, text))
         return caption, text
 
@@ -209,3 +210,8 @@ class Person:
     def picture(self, name):
         self.screenshot(name)
         self.keep(name)
+
+
+def says(text, string):
+    """Whether the text holds the string, any %s or %d in it standing for what was put there."""
+    return re.search('.*'.join(re.escape(part) for part in re.split(r'%[sd]', string)), text, re.S) is not None
