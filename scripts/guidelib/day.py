@@ -278,7 +278,7 @@ class Day:
         tool, menu = self.id('IDC_SUB_TOOL'), self.id('IDR_MENU_TOOL')
         g.main_menu('Tool')
         g.open_menu(tool, menu, 'tool-menu')
-        g.choose(tool, menu, 'Lookover')
+        g.choose(tool, menu, 'Lookover', button_text='Conversion')  # the button names the page in view
         g.dialog('Lookover')
         g.picture('lookover')
         # The point P1's property changed.

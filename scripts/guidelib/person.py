@@ -142,7 +142,7 @@ class Person:
         that opened nothing (it happens under load) is made again, as a person would."""
         command = self.res.menu_command(menu_id, item)
         if button_text is not None:
-            seen = self.p.ok('text %d' % button)
+            seen = self.p.ok('text %d' % button).strip()
             if seen != button_text:
                 raise StepFailed('the menu button %d shows "%s", the guide says "%s"' % (button, seen, button_text))
         for _ in range(5):

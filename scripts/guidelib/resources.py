@@ -114,5 +114,6 @@ class Resources:
                     walk(children)
         for items in self.menus.values():
             walk(items)
+        texts |= {t.strip() for t in texts}  # a leading or trailing space does not show
         texts.discard('')
         return texts
