@@ -125,7 +125,7 @@ class Day:
         g = self.g
         option, menu = self.id('IDC_SUB_SETUP'), self.id('IDR_MENU_OPTION')
         g.main_menu('Setup')
-        g.page(164, 'Logging Settings', 'GPS Settings', 'Real-time Settings', 'Corrdinate System')
+        g.page(164, 'Logging Settings', 'GPS Settings', 'Real-time Settings', 1075)  # 1075: the coordinate system's
         g.picture('setup-page')
         # The receiver's modem: its caster settings go to the module, then it connects.
         g.tap('Real-time Settings')
@@ -328,7 +328,10 @@ class Day:
                 raise StepFailed('picking entry %d of the format list -> %s' % (len(self.export_list), answer))
             self.export_list.append(g.read(1068))
         g.title()
-        for form, name, picture in (('CSV(E,N,h,Code,Name)', 'Job1', 'export-name'),
+        csv = next((f for f in self.export_list if f.startswith('CSV(')), None)
+        if csv is None:
+            raise StepFailed('the export list has no CSV: %s' % self.export_list)
+        for form, name, picture in ((csv, 'Job1', 'export-name'),
                                     ('AutoCAD DXF(E,N,h)', 'Job1', None)):
             g.dialog('File Export')
             g.pick(1068, form)
