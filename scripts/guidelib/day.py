@@ -9,6 +9,7 @@ from .program import StepFailed, escape
 
 OK, CANCEL = 1, 2
 STORE_KEY = 0x70 + 4  # the handheld's store key (F5)
+DELETE_RECORD = 8201  # "Make Sure to Delete the Record %s?"
 DXF_READ = 8403  # "The drawing %s was read." (the map's drawing reader's own text)
 # The status line's fix text once the receiver has a position.
 FIX = '3D'
@@ -297,14 +298,21 @@ class Day:
         if g.read('Name:') != 'P2':
             raise StepFailed('the last row is "%s", not the point P2' % g.read('Name:'))
         g.pick('Form:', 'Delete')
-        g.picture('delete-record')
         g.tap('OK')
+        g.box(DELETE_RECORD)
+        g.picture('delete-record')
+        g.tap(OK)
         g.dialog('Lookover')
         g.tap('OK')
         g.frame()
         data = self.read(sog)
         if ',P2,' in data or 'Old oak' not in data or ',L1,' not in data:
             raise StepFailed('the data file does not hold the edit and the deletion:\n' + data)
+        # The points' copies in the coordinate library follow them.
+        library = self.read('\\Application Data\\Job1\\Data\\CorLib.dat').splitlines()
+        if any(line.startswith('P2,') for line in library) or not any(
+                line.startswith('P1,') and ',Old oak,' in line for line in library):
+            raise StepFailed('the coordinate library does not follow the edit and the deletion:\n' + '\n'.join(library))
 
     # 7. Exports, and the files in a GIS.
     def exporting(self):
@@ -387,7 +395,8 @@ class Day:
 
     def map_shows_backgrounds(self, name):
         """Zooms to everything until the map shows the plan's red line, the photo's
-        green and the field's fill (they load a moment after the map shows)."""
+        green and the field's fill (they load a moment after the map shows), and
+        the day's pond over them."""
         g = self.g
         area = (0, 145, 480, 585)
         seen = {}
@@ -405,8 +414,9 @@ class Day:
             green = sum(n for rgb, n in colours.items() if all(abs(a - b) <= 12 for a, b in zip(rgb, PHOTO_GREEN)))
             fill = max((n for rgb, n in colours.items() if len(set(rgb)) > 1 and rgb not in (RED, MAGENTA)
                         and not all(abs(a - b) <= 12 for a, b in zip(rgb, PHOTO_GREEN))), default=0)
-            seen.update(red=colours.get(RED, 0), magenta=colours.get(MAGENTA, 0), green=green, fill=fill)
-            return seen['red'] >= 50 and green >= 500 and fill >= 500
+            seen.update(red=colours.get(RED, 0), magenta=colours.get(MAGENTA, 0), green=green, fill=fill,
+                        pond=colours.get(POND, 0))
+            return seen['red'] >= 50 and green >= 500 and fill >= 500 and seen['pond'] >= 50
         g.until(shown, 'the backgrounds on the map (%s)' % seen, tries=60)
         g.keep(name)
         return seen
@@ -638,6 +648,7 @@ class Day:
 
 
 RED, MAGENTA, PHOTO_GREEN = (255, 0, 0), (255, 0, 255), (0x20, 0xa0, 0x40)
+POND = (0x33, 0xb9, 0xff)  # a stored surface's fill
 
 
 def run(command):
