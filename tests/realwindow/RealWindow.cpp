@@ -237,6 +237,31 @@ std::string ProgramInWindow::Keep(const Surface& shot, const std::string& name) 
                                          << Errors();
 }
 
+::testing::AssertionResult ProgramInWindow::ShowsWholeAndStaysWhole(const Surface& picture, const RECT& at,
+                                                                   const std::string& name)
+{
+    // A window's caption is drawn first: its top rows are the first sign of it.
+    const Surface top = Crop(picture, RECT{0, 0, picture.Width(), 12});
+    Surface shot;
+    if (!PollFor(60, [&] { return Capture(shot) && ShowsAt(shot, top, at.left, at.top); }, 0))
+        return ::testing::AssertionFailure() << name << " did not show (or its top was drawn over); last picture "
+                                             << Keep(shot, name) << "\n" << Errors();
+    for (int frame = 0; frame <= 30; ++frame) {
+        if (frame > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!Capture(shot))
+                return ::testing::AssertionFailure() << "the window's pictures cannot be read";
+        }
+        if (!ShowsAt(shot, picture, at.left, at.top))
+            return ::testing::AssertionFailure()
+                   << name << (frame == 0 ? " showed before it was painted whole" : " was not whole in picture ")
+                   << (frame == 0 ? "" : std::to_string(frame)) << ": "
+                   << Keep(shot, name + "-" + std::to_string(frame))
+                   << ", as it should look " << Keep(picture, name + "-expected");
+    }
+    return ::testing::AssertionSuccess();
+}
+
 void ProgramInWindow::Xdotool(const std::string& arguments)
 {
     RunCommand("DISPLAY=" + display_ + " xdotool " + arguments + " 2>&1");
@@ -305,8 +330,9 @@ RealWindowTest::ShownMenu RealWindowTest::ShowMenu(CWnd* button)
             menu->GetWindowRect(&shown.rect);
             shown.picture = Crop(*ScreenSurface(), shown.rect);
         }
-        InjectKey(VK_ESCAPE, 0, true);
-        InjectKey(VK_ESCAPE, 0, false);
+        // A tap on the desktop below the frame: the window tests see to Escape themselves.
+        InjectStylusDown(kScreenWidth - 10, kScreenHeight - 10);
+        InjectStylusUp(kScreenWidth - 10, kScreenHeight - 10);
     };
     EXPECT_TRUE(looker.CreateEx(0, L"Looker", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
     RECT b{};

@@ -60,6 +60,10 @@ public:
     // until it shows there no more; on failure the last picture is kept as `name`.
     ::testing::AssertionResult WaitToShow(const Surface& picture, const RECT& at, const std::string& name,
                                           double seconds = 60);
+    // The window `picture` shows whole in the first picture that has its top rows
+    // (read as fast as they can be), and in each of 30 pictures taken 100 ms apart.
+    ::testing::AssertionResult ShowsWholeAndStaysWhole(const Surface& picture, const RECT& at,
+                                                       const std::string& name);
     ::testing::AssertionResult WaitToGo(const Surface& picture, const RECT& at, const std::string& name,
                                         double seconds = 60);
     // X events: a tap at a screen point, key presses by their X names, typed text.
@@ -89,7 +93,7 @@ protected:
     RECT RectOf(int id, CWnd* root = nullptr);
     static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
     // The menu a tap on `button` opens: its items, where it stands, how it looks
-    // (shown for real, then closed with Escape).
+    // (shown for real, then closed by a tap outside).
     struct ShownMenu {
         PopupMenuRecord record;
         RECT rect{};

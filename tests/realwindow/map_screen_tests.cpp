@@ -1,22 +1,27 @@
 // The map screen in the real window: its pop-up menus opened and closed with
-// the keys, the recording settings opened over the map, and a drop-down list
-// that reaches below the frame. Each picture is compared with the same window
-// shown by the program run in-process.
+// the keys, dialogs opened over the map, and a drop-down list that reaches
+// below the frame. Each picture is compared with the same window shown by the
+// program run in-process.
 #include "RealWindow.h"
 
+#include "mapview/screens/GraphDXFDlg.h"
+#include "mapview/screens/GraphImageSetDlg.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Screen.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/SubMenuView.h"
 #include "shell/app/TopView.h"
 #include "shell/config/ConfigDialogs.h"
+#include "shell/filedlg/FileDlg.h"
 
 namespace {
-constexpr UINT kRecordSettings = 32883;
+constexpr UINT kRecordSettings = 32883, kImageFiles = 32967, kBackgroundFiles = 32979;
 // The "record extended attributes" list, the lowest of the recording settings.
 constexpr int kExtendedAttributes = 1081;
 // The top of the desktop strip below the main window.
 constexpr int kFrameBottom = 588;
+// A point inside the map.
+constexpr POINT kInTheMap{240, 360};
 }  // namespace
 
 class MapScreenTest : public RealWindowTest {
@@ -30,15 +35,30 @@ protected:
         PumpUntilIdle();
         Frame().SubMenuView()->GetWindowRect(&bar_);
         barPicture_ = Crop(*ScreenSurface(), bar_);
+        // Here the map has not read its backgrounds: its view is empty.
+        emptyMap_ = ScreenSurface()->At(kInTheMap.x, kInTheMap.y);
         options_ = ShowMenu(D().Find(IDC_SUB_MAP_OPTION, Frame().SubMenuView()));
         layers_ = ShowMenu(D().Find(IDC_SUB_LAYER, Frame().SubMenuView()));
         optionsButton_ = RectOf(IDC_SUB_MAP_OPTION, Frame().SubMenuView());
         layersButton_ = RectOf(IDC_SUB_LAYER, Frame().SubMenuView());
     }
 
-    // The program started, its first fix shown, and the map chosen from the main menu.
-    ::testing::AssertionResult ShowTheMap(ProgramInWindow& program)
+    void TearDown() override
     {
+        program_.reset();
+        display_.reset();
+        RealWindowTest::TearDown();
+    }
+
+    // The program started on a display of its own, its first fix shown, and the map
+    // chosen from the main menu.
+    ::testing::AssertionResult StartOnTheMap(const std::string& name)
+    {
+        display_ = std::make_unique<VirtualDisplay>();
+        if (display_->name.empty())
+            return ::testing::AssertionFailure() << "Xvfb did not start (is xvfb installed?)";
+        program_ = std::make_unique<ProgramInWindow>(*display_, root_ + "/" + name, "240");
+        ProgramInWindow& program = *program_;
         if (auto started = program.FindWindowWithAFix(); !started)
             return started;
         program.Tap(Centre(mainButton_));
@@ -48,19 +68,78 @@ protected:
         return program.WaitToShow(barPicture_, bar_, "map-bar");
     }
 
+    // The map draws its picture once it has read its backgrounds, a moment after
+    // its view shows empty: the part `area` of that picture, once it holds still.
+    Surface MapPicture(ProgramInWindow& program, const RECT& area)
+    {
+        Surface shot, map;
+        const bool drawn = PollFor(60, [&] {
+            const Surface last = map;
+            if (!program.Capture(shot))
+                return false;
+            map = Crop(shot, area);
+            return shot.At(kInTheMap.x, kInTheMap.y) != emptyMap_ && map == last;
+        }, 500);
+        EXPECT_TRUE(drawn) << "the map drew nothing; last picture " << program.Keep(shot, "no-map");
+        return map;
+    }
+
+    struct ShownDialog {
+        RECT rect{}, cancel{};
+        Surface picture;
+    };
+    // Dialog `templateId` as `command` of the menu of sub-menu button `button`
+    // opens it here, where it stands and how it looks; `more` goes on in it
+    // before it is cancelled.
+    ShownDialog LearnDialog(int button, UINT command, UINT templateId,
+                            const std::function<void(CDialog&)>& more = nullptr)
+    {
+        ShownDialog shown;
+        D().OnNextDialog(templateId, [&](CDialog& d) {
+            Learn(d, shown);
+            if (more)
+                more(d);
+            D().Click(IDCANCEL, &d);
+        });
+        D().ChooseNextMenu(command);
+        D().Click(button, Frame().SubMenuView());
+        PumpUntilIdle();
+        EXPECT_FALSE(shown.picture.Empty()) << "dialog " << templateId << " did not open";
+        return shown;
+    }
+    void Learn(CDialog& d, ShownDialog& shown)
+    {
+        PumpUntilIdle();
+        d.GetWindowRect(&shown.rect);
+        shown.picture = Crop(*ScreenSurface(), shown.rect);
+        shown.cancel = RectOf(IDCANCEL, &d);
+    }
+
+    // Opens the dialog with `command` of `menu` (from the button at `button`) in the window.
+    ::testing::AssertionResult OpenFromMenu(ProgramInWindow& program, const RECT& button, const ShownMenu& menu,
+                                            UINT command, const ShownDialog& dialog, const std::string& name)
+    {
+        program.Tap(Centre(button));
+        if (auto shown = program.WaitToShow(menu.picture, menu.rect, name + "-menu"); !shown)
+            return shown;
+        program.Tap(menu.Item(command));
+        return program.ShowsWholeAndStaysWhole(dialog.picture, dialog.rect, name);
+    }
+
     ShownMenu mainMenu_, options_, layers_;
     RECT mainButton_{}, bar_{}, optionsButton_{}, layersButton_{};
     Surface barPicture_;
+    uint32_t emptyMap_ = 0;
+    std::unique_ptr<VirtualDisplay> display_;
+    std::unique_ptr<ProgramInWindow> program_;
 };
 
 // Escape closes a menu as a tap outside does: the next tap on the other menu
 // button opens its menu at once, each time.
 TEST_F(MapScreenTest, EscapeClosesAMenuAndTheNextTapOpensTheNextOne)
 {
-    VirtualDisplay x;
-    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start (is xvfb installed?)";
-    ProgramInWindow program(x, root_ + "/menus", "240");
-    ASSERT_TRUE(ShowTheMap(program));
+    ASSERT_TRUE(StartOnTheMap("menus"));
+    ProgramInWindow& program = *program_;
     for (int round = 0; round < 3; ++round) {
         for (const auto& [button, menu] : {std::pair{optionsButton_, &options_}, std::pair{layersButton_, &layers_}}) {
             const std::string name = "round" + std::to_string(round) + "-menu" + std::to_string(menu == &layers_);
@@ -79,70 +158,35 @@ TEST_F(MapScreenTest, EscapeClosesAMenuAndTheNextTapOpensTheNextOne)
 // again and the dialog is whole.
 TEST_F(MapScreenTest, SettingsOverTheMapShowWholeAndALowListLeavesNothingBelow)
 {
-    RECT dialogRect{}, listRect{}, cancel{}, extended{};
-    // The dialog as it opens, its list dropped, and the dialog after the list closed (the list focused).
-    Surface dialogPicture, listPicture, afterList;
-    D().OnNextDialog(CConfigRecordDlg::kTemplate, [&](CDialog& d) {
-        PumpUntilIdle();
-        d.GetWindowRect(&dialogRect);
-        dialogPicture = Crop(*ScreenSurface(), dialogRect);
-        cancel = RectOf(IDCANCEL, &d);
-        extended = RectOf(kExtendedAttributes, &d);
-        auto* list = D().Get<CComboBox>(kExtendedAttributes, &d);
-        D().Click(kExtendedAttributes, &d);
-        PumpUntilIdle();
-        if (list->DropList()) {
-            list->DropList()->GetWindowRect(&listRect);
-            listPicture = Crop(*ScreenSurface(), listRect);
-        }
-        D().Key(VK_ESCAPE);
-        PumpUntilIdle();
-        afterList = Crop(*ScreenSurface(), dialogRect);
-        D().Click(IDCANCEL, &d);
-    });
-    D().ChooseNextMenu(kRecordSettings);
-    D().Click(IDC_SUB_MAP_OPTION, Frame().SubMenuView());
-    PumpUntilIdle();
-    const POINT centre = Centre(dialogRect);
-    const uint32_t emptyMap = ScreenSurface()->At(centre.x, centre.y);
-    ASSERT_FALSE(dialogPicture.Empty());
+    RECT listRect{}, extended{};
+    // The list dropped, and the dialog after the list closed (the list focused).
+    Surface listPicture, afterList;
+    const ShownDialog settings =
+        LearnDialog(IDC_SUB_MAP_OPTION, kRecordSettings, CConfigRecordDlg::kTemplate, [&](CDialog& d) {
+            extended = RectOf(kExtendedAttributes, &d);
+            auto* list = D().Get<CComboBox>(kExtendedAttributes, &d);
+            D().Click(kExtendedAttributes, &d);
+            PumpUntilIdle();
+            if (list->DropList()) {
+                list->DropList()->GetWindowRect(&listRect);
+                listPicture = Crop(*ScreenSurface(), listRect);
+            }
+            D().Key(VK_ESCAPE);
+            PumpUntilIdle();
+            RECT r{};
+            d.GetWindowRect(&r);
+            afterList = Crop(*ScreenSurface(), r);
+        });
     ASSERT_FALSE(listPicture.Empty()) << "the list did not drop";
     ASSERT_GT(listRect.bottom, kFrameBottom) << "the list stays inside the frame: it tests nothing here";
-    // The dialog's caption strip: the first sign of it on the screen.
-    const RECT captionRect{dialogRect.left, dialogRect.top, dialogRect.right, dialogRect.top + 12};
-    const Surface caption = Crop(dialogPicture, RECT{0, 0, dialogPicture.Width(), 12});
 
-    VirtualDisplay x;
-    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start (is xvfb installed?)";
-    ProgramInWindow program(x, root_ + "/settings", "240");
-    ASSERT_TRUE(ShowTheMap(program));
-    // The map draws its picture once it has read its backgrounds, a moment after its
-    // view shows empty (as it still is here in-process): that picture is behind the dialog.
-    Surface shot, mapBehind;
-    ASSERT_TRUE(PollFor(60, [&] {
-        const Surface last = mapBehind;
-        if (!program.Capture(shot))
-            return false;
-        mapBehind = Crop(shot, dialogRect);
-        return shot.At(centre.x, centre.y) != emptyMap && mapBehind == last;
-    }, 500)) << "the map drew nothing; last picture " << program.Keep(shot, "no-map");
-    program.Tap(Centre(optionsButton_));
-    ASSERT_TRUE(program.WaitToShow(options_.picture, options_.rect, "options"));
-    program.Tap(options_.Item(kRecordSettings));
-    // Pictures as fast as they can be read: the first one with the caption holds the whole dialog.
-    ASSERT_TRUE(PollFor(60, [&] {
-        return program.Capture(shot) && ShowsAt(shot, caption, captionRect.left, captionRect.top);
-    }, 0)) << "no recording settings (or their caption drawn over); last picture " << program.Keep(shot, "no-dialog");
-    EXPECT_TRUE(ShowsAt(shot, dialogPicture, dialogRect.left, dialogRect.top))
-        << "the dialog showed before it was painted whole: " << program.Keep(shot, "first-picture");
-    // 30 pictures 100 ms apart over some 3 s of fixes: the dialog is whole in each.
-    for (int frame = 0; frame < 30; ++frame) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(program.Capture(shot));
-        ASSERT_TRUE(ShowsAt(shot, dialogPicture, dialogRect.left, dialogRect.top))
-            << "picture " << frame << " " << program.Keep(shot, "frame" + std::to_string(frame));
-    }
+    ASSERT_TRUE(StartOnTheMap("settings"));
+    ProgramInWindow& program = *program_;
+    const Surface mapBehind = MapPicture(program, settings.rect);
+    ASSERT_TRUE(OpenFromMenu(program, optionsButton_, options_, kRecordSettings, settings, "settings"));
 
+    Surface shot;
+    ASSERT_TRUE(program.Capture(shot));
     const uint32_t desktop = shot.At(0, 0);
     const RECT below{0, kFrameBottom, kScreenWidth, kScreenHeight};
     ASSERT_TRUE(AllOf(shot, below, desktop)) << program.Keep(shot, "below-before");
@@ -152,10 +196,46 @@ TEST_F(MapScreenTest, SettingsOverTheMapShowWholeAndALowListLeavesNothingBelow)
     ASSERT_TRUE(program.WaitToGo(listPicture, listRect, "list-closed"));
     ASSERT_TRUE(PollFor(30, [&] {
         return program.Capture(shot) && AllOf(shot, below, desktop) &&
-               ShowsAt(shot, afterList, dialogRect.left, dialogRect.top);
+               ShowsAt(shot, afterList, settings.rect.left, settings.rect.top);
     })) << "the list left its picture behind: " << program.Keep(shot, "list-remains");
-    program.Tap(Centre(cancel));
+    program.Tap(Centre(settings.cancel));
     // The map shows again where the dialog stood (it has nothing of its own that moves there).
-    EXPECT_TRUE(program.WaitToShow(mapBehind, dialogRect, "map-again"))
+    EXPECT_TRUE(program.WaitToShow(mapBehind, settings.rect, "map-again"))
         << "Cancel left the dialog; the map was " << program.Keep(mapBehind, "map-behind");
+}
+
+// The map's lists of background and image files, and the file dialog opened
+// over the first, show whole in the first picture they show in and stay whole;
+// each closed, what was behind it shows again.
+TEST_F(MapScreenTest, FileListsAndTheFileDialogOverTheMapShowWholeAndStayWhole)
+{
+    ShownDialog files;
+    RECT add{};
+    const ShownDialog backgrounds =
+        LearnDialog(IDC_SUB_LAYER, kBackgroundFiles, CGraphDXFDlg::kTemplate, [&](CDialog& d) {
+            add = RectOf(CGraphDXFDlg::kAdd, &d);
+            D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& open) {
+                Learn(open, files);
+                D().Click(IDCANCEL, &open);
+            });
+            D().Click(CGraphDXFDlg::kAdd, &d);
+        });
+    const ShownDialog images = LearnDialog(IDC_SUB_LAYER, kImageFiles, CGraphImageSetDlg::kTemplate);
+    ASSERT_FALSE(files.picture.Empty()) << "Add opened no file dialog";
+
+    ASSERT_TRUE(StartOnTheMap("lists"));
+    ProgramInWindow& program = *program_;
+    const Surface mapBehind = MapPicture(program, backgrounds.rect);
+    ASSERT_TRUE(OpenFromMenu(program, layersButton_, layers_, kBackgroundFiles, backgrounds, "backgrounds"));
+    program.Tap(Centre(add));
+    ASSERT_TRUE(program.ShowsWholeAndStaysWhole(files.picture, files.rect, "file-dialog"));
+    program.Tap(Centre(files.cancel));
+    EXPECT_TRUE(program.WaitToShow(backgrounds.picture, backgrounds.rect, "backgrounds-again"));
+    program.Tap(Centre(backgrounds.cancel));
+    EXPECT_TRUE(program.WaitToShow(mapBehind, backgrounds.rect, "map-again"));
+
+    const Surface mapBehindImages = MapPicture(program, images.rect);
+    ASSERT_TRUE(OpenFromMenu(program, layersButton_, layers_, kImageFiles, images, "images"));
+    program.Tap(Centre(images.cancel));
+    EXPECT_TRUE(program.WaitToShow(mapBehindImages, images.rect, "map-again-after-images"));
 }
