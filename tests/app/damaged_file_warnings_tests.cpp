@@ -107,4 +107,17 @@ TEST_F(DamagedFileWarningTest, DrawingWithDamagedRecords)
     });
 }
 
+TEST_F(DamagedFileWarningTest, ShapefileThatIsNoShapefile)
+{
+    // 4 KB of zeros where the map expects a shapefile: the reader's own words, and the set's name.
+    WriteDeviceFile(L"\\Maps\\field.shp", std::string(4096, '\0'));
+    WriteDeviceFile(L"\\Maps\\field.dbf", std::string(4096, '\0'));
+    WriteDeviceFile(L"\\Maps\\field.prj", "GEOGCS[\"GCS_WGS_1984\"]");
+    WriteDeviceFile(kConfig + L"\\BackGroundFileConfig.pcg", "1,\\Maps\\field.shp,\r\n");
+    LookAtFirstBox("shapefile_damaged", L"\\Maps\\field.shp", [&] {
+        StartOnAPort();
+        ShowMap();
+    });
+}
+
 }  // namespace
