@@ -1,86 +1,59 @@
 #include "geodesy/Geodesy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "geodesy/CoordSysParams.h"
 #include "geodesy/GeoConstants.h"
+#include "geodesy/KruegerSeries.h"
 
 using namespace geo;
 
 namespace {
 
-struct Ecc {
-    double f, e2, e4, e6, e8;
-    double c0, c1, c2, c3, c4;   // meridian arc
-    double k1, k2, k3, k4;       // footpoint latitude
+// The series and constants of the last two ellipsoids, kept: the fix road
+// switches between WGS-84 and the local ellipsoid on every point.
+struct Ellipsoid {
+    double e2;
+    geo::KruegerSeries tm;
+    explicit Ellipsoid(double invF = kWgs84InvF) : e2((2.0 - 1.0 / invF) / invF), tm(invF) {}
 };
 
-Ecc EccOf(double invF) {
-    Ecc e;
-    e.f = 1.0 / invF;
-    e.e2 = 2 * e.f - e.f * e.f;
-    e.e4 = e.e2 * e.e2;
-    e.e6 = e.e4 * e.e2;
-    e.e8 = e.e6 * e.e2;
-    e.c0 = 1 + 3.0 / 4 * e.e2 + 45.0 / 64 * e.e4 + 175.0 / 256 * e.e6 + 11025.0 / 16384 * e.e8;
-    e.c1 = 3.0 / 4 * e.e2 + 15.0 / 16 * e.e4 + 525.0 / 512 * e.e6 + 2205.0 / 2048 * e.e8;
-    e.c2 = 15.0 / 64 * e.e4 + 105.0 / 256 * e.e6 + 2205.0 / 4096 * e.e8;
-    e.c3 = 35.0 / 512 * e.e6 + 315.0 / 2048 * e.e8;
-    e.c4 = 315.0 / 16384 * e.e8;
-    e.k1 = 3.0 / 4 * e.e2 + 45.0 / 64 * e.e4 + 175.0 / 256 * e.e6 + 11025.0 / 16384 * e.e8;
-    e.k2 = 63.0 / 64 * e.e4 + 277.0 / 128 * e.e6 + 58239.0 / 16384 * e.e8;
-    e.k3 = 151.0 / 128 * e.e6 + 17121.0 / 4096 * e.e8;
-    e.k4 = 3291.0 / 2048 * e.e8;
-    return e;
-}
-
-// The fix road switches between WGS-84 and the local ellipsoid on every
-// point; the derived constants of the last two are kept.
-const Ecc& EccFor(double invF) {
+const Ellipsoid& EllipsoidFor(double invF) {
     struct Slot {
         double invF;
-        Ecc ecc;
+        Ellipsoid ellipsoid;
     };
-    thread_local Slot slots[2] = {{NAN, {}}, {NAN, {}}};
+    thread_local Slot slots[2] = {{NAN, Ellipsoid()}, {NAN, Ellipsoid()}};
     thread_local int next = 0;
-    if (slots[0].invF == invF) return slots[0].ecc;
-    if (slots[1].invF == invF) return slots[1].ecc;
+    if (slots[0].invF == invF) return slots[0].ellipsoid;
+    if (slots[1].invF == invF) return slots[1].ellipsoid;
     Slot& s = slots[next];
     next ^= 1;
     s.invF = invF;
-    s.ecc = EccOf(invF);
-    return s.ecc;
-}
-
-// Meridian arc from the equator with a given (possibly enlarged) axis; the
-// multiple angles come from sin B and cos B by the double-angle identities.
-double ArcWithAxis(const Ecc& e, double ap, double b, double sb, double cb) {
-    const double s2 = 2 * sb * cb, c2 = 1 - 2 * sb * sb;
-    const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
-    const double s6 = s4 * c2 + c4 * s2;
-    const double s8 = 2 * s4 * c4;
-    return ap * (1 - e.e2) * (e.c0 * b - e.c1 / 2 * s2 + e.c2 / 4 * s4 - e.c3 / 6 * s6 + e.c4 / 8 * s8);
+    s.ellipsoid = Ellipsoid(invF);
+    return s.ellipsoid;
 }
 
 constexpr int kMaxGeocentricPasses = 20;
-// Grid round trips of the transverse Mercator inverse stop at a nanometre,
-// or after a few Newton passes (each one gains about six digits).
-constexpr double kInverseGridTolerance = 1e-9;
-constexpr int kMaxInversePasses = 4;
+// With a projection height the axis follows the latitude being sought; each
+// pass gains about six digits of it.
+constexpr int kMaxHeightPasses = 6;
 
-// m·p = q by the adjugate; m is a rotation-and-scale matrix near the identity.
-void SolveThreeByThree(const double m[3][3], const double q[3], double p[3]) {
+// The inverse of m by the adjugate; m is a rotation-and-scale matrix near the identity.
+void InvertThreeByThree(const double m[3][3], double inv[3][3]) {
     const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
     const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
     const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
     const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
-    const double inv[3][3] = {
+    const double adj[3][3] = {
         {c00, m[0][2] * m[2][1] - m[0][1] * m[2][2], m[0][1] * m[1][2] - m[0][2] * m[1][1]},
         {c01, m[0][0] * m[2][2] - m[0][2] * m[2][0], m[0][2] * m[1][0] - m[0][0] * m[1][2]},
         {c02, m[0][1] * m[2][0] - m[0][0] * m[2][1], m[0][0] * m[1][1] - m[0][1] * m[1][0]},
     };
-    for (int i = 0; i < 3; ++i) p[i] = (inv[i][0] * q[0] + inv[i][1] * q[1] + inv[i][2] * q[2]) / det;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) inv[i][j] = adj[i][j] / det;
 }
 
 }  // namespace
@@ -142,17 +115,17 @@ void CGeodesy::Load(const CoordSysParams& cs) {
 }
 
 void CGeodesy::BlhToXyz(double bDeg, double lDeg, double h, double& x, double& y, double& z) const {
-    const Ecc& e = EccFor(m_invF);
+    const double e2 = EllipsoidFor(m_invF).e2;
     const double b = bDeg * kDegToRad, l = lDeg * kDegToRad;
     const double sb = std::sin(b), cb = std::cos(b);
-    const double n = m_a / std::sqrt(1 - e.e2 * sb * sb);
+    const double n = m_a / std::sqrt(1 - e2 * sb * sb);
     x = (n + h) * cb * std::cos(l);
     y = (n + h) * cb * std::sin(l);
-    z = (n * (1 - e.e2) + h) * sb;
+    z = (n * (1 - e2) + h) * sb;
 }
 
 void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad, double& h) const {
-    const double e2 = EccFor(m_invF).e2;
+    const double e2 = EllipsoidFor(m_invF).e2;
     const double p = std::sqrt(x * x + y * y);
     if (p == 0 && z == 0) {
         // The geocentre has no latitude: say so instead of iterating on 0/0.
@@ -204,9 +177,13 @@ double CGeodesy::ScaledAxis(double e2, double latRad) const {
     return m_a;
 }
 
+// The meridian arc is the transverse Mercator's northing on the central
+// meridian, so it is computed by the same series as every grid point.
 double CGeodesy::ArcAt(double invF, double bRad) const {
-    const Ecc& e = EccFor(invF);
-    return ArcWithAxis(e, ScaledAxis(e.e2, bRad), bRad, std::sin(bRad), std::cos(bRad));
+    const Ellipsoid& el = EllipsoidFor(invF);
+    double xi, eta;
+    el.tm.Forward(std::sin(bRad), std::cos(bRad), 0.0, 1.0, xi, eta);
+    return ScaledAxis(el.e2, bRad) * el.tm.rectifying * xi;
 }
 
 double CGeodesy::MeridianArc(double f, double bRad) const {
@@ -214,18 +191,10 @@ double CGeodesy::MeridianArc(double f, double bRad) const {
 }
 
 double CGeodesy::FootpointLatitude(double f, double arc, double heightTermLatRad) const {
-    const Ecc& e = EccFor(1.0 / f);
-    const double ap = ScaledAxis(e.e2, heightTermLatRad);
-    const double b0 = arc / (ap * (1 - e.e2) * e.c0);
-    const double s = std::sin(b0) * std::sin(b0);
-    double bf = b0 + std::sin(2 * b0) * (e.k1 / 2 + s * (-e.k2 / 3 + s * (e.k3 / 3 - e.k4 / 3 * s)));
-    // The series stops at e^8 and is off by up to 5e-5 m at mid latitudes;
-    // one Newton step on the arc itself brings it to the arc's own precision.
-    const double sb = std::sin(bf), cb = std::cos(bf);
-    const double w2 = 1 - e.e2 * sb * sb;
-    const double meridianRadius = ap * (1 - e.e2) / (w2 * std::sqrt(w2));
-    bf += (arc - ArcWithAxis(e, ap, bf, sb, cb)) / meridianRadius;
-    return bf;
+    const Ellipsoid& el = EllipsoidFor(1.0 / f);
+    double b, l;
+    el.tm.Inverse(arc / (ScaledAxis(el.e2, heightTermLatRad) * el.tm.rectifying), 0.0, b, l);
+    return b;
 }
 
 // X(B0) only changes with the system, not with the point.
@@ -242,112 +211,34 @@ double CGeodesy::OriginArc() const {
 }
 
 void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& east) const {
-    const Ecc& e = EccFor(m_invF);
+    const Ellipsoid& el = EllipsoidFor(m_invF);
     const double b = bDeg * kDegToRad;
     const double w = (lDeg - m_centralMeridian) * kDegToRad;
-    const double sb = std::sin(b), cb = std::cos(b);
-    const double m = w * cb;
-    const double t = sb / cb, t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
-    const double ap = ScaledAxis(e.e2, b);
-    const double w2 = 1 - e.e2 * sb * sb, wv = std::sqrt(w2);
-    const double nu = ap / wv;
-    const double rho = ap * (1 - e.e2) / (w2 * wv);
-    const double psi = nu / rho, psi2 = psi * psi, psi3 = psi2 * psi, psi4 = psi2 * psi2;
-    const double dX = ArcWithAxis(e, ap, b, sb, cb) - OriginArc();
-    const double m2 = m * m, m3 = m2 * m, m5 = m3 * m2, m7 = m5 * m2;
-    north = m_scale * (dX + nu * sb * w *
-                                (m / 2 + m3 / 24 * (4 * psi2 + psi - t2) +
-                                 m5 / 720 *
-                                     (8 * psi4 * (11 - 24 * t2) - 28 * psi3 * (1 - 6 * t2) + psi2 * (1 - 32 * t2) -
-                                      2 * psi * t2 + t4) +
-                                 m7 / 40320 * (1385 - 3111 * t2 + 543 * t4 - t6))) +
-            m_falseNorth;
-    east = m_scale * nu *
-               (m + m3 / 6 * (psi - t2) +
-                m5 / 120 * (4 * psi3 * (1 - 6 * t2) + psi2 * (1 + 8 * t2) - 2 * psi * t2 + t4) +
-                m7 / 5040 * (61 - 479 * t2 + 179 * t4 - t6)) +
-           m_falseEast;
+    double xi, eta;
+    el.tm.Forward(std::sin(b), std::cos(b), std::sin(w), std::cos(w), xi, eta);
+    const double radius = ScaledAxis(el.e2, b) * el.tm.rectifying;
+    north = m_scale * (radius * xi - OriginArc()) + m_falseNorth;
+    east = m_scale * radius * eta + m_falseEast;
 }
 
-void CGeodesy::SeriesInverse(double north, double east, double& bRad, double& lRad) const {
-    const Ecc& e = EccFor(m_invF);
-    const double nP = (north - m_falseNorth) / m_scale;
-    const double eP = (east - m_falseEast) / m_scale;
-    const double arc = OriginArc() + nP;
-    // Without a projection height one pass is exact to the series; with one,
-    // the footpoint's axis depends on the latitude being sought.
-    const int passes = m_projHeight == 0 ? 1 : 5;
-    double heightLat = 20.0;
-    double b = 0, l = 0;
-    for (int pass = 0; pass < passes; ++pass) {
-        const double bf = FootpointLatitude(e.f, arc, heightLat);
-        const double t = std::tan(bf), t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
-        const double ap = ScaledAxis(e.e2, bf);
-        const double sb = std::sin(bf);
-        const double w2 = 1 - e.e2 * sb * sb, wv = std::sqrt(w2);
-        const double nu = ap / wv;
-        const double rho = ap * (1 - e.e2) / (w2 * wv);
-        const double psi = nu / rho, psi2 = psi * psi, psi3 = psi2 * psi, psi4 = psi2 * psi2;
-        const double x = eP / nu, x2 = x * x, x3 = x2 * x, x5 = x3 * x2, x7 = x5 * x2;
-        b = bf + (t / rho) * eP *
-                     (-x / 2 + x3 / 24 * (-4 * psi2 + 9 * psi * (1 - t2) + 12 * t2) -
-                      x5 / 720 *
-                          (8 * psi4 * (11 - 24 * t2) - 12 * psi3 * (21 - 71 * t2) + 15 * psi2 * (15 - 98 * t2 + 15 * t4) +
-                           180 * psi * (5 * t2 - 3 * t4) + 360 * t4) +
-                      x7 / 40320 * (1385 + 3633 * t2 + 4095 * t4 + 1575 * t6));
-        l = m_centralMeridian * kDegToRad +
-            (x - x3 / 6 * (psi + 2 * t2) +
-             x5 / 120 * (-4 * psi3 * (1 - 6 * t2) + psi2 * (9 - 68 * t2) + 72 * psi * t2 + 24 * t4) -
-             x7 / 5040 * (61 + 662 * t2 + 1320 * t4 + 720 * t6)) /
-                std::cos(bf);
-        heightLat = b;
-    }
-    bRad = b;
-    lRad = l;
-}
-
-// The series inverse alone is not the inverse of the forward series: 3.5°
-// from the meridian it is a few micrometres off, and with a projection height,
-// whose axis follows the latitude, tenths of a millimetre. Newton steps on the
-// forward itself bring grid -> geodetic -> grid back to the same point.
+// Without a projection height one pass of the series is the inverse. With one,
+// the grid is the plain projection enlarged by the axis at the latitude being
+// sought, so the latitude is found again with the axis it gives, until it
+// stands still.
 void CGeodesy::GaussInverse(double north, double east, double& bRad, double& lRad) const {
-    SeriesInverse(north, east, bRad, lRad);
-    double b = bRad, l = lRad;
-    auto residual = [&](double bb, double ll, double& rn, double& re) {
-        double n, e;
-        GaussForward(bb * kRadToDeg, ll * kRadToDeg, n, e);
-        rn = north - n;
-        re = east - e;
-        return std::hypot(rn, re);
-    };
-    double rn, re;
-    double miss = residual(b, l, rn, re);
-    if (!(miss > kInverseGridTolerance)) return;  // also leaves non-finite input alone
-    // The Jacobian changes by parts per million over the step, so one taken by
-    // differences at the start serves every pass.
-    constexpr double kStep = 1e-7;  // radians, about 0.6 m
-    double rnB, reB, rnL, reL;
-    residual(b + kStep, l, rnB, reB);
-    residual(b, l + kStep, rnL, reL);
-    const double j00 = (rn - rnB) / kStep, j10 = (re - reB) / kStep;
-    const double j01 = (rn - rnL) / kStep, j11 = (re - reL) / kStep;
-    const double det = j00 * j11 - j01 * j10;
-    if (!std::isfinite(det) || det == 0) return;
-    for (int pass = 0; pass < kMaxInversePasses; ++pass) {
-        const double nb = b + (j11 * rn - j01 * re) / det;
-        const double nl = l + (j00 * re - j10 * rn) / det;
-        double nrn, nre;
-        const double nmiss = residual(nb, nl, nrn, nre);
-        if (!(nmiss < miss)) break;  // at the rounding floor, or outside the series' reach
-        b = nb;
-        l = nl;
-        rn = nrn;
-        re = nre;
-        miss = nmiss;
-        if (miss <= kInverseGridTolerance) break;
+    const Ellipsoid& el = EllipsoidFor(m_invF);
+    const double y = (north - m_falseNorth) / m_scale + OriginArc();
+    const double x = (east - m_falseEast) / m_scale;
+    double b = 0, l = 0;
+    double radius = ScaledAxis(el.e2, 0.0) * el.tm.rectifying;
+    for (int pass = 0; pass < (m_projHeight > 1e-6 ? kMaxHeightPasses : 1); ++pass) {
+        const double before = b;
+        el.tm.Inverse(y / radius, x / radius, b, l);
+        if (pass > 0 && !(std::fabs(b - before) > 1e-15)) break;
+        radius = ScaledAxis(el.e2, b) * el.tm.rectifying;
     }
     bRad = b;
-    lRad = l;
+    lRad = m_centralMeridian * kDegToRad + l;
 }
 
 StereoParams CGeodesy::StereoParamsFor() const {
@@ -403,7 +294,12 @@ void CGeodesy::Wgs84ToLocalGrid(double bDeg, double lDeg, double h, double& nort
 void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bDeg, double& lDeg, double& h) {
     if (m_plane.used) {
         // Undo the similarity: rotate back by -θ and divide by K about the origin.
-        const double c = std::cos(m_plane.rotation), s = std::sin(m_plane.rotation);
+        if (!(m_planeTrigKey == m_plane.rotation)) {
+            m_planeCos = std::cos(m_plane.rotation);
+            m_planeSin = std::sin(m_plane.rotation);
+            m_planeTrigKey = m_plane.rotation;
+        }
+        const double c = m_planeCos, s = m_planeSin;
         const double dn = (north - m_plane.northShift - m_plane.originNorth) / m_plane.k;
         const double de = (east - m_plane.eastShift - m_plane.originEast) / m_plane.k;
         north = m_plane.originNorth + dn * c + de * s;
@@ -419,12 +315,19 @@ void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bD
     }
     double x, y, z;
     BlhToXyz(b * kRadToDeg, l * kRadToDeg, lh, x, y, z);
-    // The seven-parameter step is linear, M·p + shift = q: solve it exactly.
-    const double k = 1 + m_seven.dK;
-    const double m[3][3] = {{k, m_seven.wz, -m_seven.wy}, {-m_seven.wz, k, m_seven.wx}, {m_seven.wy, -m_seven.wx, k}};
+    // The seven-parameter step is linear, M·p + shift = q: solve it exactly,
+    // by the inverse of M, which changes only with the parameters.
+    const double key[4] = {m_seven.wx, m_seven.wy, m_seven.wz, m_seven.dK};
+    if (!std::equal(key, key + 4, m_sevenInverseKey)) {
+        const double k = 1 + m_seven.dK;
+        const double m[3][3] = {{k, m_seven.wz, -m_seven.wy}, {-m_seven.wz, k, m_seven.wx}, {m_seven.wy, -m_seven.wx, k}};
+        InvertThreeByThree(m, m_sevenInverse);
+        std::copy(key, key + 4, m_sevenInverseKey);
+    }
     const double q[3] = {x - m_seven.dX, y - m_seven.dY, z - m_seven.dZ};
     double p[3];
-    SolveThreeByThree(m, q, p);
+    for (int i = 0; i < 3; ++i)
+        p[i] = m_sevenInverse[i][0] * q[0] + m_sevenInverse[i][1] * q[1] + m_sevenInverse[i][2] * q[2];
     m_savedA = m_a;
     m_savedInvF = m_invF;
     SetEllipsoid(kWgs84A, kWgs84InvF);

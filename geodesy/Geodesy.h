@@ -38,7 +38,7 @@ public:
     void BlhToXyz(double bDeg, double lDeg, double h, double& x, double& y, double& z) const;
     void XyzToBlh(double x, double y, double z, double& bRad, double& lRad, double& h) const;
 
-    // Transverse Mercator series.
+    // Transverse Mercator, by Krüger's series in the third flattening.
     double MeridianArc(double f, double bRad) const;
     double FootpointLatitude(double f, double arc, double heightTermLatRad) const;
     void GaussForward(double bDeg, double lDeg, double& north, double& east) const;
@@ -97,7 +97,6 @@ public:
 
 private:
     double ScaledAxis(double e2, double latRad) const;
-    void SeriesInverse(double north, double east, double& bRad, double& lRad) const;
     double ArcAt(double invF, double bRad) const;
     double OriginArc() const;
     StereoParams StereoParamsFor() const;
@@ -118,4 +117,8 @@ private:
     CStereoProjection m_stereo;
     mutable double m_originArcKey[4] = {NAN, NAN, NAN, NAN};
     mutable double m_originArc = 0;
+    // What the way back derives from the parameters alone, kept with the values it was made from.
+    double m_planeTrigKey = NAN, m_planeCos = 1, m_planeSin = 0;
+    double m_sevenInverseKey[4] = {NAN, NAN, NAN, NAN};
+    double m_sevenInverse[3][3] = {};
 };

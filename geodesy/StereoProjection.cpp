@@ -1,91 +1,193 @@
 #include "geodesy/StereoProjection.h"
 
-#include <proj.h>
-
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <string>
 
-// The PROJ object is built once per parameter set and kept: building it is
-// far dearer than projecting a point, and the fix road projects every fix
-// with the same parameters.
-struct CStereoProjection::Cache {
-    PJ_CONTEXT* ctx = nullptr;
-    PJ* pj = nullptr;
-    int variant = -1;
-    StereoParams params;
-    bool valid = false;
+#include "geodesy/ConformalLatitude.h"
 
-    Cache() : ctx(proj_context_create()) {}
-    ~Cache() {
-        if (pj) proj_destroy(pj);
-        if (ctx) proj_context_destroy(ctx);
-    }
-    Cache(const Cache&) = delete;
-    Cache& operator=(const Cache&) = delete;
-};
+namespace {
 
-CStereoProjection::CStereoProjection() = default;
-CStereoProjection::CStereoProjection(const CStereoProjection&) {}
-CStereoProjection& CStereoProjection::operator=(const CStereoProjection&) { return *this; }
-CStereoProjection::~CStereoProjection() = default;
+constexpr double kHalfPi = M_PI / 2;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool CStereoProjection::Prepare(int variant, const StereoParams& p) const {
-    if (!m_cache) m_cache = std::make_unique<Cache>();
-    Cache& c = *m_cache;
-    if (c.pj && c.variant == variant && c.params == p) return c.valid;
-    if (c.pj) {
-        proj_destroy(c.pj);
-        c.pj = nullptr;
-    }
-    c.variant = variant;
-    c.params = p;
-    c.valid = false;
-    if (!c.ctx) return false;
-    if (!(p.a > 0) || !(p.invF > 1) || !(p.k0 > 0) || !std::isfinite(p.centralMeridian) ||
-        !std::isfinite(p.originLat) || !std::isfinite(p.falseNorth) || !std::isfinite(p.falseEast))
-        return false;
-    // The eccentricity through the semi-minor axis, as the coordinate system defines it.
-    const double b = p.a * (p.invF - 1.0) / p.invF;
-    char text[512];
-    const char* name = variant == 1 ? "sterea" : "stere";
-    int n = std::snprintf(text, sizeof text,
-                          "+proj=%s +a=%.17g +b=%.17g +lat_0=%.17gr +lon_0=%.17gr +k_0=%.17g +x_0=%.17g "
-                          "+y_0=%.17g +units=m +no_defs",
-                          name, p.a, b, p.originLat, p.centralMeridian, p.k0, p.falseNorth, p.falseEast);
-    // A polar origin takes its true scale at the origin itself, so k0 applies there.
-    if (variant != 1 && n > 0 && n < static_cast<int>(sizeof text) &&
-        std::fabs(std::fabs(p.originLat) - M_PI / 2) < 1e-10)
-        std::snprintf(text + n, sizeof text - n, " +lat_ts=%.17gr", p.originLat);
-    std::string def(text);
-    c.pj = proj_create(c.ctx, def.c_str());
-    c.valid = c.pj != nullptr;
-    return c.valid;
+// A longitude beyond ±pi is brought back into it; up to 3.14159265359 it stays.
+double AdjustedLongitude(double lon) {
+    if (std::fabs(lon) <= 3.14159265359) return lon;
+    lon += M_PI;
+    lon -= 2 * M_PI * std::floor(lon / (2 * M_PI));
+    return lon - M_PI;
 }
 
-bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRad, double lonRad,
-                                double& first, double& second) const {
-    first = second = std::numeric_limits<double>::quiet_NaN();
-    if (!Prepare(variant, p)) return false;
-    PJ_COORD in = proj_coord(lonRad, latRad, 0, 0);
-    proj_errno_reset(m_cache->pj);
-    PJ_COORD out = proj_trans(m_cache->pj, PJ_FWD, in);
-    if (out.xy.x == HUGE_VAL || !std::isfinite(out.xy.x) || !std::isfinite(out.xy.y)) return false;
-    first = out.xy.x;
-    second = out.xy.y;
+// Isometric latitude of the ellipsoid from sin(phi).
+double Isometric(double sinPhi, double e) { return std::atanh(sinPhi) - e * std::atanh(e * sinPhi); }
+
+// sin and cos of the latitude whose isometric latitude is psi (cos >= 0):
+// tanh and sech, kept finite at the poles.
+void SinCosOfIsometric(double psi, double& s, double& c) {
+    const double t = std::exp(-std::fabs(psi)), t2 = t * t, d = 1 + t2;
+    s = std::copysign((1 - t2) / d, psi);
+    c = 2 * t / d;
+}
+
+}  // namespace
+
+const CStereoProjection::Derived* CStereoProjection::Prepare(int variant, const StereoParams& p) const {
+    Derived& d = m_derived;
+    if (d.variant == variant && d.params == p) return d.valid ? &d : nullptr;
+    d = Derived{};
+    d.variant = variant;
+    d.params = p;
+    if (!(p.a > 0) || !(p.invF > 1) || !(p.k0 > 0) || !std::isfinite(p.centralMeridian) ||
+        !std::isfinite(p.originLat) || !std::isfinite(p.falseNorth) || !std::isfinite(p.falseEast) ||
+        std::fabs(p.originLat) > kHalfPi + 1e-10)
+        return nullptr;
+    // The eccentricity through the semi-minor axis, as the coordinate system defines it.
+    const double b = p.a * (p.invF - 1.0) / p.invF;
+    d.es = (p.a * p.a - b * b) / (p.a * p.a);
+    d.e = std::sqrt(d.es);
+    d.back = geo::ConformalToGeodetic(p.invF);
+    const double phi0 = p.originLat, sinPhi0 = std::sin(phi0), cosPhi0 = std::cos(phi0);
+    if (variant == 1) {
+        // Gauss's conformal sphere through the origin: radius rc, exponent c, constant K.
+        const double cos2 = cosPhi0 * cosPhi0;
+        const double rc = std::sqrt(1 - d.es) / (1 - d.es * sinPhi0 * sinPhi0);
+        d.c = std::sqrt(1 + d.es * cos2 * cos2 / (1 - d.es));
+        const double chi0 = std::asin(sinPhi0 / d.c);
+        const double ratexp = 0.5 * d.c * d.e;
+        const double srat = std::pow((1 - d.e * sinPhi0) / (1 + d.e * sinPhi0), ratexp);
+        const double k = 0.5 * phi0 + M_PI / 4 < 1e-10
+                             ? 1 / srat
+                             : std::tan(0.5 * chi0 + M_PI / 4) / (std::pow(std::tan(0.5 * phi0 + M_PI / 4), d.c) * srat);
+        if (!(k > 0) || !std::isfinite(k)) return nullptr;
+        d.logK = std::log(k);
+        d.sinc0 = std::sin(chi0);
+        d.cosc0 = std::cos(chi0);
+        d.r2 = 2 * rc;
+    } else {
+        const double t = std::fabs(phi0);
+        if (std::fabs(t - kHalfPi) < 1e-10) {
+            // Polar aspect, true scale at the pole itself.
+            d.aspect = phi0 < 0 ? Derived::kSouthPole : Derived::kNorthPole;
+            d.akm1 = 2 * p.k0 / std::sqrt(std::pow(1 + d.e, 1 + d.e) * std::pow(1 - d.e, 1 - d.e));
+        } else {
+            d.aspect = t > 1e-10 ? Derived::kOblique : Derived::kEquatorial;
+            // The conformal latitude X1 of the origin.
+            const double psi0 = Isometric(sinPhi0, d.e);
+            SinCosOfIsometric(psi0, d.sinX1, d.cosX1);
+            const double es0 = d.e * sinPhi0;
+            d.akm1 = 2 * p.k0 * cosPhi0 / std::sqrt(1 - es0 * es0);
+        }
+    }
+    d.valid = true;
+    return &d;
+}
+
+bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRad, double lonRad, double& first,
+                                double& second) const {
+    first = second = kNaN;
+    const Derived* d = Prepare(variant, p);
+    if (!d || !std::isfinite(latRad) || !std::isfinite(lonRad) || std::fabs(latRad) > kHalfPi + 1e-12) return false;
+    const double phi = std::fmax(-kHalfPi, std::fmin(kHalfPi, latRad));
+    const double lam = AdjustedLongitude(lonRad - p.centralMeridian);
+    const double sinPhi = std::sin(phi);
+    double x = kNaN, y = kNaN;
+    if (variant == 1) {
+        // Onto the conformal sphere, then the stereographic of the sphere.
+        const double w = d->logK + d->c * Isometric(sinPhi, d->e);
+        double sinChi, cosChi;
+        SinCosOfIsometric(w, sinChi, cosChi);
+        const double lamS = d->c * lam, sinL = std::sin(lamS), cosL = std::cos(lamS);
+        const double denom = 1 + d->sinc0 * sinChi + d->cosc0 * cosChi * cosL;
+        if (denom == 0) return false;
+        const double k = p.k0 * d->r2 / denom;
+        x = k * cosChi * sinL;
+        y = k * (d->cosc0 * sinChi - d->sinc0 * cosChi * cosL);
+    } else {
+        const double sinL = std::sin(lam), cosL = std::cos(lam);
+        const double psi = Isometric(sinPhi, d->e);
+        switch (d->aspect) {
+            case Derived::kOblique:
+            case Derived::kEquatorial: {
+                double sinX, cosX;
+                SinCosOfIsometric(psi, sinX, cosX);
+                double a;
+                if (d->aspect == Derived::kOblique) {
+                    const double denom = d->cosX1 * (1 + d->sinX1 * sinX + d->cosX1 * cosX * cosL);
+                    if (denom == 0) return false;
+                    a = d->akm1 / denom;
+                    y = a * (d->cosX1 * sinX - d->sinX1 * cosX * cosL);
+                } else {
+                    const double denom = 1 + cosX * cosL;
+                    if (denom == 0) return false;
+                    a = d->akm1 / denom;
+                    y = a * sinX;
+                }
+                x = a * cosX * sinL;
+                break;
+            }
+            case Derived::kNorthPole:
+            case Derived::kSouthPole: {
+                const bool south = d->aspect == Derived::kSouthPole;
+                const double rho = d->akm1 * std::exp(south ? psi : -psi);
+                x = rho * sinL;
+                y = south ? rho * cosL : -rho * cosL;
+                break;
+            }
+        }
+    }
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    first = p.a * x + p.falseNorth;
+    second = p.a * y + p.falseEast;
     return true;
 }
 
 bool CStereoProjection::Inverse(int variant, const StereoParams& p, double north, double east, double& lonRad,
                                 double& latRad) const {
-    lonRad = latRad = std::numeric_limits<double>::quiet_NaN();
-    if (!Prepare(variant, p)) return false;
-    PJ_COORD in = proj_coord(north, east, 0, 0);
-    proj_errno_reset(m_cache->pj);
-    PJ_COORD out = proj_trans(m_cache->pj, PJ_INV, in);
-    if (out.lp.lam == HUGE_VAL || !std::isfinite(out.lp.lam) || !std::isfinite(out.lp.phi)) return false;
-    lonRad = out.lp.lam;
-    latRad = out.lp.phi;
+    lonRad = latRad = kNaN;
+    const Derived* d = Prepare(variant, p);
+    if (!d || !std::isfinite(north) || !std::isfinite(east)) return false;
+    double x = (north - p.falseNorth) / p.a, y = (east - p.falseEast) / p.a;
+    double sinChi, cosChi, lam;
+    if (variant == 1) {
+        x /= p.k0;
+        y /= p.k0;
+        // The stereographic of the sphere back: c = 2 atan(rho / r2) taken by its half-angle tangent.
+        const double u2 = (x * x + y * y) / (d->r2 * d->r2), den = 1 + u2;
+        const double cosC = (1 - u2) / den, sinCOverRho = 2 / (d->r2 * den);
+        const double sinChiS = cosC * d->sinc0 + y * sinCOverRho * d->cosc0;
+        const double lamS = std::atan2(x * sinCOverRho, d->cosc0 * cosC - y * d->sinc0 * sinCOverRho);
+        // Off the conformal sphere: its isometric latitude, less log K, over c.
+        const double psi = (std::atanh(std::fmax(-1.0, std::fmin(1.0, sinChiS))) - d->logK) / d->c;
+        SinCosOfIsometric(psi, sinChi, cosChi);
+        lam = lamS / d->c;
+    } else {
+        switch (d->aspect) {
+            case Derived::kOblique:
+            case Derived::kEquatorial: {
+                const double u = d->cosX1 / d->akm1;
+                const double u2 = (x * x + y * y) * u * u, den = 1 + u2;
+                const double cosC = (1 - u2) / den, sinCOverRho = 2 * u / den;
+                sinChi = std::fmax(-1.0, std::fmin(1.0, cosC * d->sinX1 + y * sinCOverRho * d->cosX1));
+                cosChi = std::sqrt((1 - sinChi) * (1 + sinChi));
+                lam = std::atan2(x * sinCOverRho, d->cosX1 * cosC - y * d->sinX1 * sinCOverRho);
+                break;
+            }
+            case Derived::kNorthPole:
+            case Derived::kSouthPole:
+            default: {
+                const bool south = d->aspect == Derived::kSouthPole;
+                const double rho = std::hypot(x, y);
+                // rho = akm1 exp(-psi) at the north pole, exp(psi) at the south.
+                const double psi = -std::log(rho / d->akm1);
+                SinCosOfIsometric(south ? -psi : psi, sinChi, cosChi);
+                lam = rho == 0 ? 0.0 : south ? std::atan2(x, y) : std::atan2(x, -y);
+                break;
+            }
+        }
+    }
+    const double phi = d->back.Geodetic(sinChi, cosChi);
+    if (!std::isfinite(phi) || !std::isfinite(lam)) return false;
+    latRad = phi;
+    lonRad = AdjustedLongitude(lam + p.centralMeridian);
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include "geodesy/ConformalLatitude.h"
 
 // Parameters of one stereographic call; angles in radians.
 struct StereoParams {
@@ -14,26 +14,41 @@ struct StereoParams {
     bool operator==(const StereoParams&) const = default;
 };
 
-// Kinds 3 and 4 of a coordinate system through PROJ: variant 0 is the
-// ellipsoidal stereographic "stere", variant 1 the double stereographic
-// "sterea". North is the projection's x and east its y, never swapped, so
-// stored grids of these kinds keep their meaning.
+// Kinds 3 and 4 of a coordinate system: variant 0 is the ellipsoidal
+// stereographic (PROJ's "stere": conformal latitude, then the stereographic of
+// the sphere), variant 1 the double stereographic (PROJ's "sterea": Gauss's
+// conformal sphere, then the stereographic). The numbers are PROJ's, checked
+// point by point in the tests; they are computed here, without PROJ, because
+// the fix road projects every fix and PROJ's per-point call costs more than
+// the projection. North is the projection's x and east its y, never swapped,
+// so stored grids of these kinds keep their meaning.
 class CStereoProjection {
 public:
-    CStereoProjection();
-    CStereoProjection(const CStereoProjection&);
-    CStereoProjection& operator=(const CStereoProjection&);
-    virtual ~CStereoProjection();
+    CStereoProjection() = default;
+    virtual ~CStereoProjection() = default;
 
-    // Returns false when PROJ refuses the parameters or the point; the
-    // outputs are then NaN.
+    // Returns false when the parameters or the point are refused (as PROJ
+    // refuses them); the outputs are then NaN.
     bool Forward(int variant, const StereoParams& p, double latRad, double lonRad, double& first,
                  double& second) const;
     bool Inverse(int variant, const StereoParams& p, double north, double east, double& lonRad,
                  double& latRad) const;
 
 private:
-    struct Cache;
-    bool Prepare(int variant, const StereoParams& p) const;
-    mutable std::unique_ptr<Cache> m_cache;
+    // What one parameter set derives; kept, as the fix road projects every
+    // fix with the same parameters.
+    struct Derived {
+        int variant = -1;
+        StereoParams params;
+        bool valid = false;
+        double e = 0, es = 0;
+        geo::ConformalToGeodetic back;  // conformal -> geodetic latitude
+        // variant 0
+        enum Aspect { kOblique, kEquatorial, kNorthPole, kSouthPole } aspect = kOblique;
+        double akm1 = 0, sinX1 = 0, cosX1 = 0;
+        // variant 1
+        double c = 0, logK = 0, sinc0 = 0, cosc0 = 0, r2 = 0;
+    };
+    const Derived* Prepare(int variant, const StereoParams& p) const;
+    mutable Derived m_derived;
 };

@@ -1,6 +1,10 @@
 // WGS-84 to local grid on 1,000,000 points: our pipeline against PROJ's
 // proj_trans_generic on the equivalent pipeline (cartesian, Helmert,
-// inverse cartesian, tmerc), side by side in one process.
+// inverse cartesian, tmerc), side by side in one process. Then the way back,
+// grid to WGS-84, for the transverse Mercator kinds alone and with seven
+// parameters and the plane block, and the two stereographic kinds both ways,
+// each beside PROJ on the same points; each pair also reports the largest
+// difference between the two answers.
 //   geodesy_bench --convert < in > out   converts "lon lat h" lines to "east north h"
 //                                        as PROJ's cct does (bench/geodesy/compare_with_cct.sh)
 // The counting operator new below pairs malloc with free on purpose.
@@ -14,10 +18,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "geodesy/GeoConstants.h"
 #include "geodesy/Geodesy.h"
 
 namespace {
@@ -117,9 +123,258 @@ void BM_ProjPipeline(benchmark::State& state) {
 BENCHMARK(BM_OurPipeline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjPipeline)->Unit(benchmark::kMillisecond);
 
-// Collects each run's time per point and prints the ratio of the two medians.
-// Of the summary rows that repetitions add (mean, median, stddev, cv) only the
-// median is used, and only when the runs themselves were not reported
+// One coordinate system of a kind, for our engine and as a PROJ definition.
+struct System {
+    int kind;
+    double a, invF, centralMeridian, originLat, scale, falseNorth, falseEast;
+    bool seven = false, plane = false;
+};
+constexpr double kPlaneCx = 12.5, kPlaneCy = -8.25, kPlaneTheta = 2.1e-5, kPlaneK = 1.0000123;
+constexpr double kPlaneX0 = 3300000, kPlaneY0 = 500000;
+
+System SystemOfRow(int row) {
+    switch (row) {
+        case 0: return {0, 6378245.0, 298.3, 117, 0, 1, 0, 500000};                         // Gauss-Kruger
+        case 1: return {1, 6378137.0, 298.257223563, 117, 0, 0.9996, 0, 500000};            // UTM zone 50
+        case 2: return {2, 6378137.0, 298.257222101, 117, 30, 1, 1000, 38500000};          // TM with an origin
+        case 3: return {3, 6378245.0, 298.3, 116.4, 39.9, 0.99975, 50000, 80000};          // stereographic
+        case 4: return {4, 6378245.0, 298.3, 116.4, 39.9, 0.99975, 50000, 80000};          // double stereographic
+        default: return {0, 6378245.0, 298.3, 117, 0, 1, 0, 500000, true, true};          // GK, seven, plane
+    }
+}
+
+CGeodesy EngineOf(const System& s) {
+    CGeodesy g;
+    g.SetEllipsoid(s.a, s.invF);
+    g.SetProjection(s.kind, s.falseNorth, s.falseEast, s.centralMeridian, s.scale, s.originLat, 0);
+    g.SetSevenPar(s.seven, kDx, kDy, kDz, kWx, kWy, kWz, kDk);
+    g.SetPlaneFourPar(s.plane, kPlaneCx, kPlaneCy, kPlaneTheta, kPlaneK, kPlaneX0, kPlaneY0);
+    return g;
+}
+
+// The projection alone, as PROJ writes it: x is our north for the
+// stereographic kinds (their grid north is the projection's x), our east for
+// the transverse Mercator kinds.
+std::string ProjProjection(const System& s) {
+    char def[512];
+    if (s.kind == 3 || s.kind == 4) {
+        std::snprintf(def, sizeof def, "+proj=%s +a=%.17g +b=%.17g +lat_0=%.17gr +lon_0=%.17gr +k_0=%.17g +x_0=%.17g +y_0=%.17g",
+                      s.kind == 4 ? "sterea" : "stere", s.a, s.a * (s.invF - 1) / s.invF, s.originLat * geo::kDegToRad,
+                      s.centralMeridian * geo::kDegToRad, s.scale, s.falseNorth, s.falseEast);
+    } else {
+        std::snprintf(def, sizeof def, "+proj=tmerc +a=%.17g +rf=%.17g +lon_0=%.17gr +lat_0=%.17gr +k=%.17g +x_0=%.17g +y_0=%.17g",
+                      s.a, s.invF, s.centralMeridian * geo::kDegToRad, s.originLat * geo::kDegToRad, s.scale,
+                      s.falseEast, s.falseNorth);
+    }
+    return def;
+}
+
+// Grid to WGS-84 as a PROJ pipeline: the plane block undone (an affine on
+// east, north), the projection inverted, and the seven parameters undone (an
+// affine between geocentric frames).
+std::string ProjGridToWgs84(const System& s) {
+    std::string p = "+proj=pipeline";
+    char step[512];
+    if (s.plane) {
+        const double kc = kPlaneK * std::cos(kPlaneTheta), ks = kPlaneK * std::sin(kPlaneTheta);
+        std::snprintf(step, sizeof step, " +step +inv +proj=affine +xoff=%.17g +yoff=%.17g +s11=%.17g +s12=%.17g +s21=%.17g +s22=%.17g",
+                      kPlaneCy + kPlaneY0 - kc * kPlaneY0 - ks * kPlaneX0, kPlaneCx + kPlaneX0 - kc * kPlaneX0 + ks * kPlaneY0,
+                      kc, ks, -ks, kc);
+        p += step;
+    }
+    p += " +step +inv " + ProjProjection(s);
+    if (s.seven) {
+        const double k = 1 + kDk;
+        std::snprintf(step, sizeof step,
+                      " +step +proj=cart +a=%.17g +rf=%.17g +step +inv +proj=affine +xoff=%.17g +yoff=%.17g +zoff=%.17g "
+                      "+s11=%.17g +s12=%.17g +s13=%.17g +s21=%.17g +s22=%.17g +s23=%.17g +s31=%.17g +s32=%.17g +s33=%.17g"
+                      " +step +inv +proj=cart +ellps=WGS84",
+                      s.a, s.invF, kDx, kDy, kDz, k, kWz, -kWy, -kWz, k, kWx, kWy, -kWx, k);
+        p += step;
+    }
+    return p;
+}
+
+// Grid points of a system: the test points projected, or for the
+// stereographic kinds points within a degree of the origin.
+struct GridPoints {
+    std::vector<double> north, east, h, lat, lon;
+};
+
+const GridPoints& GridPointsOf(int row) {
+    static std::map<int, GridPoints> made;
+    auto it = made.find(row);
+    if (it != made.end()) return it->second;
+    GridPoints& g = made[row];
+    const System s = SystemOfRow(row);
+    CGeodesy e = EngineOf(s);
+    const Points& p = TestPoints();
+    const bool stereo = s.kind == 3 || s.kind == 4;
+    for (size_t i = 0; i < kPoints; ++i) {
+        const double lat = stereo ? s.originLat + (p.lat[i] - 32.5) / 12.5 : p.lat[i];
+        const double lon = stereo ? s.centralMeridian + (p.lon[i] - 117) / 3 : p.lon[i];
+        double n, east, hh;
+        e.Wgs84ToLocalGrid(lat, lon, p.h[i], n, east, hh);
+        g.north.push_back(n);
+        g.east.push_back(east);
+        g.h.push_back(hh);
+        g.lat.push_back(lat);
+        g.lon.push_back(lon);
+    }
+    return g;
+}
+
+void SetPerPoint(benchmark::State& state) {
+    state.counters["ns_per_point"] =
+        benchmark::Counter(double(kPoints) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Ours and PROJ side by side: each keeps its answers, and the largest
+// difference between the two (on the ground, metres) is reported with PROJ's row.
+struct Answers {
+    std::vector<double> first, second;
+};
+std::map<std::string, Answers>& Kept() {
+    static std::map<std::string, Answers> kept;
+    return kept;
+}
+
+// Largest difference of two answers in metres; angles (radians) by the earth's radius.
+double LargestDifference(const Answers& a, const Answers& b, bool angles, const std::vector<double>& lat) {
+    double worst = 0;
+    for (size_t i = 0; i < a.first.size() && i < b.first.size(); ++i) {
+        double d1 = a.first[i] - b.first[i], d2 = a.second[i] - b.second[i];
+        if (angles) {
+            d1 *= 6378137.0;
+            d2 *= 6378137.0 * std::cos(lat[i] * M_PI / 180);
+        }
+        worst = std::max(worst, std::hypot(d1, d2));
+    }
+    return worst;
+}
+
+void ReportDifference(benchmark::State& state, const std::string& ours, const std::string& proj, bool angles,
+                      const std::vector<double>& lat) {
+    auto& kept = Kept();
+    if (kept.count(ours) && kept.count(proj))
+        state.counters["largest_difference_m"] = LargestDifference(kept[ours], kept[proj], angles, lat);
+}
+
+void BM_OurGridToWgs84(benchmark::State& state) {
+    const int row = static_cast<int>(state.range(0));
+    const GridPoints& g = GridPointsOf(row);
+    CGeodesy e = EngineOf(SystemOfRow(row));
+    Answers out;
+    out.first.resize(kPoints);
+    out.second.resize(kPoints);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kPoints; ++i) {
+            double b, l, h;
+            e.LocalGridToWgs84(g.north[i], g.east[i], g.h[i], b, l, h);
+            out.first[i] = b * geo::kDegToRad;
+            out.second[i] = l * geo::kDegToRad;
+        }
+        benchmark::DoNotOptimize(out.first.data());
+    }
+    Kept()["ours/" + std::to_string(row)] = std::move(out);
+    SetPerPoint(state);
+}
+
+void BM_ProjGridToWgs84(benchmark::State& state) {
+    const int row = static_cast<int>(state.range(0));
+    const GridPoints& g = GridPointsOf(row);
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* pj = proj_create(ctx, ProjGridToWgs84(SystemOfRow(row)).c_str());
+    if (!pj) {
+        state.SkipWithError("PROJ refused the pipeline");
+        proj_context_destroy(ctx);
+        return;
+    }
+    std::vector<double> x(kPoints), y(kPoints), z(kPoints);
+    for (auto _ : state) {
+        state.PauseTiming();
+        x = g.east;
+        y = g.north;
+        z = g.h;
+        state.ResumeTiming();
+        proj_trans_generic(pj, PJ_FWD, x.data(), sizeof(double), kPoints, y.data(),
+                           sizeof(double), kPoints, z.data(), sizeof(double), kPoints, nullptr, 0, 0);
+        benchmark::DoNotOptimize(x.data());
+    }
+    Kept()["proj/" + std::to_string(row)] = {y, x};
+    ReportDifference(state, "ours/" + std::to_string(row), "proj/" + std::to_string(row), true, g.lat);
+    SetPerPoint(state);
+    proj_destroy(pj);
+    proj_context_destroy(ctx);
+}
+
+// Rows 0-2: the transverse Mercator kinds alone; row 5: with seven parameters and the plane block.
+BENCHMARK(BM_OurGridToWgs84)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjGridToWgs84)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+
+void Stereo(benchmark::State& state, bool forward, bool ours) {
+    const int kind = static_cast<int>(state.range(0));
+    const System s = SystemOfRow(kind);
+    const GridPoints& g = GridPointsOf(kind);
+    Answers out;
+    out.first.resize(kPoints);
+    out.second.resize(kPoints);
+    const std::string key = std::string(ours ? "ours" : "proj") + (forward ? "/fwd/" : "/inv/") + std::to_string(kind);
+    if (ours) {
+        CGeodesy e = EngineOf(s);
+        for (auto _ : state) {
+            for (size_t i = 0; i < kPoints; ++i) {
+                if (forward)
+                    e.BlhToGrid(kind, g.lat[i], g.lon[i], out.first[i], out.second[i]);
+                else
+                    e.GridToBlh(kind, g.north[i], g.east[i], out.first[i], out.second[i]);
+            }
+            benchmark::DoNotOptimize(out.first.data());
+        }
+    } else {
+        PJ_CONTEXT* ctx = proj_context_create();
+        PJ* pj = proj_create(ctx, ProjProjection(s).c_str());
+        if (!pj) {
+            state.SkipWithError("PROJ refused the projection");
+            proj_context_destroy(ctx);
+            return;
+        }
+        for (auto _ : state) {
+            state.PauseTiming();
+            for (size_t i = 0; i < kPoints; ++i) {
+                out.first[i] = forward ? g.lon[i] * geo::kDegToRad : g.north[i];
+                out.second[i] = forward ? g.lat[i] * geo::kDegToRad : g.east[i];
+            }
+            state.ResumeTiming();
+            proj_trans_generic(pj, forward ? PJ_FWD : PJ_INV, out.first.data(), sizeof(double), kPoints,
+                               out.second.data(), sizeof(double), kPoints, nullptr, 0, 0, nullptr, 0, 0);
+            benchmark::DoNotOptimize(out.first.data());
+        }
+        // PROJ's inverse gives longitude, latitude: ours latitude, longitude.
+        if (!forward) std::swap(out.first, out.second);
+        proj_destroy(pj);
+        proj_context_destroy(ctx);
+    }
+    Kept()[key] = std::move(out);
+    if (!ours)
+        ReportDifference(state, std::string("ours") + (forward ? "/fwd/" : "/inv/") + std::to_string(kind), key,
+                         !forward, g.lat);
+    SetPerPoint(state);
+}
+
+void BM_OurStereoForward(benchmark::State& state) { Stereo(state, true, true); }
+void BM_ProjStereoForward(benchmark::State& state) { Stereo(state, true, false); }
+void BM_OurStereoInverse(benchmark::State& state) { Stereo(state, false, true); }
+void BM_ProjStereoInverse(benchmark::State& state) { Stereo(state, false, false); }
+BENCHMARK(BM_OurStereoForward)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjStereoForward)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurStereoInverse)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjStereoInverse)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Collects each run's time per point and prints, for every pair of ours and
+// PROJ's (BM_OurX and BM_ProjX), the ratio of the two medians. Of the summary
+// rows that repetitions add (mean, median, stddev, cv) only the median is used,
+// and only when the runs themselves were not reported
 // (--benchmark_report_aggregates_only): a standard deviation is no time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -127,33 +382,40 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
-            const bool ours = r.benchmark_name().find("Our") != std::string::npos;
-            const bool proj = r.benchmark_name().find("Proj") != std::string::npos;
+            const std::string name = r.benchmark_name();
+            const bool ours = name.rfind("BM_Our", 0) == 0, proj = name.rfind("BM_Proj", 0) == 0;
+            if (!ours && !proj) continue;
+            std::string key = name.substr(ours ? 6 : 7);
+            key = key.substr(0, key.find("_median"));
             const double perPoint = r.GetAdjustedCPUTime() / kPoints;
-            if (r.run_type == Run::RT_Iteration) {
-                if (ours) ours_.push_back(perPoint);
-                if (proj) proj_.push_back(perPoint);
-            } else if (r.aggregate_name == "median") {
-                if (ours) oursMedianRow_ = perPoint;
-                if (proj) projMedianRow_ = perPoint;
-            }
+            Side& side = ours ? sides_[key].first : sides_[key].second;
+            if (r.run_type == Run::RT_Iteration)
+                side.runs.push_back(perPoint);
+            else if (r.aggregate_name == "median")
+                side.medianRow = perPoint;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const double ours = ours_.empty() ? oursMedianRow_ : Median(ours_);
-        const double proj = proj_.empty() ? projMedianRow_ : Median(proj_);
-        if (ours > 0 && proj > 0) std::printf("time per point, ours / PROJ (medians): %.3f\n", ours / proj);
+        for (const auto& [key, pair] : sides_) {
+            const double ours = pair.first.Median(), proj = pair.second.Median();
+            if (ours > 0 && proj > 0) std::printf("time per point, ours / PROJ (medians), %s: %.3f\n", key.c_str(), ours / proj);
+        }
     }
 
 private:
-    static double Median(std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-    std::vector<double> ours_, proj_;
-    double oursMedianRow_ = 0, projMedianRow_ = 0;
+    struct Side {
+        std::vector<double> runs;
+        double medianRow = 0;
+        double Median() const {
+            if (runs.empty()) return medianRow;
+            std::vector<double> v = runs;
+            std::sort(v.begin(), v.end());
+            const size_t n = v.size();
+            return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        }
+    };
+    std::map<std::string, std::pair<Side, Side>> sides_;
 };
 
 }  // namespace

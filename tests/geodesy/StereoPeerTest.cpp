@@ -1,11 +1,15 @@
 // Kinds 3 and 4 against PROJ's stere and sterea run by cct: north is the
-// projection's x and east its y, with the false northing as x offset.
+// projection's x and east its y, with the false northing as x offset. Our
+// engine computes them itself; PROJ is only the peer.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "geodesy/ConformalLatitude.h"
 #include "geodesy/GeoConstants.h"
 #include "geodesy/Geodesy.h"
 #include "tests/geodesy/PeerRun.h"
@@ -26,48 +30,91 @@ const StereoCase kCases[] = {
     {"oblique, southern", 3, 6378137.0, 298.257223563, 147.5, -42.0, 0.99975, 0, 500000},
     {"double stereographic, equatorial", 4, 6378137.0, 298.257223563, 30, 0, 0.99975, 1000, 2000},
     {"polar aspect", 3, 6378137.0, 298.257223563, 0, 90, 0.994, 2000000, 2000000},
+    {"south polar aspect", 3, 6378137.0, 298.257223563, 45, -90, 0.994, 2000000, 2000000},
+    {"double stereographic, Krassovsky", 4, 6378245.0, 298.3, 116.4, 39.9, 0.99975, 50000, 80000},
 };
 
-const double kOffsets[][2] = {{0, 0}, {0.3, -0.5}, {-0.9, 1.2}, {0.05, 0.02}, {-0.4, -1.1}};
-
-TEST(StereoPeer, BothKindsAgreeWithProj) {
+// Point by point over a grid around the origin, both kinds in every aspect:
+// our forward gives PROJ's grid, and our inverse of PROJ's grid gives back the
+// point PROJ projected (and what PROJ's own inverse gives, within the
+// tolerance at which PROJ stops its iteration).
+TEST(StereoPeer, BothKindsAgreeWithProjPointByPoint) {
     for (const StereoCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        char cmd[512];
-        std::snprintf(cmd, sizeof cmd,
-                      "cct -d 8 +proj=%s +a=%.12g +rf=%.12g +lon_0=%.15g +lat_0=%.15g +k_0=%.12g +x_0=%.12g "
-                      "+y_0=%.12g",
-                      c.kind == 4 ? "sterea" : "stere", c.a, c.invF, c.centralMeridian, c.originLat, c.scale,
-                      c.falseNorth, c.falseEast);
+        const bool polar = std::fabs(c.originLat) == 90;
+        std::vector<std::pair<double, double>> points;  // latitude, longitude in degrees
+        for (int i = -4; i <= 4; ++i)
+            for (int j = -4; j <= 4; ++j) {
+                const double lat = polar ? std::copysign(87.5 + i * 0.5, c.originLat) : c.originLat + i * 0.3;
+                points.push_back({lat, c.centralMeridian + j * 0.4});
+            }
+        // PROJ is given the radians our engine makes of the degrees.
+        char def[512];
+        std::snprintf(def, sizeof def,
+                      "+proj=%s +a=%.17g +b=%.17g +lon_0=%.17gr +lat_0=%.17gr +k_0=%.17g +x_0=%.17g +y_0=%.17g%s",
+                      c.kind == 4 ? "sterea" : "stere", c.a, c.a * (c.invF - 1) / c.invF,
+                      c.centralMeridian * geo::kDegToRad, c.originLat * geo::kDegToRad, c.scale, c.falseNorth,
+                      c.falseEast, polar ? (c.originLat > 0 ? " +lat_ts=90" : " +lat_ts=-90") : "");
+        // cct reads and writes true degrees.
+        const double toTrueDegrees = geo::kDegToRad * 180 / M_PI;
         std::string input;
-        for (auto& o : kOffsets) {
-            const double lat = std::fmin(89.99, c.originLat + o[0] - (c.originLat == 90 ? 1.5 : 0));
+        for (const auto& [lat, lon] : points) {
             char line[128];
-            std::snprintf(line, sizeof line, "%.15g %.15g 0 0\n", c.centralMeridian + o[1], lat);
+            std::snprintf(line, sizeof line, "%.17g %.17g 0 0\n", lon * toTrueDegrees, lat * toTrueDegrees);
             input += line;
         }
-        const PeerResult peer = RunPeer(cmd, input);
-        ASSERT_TRUE(peer.ok) << peer.error;
-        ASSERT_EQ(peer.lines.size(), std::size(kOffsets));
+        const PeerResult forward = RunPeer(std::string("cct -d 9 ") + def, input);
+        ASSERT_TRUE(forward.ok) << forward.error;
+        ASSERT_EQ(forward.lines.size(), points.size());
+        std::string grid;
+        for (const std::string& l : forward.lines) grid += l + "\n";
+        const PeerResult inverse = RunPeer(std::string("cct -d 14 -I ") + def, grid);
+        ASSERT_TRUE(inverse.ok) << inverse.error;
+        ASSERT_EQ(inverse.lines.size(), points.size());
 
         CGeodesy g;
         g.SetEllipsoid(c.a, c.invF);
         g.SetProjection(c.kind, c.falseNorth, c.falseEast, c.centralMeridian, c.scale, c.originLat, 0);
-        for (size_t i = 0; i < std::size(kOffsets); ++i) {
-            const double lon = c.centralMeridian + kOffsets[i][1];
-            const double lat = std::fmin(89.99, c.originLat + kOffsets[i][0] - (c.originLat == 90 ? 1.5 : 0));
+        for (size_t i = 0; i < points.size(); ++i) {
+            const auto [lat, lon] = points[i];
             SCOPED_TRACE(testing::Message() << lat << " " << lon);
-            const auto want = NumbersOf(peer.lines[i]);
+            const auto want = NumbersOf(forward.lines[i]);
+            const auto back = NumbersOf(inverse.lines[i]);
             ASSERT_GE(want.size(), 2u);
+            ASSERT_GE(back.size(), 2u);
             double north, east;
-            EXPECT_EQ(g.BlhToGrid(c.kind, lat, lon, north, east), 1);
+            ASSERT_EQ(g.BlhToGrid(c.kind, lat, lon, north, east), 1);
             EXPECT_NEAR(north, want[0], 1e-6);
             EXPECT_NEAR(east, want[1], 1e-6);
 
             double b, l;
-            EXPECT_EQ(g.GridToBlh(c.kind, north, east, b, l), 1);
-            EXPECT_NEAR(b * geo::kRadToDeg, lat, 1e-10);
-            EXPECT_NEAR(l * geo::kRadToDeg, lon, 1e-10);
+            ASSERT_EQ(g.GridToBlh(c.kind, want[0], want[1], b, l), 1);
+            const double onGround = c.a * std::cos(lat * geo::kDegToRad);
+            EXPECT_NEAR((b - lat * geo::kDegToRad) * c.a, 0, 1e-6);
+            EXPECT_NEAR((l - lon * geo::kDegToRad) * onGround, 0, 1e-6);
+            EXPECT_NEAR((b - back[1] * M_PI / 180) * c.a, 0, 1e-5);
+            EXPECT_NEAR((l - back[0] * M_PI / 180) * onGround, 0, 1e-5);
+        }
+    }
+}
+
+// The conformal latitude is turned back into the geodetic one by a series for
+// the earth's ellipsoids and by iterating for flatter ones: both to the last
+// digits, checked against the conformal latitude computed forward.
+TEST(Stereo, ConformalLatitudeComesBackToTheGeodetic) {
+    for (double invF : {298.257223563, 298.3, 299.1528128, 150.0, 40.0, 3.0}) {
+        SCOPED_TRACE(invF);
+        const geo::ConformalToGeodetic back(invF);
+        const long double f = 1.0L / invF, e = std::sqrt(f * (2 - f));
+        // Up to 87°: nearer the pole the long double reference itself loses digits.
+        for (int deg = -87; deg <= 87; deg += 3) {
+            const long double phi = (deg + 0.123L) * M_PI / 180;
+            const long double s = std::sin(phi);
+            const long double psi = std::atanh(s) - e * std::atanh(e * s);
+            const long double sinChi = std::tanh(psi), cosChi = 1 / std::cosh(psi);
+            EXPECT_NEAR(back.Geodetic(static_cast<double>(sinChi), static_cast<double>(cosChi)), static_cast<double>(phi),
+                        invF > 100 ? 2e-15 : 5e-15)
+                << deg;
         }
     }
 }

@@ -1,5 +1,6 @@
 // The transverse Mercator kinds against GeographicLib's exact transverse
-// Mercator, forward and inverse, near and far from the central meridian.
+// Mercator, forward and inverse, near and far from the central meridian, to a
+// micrometre.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,8 +31,9 @@ const TmSystem kSystems[] = {
 const double kLatitudes[] = {-60, -33.5, -5, 0, 12.25, 30, 47.75, 66};
 const double kLonOffsets[] = {0, 0.75, -1.5, 2.999, -4.2, 5.999};
 
-// Grid error allowed at a distance from the central meridian.
-double ToleranceFor(double lonOffset) { return std::fabs(lonOffset) <= 3.0 ? 0.05e-3 : 1e-3; }
+// Grid error allowed: a micrometre, near and far from the central meridian
+// (both ways are Krüger's series, exact to nanometres out to thousands of km).
+constexpr double kTolerance = 1e-6;
 
 std::string PeerCommand(const TmSystem& s) {
     char cmd[256];
@@ -74,7 +76,7 @@ TEST(TransverseMercatorPeer, ForwardAndInverseAgreeWithExactTransverseMercator) 
                 ASSERT_GE(v.size(), 2u);
                 const double wantEast = v[0] + s.falseEast;
                 const double wantNorth = v[1] - originNorth + s.falseNorth;
-                const double tol = ToleranceFor(dl);
+                const double tol = kTolerance;
                 SCOPED_TRACE(testing::Message() << "lat " << lat << " lon offset " << dl);
 
                 double north, east;
@@ -168,7 +170,7 @@ TEST(TransverseMercatorPeer, ProjectionHeightAgreesWithExactTransverseMercatorOn
                     ASSERT_GE(v.size(), 2u);
                     const double wantEast = v[0] + s.falseEast;
                     const double wantNorth = v[1] - originNorth + s.falseNorth;
-                    const double tol = ToleranceFor(dl);
+                    const double tol = kTolerance;
                     double north, east, b, l;
                     g.BlhToGrid(s.kind, lat, s.centralMeridian + dl, north, east);
                     EXPECT_NEAR(north, wantNorth, tol);

@@ -1,0 +1,128 @@
+#include "geodesy/KruegerSeries.h"
+
+#include <cmath>
+
+namespace geo {
+
+namespace {
+
+// Clenshaw's sum of c[k] sin(2(k+1) zeta) for the complex zeta = xi + i eta,
+// given sin, cos of 2 xi and sinh, cosh of 2 eta; adds it to (xi, eta).
+inline void AddSineSeries(const double c[6], double s2, double c2, double sh2, double ch2, double& xi, double& eta) {
+    // a = 2 cos(2 zeta) = 2 (cos 2xi cosh 2eta - i sin 2xi sinh 2eta)
+    const double ar = 2 * c2 * ch2, ai = -2 * s2 * sh2;
+    double b1r = 0, b1i = 0, b2r = 0, b2i = 0;
+    for (int k = 5; k >= 0; --k) {
+        const double b0r = ar * b1r - ai * b1i - b2r + c[k];
+        const double b0i = ar * b1i + ai * b1r - b2i;
+        b2r = b1r;
+        b2i = b1i;
+        b1r = b0r;
+        b1i = b0i;
+    }
+    // sin(2 zeta) = sin 2xi cosh 2eta + i cos 2xi sinh 2eta
+    const double sr = s2 * ch2, si = c2 * sh2;
+    xi += sr * b1r - si * b1i;
+    eta += sr * b1i + si * b1r;
+}
+
+}  // namespace
+
+KruegerSeries::KruegerSeries(double invF) : back(invF) {
+    const double f = 1.0 / invF;
+    e = std::sqrt(f * (2.0 - f));
+    const double n = ThirdFlattening(invF), n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n, n6 = n5 * n;
+    rectifying = (1 + n2 / 4 + n4 / 64 + n6 / 256) / (1 + n);
+    alpha[0] = n / 2 - 2.0 / 3 * n2 + 5.0 / 16 * n3 + 41.0 / 180 * n4 - 127.0 / 288 * n5 + 7891.0 / 37800 * n6;
+    alpha[1] = 13.0 / 48 * n2 - 3.0 / 5 * n3 + 557.0 / 1440 * n4 + 281.0 / 630 * n5 - 1983433.0 / 1935360 * n6;
+    alpha[2] = 61.0 / 240 * n3 - 103.0 / 140 * n4 + 15061.0 / 26880 * n5 + 167603.0 / 181440 * n6;
+    alpha[3] = 49561.0 / 161280 * n4 - 179.0 / 168 * n5 + 6601661.0 / 7257600 * n6;
+    alpha[4] = 34729.0 / 80640 * n5 - 3418889.0 / 1995840 * n6;
+    alpha[5] = 212378941.0 / 319334400 * n6;
+    beta[0] = -(n / 2 - 2.0 / 3 * n2 + 37.0 / 96 * n3 - 1.0 / 360 * n4 - 81.0 / 512 * n5 + 96199.0 / 604800 * n6);
+    beta[1] = -(1.0 / 48 * n2 + 1.0 / 15 * n3 - 437.0 / 1440 * n4 + 46.0 / 105 * n5 - 1118711.0 / 3870720 * n6);
+    beta[2] = -(17.0 / 480 * n3 - 37.0 / 840 * n4 - 209.0 / 4480 * n5 + 5569.0 / 90720 * n6);
+    beta[3] = -(4397.0 / 161280 * n4 - 11.0 / 504 * n5 - 830251.0 / 7257600 * n6);
+    beta[4] = -(4583.0 / 161280 * n5 - 108847.0 / 3991680 * n6);
+    beta[5] = -(20648693.0 / 638668800 * n6);
+}
+
+void KruegerSeries::Forward(double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi,
+                            double& eta) const {
+    // The conformal latitude by its tangent, tau' = tau sqrt(1 + s^2) - s sqrt(1 + tau^2)
+    // with s = sinh(e atanh(e sin phi)), written with cos phi as a factor so
+    // that the poles stay finite.
+    const double s = std::sinh(e * std::atanh(e * sinPhi));
+    const double hyp = std::sqrt(1 + s * s);
+    // sin chi and cos chi, scaled by the same positive factor.
+    const double sc = sinPhi * hyp - s * 1.0, cc = cosPhi;
+    // sin chi / cos chi = (sin phi hyp - s) / cos phi: the common factor cancels below.
+    // Spherical transverse Mercator on the conformal sphere.
+    const double ccl = cc * cosLam;
+    const double q = std::sqrt(sc * sc + ccl * ccl);  // cosh(eta') = r / q with r = sqrt(sc^2 + cc^2)
+    const double r = std::sqrt(sc * sc + cc * cc);
+    const double xiP = std::atan2(sc, ccl);
+    const double etaP = std::asinh(cc * sinLam / q);
+    // sin, cos of 2 xi' and sinh, cosh of 2 eta', without calling them.
+    const double sinXi = sc / q, cosXi = ccl / q;
+    const double shEta = cc * sinLam / q, chEta = r / q;
+    const double s2 = 2 * sinXi * cosXi, c2 = (cosXi - sinXi) * (cosXi + sinXi);
+    const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
+    xi = xiP;
+    eta = etaP;
+    AddSineSeries(alpha, s2, c2, sh2, ch2, xi, eta);
+}
+
+namespace {
+
+// sin and cos of a small angle, sinh and cosh of a small argument, by their
+// series: exact to the last bit below 0.01.
+constexpr double kSmall = 0.01;
+// Taylor coefficients 1/3!, 1/5!, 1/7! and 1/2!, 1/4!, 1/6!, 1/8!.
+constexpr double kS3 = 1.0 / 6, kS5 = 1.0 / 120, kS7 = 1.0 / 5040;
+constexpr double kC2 = 1.0 / 2, kC4 = 1.0 / 24, kC6 = 1.0 / 720, kC8 = 1.0 / 40320;
+void SinCosSmall(double d, double& s, double& c) {
+    const double d2 = d * d;
+    s = d * (1 - d2 * (kS3 - d2 * (kS5 - d2 * kS7)));
+    c = 1 - d2 * (kC2 - d2 * (kC4 - d2 * (kC6 - d2 * kC8)));
+}
+void SinhCoshSmall(double d, double& s, double& c) {
+    const double d2 = d * d;
+    s = d * (1 + d2 * (kS3 + d2 * (kS5 + d2 * kS7)));
+    c = 1 + d2 * (kC2 + d2 * (kC4 + d2 * (kC6 + d2 * kC8)));
+}
+
+}  // namespace
+
+void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam) const {
+    const double sinXi = std::sin(xi), cosXi = std::cos(xi);
+    const double ex = std::exp(eta), rex = 1 / ex, shEta = (ex - rex) * 0.5, chEta = (ex + rex) * 0.5;
+    const double s2 = 2 * sinXi * cosXi, c2 = (cosXi - sinXi) * (cosXi + sinXi);
+    const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
+    double xiP = xi, etaP = eta;
+    AddSineSeries(beta, s2, c2, sh2, ch2, xiP, etaP);
+    // The series moves xi and eta by a few thousandths: their sines and
+    // hyperbolic sines follow by the addition theorems, without calling them.
+    double sinXiP, cosXiP, shEtaP, chEtaP;
+    const double dXi = xiP - xi, dEta = etaP - eta;
+    if (std::fabs(dXi) < kSmall && std::fabs(dEta) < kSmall) {
+        double sd, cd, shd, chd;
+        SinCosSmall(dXi, sd, cd);
+        SinhCoshSmall(dEta, shd, chd);
+        sinXiP = sinXi * cd + cosXi * sd;
+        cosXiP = cosXi * cd - sinXi * sd;
+        shEtaP = shEta * chd + chEta * shd;
+        chEtaP = chEta * chd + shEta * shd;
+    } else {
+        sinXiP = std::sin(xiP);
+        cosXiP = std::cos(xiP);
+        shEtaP = std::sinh(etaP);
+        chEtaP = std::cosh(etaP);
+    }
+    // Spherical transverse Mercator back, then the conformal latitude back.
+    const double q = std::sqrt(shEtaP * shEtaP + cosXiP * cosXiP), r = 1 / chEtaP;
+    phi = back.Geodetic(sinXiP * r, q * r);
+    lam = cosXiP > 0 ? std::atan(shEtaP / cosXiP) : std::atan2(shEtaP, cosXiP);
+}
+
+}  // namespace geo

@@ -1,0 +1,28 @@
+// The transverse Mercator by Krüger's series in the third flattening n, to
+// n^6: exact to a few nanometres within thousands of kilometres of the central
+// meridian, both ways, without iterating. Coordinates here are divided by the
+// rectifying radius: xi along the meridian, eta across it.
+#pragma once
+
+#include "geodesy/ConformalLatitude.h"
+
+namespace geo {
+
+struct KruegerSeries {
+    double e = 0;           // eccentricity
+    double rectifying = 0;  // rectifying radius over the semi-major axis
+    double alpha[6] = {};   // conformal -> rectifying
+    double beta[6] = {};    // rectifying -> conformal
+    ConformalToGeodetic back;
+
+    explicit KruegerSeries(double invF = 298.257223563);
+
+    // Geodetic latitude (by its sine and cosine) and longitude from the central
+    // meridian (by its sine and cosine) to xi and eta.
+    void Forward(double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi, double& eta) const;
+    // xi and eta back to the geodetic latitude and the longitude from the
+    // central meridian, in radians.
+    void Inverse(double xi, double eta, double& phi, double& lam) const;
+};
+
+}  // namespace geo
