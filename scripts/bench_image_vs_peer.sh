@@ -35,6 +35,12 @@ peer() {
     awk -v n="$name" -v p="$pixels" -v t="$best" 'BEGIN { printf "%-28s %8.1f ms %8.1f MP/s\n", n, t * 1000, p / t / 1e6 }'
 }
 d="$PELAGOR_IMAGE_BENCH_DIR"
+# The large JPEG as a program against djpeg, taking turns, five rounds (medians are read from them).
+times="%e s wall, %U s user, %S s system, peak %M KB"
+for round in 1 2 3 4 5; do
+  /usr/bin/time -f "  pelagor decode jpeg: $times" "$bench" --decode "$d/bench_4096.jpg"
+  /usr/bin/time -f "  djpeg decode jpeg: $times" djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
+done
 echo "peers (best of 3, whole program including start-up and output):"
 peer "djpeg -dct int" $((4096 * 4096)) djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
 peer "pngtopnm" $((4096 * 4096)) pngtopnm "$d/bench_4096.png"

@@ -26,6 +26,14 @@ WHAT = {
     "BM_AppendOnePoint/1000": "append one point to a file of 1,000 vertices",
     "BM_AppendOnePoint/100000": "append one point to a file of 100,000 vertices",
     "BM_OurPipeline": "WGS-84 to local grid (Helmert, Gauss-Kruger), 1,000,000 points in memory",
+    "BM_OurGridToWgs84/0": "grid to WGS-84, Gauss-Kruger (Krassovsky), 1,000,000 points in memory",
+    "BM_OurGridToWgs84/1": "grid to WGS-84, UTM (WGS-84), 1,000,000 points in memory",
+    "BM_OurGridToWgs84/2": "grid to WGS-84, transverse Mercator with an origin latitude (CGCS2000), 1,000,000 points",
+    "BM_OurGridToWgs84/5": "grid to WGS-84 with seven parameters and the plane block (Gauss-Kruger), 1,000,000 points",
+    "BM_OurStereoForward/3": "oblique stereographic (kind 3), geodetic to grid, 1,000,000 points",
+    "BM_OurStereoForward/4": "double stereographic (kind 4), geodetic to grid, 1,000,000 points",
+    "BM_OurStereoInverse/3": "oblique stereographic (kind 3), grid to geodetic, 1,000,000 points",
+    "BM_OurStereoInverse/4": "double stereographic (kind 4), grid to geodetic, 1,000,000 points",
     "BM_ReadShapefile/points_200k": "read a shapefile of 200,000 points",
     "BM_ReadShapefile/polygons_5M_vertices": "read a shapefile of 20,000 polygons (5 M vertices)",
     "BM_Redraw/200": "vector layers alone: redraw at 2 m per pixel",
@@ -96,6 +104,9 @@ IN_PROCESS_PEER = {
     "BM_LoadPointFile/100000": ("BM_LoadLineFile/100000", "the same vertices as lines of 100"),
     "BM_LoadPointFile/1000000": ("BM_LoadLineFile/1000000", "the same vertices as lines of 100"),
     "BM_OurPipeline": ("BM_ProjPipeline", "PROJ proj_trans_generic"),
+    **{f"BM_Our{what}/{arg}": (f"BM_Proj{what}/{arg}", "PROJ proj_trans_generic")
+       for what, args in (("GridToWgs84", (0, 1, 2, 5)), ("StereoForward", (3, 4)), ("StereoInverse", (3, 4)))
+       for arg in args},
     "BM_TileDecodeOurs": ("BM_TileDecodeBareLibjpeg", "bare libjpeg-turbo"),
     "BM_DecodeJpeg": ("BM_BareLibjpeg", "bare libjpeg-turbo"),
     "BM_DecodePng": ("BM_BareLibpng", "bare libpng"),
@@ -125,6 +136,8 @@ AIMS = {
     "BM_RasterPanStep": under(16),
     "BM_TileDecodeOurs": ("within 10% of libjpeg-turbo",
                           lambda row, peer, rows: peer is not None and row["real_ms"] <= 1.10 * peer["real_ms"]),
+    "BM_DecodeJpeg": ("within 10% of libjpeg-turbo",
+                      lambda row, peer, rows: peer is not None and row["real_ms"] <= 1.10 * peer["real_ms"]),
     "BM_OpenLibraryOfHundredThousandPoints": under(1000),
     "BM_FilterLibraryByName": under(100),
     "BM_OpenBrowserOnHundredThousandVertices": under(1000),
@@ -147,6 +160,10 @@ def linear(family):
     return ("linear from 10,000 (per vertex within 1.5 times)", test)
 
 
+HALF_OF_PEER = ("at most half PROJ's time", lambda row, peer, rows: peer is not None and row["real_ms"] <= 0.5 * peer["real_ms"])
+for run, (peer_run, _) in IN_PROCESS_PEER.items():
+    if peer_run.startswith("BM_Proj") and run != "BM_OurPipeline":
+        AIMS[run] = HALF_OF_PEER
 AIMS["BM_LoadPointFile/100000"] = under(200)
 AIMS["BM_LoadPointFile/1000000"] = under(2000)
 AIMS["BM_LoadLineFile/1000000"] = linear("BM_LoadLineFile")
@@ -215,6 +232,8 @@ def describe(row):
         extra.append(f"{c['ns_per_point'] * 1e9:.0f} ns a point")
     if "bytes_per_second" in c:
         extra.append(f"{c['bytes_per_second'] / 1e6:.0f} MB/s")
+    if "largest_difference_m" in c:
+        extra.append(f"answers at most {c['largest_difference_m'] * 1e6:.3g} µm from ours")
     if "allocations" in c and not math.isnan(c["allocations"]):
         extra.append(f"{c['allocations']:.0f} allocations")
     if "allocs_per_frame" in c:
@@ -315,6 +334,14 @@ def datastore_rows(logs):
 def process_rows(logs, section):
     """The side-by-side rows of process against process, from the scripts' logs."""
     rows_out = []
+    if section == "image_decode_bench":
+        t = timed_lines(read_log(logs / "image_decode_bench.log"))
+        if "pelagor decode jpeg" in t and "djpeg decode jpeg" in t:
+            ours, ours_wall = median_of(t["pelagor decode jpeg"])
+            peer, peer_wall = median_of(t["djpeg decode jpeg"])
+            rows_out.append((f"decode a 4096 x 4096 JPEG as a program, median of {len(t['pelagor decode jpeg'])}", ours,
+                             f"djpeg -dct int: {peer}", "at most djpeg's time",
+                             "yes" if ours_wall <= peer_wall else "**no**"))
     if section == "datastore_bench":
         rows_out += datastore_rows(logs)
     if section == "gis_bench":
@@ -389,7 +416,7 @@ def main(folder):
     programs = {p.stem: read_program(p) for p in sorted((folder / "json").glob("*.json"))}
     # Programs whose figures are only in logs still get their process rows.
     names = sorted(set(programs) | {"gis_bench", "dxf_bench", "geodesy_bench", "map_bench", "raster_bench",
-                                    "live_bench", "datastore_bench"},
+                                    "live_bench", "datastore_bench", "image_decode_bench"},
                    key=lambda n: (ORDER.index(n) if n in ORDER else len(ORDER), n))
     images = image_peers(logs)
     table, met, missed = [], 0, []
