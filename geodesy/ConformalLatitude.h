@@ -9,14 +9,35 @@ namespace geo {
 // Third flattening n = (a - b) / (a + b) of an ellipsoid given as 1/f.
 inline double ThirdFlattening(double invF) { return 1.0 / (2.0 * invF - 1.0); }
 
+// A series sum a[k] sin(2(k+1) x), k = 0..5, is sin 2x times a polynomial of
+// degree 5 in cos 2x (through the Chebyshev polynomials of the second kind);
+// its coefficients, lowest first. Evaluated by Estrin's scheme the polynomial
+// takes three dependent steps where Clenshaw's recurrence takes six.
+inline void SineSeriesAsPolynomial(const double a[6], double p[6])
+{
+    p[0] = a[0] - a[2] + a[4];
+    p[1] = 2 * a[1] - 4 * a[3] + 6 * a[5];
+    p[2] = 4 * a[2] - 12 * a[4];
+    p[3] = 8 * a[3] - 32 * a[5];
+    p[4] = 16 * a[4];
+    p[5] = 32 * a[5];
+}
+
+inline double Polynomial5(const double p[6], double c)
+{
+    const double c2 = c * c;
+    return (p[0] + p[1] * c) + c2 * ((p[2] + p[3] * c) + c2 * (p[4] + p[5] * c));
+}
+
 // Coefficients of phi = chi + sum d[k] sin(2(k+1) chi) in powers of n, to n^6:
 // within a unit in the last place for the earth's ellipsoids (n < 1/300).
 struct ConformalToGeodetic {
     double d[6] = {};
+    double poly[6] = {};       // the same series as a polynomial in cos 2chi
     bool seriesHolds = false;  // false for ellipsoids so flat that the series is no longer exact
     double e = 0;              // eccentricity, for the iteration that serves them
 
-    ConformalToGeodetic() : ConformalToGeodetic(298.257223563) {}
+    constexpr ConformalToGeodetic() = default;  // empty: set from an ellipsoid before use
     explicit ConformalToGeodetic(double invF)
     {
         const double f = 1.0 / invF;
@@ -28,6 +49,7 @@ struct ConformalToGeodetic {
         d[3] = 4279.0 / 630 * n4 - 332.0 / 35 * n5 - 399572.0 / 14175 * n6;
         d[4] = 4174.0 / 315 * n5 - 144838.0 / 6237 * n6;
         d[5] = 601676.0 / 22275 * n6;
+        SineSeriesAsPolynomial(d, poly);
         seriesHolds = std::fabs(n) < 1.0 / 300;
     }
 
@@ -38,16 +60,8 @@ struct ConformalToGeodetic {
         // atan of the quotient is atan2 for a positive cosine, and cheaper.
         const double chi = cosChi > 0 ? std::atan(sinChi / cosChi) : std::atan2(sinChi, cosChi);
         if (!seriesHolds) return Iterated(chi);
-        // Clenshaw's sum of d[k] sin(2(k+1) chi) from sin 2chi and cos 2chi.
         const double s2 = 2 * sinChi * cosChi, c2 = (cosChi - sinChi) * (cosChi + sinChi);
-        const double twoC = 2 * c2;
-        double b1 = 0, b2 = 0;
-        for (int k = 5; k >= 0; --k) {
-            const double b0 = twoC * b1 - b2 + d[k];
-            b2 = b1;
-            b1 = b0;
-        }
-        return chi + s2 * b1;
+        return chi + s2 * Polynomial5(poly, c2);
     }
 
 private:

@@ -15,9 +15,10 @@ namespace {
 // The series and constants of the last two ellipsoids, kept: the fix road
 // switches between WGS-84 and the local ellipsoid on every point.
 struct Ellipsoid {
-    double e2;
+    double e2 = 0;
     geo::KruegerSeries tm;
-    explicit Ellipsoid(double invF = kWgs84InvF) : e2((2.0 - 1.0 / invF) / invF), tm(invF) {}
+    constexpr Ellipsoid() = default;
+    explicit Ellipsoid(double invF) : e2((2.0 - 1.0 / invF) / invF), tm(invF) {}
 };
 
 const Ellipsoid& EllipsoidFor(double invF) {
@@ -25,8 +26,9 @@ const Ellipsoid& EllipsoidFor(double invF) {
         double invF;
         Ellipsoid ellipsoid;
     };
-    thread_local Slot slots[2] = {{NAN, Ellipsoid()}, {NAN, Ellipsoid()}};
-    thread_local int next = 0;
+    // Constant-initialised, so reaching them needs no guard on every call.
+    constinit thread_local Slot slots[2] = {{NAN, Ellipsoid()}, {NAN, Ellipsoid()}};
+    constinit thread_local int next = 0;
     if (slots[0].invF == invF) return slots[0].ellipsoid;
     if (slots[1].invF == invF) return slots[1].ellipsoid;
     Slot& s = slots[next];
@@ -149,7 +151,13 @@ void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad
         return z / sb - (1 - e2) * n;
     };
     const double h0 = r - m_a;
-    double t = zp / (1 - e2 * m_a / (h0 + m_a));
+    // The iteration starts from Bowring's latitude, already within about 1e-10
+    // of the point it converges to for heights on and near the earth, so two
+    // passes meet its stopping rule instead of five; the point is the same.
+    const double b = m_a * std::sqrt(1 - e2);
+    const double q = 1 / std::hypot(z * m_a, p * b), su = z * m_a * q, cu = p * b * q;
+    double t = (z + e2 / (1 - e2) * b * su * su * su) / (p - e2 * m_a * cu * cu * cu);
+    if (!std::isfinite(t)) t = zp / (1 - e2 * m_a / (h0 + m_a));
     double hPrev = h0;
     for (int pass = 0; pass < kMaxGeocentricPasses; ++pass) {
         const double c2 = 1 / (1 + t * t), cb = std::sqrt(c2), sb = t * cb;

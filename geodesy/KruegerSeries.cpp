@@ -6,24 +6,23 @@ namespace geo {
 
 namespace {
 
-// Clenshaw's sum of c[k] sin(2(k+1) zeta) for the complex zeta = xi + i eta,
-// given sin, cos of 2 xi and sinh, cosh of 2 eta; adds it to (xi, eta).
-inline void AddSineSeries(const double c[6], double s2, double c2, double sh2, double ch2, double& xi, double& eta) {
-    // a = 2 cos(2 zeta) = 2 (cos 2xi cosh 2eta - i sin 2xi sinh 2eta)
-    const double ar = 2 * c2 * ch2, ai = -2 * s2 * sh2;
-    double b1r = 0, b1i = 0, b2r = 0, b2i = 0;
-    for (int k = 5; k >= 0; --k) {
-        const double b0r = ar * b1r - ai * b1i - b2r + c[k];
-        const double b0i = ar * b1i + ai * b1r - b2i;
-        b2r = b1r;
-        b2i = b1i;
-        b1r = b0r;
-        b1i = b0i;
-    }
+// The sum of a[k] sin(2(k+1) zeta) for the complex zeta = xi + i eta, given
+// sin, cos of 2 xi and sinh, cosh of 2 eta and the series as a polynomial in
+// cos 2zeta; adds it to (xi, eta).
+inline void AddSineSeries(const double p[6], double s2, double c2, double sh2, double ch2, double& xi, double& eta) {
+    // w = cos(2 zeta) = cos 2xi cosh 2eta - i sin 2xi sinh 2eta
+    const double wr = c2 * ch2, wi = -s2 * sh2;
+    // Estrin's scheme on complex numbers: (p0 + p1 w) + w^2 ((p2 + p3 w) + w^2 (p4 + p5 w)).
+    const double w2r = wr * wr - wi * wi, w2i = 2 * wr * wi;
+    const double e0r = p[0] + p[1] * wr, e0i = p[1] * wi;
+    const double e1r = p[2] + p[3] * wr, e1i = p[3] * wi;
+    const double e2r = p[4] + p[5] * wr, e2i = p[5] * wi;
+    const double tr = e1r + (w2r * e2r - w2i * e2i), ti = e1i + (w2r * e2i + w2i * e2r);
+    const double sumR = e0r + (w2r * tr - w2i * ti), sumI = e0i + (w2r * ti + w2i * tr);
     // sin(2 zeta) = sin 2xi cosh 2eta + i cos 2xi sinh 2eta
     const double sr = s2 * ch2, si = c2 * sh2;
-    xi += sr * b1r - si * b1i;
-    eta += sr * b1i + si * b1r;
+    xi += sr * sumR - si * sumI;
+    eta += sr * sumI + si * sumR;
 }
 
 }  // namespace
@@ -45,6 +44,8 @@ KruegerSeries::KruegerSeries(double invF) : back(invF) {
     beta[3] = -(4397.0 / 161280 * n4 - 11.0 / 504 * n5 - 830251.0 / 7257600 * n6);
     beta[4] = -(4583.0 / 161280 * n5 - 108847.0 / 3991680 * n6);
     beta[5] = -(20648693.0 / 638668800 * n6);
+    SineSeriesAsPolynomial(alpha, alphaPoly);
+    SineSeriesAsPolynomial(beta, betaPoly);
 }
 
 void KruegerSeries::Forward(double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi,
@@ -70,7 +71,7 @@ void KruegerSeries::Forward(double sinPhi, double cosPhi, double sinLam, double 
     const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
     xi = xiP;
     eta = etaP;
-    AddSineSeries(alpha, s2, c2, sh2, ch2, xi, eta);
+    AddSineSeries(alphaPoly, s2, c2, sh2, ch2, xi, eta);
 }
 
 namespace {
@@ -100,7 +101,7 @@ void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam) con
     const double s2 = 2 * sinXi * cosXi, c2 = (cosXi - sinXi) * (cosXi + sinXi);
     const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
     double xiP = xi, etaP = eta;
-    AddSineSeries(beta, s2, c2, sh2, ch2, xiP, etaP);
+    AddSineSeries(betaPoly, s2, c2, sh2, ch2, xiP, etaP);
     // The series moves xi and eta by a few thousandths: their sines and
     // hyperbolic sines follow by the addition theorems, without calling them.
     double sinXiP, cosXiP, shEtaP, chEtaP;

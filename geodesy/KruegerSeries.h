@@ -13,9 +13,11 @@ struct KruegerSeries {
     double rectifying = 0;  // rectifying radius over the semi-major axis
     double alpha[6] = {};   // conformal -> rectifying
     double beta[6] = {};    // rectifying -> conformal
+    double alphaPoly[6] = {}, betaPoly[6] = {};  // the two as polynomials in cos 2zeta
     ConformalToGeodetic back;
 
-    explicit KruegerSeries(double invF = 298.257223563);
+    constexpr KruegerSeries() = default;  // empty: set from an ellipsoid before use
+    explicit KruegerSeries(double invF);
 
     // Geodetic latitude (by its sine and cosine) and longitude from the central
     // meridian (by its sine and cosine) to xi and eta.

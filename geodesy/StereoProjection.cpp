@@ -18,8 +18,18 @@ double AdjustedLongitude(double lon) {
     return lon - M_PI;
 }
 
+// atanh of e sin(phi), below 0.1 for every earth ellipsoid: its series, to the
+// last bit, costs less than the call.
+double AtanhOfSmall(double x) {
+    if (!(std::fabs(x) < 0.1)) return std::atanh(x);
+    const double x2 = x * x;
+    double sum = 1.0 / 19;
+    for (int k = 17; k >= 3; k -= 2) sum = 1.0 / k + x2 * sum;
+    return x + x * x2 * sum;
+}
+
 // Isometric latitude of the ellipsoid from sin(phi).
-double Isometric(double sinPhi, double e) { return std::atanh(sinPhi) - e * std::atanh(e * sinPhi); }
+double Isometric(double sinPhi, double e) { return std::atanh(sinPhi) - e * AtanhOfSmall(e * sinPhi); }
 
 // sin and cos of the latitude whose isometric latitude is psi (cos >= 0):
 // tanh and sech, kept finite at the poles.
