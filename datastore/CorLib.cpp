@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <iterator>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "datastore/FileLines.h"
@@ -37,27 +40,52 @@ bool IsNumber(const std::wstring& text) { return ParseDouble(text).has_value(); 
 // A point only when the line is whole: the writer's seven fields, each ended
 // by a comma, the kind and the source numbers. A line cut short by a crash or a
 // full card ("99" of "99.999") or shifted by a stray comma is no point.
-bool ParseLibraryLine(std::wstring_view line, CorLibPoint& p) {
+template <class Char>
+bool CutLibraryLine(std::basic_string_view<Char> line, std::basic_string_view<Char> (&f)[7], int32_t& kind,
+                    int32_t& source) {
     constexpr int kFields = 7;
-    if (line.size() < kShortestLine || std::count(line.begin(), line.end(), L',') != kFields || line.back() != L',')
+    if (line.size() < kShortestLine || std::count(line.begin(), line.end(), Char(',')) != kFields ||
+        line.back() != Char(','))
         return false;
     // Exactly seven commas and the last one ends the line: cut once.
-    std::wstring_view f[kFields];
     size_t start = 0;
     for (auto& field : f) {
-        const size_t end = line.find(L',', start);
+        const size_t end = line.find(Char(','), start);
         field = line.substr(start, end - start);
         start = end + 1;
     }
-    const auto k = ParseInt32(f[5]), s = ParseInt32(f[6]);
+    auto number = [](std::basic_string_view<Char> text) -> std::optional<int32_t> {
+        if constexpr (std::is_same_v<Char, wchar_t>) {
+            return ParseInt32(text);
+        } else {
+            // The numbers of an ASCII line, read as the wide ones are.
+            wchar_t wide[32];
+            if (text.size() > std::size(wide)) return ParseInt32(std::wstring(text.begin(), text.end()));
+            std::copy(text.begin(), text.end(), wide);
+            return ParseInt32(std::wstring_view(wide, text.size()));
+        }
+    };
+    const auto k = number(f[5]), s = number(f[6]);
     if (!k || !s) return false;
+    kind = *k;
+    source = *s;
+    return true;
+}
+
+bool ParseLibraryLine(std::wstring_view line, CorLibPoint& p) {
+    std::wstring_view f[7];
+    if (!CutLibraryLine(line, f, p.nCoordKind, p.nSource)) return false;
     p.strName.assign(f[0]);
     p.strNorthOrLat.assign(f[1]);
     p.strEastOrLon.assign(f[2]);
     p.strHeight.assign(f[3]);
     p.strCode.assign(f[4]);
-    p.nCoordKind = *k;
-    p.nSource = *s;
+    return true;
+}
+
+bool IsAscii(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
 }
 
@@ -75,7 +103,15 @@ bool TakeSign(std::wstring& text) {
 
 CCorLib::CCorLib(std::wstring dataFolder, std::wstring configFolder)
     : dataFolder_(std::move(dataFolder)), configFolder_(std::move(configFolder)) {
+    UseNewPool();
     LoadDisplayFilter();
+}
+
+void CCorLib::UseNewPool() {
+    auto pool = std::make_shared<CorLibTextPool>();
+    m_AllPoints = CorLibPointList(pool);
+    m_ShownPoints = CorLibPointList(pool);
+    m_LoadedShownPoints = CorLibPointList(pool);
 }
 
 std::wstring CCorLib::LibraryPath() const { return dataFolder_ + L"\\CorLib.dat"; }
@@ -89,41 +125,57 @@ std::wstring FormatCorLibLine(const CorLibPoint& p) {
 
 bool CCorLib::Load() {
     if (dataFolder_.empty()) return false;
-    // Line by line, never the whole file as wide text: a damaged library of one
-    // endless line costs its size twice at most.
+    // Line by line, each point's texts straight into the pool: a library of a
+    // million points is never held as one text nor as a million strings.
     TextFileLines lines;
     if (!lines.Open(LibraryPath())) return false;
-    std::vector<CorLibPoint> all;
-    std::string unparsed;
-    std::vector<size_t> unparsedEnds;
-    auto take = [&](std::wstring_view line, std::string_view bytes) {
-        if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
-        if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
-        CorLibPoint p;
-        if (!lines.TooLong() && ParseLibraryLine(line, p)) {
-            all.push_back(std::move(p));
-        } else if (lines.TooLong() || !Trimmed(line).empty()) {
-            unparsed.append(bytes);
-            unparsedEnds.push_back(unparsed.size());
+    const size_t allBefore = m_AllPoints.size(), shownBefore = m_ShownPoints.size();
+    const size_t unparsedBefore = unparsedEnds_.size(), unparsedBytesBefore = unparsed_.size();
+    CorLibTextPool& pool = *m_AllPoints.Pool();
+
+    auto take = [&](std::string_view bytes) {
+        std::string_view f[7];
+        int32_t kind = 0, source = 0;
+        if (lines.TooLong() || std::count(bytes.begin(), bytes.end(), ',') != 7) {
+            // No point, and never made wide text (a damaged file may be one
+            // line of hundreds of megabytes).
+        } else if (IsAscii(bytes)) {
+            // ASCII is its own code in the pool: the fields go in as they are.
+            if (CutLibraryLine(bytes, f, kind, source)) {
+                KeepRecord(pool.AddCoded(kind, source, f), source);
+                return;
+            }
+        } else {
+            std::wstring_view line = lines.Text();
+            if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+            CorLibPoint p;
+            if (ParseLibraryLine(line, p)) {
+                KeepPoint(p);
+                return;
+            }
+        }
+        if (!IsBlankLine(bytes)) {
+            unparsed_.append(bytes);
+            unparsedEnds_.push_back(unparsed_.size());
         }
     };
-    while (lines.Next()) take(lines.Text(), lines.Bytes());
-    // A last line without a line end is read by the same rule.
-    if (lines.TakeRest()) take(lines.Text(), lines.Bytes());
-    if (lines.Failed()) return false;
-
-    m_LoadedShownPoints.clear();
-    const size_t shownBefore = m_ShownPoints.size();
-    m_AllPoints.reserve(m_AllPoints.size() + all.size());
-    for (CorLibPoint& p : all) KeepPoint(std::move(p));
-    if (unparsedEnds_.empty()) {
-        unparsed_ = std::move(unparsed);
-        unparsedEnds_ = std::move(unparsedEnds);
-    } else {
-        for (size_t end : unparsedEnds) unparsedEnds_.push_back(unparsed_.size() + end);
-        unparsed_ += unparsed;
+    while (lines.Next()) {
+        std::string_view raw = lines.Bytes();
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        take(raw);
     }
-    m_LoadedShownPoints.assign(m_ShownPoints.begin() + static_cast<std::ptrdiff_t>(shownBefore), m_ShownPoints.end());
+    // A last line without a line end is read by the same rule.
+    if (lines.TakeRest() && !IsBlankLine(lines.Bytes())) take(lines.Bytes());
+    if (lines.Failed()) {
+        // A file that could not be read whole changes nothing.
+        m_AllPoints.Truncate(allBefore);
+        m_ShownPoints.Truncate(shownBefore);
+        unparsedEnds_.resize(unparsedBefore);
+        unparsed_.resize(unparsedBytesBefore);
+        return false;
+    }
+    m_LoadedShownPoints.clear();
+    for (size_t i = shownBefore; i < m_ShownPoints.size(); ++i) m_LoadedShownPoints.PushCopyOf(m_ShownPoints, i);
     return true;
 }
 
@@ -205,6 +257,9 @@ bool CCorLib::ImportTextFile(const std::wstring& path, int32_t source) {
     if (Trimmed(path).empty()) return false;
     TextFileLines lines;
     if (!lines.Open(path)) return false;
+    const size_t allBefore = m_AllPoints.size(), shownBefore = m_ShownPoints.size();
+    const CorLibPointList loadedBefore = m_LoadedShownPoints;
+    const int skippedBefore = skippedImportLines_;
     m_LoadedShownPoints.clear();
     skippedImportLines_ = 0;
 
@@ -226,7 +281,15 @@ bool CCorLib::ImportTextFile(const std::wstring& path, int32_t source) {
     while (lines.Next()) next();
     // Files from other software often end without a line end.
     if (lines.TakeRest() && (lines.TooLong() || !Trimmed(lines.Text()).empty())) next();
-    return !lines.Failed();
+    if (lines.Failed()) {
+        // A file that could not be read whole changes nothing.
+        m_AllPoints.Truncate(allBefore);
+        m_ShownPoints.Truncate(shownBefore);
+        m_LoadedShownPoints = loadedBefore;
+        skippedImportLines_ = skippedBefore;
+        return false;
+    }
+    return true;
 }
 
 bool CCorLib::AppendPoint(const CorLibPoint& point) {
@@ -246,9 +309,9 @@ bool CCorLib::SaveAll() {
         if (result) writer.Write(WideToMb(text));
         text.clear();
     };
-    for (const auto& p : m_AllPoints) {
-        if (p.bDeleted) continue;
-        text += FormatCorLibLine(p);
+    for (size_t i = 0; i < m_AllPoints.size(); ++i) {
+        if (m_AllPoints.DeletedAt(i)) continue;
+        text += FormatCorLibLine(m_AllPoints[i]);
         if (text.size() >= kBlockChars) flush();
     }
     flush();
@@ -267,30 +330,33 @@ bool CCorLib::SaveAll() {
 }
 
 void CCorLib::AddPoint(CorLibPoint point) {
-    if (const CorLibPoint* shown = KeepPoint(std::move(point)))
-        m_LoadedShownPoints.push_back(*shown);
+    if (KeepPoint(point)) m_LoadedShownPoints.PushCopyOf(m_ShownPoints, m_ShownPoints.size() - 1);
 }
 
-const CorLibPoint* CCorLib::KeepPoint(CorLibPoint point) {
-    point.nIndex = static_cast<int32_t>(m_AllPoints.size());
-    point.nShownIndex = -1;
-    point.bDeleted = 0;
-    const bool shown = PassesDisplayFilter(point);
-    m_AllPoints.push_back(point);
-    if (!shown) return nullptr;
-    point.nShownIndex = static_cast<int32_t>(m_ShownPoints.size());
-    m_ShownPoints.push_back(std::move(point));
-    return &m_ShownPoints.back();
+bool CCorLib::KeepPoint(const CorLibPoint& point) {
+    return KeepRecord(m_AllPoints.Pool()->Add(point), point.nSource);
+}
+
+// A new point is never deleted; its copy in the whole list keeps -1 as its
+// shown index, its copy in the shown list its place there.
+bool CCorLib::KeepRecord(uint32_t record, int32_t source) {
+    const auto index = static_cast<int32_t>(m_AllPoints.size());
+    m_AllPoints.PushCoded(record, index, -1);
+    CorLibPoint probe;
+    probe.nSource = source;
+    if (!PassesDisplayFilter(probe)) return false;
+    m_ShownPoints.PushCopyOf(m_AllPoints, m_AllPoints.size() - 1, static_cast<int32_t>(m_ShownPoints.size()));
+    return true;
 }
 
 void CCorLib::ModifyPoint(const CorLibPoint& point) {
     if (point.nIndex >= 0 && static_cast<size_t>(point.nIndex) < m_AllPoints.size()) {
-        m_AllPoints[static_cast<size_t>(point.nIndex)] = point;
+        m_AllPoints.Set(static_cast<size_t>(point.nIndex), point);
         modified_ = true;
     }
-    for (auto& shown : m_ShownPoints) {
-        if (shown.nIndex == point.nIndex) {
-            shown = point;
+    for (size_t i = 0; i < m_ShownPoints.size(); ++i) {
+        if (m_ShownPoints.IndexAt(i) == point.nIndex) {
+            m_ShownPoints.Set(i, point);
             break;
         }
     }
@@ -310,11 +376,12 @@ bool CCorLib::PassesDisplayFilter(const CorLibPoint& p) const {
 
 void CCorLib::ApplyDisplayFilter() {
     m_ShownPoints.clear();
-    for (const auto& p : m_AllPoints) {
-        if (!PassesDisplayFilter(p)) continue;
-        CorLibPoint shown = p;
-        shown.nShownIndex = static_cast<int32_t>(m_ShownPoints.size());
-        m_ShownPoints.push_back(shown);
+    CorLibPoint probe;
+    for (size_t i = 0; i < m_AllPoints.size(); ++i) {
+        probe.bDeleted = m_AllPoints.DeletedAt(i);
+        probe.nSource = m_AllPoints.SourceAt(i);
+        if (PassesDisplayFilter(probe))
+            m_ShownPoints.PushCopyOf(m_AllPoints, i, static_cast<int32_t>(m_ShownPoints.size()));
     }
 }
 
@@ -347,9 +414,7 @@ bool CCorLib::GetShownPoint(int index, CorLibPoint& out) const {
 }
 
 void CCorLib::RemoveAll() {
-    m_LoadedShownPoints.clear();
-    m_ShownPoints.clear();
-    m_AllPoints.clear();
+    UseNewPool();
     unparsed_.clear();
     unparsedEnds_.clear();
 }

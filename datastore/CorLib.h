@@ -5,21 +5,8 @@
 #include <string>
 #include <vector>
 
-enum CorLibKind : int32_t { kCorLibPlane = 0, kCorLibGeodetic = 1, kCorLibXYZ = 2 };
-enum CorLibSource : int32_t { kSourceSurvey = 0, kSourceControl, kSourceInput, kSourceCalculate, kSourceStakeout };
-
-struct CorLibPoint {
-    int32_t nCoordKind = kCorLibPlane;
-    int32_t nSource = kSourceSurvey;
-    std::wstring strName;
-    std::wstring strNorthOrLat;
-    std::wstring strEastOrLon;
-    std::wstring strHeight;
-    std::wstring strCode;
-    int32_t bDeleted = 0;
-    int32_t nIndex = 0;
-    int32_t nShownIndex = -1;
-};
+#include "datastore/CorLibPoint.h"
+#include "datastore/CorLibPoints.h"
 
 // A navigation and stakeout target.
 struct StakeTarget {
@@ -42,9 +29,10 @@ public:
     int32_t nImportAngleFormat = 0;
     int32_t nImportSource = kSourceInput;
 
-    std::vector<CorLibPoint> m_LoadedShownPoints;
-    std::vector<CorLibPoint> m_ShownPoints;
-    std::vector<CorLibPoint> m_AllPoints;
+    // The three lists share one pool of texts; a point is made when asked for.
+    CorLibPointList m_LoadedShownPoints;
+    CorLibPointList m_ShownPoints;
+    CorLibPointList m_AllPoints;
     int32_t bSurvey = 1, bControl = 1, bInput = 1, bCalculate = 1, bStakeout = 1;
 
     std::wstring LibraryPath() const;
@@ -80,9 +68,11 @@ public:
 
 private:
     // Appends to the whole list and, when the display filter passes it, to the
-    // shown list; returns the shown copy or null.
-    const CorLibPoint* KeepPoint(CorLibPoint point);
+    // shown list; returns whether it is shown.
+    bool KeepPoint(const CorLibPoint& point);
+    bool KeepRecord(uint32_t record, int32_t source);
     bool ParseImportLine(const std::wstring& line, int32_t source, CorLibPoint& out) const;
+    void UseNewPool();
 
     std::wstring dataFolder_;
     std::wstring configFolder_;

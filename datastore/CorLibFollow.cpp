@@ -26,7 +26,11 @@ bool IsCopyOf(const CorLibPoint& p, const StoredPointChange& change) {
 
 int FollowStoredPoint(CCorLib& library, const StoredPointChange& change) {
     int changed = 0;
-    for (const CorLibPoint& p : library.m_AllPoints) {
+    const CorLibPointList& all = library.m_AllPoints;
+    for (size_t i = 0; i < all.size(); ++i) {
+        // Told apart by what a slot holds before a point is made of it.
+        if (all.DeletedAt(i) || all.SourceAt(i) != kSourceSurvey || all.NameAt(i) != change.oldName) continue;
+        const CorLibPoint p = all[i];
         if (!IsCopyOf(p, change)) continue;
         CorLibPoint copy = p;
         if (change.deleted) {

@@ -26,6 +26,9 @@ bool TextFileLines::Open(std::wstring_view devicePath) {
         end = from;
     }
     file_.SeekToBegin();
+    // A small file is read in one block of its own size: a block bigger than
+    // the file would only touch fresh memory.
+    blockBytes_ = static_cast<size_t>(std::min<uint64_t>(blockBytes_, std::max<uint64_t>(fileSize_ + 1, 4096)));
     buffer_.reserve(blockBytes_ + kTailBlock);
     return true;
 }
@@ -50,20 +53,23 @@ bool TextFileLines::Fill() {
     return true;
 }
 
-void TextFileLines::Convert() {
+std::wstring_view TextFileLines::Text() const {
+    if (converted_) return text_;
+    converted_ = true;
     if (TooLong()) {
         text_.clear();
-        return;
+        return text_;
     }
     text_.resize(bytes_.size());
     for (size_t i = 0; i < bytes_.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes_[i]);
         if (c >= 0x80) {
             text_ = MbToWide(bytes_);
-            return;
+            return text_;
         }
         text_[i] = static_cast<wchar_t>(c);
     }
+    return text_;
 }
 
 bool TextFileLines::Next() {
@@ -78,7 +84,7 @@ bool TextFileLines::Next() {
             const size_t length = static_cast<size_t>(static_cast<const char*>(at) - rest);
             bytes_ = std::string_view(rest, length);
             start_ += length + 1;
-            Convert();
+            converted_ = false;
             return true;
         }
         searched = size;
@@ -92,8 +98,12 @@ bool TextFileLines::TakeRest() {
     if (failed_ || start_ >= buffer_.size()) return false;
     bytes_ = std::string_view(buffer_.data() + start_, buffer_.size() - start_);
     start_ = buffer_.size();
-    Convert();
+    converted_ = false;
     return true;
+}
+
+bool IsBlankLine(std::string_view bytes) {
+    return bytes.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
 }
 
 std::string_view CutBytesAtLineEnd(std::string_view line) {

@@ -30,16 +30,15 @@ public:
     bool Failed() const { return failed_; }
 
     std::string_view Bytes() const { return bytes_; }
-    // The wide text of the line; a CR before its LF is part of it. Empty for a
-    // line too long to be converted (TooLong()).
-    std::wstring_view Text() const { return text_; }
+    // The wide text of the line, converted when first asked for; a CR before
+    // its LF is part of it. Empty for a line too long to be converted (TooLong()).
+    std::wstring_view Text() const;
     bool TooLong() const { return bytes_.size() > maxTextBytes_; }
     // The file's size when it was opened, for sizing what is read into.
     uint64_t FileSize() const { return fileSize_; }
 
 private:
     bool Fill();  // reads one more block behind what is buffered; false at the end
-    void Convert();
 
     CFile file_;
     size_t blockBytes_;
@@ -52,9 +51,14 @@ private:
     bool ended_ = false;
     bool failed_ = false;
     std::string_view bytes_;
-    std::wstring text_;
+    mutable std::wstring text_;
+    mutable bool converted_ = false;
 };
 
 // The bytes of a line before the first CR, then before the first LF (as
 // CutAtLineEnd cuts its text).
 std::string_view CutBytesAtLineEnd(std::string_view line);
+
+// Whether a line's text would be empty once trimmed of blanks, told from its
+// bytes (no byte of a multibyte character is an ASCII blank).
+bool IsBlankLine(std::string_view bytes);

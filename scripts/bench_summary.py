@@ -92,7 +92,9 @@ WHAT = {
     "BM_LoadParameterFile": "load the parameter set",
     "BM_LookupKeysInText": "look up three keys in the parameter text",
     "BM_SaveParameterFile": "save the parameter set",
-    "BM_ReadLibraryOfHundredThousandPoints": "read a coordinate library of 100,000 points",
+    "BM_ReadLibrary/10000": "read a coordinate library of 10,000 points",
+    "BM_ReadLibrary/100000": "read a coordinate library of 100,000 points",
+    "BM_ReadLibrary/1000000": "read a coordinate library of 1,000,000 points",
     "BM_OpenLibraryOfHundredThousandPoints": "open the coordinate library dialog on 100,000 points",
     "BM_FilterLibraryByName": "one search keystroke in the coordinate library (narrow or widen)",
     "BM_NavigationEpoch": "one stakeout fix (arrow, direction line, track, guidance texts)",
@@ -100,6 +102,9 @@ WHAT = {
 
 # Benchmarks that are the peer of another in the same program: shown in its row.
 IN_PROCESS_PEER = {
+    "BM_ReadLibrary/10000": ("BM_GdalCsvRead/10000", "GDAL's CSV driver, same file"),
+    "BM_ReadLibrary/100000": ("BM_GdalCsvRead/100000", "GDAL's CSV driver, same file"),
+    "BM_ReadLibrary/1000000": ("BM_GdalCsvRead/1000000", "GDAL's CSV driver, same file"),
     "BM_LoadPointFile/10000": ("BM_LoadLineFile/10000", "the same vertices as lines of 100"),
     "BM_LoadPointFile/100000": ("BM_LoadLineFile/100000", "the same vertices as lines of 100"),
     "BM_LoadPointFile/1000000": ("BM_LoadLineFile/1000000", "the same vertices as lines of 100"),
@@ -164,6 +169,9 @@ HALF_OF_PEER = ("at most half PROJ's time", lambda row, peer, rows: peer is not 
 for run, (peer_run, _) in IN_PROCESS_PEER.items():
     if peer_run.startswith("BM_Proj") and run != "BM_OurPipeline":
         AIMS[run] = HALF_OF_PEER
+for n in (10000, 100000, 1000000):
+    AIMS[f"BM_ReadLibrary/{n}"] = ("at most GDAL's time",
+                                   lambda row, peer, rows: peer is not None and row["real_ms"] <= peer["real_ms"])
 AIMS["BM_LoadPointFile/100000"] = under(200)
 AIMS["BM_LoadPointFile/1000000"] = under(2000)
 AIMS["BM_LoadLineFile/1000000"] = linear("BM_LoadLineFile")
@@ -331,9 +339,34 @@ def datastore_rows(logs):
     return out
 
 
+def corlib_rows(logs):
+    text = read_log(logs / "corlib_vs_gdal.log")
+    t = timed_lines(text)
+    sizes = file_sizes(text)
+    out = []
+    for n, shown in (("10000", "10,000"), ("100000", "100,000"), ("1000000", "1,000,000")):
+        ours_runs, peer_runs = t.get(f"pelagor read {n}"), t.get(f"ogr2ogr read {n}")
+        if not ours_runs or not peer_runs:
+            continue
+        ours, _ = median_of(ours_runs)
+        peer, _ = median_of(peer_runs)
+        size = sizes.get(f"lib{n}")
+        peaks = [r[2] for r in ours_runs if r[2] is not None]
+        aim, verdict = "—", ""
+        if n == "1000000" and size and peaks:
+            ratio = max(peaks) * 1024 / size
+            ours += f"; {ratio:.2f} times the file's {size / 1e6:.0f} MB"
+            aim, verdict = "peak at most 3 times the file", "yes" if ratio <= 3 else "**no**"
+        out.append((f"read the coordinate library of {shown} points as a program, median of {len(ours_runs)}", ours,
+                    f"GDAL ogr2ogr -f Memory: {peer}", aim, verdict))
+    return out
+
+
 def process_rows(logs, section):
     """The side-by-side rows of process against process, from the scripts' logs."""
     rows_out = []
+    if section == "corlib_bench":
+        rows_out += corlib_rows(logs)
     if section == "image_decode_bench":
         t = timed_lines(read_log(logs / "image_decode_bench.log"))
         if "pelagor decode jpeg" in t and "djpeg decode jpeg" in t:
@@ -416,7 +449,7 @@ def main(folder):
     programs = {p.stem: read_program(p) for p in sorted((folder / "json").glob("*.json"))}
     # Programs whose figures are only in logs still get their process rows.
     names = sorted(set(programs) | {"gis_bench", "dxf_bench", "geodesy_bench", "map_bench", "raster_bench",
-                                    "live_bench", "datastore_bench", "image_decode_bench"},
+                                    "live_bench", "datastore_bench", "image_decode_bench", "corlib_bench"},
                    key=lambda n: (ORDER.index(n) if n in ORDER else len(ORDER), n))
     images = image_peers(logs)
     table, met, missed = [], 0, []

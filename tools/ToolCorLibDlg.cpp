@@ -69,9 +69,9 @@ std::array<int, 5> CToolCoordinateLibDlg::GetDisplayFilter() const
     return {m_lib->bSurvey, m_lib->bControl, m_lib->bInput, m_lib->bCalculate, m_lib->bStakeout};
 }
 
-std::vector<CorLibPoint> CToolCoordinateLibDlg::ShownPoints() const
+CorLibPointList CToolCoordinateLibDlg::ShownPoints() const
 {
-    return m_lib ? m_lib->m_ShownPoints : std::vector<CorLibPoint>{};
+    return m_lib ? m_lib->m_ShownPoints : CorLibPointList{};
 }
 
 void CToolCoordinateLibDlg::DoDataExchange(CDataExchange* dx)
@@ -232,9 +232,10 @@ void CToolCoordinateLibDlg::OnSearchChanged()
 {
     m_strSearch = GetDlgItem(kSearch)->GetWindowText();
     m_lib->m_LoadedShownPoints.clear();
-    for (const CorLibPoint& p : m_lib->m_ShownPoints)
-        if (m_strSearch.empty() || p.strName.find(m_strSearch) != std::wstring::npos)
-            m_lib->m_LoadedShownPoints.push_back(p);
+    const CorLibPointList& shown = m_lib->m_ShownPoints;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (m_strSearch.empty() || shown.NameAt(i).find(m_strSearch) != std::wstring::npos)
+            m_lib->m_LoadedShownPoints.PushCopyOf(shown, i);
     Refill();
 }
 
@@ -273,9 +274,15 @@ void CToolCoordinateLibDlg::OnEdit()
     SetRowTexts(row, p);
     m_list.SetItemImage(row, p.nCoordKind * 5 + p.nSource);
     m_lib->ModifyPoint(p);
-    for (CorLibPoint& s : m_lib->m_LoadedShownPoints)
-        if (s.nIndex == p.nIndex)
-            s = p;
+    ReplaceLoadedPoint(p);
+}
+
+void CToolCoordinateLibDlg::ReplaceLoadedPoint(const CorLibPoint& p)
+{
+    CorLibPointList& loaded = m_lib->m_LoadedShownPoints;
+    for (size_t i = 0; i < loaded.size(); ++i)
+        if (loaded.IndexAt(i) == p.nIndex)
+            loaded.Set(i, p);
 }
 
 void CToolCoordinateLibDlg::OnDeleteMenu()
@@ -303,9 +310,7 @@ void CToolCoordinateLibDlg::OnDeleteSingle()
     p.bDeleted = 1;
     m_bModified = 1;
     m_lib->ModifyPoint(p);
-    for (CorLibPoint& s : m_lib->m_LoadedShownPoints)
-        if (s.nIndex == p.nIndex)
-            s = p;
+    ReplaceLoadedPoint(p);
     m_list.DeleteItem(row);
     ShowFilterLine();
 }

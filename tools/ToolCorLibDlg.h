@@ -41,7 +41,7 @@ public:
     void SetDisplayFilter(const std::array<int, 5>& flags) { m_presetFilter = flags; }
     std::array<int, 5> GetDisplayFilter() const;
     // The points that passed the display filter, in library order (empty before the dialog ran).
-    std::vector<CorLibPoint> ShownPoints() const;
+    CorLibPointList ShownPoints() const;
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -62,6 +62,8 @@ private:
     void ShowFilterLine();
     // The filtered-list point the first selected row shows.
     bool SelectedPoint(int& row, CorLibPoint& p) const;
+    // The loaded (listed) copy of an edited point takes its new values.
+    void ReplaceLoadedPoint(const CorLibPoint& p);
     void OnSearchChanged();
     void OnAdd();
     void OnEdit();

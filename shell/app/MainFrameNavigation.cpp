@@ -134,8 +134,8 @@ void CMainFrame::ChooseTargets()
     const std::array<int, 5> flags = picker.GetDisplayFilter();
     if (ok) {
         // The list is the picker's shown points; the picked one is found in it by its shown index.
-        std::vector<CorLibPoint> shown = picker.ShownPoints();
-        std::vector<CorLibPoint> kept;
+        const CorLibPointList shown = picker.ShownPoints();
+        CorLibPointList kept;
         int pickedAt = -1;
         for (const CorLibPoint& p : shown) {
             if (p.bDeleted) continue;

@@ -111,6 +111,67 @@ TEST_F(CorLibTest, LinesThatAreNoPointGoBackByteForByte) {
     EXPECT_EQ(ReadBytes(lib), "S,1,2,3,,0,0,\r\nC,4,5,6,,0,1,\r\n" + notGbk + "\r\n" + endless + "\r\ntail\xfe\r\n");
 }
 
+// The lists keep every point compactly and give it back as it went in: texts
+// of any character (Chinese, beyond the basic plane, a field longer than a
+// line usually is), each list's own copy of a point, and lines that gave no
+// point written back byte for byte, bytes that are no GBK included.
+TEST_F(CorLibTest, PointsAndLinesComeBackAsTheyWent) {
+    const std::string damaged = "no point \x81\xff here";
+    WriteBytes(lib, "A,1,2,3,,0,0,\r\n" + WideToMb(L"点名,30.1,120.2,5,界桩,1,3,") + "\r\n" + damaged + "\r\n");
+    CCorLib corlib(data, config);
+    ASSERT_TRUE(corlib.Load());
+    ASSERT_EQ(corlib.m_AllPoints.size(), 2u);
+    EXPECT_EQ(corlib.m_AllPoints[1].strName, L"点名");
+    EXPECT_EQ(corlib.m_AllPoints[1].strCode, L"界桩");
+    EXPECT_EQ(corlib.m_LoadedShownPoints.size(), 2u);
+
+    CorLibPoint odd;
+    odd.strName = std::wstring(L"\U0001F600x") + wchar_t(0xD800) + L"名";  // not every character is GBK
+    odd.strNorthOrLat = std::wstring(70000, L'9');                       // longer than 65,535
+    odd.strEastOrLon = L"";
+    odd.strHeight = L"-0.5";
+    odd.strCode = L"c";
+    odd.nCoordKind = -7;
+    odd.nSource = kSourceCalculate;
+    corlib.AddPoint(odd);
+    const CorLibPoint back = corlib.m_AllPoints.back();
+    EXPECT_EQ(back.strName, odd.strName);
+    EXPECT_EQ(back.strNorthOrLat, odd.strNorthOrLat);
+    EXPECT_EQ(back.strHeight, L"-0.5");
+    EXPECT_EQ(back.nCoordKind, -7);
+    EXPECT_EQ(back.nIndex, 2);
+    EXPECT_EQ(back.nShownIndex, -1);
+    EXPECT_EQ(corlib.m_ShownPoints.back().nShownIndex, 2);
+    EXPECT_EQ(corlib.m_LoadedShownPoints.size(), 3u);
+    EXPECT_EQ(corlib.m_AllPoints.NameAt(2), odd.strName);
+
+    // A list copied away keeps its points when the library's lists change.
+    const CorLibPointList before = corlib.m_ShownPoints;
+    CorLibPoint edited = corlib.m_ShownPoints[0];
+    edited.strName = L"B";
+    edited.bDeleted = 1;
+    corlib.ModifyPoint(edited);
+    EXPECT_EQ(corlib.m_AllPoints[0].strName, L"B");
+    EXPECT_EQ(corlib.m_AllPoints[0].bDeleted, 1);
+    EXPECT_EQ(corlib.m_ShownPoints[0].strName, L"B");
+    EXPECT_EQ(before[0].strName, L"A");
+    EXPECT_EQ(corlib.m_LoadedShownPoints[0].strName, L"A");  // the listed copy is the screen's to update
+    std::vector<std::wstring> names;
+    for (const CorLibPoint& p : before) names.push_back(p.strName);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"A", L"点名", odd.strName}));
+
+    corlib.RemoveAll();
+    EXPECT_TRUE(corlib.m_AllPoints.empty());
+    EXPECT_EQ(before.size(), 3u);
+    EXPECT_EQ(before[2].strNorthOrLat, odd.strNorthOrLat);
+
+    CCorLib again(data, config);
+    ASSERT_TRUE(again.Load());
+    again.ModifyPoint(again.m_AllPoints[0]);
+    ASSERT_TRUE(again.SaveAll());
+    EXPECT_EQ(ReadBytes(lib), "A,1,2,3,,0,0,\r\n" + WideToMb(L"点名,30.1,120.2,5,界桩,1,3,") + "\r\n" + damaged + "\r\n");
+}
+
 TEST_F(CorLibTest, ImportFormatsAndAngleNotations) {
     struct Case {
         int notation;

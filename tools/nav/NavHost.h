@@ -32,6 +32,6 @@ void SetNavHost(INavHost* host);
 INavHost* NavHost();
 
 // Targets of the library's shown points, in library order, deleted ones left out.
-std::vector<StakeTarget> NavTargetsFrom(INavHost& host, const std::vector<CorLibPoint>& shown);
+std::vector<StakeTarget> NavTargetsFrom(INavHost& host, const CorLibPointList& shown);
 // The library's points that pass the navigation filter, as targets.
 std::vector<StakeTarget> LoadNavTargets(INavHost& host);

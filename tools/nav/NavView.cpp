@@ -306,7 +306,7 @@ void CNavView::OnMouseMove(UINT flags, POINT pt)
     CFormView::OnMouseMove(flags, pt);
 }
 
-std::vector<StakeTarget> NavTargetsFrom(INavHost& host, const std::vector<CorLibPoint>& shown)
+std::vector<StakeTarget> NavTargetsFrom(INavHost& host, const CorLibPointList& shown)
 {
     std::vector<StakeTarget> targets;
     for (const CorLibPoint& p : shown) {

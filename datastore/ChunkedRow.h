@@ -1,0 +1,45 @@
+// A row of small values that grows without moving what it holds: chunks of
+// 2 MB (on large pages), the first growing up to that size as a vector does,
+// so a short row stays small.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "datastore/LargePages.h"
+
+template <class T>
+class ChunkedRow {
+public:
+    static constexpr size_t kChunk = kLargePageBytes / sizeof(T);
+    static_assert(kChunk * sizeof(T) == kLargePageBytes, "a chunk is one large page");
+    static constexpr size_t kFirstReserve = kChunk / 32;  // 64 kB
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+    const T& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+
+    void push_back(const T& value) {
+        if (size_ == chunks_.size() * kChunk) {
+            chunks_.emplace_back();
+            chunks_.back().reserve(chunks_.size() > 1 ? kChunk : kFirstReserve);
+        }
+        chunks_.back().push_back(value);
+        ++size_;
+    }
+    void clear() {
+        chunks_.clear();
+        size_ = 0;
+    }
+    // Keeps the first n values.
+    void Truncate(size_t n) {
+        if (n >= size_) return;
+        chunks_.resize((n + kChunk - 1) / kChunk);
+        if (!chunks_.empty()) chunks_.back().resize(n - (chunks_.size() - 1) * kChunk);
+        size_ = n;
+    }
+
+private:
+    std::vector<std::vector<T, LargePageAllocator<T>>> chunks_;
+    size_t size_ = 0;
+};

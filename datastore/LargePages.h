@@ -1,0 +1,28 @@
+// Memory for large tables that are filled once and read many times. The first
+// touch of each 4 kB page of fresh memory costs a fault, which on a virtual
+// machine costs more than filling the page; a block of whole 2 MB pages asks the
+// kernel for large pages instead (it may still decline).
+#pragma once
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+constexpr size_t kLargePageBytes = size_t(2) << 20;
+
+// A block of that many bytes, freed with std::free; large pages when the size
+// is a whole number of them. Throws std::bad_alloc.
+void* AllocateLargePageBlock(size_t bytes);
+
+// An allocator for containers whose storage grows to whole large pages.
+template <class T>
+struct LargePageAllocator {
+    using value_type = T;
+    LargePageAllocator() = default;
+    template <class U>
+    LargePageAllocator(const LargePageAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocateLargePageBlock(n * sizeof(T))); }
+    void deallocate(T* p, size_t) { std::free(p); }
+    template <class U>
+    bool operator==(const LargePageAllocator<U>&) const { return true; }
+};
