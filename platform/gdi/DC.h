@@ -113,7 +113,8 @@ public:
     BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, const wchar_t* text, UINT length,
                     const int* dx = nullptr);
     // Flags: DT_LEFT/CENTER/RIGHT, DT_TOP, DT_VCENTER and DT_BOTTOM (with DT_SINGLELINE only),
-    // DT_SINGLELINE, DT_NOCLIP, DT_CALCRECT, DT_NOPREFIX (else "&x" underlines x and "&&" is "&").
+    // DT_SINGLELINE, DT_NOCLIP, DT_CALCRECT, DT_NOPREFIX (else "&x" underlines x and "&&" is "&"),
+    // DT_WORDBREAK (TextWrap.h; with DT_CALCRECT the height of the text wrapped into the rectangle's width).
     // Lines break at CR and LF. length -1: zero-terminated.
     // Returns the height of the text (from the rectangle's top when vertically placed).
     int DrawText(const wchar_t* text, int length, RECT* rect, UINT format);

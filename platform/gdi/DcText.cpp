@@ -2,6 +2,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/DcGeometry.h"
 #include "platform/gdi/FontEngine.h"
+#include "platform/gdi/TextWrap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,25 +127,6 @@ int DC::DrawText(const wchar_t* text, int length, RECT* rect, UINT format)
     const int lineHeight = face ? face->Height() : 0;
     const bool single = (format & DT_SINGLELINE) != 0;
 
-    // Lines break at CR, LF and CR LF unless single-line.
-    auto forEachLine = [&](auto&& fn) {
-        size_t start = 0;
-        int index = 0;
-        while (true) {
-            size_t end = start;
-            if (!single)
-                while (end < n && text[end] != L'\r' && text[end] != L'\n')
-                    ++end;
-            else
-                end = n;
-            fn(index++, text + start, end - start);
-            if (end >= n)
-                break;
-            start = end + ((text[end] == L'\r' && end + 1 < n && text[end + 1] == L'\n') ? 2 : 1);
-        }
-        return index;
-    };
-
     // Without DT_NOPREFIX "&x" shows x underlined and "&&" shows "&".
     const bool prefix = (format & DT_NOPREFIX) == 0;
     auto shown = [&](const wchar_t* s, size_t len, size_t& underline) -> std::wstring_view {
@@ -165,11 +147,41 @@ int DC::DrawText(const wchar_t* text, int length, RECT* rect, UINT format)
         return lineScratch_;
     };
 
+    // Lines break at CR, LF and CR LF unless single-line; with DT_WORDBREAK also where they pass the
+    // rectangle's width. fn gets each shown line and the index of its underlined character (or SIZE_MAX).
+    const bool wrap = !single && (format & DT_WORDBREAK) != 0;
+    auto forEachLine = [&](auto&& fn) {
+        size_t start = 0;
+        int index = 0;
+        while (true) {
+            size_t end = start;
+            if (!single)
+                while (end < n && text[end] != L'\r' && text[end] != L'\n')
+                    ++end;
+            else
+                end = n;
+            size_t underline;
+            const std::wstring_view line = shown(text + start, end - start, underline);
+            if (!wrap) {
+                fn(index++, line, underline);
+            } else {
+                const std::wstring copy(line);
+                const auto advance = [&](wchar_t c) { return TextWidth(&c, 1, nullptr); };
+                for (const TextSpan& span : WrapLine(copy, int64_t(rect->right) - rect->left, advance)) {
+                    const size_t u = underline >= span.begin && underline < span.end ? underline - span.begin : SIZE_MAX;
+                    fn(index++, std::wstring_view(copy).substr(span.begin, span.end - span.begin), u);
+                }
+            }
+            if (end >= n)
+                break;
+            start = end + ((text[end] == L'\r' && end + 1 < n && text[end + 1] == L'\n') ? 2 : 1);
+        }
+        return index;
+    };
+
     if (format & DT_CALCRECT) {
         int width = 0;
-        const int lines = forEachLine([&](int, const wchar_t* s, size_t len) {
-            size_t underline;
-            const std::wstring_view line = shown(s, len, underline);
+        const int lines = forEachLine([&](int, std::wstring_view line, size_t) {
             width = std::max(width, TextWidth(line.data(), line.size(), nullptr));
         });
         rect->right = rect->left + width;
@@ -187,9 +199,7 @@ int DC::DrawText(const wchar_t* text, int length, RECT* rect, UINT format)
         top = int64_t(rect->bottom) - lineHeight;
     const ClipBox clip = (format & DT_NOCLIP) ? clip_ : Intersect(clip_, DeviceBox(*rect, origin_));
     const bool opaque = state_.bkMode == OPAQUE;
-    const int lines = forEachLine([&](int index, const wchar_t* s, size_t len) {
-        size_t underline;
-        const std::wstring_view line = shown(s, len, underline);
+    const int lines = forEachLine([&](int index, std::wstring_view line, size_t underline) {
         const int64_t w = TextWidth(line.data(), line.size(), nullptr);
         int64_t x = left;
         if (format & DT_CENTER)

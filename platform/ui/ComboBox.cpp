@@ -219,11 +219,30 @@ void CComboBox::ShowDropDown(BOOL show)
     int top = wr.bottom;
     if (top + h > kScreenHeight && wr.top - h >= 0)
         top = wr.top - h;
+    // A list wider than its box keeps to the screen, moving left when it must.
+    const int width = DroppedWidth();
+    const int left = std::clamp<int>(wr.left, 0, std::max(0, kScreenWidth - width));
     m_dropTop = std::clamp(m_sel - VisibleItems() + 1, 0, std::max(0, GetCount() - VisibleItems()));
     m_drop = std::make_unique<ComboDropList>(*this);
-    m_drop->CreateEx(0, L"ComboLBox", L"", WS_POPUP | WS_VISIBLE, RECT{wr.left, top, wr.right, top + h}, nullptr, 0);
+    m_drop->CreateEx(0, L"ComboLBox", L"", WS_POPUP | WS_VISIBLE, RECT{left, top, left + width, top + h}, nullptr, 0);
     m_drop->SetCapture();
     Invalidate();
+}
+
+int CComboBox::DroppedWidth() const
+{
+    RECT wr{};
+    GetWindowRect(&wr);
+    HDC dc = CreateCompatibleDC(0);
+    DC* d = DcFromHandle(dc);
+    d->SelectObject(GetFont());
+    int widest = 0;
+    for (int i = 0; i < GetCount(); ++i)
+        widest = std::max(widest, TextWidth(*d, m_items.Text(i)));
+    DeleteDC(dc);
+    // The frame, the item's margin and the scroll bar when not every item shows.
+    const int needed = widest + 2 + 4 + (GetCount() > VisibleItems() ? kScrollBarWidth : 0);
+    return std::min(std::max<int>(RectWidth(wr), needed), kScreenWidth);
 }
 
 void CComboBox::CloseDrop(bool notify)

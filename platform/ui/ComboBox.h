@@ -43,6 +43,8 @@ public:
     CWnd* DropList() const;
     int ItemHeight() const { return 18; }
     int VisibleItems() const;
+    // Width of the open list: the box's, or wider for longer items, up to the screen's width.
+    int DroppedWidth() const;
     // First item shown in the open list.
     int DropTop() const { return m_dropTop; }
     void SetDropTop(int top);

@@ -46,6 +46,11 @@ int CListCtrl::GetColumnWidth(int index) const
     return index >= 0 && index < GetColumnCount() ? m_columns[static_cast<size_t>(index)].width : 0;
 }
 
+std::wstring CListCtrl::GetColumnHeading(int index) const
+{
+    return index >= 0 && index < GetColumnCount() ? m_columns[static_cast<size_t>(index)].heading : std::wstring();
+}
+
 BOOL CListCtrl::SetColumnWidth(int index, int width)
 {
     if (index < 0 || index >= GetColumnCount())

@@ -20,6 +20,7 @@ public:
     BOOL DeleteColumn(int index);
     int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
     int GetColumnWidth(int index) const;
+    std::wstring GetColumnHeading(int index) const;
     BOOL SetColumnWidth(int index, int width);
     int InsertItem(int index, const std::wstring& text, int image = -1);
     BOOL SetItemText(int item, int subItem, const std::wstring& text);
@@ -56,6 +57,8 @@ public:
     int HeaderHeight() const;
     int GetScrollOffset() const { return m_scrollX; }
     int RowHeight() const;
+    // Whether the columns are wider than the list, so that a bar below scrolls them across.
+    bool HasHScrollBar() const;
 
 protected:
     void OnPaint() override;
@@ -82,7 +85,6 @@ private:
     void TapItem(POINT pt, UINT notifyCode);
     RECT ListArea() const;
     bool HasScrollBar() const;
-    bool HasHScrollBar() const;
     int ColumnsWidth() const;
     std::vector<Column> m_columns;
     std::vector<Item> m_items;

@@ -36,28 +36,23 @@ std::vector<ButtonSpec> ButtonsFor(UINT type)
     }
 }
 
-// Dialog units of the text's longest line and its line count, measured with the dialog font.
+constexpr int kCaptionPixels = 22;
+constexpr short kButtonW = 50, kButtonH = 14, kGap = 6, kMargin = 8;
+// The widest and tallest box the screen holds, in dialog units.
+constexpr short kMaxWidth = kScreenWidth / kDialogUnitX - 4;
+constexpr short kMaxHeight = (kScreenHeight - kCaptionPixels) / kDialogUnitY - 4;
+
+// Dialog units of the text laid out as the box's label draws it: lines wrapped into the widest
+// label the screen allows, so a long message keeps every word.
 SIZE MeasureText(const std::wstring& text)
 {
     HDC dc = CreateCompatibleDC(0);
     DC* d = DcFromHandle(dc);
     d->SelectObject(GetStockObject(SYSTEM_FONT));
-    int width = 0, lines = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos)
-            end = text.size();
-        std::wstring line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == L'\r')
-            line.pop_back();
-        width = std::max(width, TextWidth(*d, line));
-        ++lines;
-        start = end + 1;
-    }
-    const int lineHeight = LineHeight(*d);
+    RECT r{0, 0, (kMaxWidth - 2 * kMargin) * kDialogUnitX, 0};
+    d->DrawText(text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     DeleteDC(dc);
-    return SIZE{(width + kDialogUnitX - 1) / kDialogUnitX, (lines * lineHeight + kDialogUnitY - 1) / kDialogUnitY};
+    return SIZE{(RectWidth(r) + kDialogUnitX - 1) / kDialogUnitX, (RectHeight(r) + kDialogUnitY - 1) / kDialogUnitY};
 }
 
 // Where a line may break after `c`: a space, a path's backslash, or any character of
@@ -105,13 +100,14 @@ CMessageBoxDialog::CMessageBoxDialog(HWND owner, std::wstring text, std::wstring
 {
     const bool english = ActiveResourceLanguage() == LANG_ID_ENGLISH;
     const auto specs = ButtonsFor(type);
-    constexpr short kButtonW = 50, kButtonH = 14, kGap = 6, kMargin = 8, kMaxWidth = 236;
-    // A long line is broken to the widest box, never cut off at its edge.
+    // A long line is broken to the widest box, never cut off at its edge: after a blank, a path's
+    // backslash or a Chinese character.
     m_shownText = WrapText(m_textValue, (kMaxWidth - 2 * kMargin) * kDialogUnitX);
     const SIZE textSize = MeasureText(m_shownText);
     const short buttonsW = static_cast<short>(specs.size() * kButtonW + (specs.size() - 1) * kGap);
-    const short width = static_cast<short>(std::clamp<int>(std::max<int>(textSize.cx, buttonsW) + 2 * kMargin, 120, kMaxWidth));
-    const short textH = static_cast<short>(std::min<int>(textSize.cy, 200));
+    const short width =
+        static_cast<short>(std::clamp<int>(std::max<int>(textSize.cx, buttonsW) + 2 * kMargin, 120, kMaxWidth));
+    const short textH = static_cast<short>(std::min<int>(textSize.cy, kMaxHeight - 3 * kMargin - kButtonH));
     const short height = static_cast<short>(kMargin + textH + kMargin + kButtonH + kMargin);
     m_labels.reserve(specs.size());
     m_items.push_back(DialogItemData{L"STATIC", IDC_STATIC, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, kMargin, kMargin,
@@ -126,9 +122,9 @@ CMessageBoxDialog::CMessageBoxDialog(HWND owner, std::wstring text, std::wstring
                                          kButtonW, kButtonH, m_labels.back().c_str(), nullptr, 0});
         x = static_cast<short>(x + kButtonW + kGap);
     }
-    // Centred on the screen.
+    // Centred on the screen, caption included.
     const short sx = static_cast<short>((kScreenWidth / kDialogUnitX - width) / 2);
-    const short sy = static_cast<short>((kScreenHeight / kDialogUnitY - height) / 2);
+    const short sy = static_cast<short>(((kScreenHeight - kCaptionPixels) / kDialogUnitY - height) / 2);
     m_data = DialogTemplateData{WS_POPUP | WS_CAPTION, sx, sy, width, height, m_captionValue.c_str(), m_items.data(),
                                 static_cast<UINT>(m_items.size())};
     SetTemplate(&m_data);

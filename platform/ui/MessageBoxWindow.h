@@ -1,7 +1,8 @@
-// Message boxes as modal dialogs on the screen: the text, a row of buttons by
-// the box's type (OK, OK/Cancel, Yes/No, ...), the default button from its
-// flags. Installed as the base layer's presenter, so every MessageBoxW and
-// AfxMessageBox of the program shows one (a test's scripted answers still come first).
+// Message boxes as modal dialogs on the screen: the text, wrapped and the box
+// sized to it within the screen, a row of buttons by the box's type (OK,
+// OK/Cancel, Yes/No, ...), the default button from its flags. Installed as the
+// base layer's presenter, so every MessageBoxW and AfxMessageBox of the program
+// shows one (a test's scripted answers still come first).
 #pragma once
 
 #include "platform/ui/Dialog.h"

@@ -77,8 +77,11 @@ void CStatic::OnPaint()
         format |= DT_CENTER;
     else if (type == SS_RIGHT)
         format |= DT_RIGHT;
+    // Text labels wrap their words onto the lines below, as the device's do.
     if (style & SS_CENTERIMAGE)
         format |= DT_SINGLELINE | DT_VCENTER;
+    else if (type != SS_LEFTNOWORDWRAP)
+        format |= DT_WORDBREAK;
     const std::wstring text = GetWindowText();
     const COLORREF color = IsWindowEnabled() ? colors.text : GetSysColor(COLOR_GRAYTEXT);
     // The handler's background mode and colour stand (a transparent label keeps the brush behind its text).

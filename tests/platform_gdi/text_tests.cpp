@@ -1,6 +1,8 @@
 // Fonts and text: sizes, extents (checked against the font's own metrics read by
 // fontTools), monochrome rendering, alignment, DrawText layout and clipping.
+#include "platform/base/Text.h"
 #include "platform/gdi/FontEngine.h"
+#include "platform/gdi/TextWrap.h"
 #include "tests/platform_gdi/GdiTestUtil.h"
 
 #include <cstdio>
@@ -238,6 +240,44 @@ TEST(Text, DrawTextBreaksLinesAtCrLfAndMeasuresThem)
     const Box b = Bounds(canvas.Changed());
     EXPECT_EQ(b.right, 294);
     EXPECT_EQ(b.bottom, 5 + 4 * cy - 1);
+    canvas.dc().SelectObject(GetStockObject(SYSTEM_FONT));
+}
+
+// DT_WORDBREAK: Latin text breaks after blanks (dropping them), Chinese text between characters but never
+// before a closing mark, a word wider than the line keeps a line of its own.
+TEST(Text, WordBreakWrapsIntoTheRectanglesWidth)
+{
+    // Each character 10 pixels wide, so the lines are easy to read off.
+    const auto ten = [](wchar_t) { return 10; };
+    struct Case {
+        const wchar_t* text;
+        int width;
+        std::vector<std::wstring> lines;
+    };
+    const Case cases[] = {
+        {L"fits on one", 200, {L"fits on one"}},
+        {L"Open File Failed, Please Check it!", 120, {L"Open File", L"Failed,", L"Please Check", L"it!"}},
+        {L"a verylongword b", 60, {L"a", L"verylongword", L"b"}},
+        // Six characters fit, but the mark may not start a line: it takes the last character with it.
+        {L"\u6253\u5F00\u6587\u4EF6\u5931\u8D25\uFF01", 60,
+         {L"\u6253\u5F00\u6587\u4EF6\u5931", L"\u8D25\uFF01"}},
+        {L"", 50, {L""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> lines;
+        const std::wstring_view t(c.text);
+        for (const TextSpan& s : WrapLine(t, c.width, ten))
+            lines.emplace_back(t.substr(s.begin, s.end - s.begin));
+        EXPECT_EQ(lines, c.lines) << WideToUtf8(c.text);
+    }
+    // DrawText measures the wrapped lines.
+    Canvas canvas(300, 200);
+    Font font(-16);
+    canvas.dc().SelectObject(font);
+    const int cy = Extent(canvas.dc(), L"x").cy, two = Extent(canvas.dc(), L"two words").cx;
+    RECT calc{0, 0, two - 1, 0};
+    EXPECT_EQ(canvas.dc().DrawText(L"two words", -1, &calc, DT_CALCRECT | DT_WORDBREAK), 2 * cy);
+    EXPECT_EQ(calc.right, Extent(canvas.dc(), L"words").cx);
     canvas.dc().SelectObject(GetStockObject(SYSTEM_FONT));
 }
 
