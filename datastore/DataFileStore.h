@@ -53,7 +53,8 @@ public:
     bool AppendTextToBackup(const std::wstring& text);
 
     void FilterFeatures(const ElementFilterPar& filter);
-    // Draws the features the filter lets through (pelagor_datastore_draw). Always true.
+    // Draws the features the filter lets through and, on top, the feature being collected
+    // (pelagor_datastore_draw): the shapes, then the labels, none over another. Always true.
     bool DrawFeatures(DC& dc, const ElementFilterPar& filter);
     bool GetExtent(const ElementFilterPar& filter, double& minNorth, double& minEast, double& maxNorth,
                    double& maxEast) const;

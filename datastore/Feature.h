@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/WinTypes.h"
 #include "receiver/SolutionRecord.h"
 #include "shell/settings/ParameterSet.h"
 
@@ -81,8 +82,12 @@ public:
     std::vector<VertexLabel> labels;       // screen places of the vertices, rebuilt by Draw
 
     // Drawing through the display (defined with the map, in mapview/engine/FeatureDraw.cpp);
-    // nothing without a display.
+    // nothing without a display. Draw is the shape and then the labels; a picture of many
+    // features draws every shape first and then every label, so no shape hides a label.
     void Draw(DC& dc, bool rebuildLabels);
+    void DrawShape(DC& dc, bool rebuildLabels);
+    // Labels boxed to their text; one whose box meets a box in `placed` is left out, the others are added.
+    void DrawLabels(DC& dc, std::vector<RECT>& placed) const;
     void DrawVertices(DC& dc) const;
 
     // Plane length along the vertices (closed for a surface); false for a point

@@ -45,6 +45,8 @@ BOOL CDataFileRecordProbationDlg::OnInitDialog()
     GetClientRect(&c);
     // The template's controls sit below the caption band; so do the graphs.
     c.top += CaptionHeight();
+    // A margin keeps the outer range circle off the graph's edges.
+    m_planeGraph.SetMargin(2);
     m_planeGraph.Create(WS_CHILD | WS_VISIBLE, RECT{c.left, c.top + 38, c.right - 125, c.bottom - 105}, this, kPlaneGraph);
     m_heightGraph.Create(WS_CHILD | WS_VISIBLE, RECT{c.left, c.bottom - 105, c.right - 125, c.bottom}, this,
                          kHeightGraph);

@@ -1,7 +1,10 @@
 // How the collected features draw themselves on the map, through the map's view.
+#include <algorithm>
+
 #include "datastore/DataFileStore.h"
 #include "datastore/Feature.h"
 #include "mapview/engine/Graph.h"
+#include "mapview/engine/LabelPlaces.h"
 #include "platform/base/Format.h"
 #include "platform/base/Resources.h"
 #include "platform/gdi/DC.h"
@@ -11,13 +14,8 @@ namespace {
 
 constexpr UINT IDS_PERIMETER = 474;
 constexpr UINT IDS_AREA = 475;
-
-void Label(DC& dc, const std::wstring& text, int left, int top)
-{
-    if (text.empty()) return;
-    RECT box{left, top, left + 100, top + 20};
-    dc.DrawText(text.c_str(), -1, &box, DT_VCENTER);
-}
+constexpr int kLabelFontHeight = 28;
+constexpr int kRowPitch = 20;  // the rows the labels were laid out in, for a smaller font
 
 std::wstring PerimeterText(const CFeature& f)
 {
@@ -25,9 +23,49 @@ std::wstring PerimeterText(const CFeature& f)
     return f.Length(length) ? FormatW(L"%s:%.2fm", LoadStringW(IDS_PERIMETER).c_str(), length) : std::wstring();
 }
 
+std::wstring AreaText(const CFeature& f)
+{
+    double area = 0;
+    return f.Area(area) ? FormatW(L"%s:%.2fm2", LoadStringW(IDS_AREA).c_str(), area) : std::wstring();
+}
+
+// One label: its text and the corner the layout gives it.
+struct LabelRow {
+    std::wstring text;
+    int left = 0, top = 0;
+};
+
+// The feature's labels top-down from their corners, each boxed to its text in the label font; a row
+// moves down below the one above when the font is taller than the layout's rows, keeping their gap.
+std::vector<std::pair<std::wstring, RECT>> LabelBoxes(DC& dc, const std::vector<LabelRow>& rows)
+{
+    std::vector<std::pair<std::wstring, RECT>> boxes;
+    int previousCorner = 0, previousBottom = 0;
+    for (const LabelRow& row : rows) {
+        if (row.text.empty()) continue;
+        int top = row.top;
+        if (!boxes.empty()) {
+            const int gap = std::max(0, row.top - previousCorner - kRowPitch);
+            top = std::max(row.top, previousBottom + gap);
+        }
+        const RECT box = TextBoxAt(dc, row.text, POINT{row.left, top});
+        previousCorner = row.top;
+        previousBottom = box.bottom;
+        boxes.emplace_back(row.text, box);
+    }
+    return boxes;
+}
+
 }  // namespace
 
 void CFeature::Draw(DC& dc, bool rebuildLabels)
+{
+    DrawShape(dc, rebuildLabels);
+    std::vector<RECT> placed;
+    DrawLabels(dc, placed);
+}
+
+void CFeature::DrawShape(DC& dc, bool rebuildLabels)
 {
     if (!display || !display->GetGraphPar()) return;
     const GraphPar& view = *display->GetGraphPar();
@@ -41,9 +79,6 @@ void CFeature::Draw(DC& dc, bool rebuildLabels)
         }
     }
     if (labels.empty()) return;
-    const int oldMode = dc.SetBkMode(TRANSPARENT);
-    HFONT font = CreateFont(28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
-    HGDIOBJ oldFont = dc.SelectObject(font);
     const int x = labels[0].x, y = labels[0].y;
     switch (attributes.form) {
     case kFormSurface: {
@@ -53,12 +88,6 @@ void CFeature::Draw(DC& dc, bool rebuildLabels)
         std::vector<POINT> pts;
         for (const VertexLabel& l : labels) pts.push_back(POINT{l.x, l.y});
         dc.Polygon(pts.data(), static_cast<int>(pts.size()));
-        const COLORREF oldText = dc.SetTextColor(RGB(222, 88, 50));
-        Label(dc, attributes.name, x + 4, y - 8);
-        Label(dc, PerimeterText(*this), x + 4, y + 12);
-        double area = 0;
-        if (Area(area)) Label(dc, FormatW(L"%s:%.2fm2", LoadStringW(IDS_AREA).c_str(), area), x + 4, y + 32);
-        dc.SetTextColor(oldText);
         dc.SelectObject(oldPen);
         dc.SelectObject(oldBrush);
         DeleteObject(pen);
@@ -72,8 +101,6 @@ void CFeature::Draw(DC& dc, bool rebuildLabels)
         // A step onto the same pixel draws nothing; zoomed out, most steps are.
         for (size_t i = 1; i < labels.size(); ++i)
             if (labels[i].x != labels[i - 1].x || labels[i].y != labels[i - 1].y) dc.LineTo(labels[i].x, labels[i].y);
-        Label(dc, attributes.name, x + 4, y - 8);
-        Label(dc, PerimeterText(*this), x + 4, y + 16);
         dc.SelectObject(oldPen);
         DeleteObject(pen);
         break;
@@ -81,7 +108,6 @@ void CFeature::Draw(DC& dc, bool rebuildLabels)
     default: {
         HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
         HGDIOBJ oldPen = dc.SelectObject(pen);
-        const COLORREF oldText = dc.SetTextColor(RGB(0, 0, 255));
         dc.MoveToEx(x - 3, y - 3);
         dc.LineTo(x + 3, y - 3);
         dc.LineTo(x + 3, y + 3);
@@ -90,17 +116,67 @@ void CFeature::Draw(DC& dc, bool rebuildLabels)
         dc.LineTo(x + 3, y + 3);
         dc.MoveToEx(x - 3, y + 3);
         dc.LineTo(x + 3, y - 3);
-        RECT box{x + 6, y - 8, x + 106, y + 12};
-        dc.DrawText(attributes.name.c_str(), -1, &box, DT_VCENTER);
-        dc.SetTextColor(oldText);
         dc.SelectObject(oldPen);
         DeleteObject(pen);
         break;
     }
     }
+}
+
+void CFeature::DrawLabels(DC& dc, std::vector<RECT>& placed) const
+{
+    if (!display || labels.empty()) return;
+    const int x = labels[0].x, y = labels[0].y;
+    std::vector<LabelRow> rows;
+    COLORREF color = dc.GetTextColor();
+    switch (attributes.form) {
+    case kFormSurface:
+        color = RGB(222, 88, 50);
+        rows = {{attributes.name, x + 4, y - 8}, {PerimeterText(*this), x + 4, y + 12}, {AreaText(*this), x + 4, y + 32}};
+        break;
+    case kFormLine: rows = {{attributes.name, x + 4, y - 8}, {PerimeterText(*this), x + 4, y + 16}}; break;
+    default:
+        color = RGB(0, 0, 255);
+        rows = {{attributes.name, x + 6, y - 8}};
+        break;
+    }
+    HFONT font = CreateFont(kLabelFontHeight, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    HGDIOBJ oldFont = dc.SelectObject(font);
+    auto boxes = LabelBoxes(dc, rows);
+    // The labels move together round the feature's first vertex to the first free place: beside it as
+    // laid out, else mirrored to its left, else a block higher on either side. Where none is free, each
+    // label that meets nothing placed still shows in its own place.
+    auto meets = [&](const auto& b) { return MeetsAny(b.second, placed); };
+    if (!boxes.empty() && std::any_of(boxes.begin(), boxes.end(), meets)) {
+        LONG right = boxes.front().second.right, bottom = boxes.front().second.bottom;
+        for (const auto& b : boxes) {
+            right = std::max(right, b.second.right);
+            bottom = std::max(bottom, b.second.bottom);
+        }
+        const LONG left = boxes.front().second.left, top = boxes.front().second.top;
+        const POINT shifts[] = {{(x - (left - x)) - right, 0}, {0, top - bottom}, {(x - (left - x)) - right, top - bottom}};
+        for (const POINT& d : shifts) {
+            auto moved = boxes;
+            for (auto& b : moved) b.second = RECT{b.second.left + d.x, b.second.top + d.y, b.second.right + d.x,
+                                                  b.second.bottom + d.y};
+            if (std::none_of(moved.begin(), moved.end(), meets)) {
+                boxes = std::move(moved);
+                break;
+            }
+        }
+    }
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    const COLORREF oldText = dc.SetTextColor(color);
+    for (const auto& [text, box] : boxes) {
+        if (MeetsAny(box, placed)) continue;
+        RECT r = box;
+        dc.DrawText(text.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+        placed.push_back(box);
+    }
+    dc.SetTextColor(oldText);
+    dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);
     DeleteObject(font);
-    dc.SetBkMode(oldMode);
 }
 
 void CFeature::DrawVertices(DC& dc) const
@@ -123,7 +199,17 @@ void CFeature::DrawVertices(DC& dc) const
 
 bool CDataFileStore::DrawFeatures(DC& dc, const ElementFilterPar& filter)
 {
+    CFeature* current = CurrentFeature();
+    std::vector<CFeature*> drawn;
     for (int i = 0; i < GetFeatureCount(); ++i)
-        if (CFeature* f = GetFeature(i); f && IsDrawn(*f, filter)) f->Draw(dc, true);
+        if (CFeature* f = GetFeature(i); f && f != current && IsDrawn(*f, filter)) drawn.push_back(f);
+    for (CFeature* f : drawn) f->DrawShape(dc, true);
+    // The feature being collected lies on top, and its labels take their places first.
+    std::vector<RECT> placed;
+    if (current) {
+        current->DrawShape(dc, true);
+        current->DrawLabels(dc, placed);
+    }
+    for (CFeature* f : drawn) f->DrawLabels(dc, placed);
     return true;
 }

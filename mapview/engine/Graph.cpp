@@ -1,5 +1,6 @@
 #include "mapview/engine/Graph.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -223,4 +224,18 @@ int CGraph::ZoomToRect(double minNorth, double minEast, double maxNorth, double 
     if (!std::isfinite(cn) || !std::isfinite(ce)) return 0;
     SetOrigin(GraphPoint{cn - Height(c) * s / 2, ce - Width(c) * s / 2, 0}, s, true);
     return 1;
+}
+
+int CGraph::ZoomToRectWithMargin(double minNorth, double minEast, double maxNorth, double maxEast)
+{
+    if (!par_ || maxNorth < minNorth || maxEast < minEast) return 0;
+    const RECT c = par_->GetClientRect();
+    if (Width(c) <= 0 || Height(c) <= 0) return 0;
+    constexpr double kMargin = 0.1;
+    const double inner = 1.0 - 2.0 * kMargin;
+    const double s = std::max((maxNorth - minNorth) / (Height(c) * inner), (maxEast - minEast) / (Width(c) * inner));
+    // Grown by the margin at the scale it will be shown at; a box of no size stays one.
+    const double dn = GraphPar::UsableScale(s) ? Height(c) * kMargin * s : 0.0;
+    const double de = GraphPar::UsableScale(s) ? Width(c) * kMargin * s : 0.0;
+    return ZoomToRect(minNorth - dn, minEast - de, maxNorth + dn, maxEast + de);
 }

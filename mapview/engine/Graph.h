@@ -51,6 +51,9 @@ public:
     int ZoomOutAt(POINT press, POINT release);
     int Pan(POINT press, POINT release);
     int ZoomToRect(double minNorth, double minEast, double maxNorth, double maxEast);
+    // Zoom All: the rectangle fitted with a tenth of the client left free on every side, so that the
+    // outermost features, their marks and the start of their labels stand clear of the edges.
+    int ZoomToRectWithMargin(double minNorth, double minEast, double maxNorth, double maxEast);
 
     void DrawFrame(DC& dc) const;
     void DrawScaleBar(DC& dc) const;

@@ -7,6 +7,7 @@
 #include "mapview/screens/GraphPropertyDlg.h"
 #include "receiver/ReceiverMessages.h"
 #include "mapview/screens/MapHost.h"
+#include "mapview/engine/LabelPlaces.h"
 #include "platform/base/Format.h"
 #include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
@@ -99,6 +100,7 @@ void CGraphView::OnDraw(DC* dc)
     if (engine_->GetGraphPar()) {
         engine_->ClearPointArray();
         measure_.clear();
+        measureLabels_.clear();
         if (backgroundsLoaded_) {
             engine_->SetClientRect(Client());
             // Another engine sharing the view settings (navigation) may have moved them.
@@ -109,7 +111,6 @@ void CGraphView::OnDraw(DC* dc)
     if (g_host) {
         CDataFileStore& store = g_host->OpenDataFile();
         store.DrawFeatures(*dc, g_host->DisplayFilter());
-        if (CFeature* current = store.CurrentFeature()) current->Draw(*dc, true);
     }
     if (engine_->HasSelection()) engine_->DrawSelection(*dc);
 }
@@ -168,9 +169,10 @@ void CGraphView::OnViewRefresh(WPARAM wParam, LPARAM code)
     case 3: {
         CFeature* f = code == 2 ? store.FindFeatureById(static_cast<int32_t>(wParam)) : store.CurrentFeature();
         if (!f || (code == 3 && f->vertices.empty())) break;
-        HDC hdc = GetDC();
-        if (DC* dc = DcFromHandle(hdc)) f->Draw(*dc, true);
-        ReleaseDC(hdc);
+        // A feature that grew has new measures under its name: drawn over the old ones they would
+        // run together, so the picture is drawn again, at once, with every label in its place.
+        Invalidate(FALSE);
+        UpdateWindow();
         break;
     }
     case 5: LoadAllBackgrounds(); break;
@@ -192,6 +194,7 @@ void CGraphView::OnMapCommand(WPARAM code)
     case 8:
         if (measure_.size() >= 2) Invalidate(FALSE);
         measure_.clear();
+        measureLabels_.clear();
         tools.SelectTool(kMapToolHandler, kToolMeasure);
         break;
     case 27:
@@ -220,7 +223,8 @@ int CGraphView::ZoomToData()
     if (g_host && g_host->OpenDataFile().GetExtent(g_host->DisplayFilter(), e.minNorth, e.minEast, e.maxNorth, e.maxEast))
         all.Add(e);
     if (!all.any) return 0;
-    const int result = engine_->ZoomToRect(all.box.minNorth, all.box.minEast, all.box.maxNorth, all.box.maxEast);
+    const int result =
+        engine_->ZoomToRectWithMargin(all.box.minNorth, all.box.minEast, all.box.maxNorth, all.box.maxEast);
     if (result) Invalidate(FALSE);
     return result;
 }
@@ -331,9 +335,15 @@ void CGraphView::AddMeasurePoint(POINT pt)
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const int mx = static_cast<int>((last.x + pt.x + 1) * 0.5), my = static_cast<int>((last.y + pt.y + 1) * 0.5);
     const std::wstring segmentText = FormatW(L"%.2fm", segment), totalText = FormatW(L"%.2fm", total);
-    RECT a{mx + 4, my - 8, mx + 204, my + 8}, b{pt.x + 4, pt.y - 8, pt.x + 204, pt.y + 8};
-    dc->DrawText(segmentText.c_str(), -1, &a, DT_VCENTER);
-    dc->DrawText(totalText.c_str(), -1, &b, DT_VCENTER);
+    // Each label boxed to its text beside its point; the total at the tap first, then the segment at its
+    // middle, each moved round its point, or left out, rather than drawn over a label already there.
+    for (const auto& [text, anchor] : {std::pair{totalText, pt}, std::pair{segmentText, POINT{mx, my}}}) {
+        if (const auto box = FreePlaceNear(*dc, text, anchor, measureLabels_)) {
+            RECT r = *box;
+            dc->DrawText(text.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+            measureLabels_.push_back(*box);
+        }
+    }
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);
     dc->SelectObject(oldFont);

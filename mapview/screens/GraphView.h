@@ -24,6 +24,8 @@ public:
     void LoadAllBackgrounds();
     CGraph* Engine() const { return engine_; }
     const std::vector<GraphPoint>& MeasurePoints() const { return measure_; }
+    // Where the measuring labels shown now stand on the view.
+    const std::vector<RECT>& MeasureLabels() const { return measureLabels_; }
 
 protected:
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -49,4 +51,5 @@ private:
     int ticks_ = 0;
     SolutionRecord last_;
     std::vector<GraphPoint> measure_;
+    std::vector<RECT> measureLabels_;  // boxes of the measuring labels on the screen now
 };

@@ -160,25 +160,59 @@ void DrawSkyFrame(DC& dc, const RECT& sky, int mask, const std::wstring& northTe
     dc.DrawText(northText.c_str(), static_cast<int>(northText.size()), &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
+std::vector<SkyLabel> SkyLabelsFor(DC& dc, const std::vector<SkyDisc>& discs)
+{
+    constexpr int kRadius = 18;
+    std::vector<SkyLabel> labels;
+    const auto taken = [&](const RECT& box) {
+        return std::any_of(labels.begin(), labels.end(), [&](const SkyLabel& l) {
+            return box.left < l.box.right && l.box.left < box.right && box.top < l.box.bottom && l.box.top < box.bottom;
+        });
+    };
+    for (const SkyDisc& d : discs) {
+        const std::wstring prn = FormatW(L"%02d", d.prn);
+        SIZE size{};
+        dc.GetTextExtentPoint32(prn.c_str(), static_cast<int>(prn.size()), &size);
+        const int w = size.cx, h = size.cy, x = d.centre.x, y = d.centre.y;
+        // Centred in the disc's box moved down by 2; then right of, left of, below and above the disc.
+        const POINT corners[] = {{x - kRadius + (2 * kRadius - w) / 2, y - kRadius + 2 + (2 * kRadius - h) / 2},
+                                 {x + kRadius + 1, y - h / 2},
+                                 {x - kRadius - 1 - w, y - h / 2},
+                                 {x - w / 2, y + kRadius + 1},
+                                 {x - w / 2, y - kRadius - 1 - h}};
+        for (size_t i = 0; i < std::size(corners); ++i) {
+            const RECT box{corners[i].x, corners[i].y, corners[i].x + w, corners[i].y + h};
+            if (!taken(box)) {
+                labels.push_back({prn, box, i == 0, d.codeLock});
+                break;
+            }
+        }
+    }
+    return labels;
+}
+
 void DrawSkySatellites(DC& dc, const RECT& sky, const SolutionRecord& record)
 {
     Selected font(dc, SystemFont(26), true);
     Selected noPen(dc, GetStockObject(NULL_PEN), false);
     const HBRUSH green = CreateSolidBrush(kSkyGreen), yellow = CreateSolidBrush(kSkyYellow);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(RGB(255, 255, 255));
-    for (const SkyDisc& d : SkyDiscsFor(record, sky)) {
+    const std::vector<SkyDisc> discs = SkyDiscsFor(record, sky);
+    for (const SkyDisc& d : discs) {
         const HGDIOBJ previous = dc.SelectObject(d.codeLock ? green : yellow);
-        RECT box{d.centre.x - 18, d.centre.y - 18, d.centre.x + 18, d.centre.y + 18};
-        dc.Ellipse(box.left, box.top, box.right, box.bottom);
+        dc.Ellipse(d.centre.x - 18, d.centre.y - 18, d.centre.x + 18, d.centre.y + 18);
         dc.SelectObject(previous);
-        const std::wstring prn = FormatW(L"%02d", d.prn);
-        box.top += 2;
-        box.bottom += 2;
-        dc.DrawText(prn.c_str(), static_cast<int>(prn.size()), &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     DeleteObject(green);
     DeleteObject(yellow);
+    // The numbers after every disc, so that no disc covers a number.
+    dc.SetTextColor(RGB(255, 255, 255));
+    for (const SkyLabel& l : SkyLabelsFor(dc, discs)) {
+        dc.SetBkMode(l.inDisc ? TRANSPARENT : OPAQUE);
+        dc.SetBkColor(l.codeLock ? kSkyGreen : kSkyYellow);
+        RECT box = l.box;
+        dc.DrawText(l.text.c_str(), static_cast<int>(l.text.size()), &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    dc.SetBkMode(TRANSPARENT);
 }
 
 void DrawSkyBars(DC& dc, const RECT& bars, const SolutionRecord& record)

@@ -6,6 +6,7 @@
 #include "platform/gdi/DC.h"
 #include "receiver/SolutionRecord.h"
 
+#include <string>
 #include <vector>
 
 struct SkyPlotRects {
@@ -27,6 +28,17 @@ struct SkyDisc {
     bool codeLock;
 };
 std::vector<SkyDisc> SkyDiscsFor(const SolutionRecord& record, const RECT& sky);
+
+// A disc's number: in its disc as the plot places it, or beside the disc when that place is taken by
+// the number of a disc drawn before (then drawn on a patch of the disc's colour); never over another.
+struct SkyLabel {
+    std::wstring text;
+    RECT box;
+    bool inDisc;
+    bool codeLock;
+};
+// The numbers in the font the plot writes them in, selected into `dc`.
+std::vector<SkyLabel> SkyLabelsFor(DC& dc, const std::vector<SkyDisc>& discs);
 
 struct SkyBar {
     RECT rect;

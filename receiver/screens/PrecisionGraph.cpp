@@ -62,9 +62,14 @@ public:
         dc_.SetTextColor(kLabel);
         dc_.SetBkColor(kGrey);
     }
-    void Label(int x, int y, double metres)
+    // A scale label at its place, moved back inside the window where its text would leave it.
+    void Label(int x, int y, double metres, const RECT& client)
     {
         const std::wstring text = FormatW(L"%.1fm", metres);
+        SIZE size{};
+        dc_.GetTextExtentPoint32(text.c_str(), static_cast<int>(text.size()), &size);
+        x = std::max<int>(client.left, std::min<int>(x, client.right - size.cx));
+        y = std::max<int>(client.top, std::min<int>(y, client.bottom - size.cy));
         dc_.TextOut(x, y, text.c_str(), static_cast<int>(text.size()));
     }
     void Line(int x1, int y1, int x2, int y2)
@@ -157,7 +162,7 @@ void CPrecisionGraph_Plane::OnPaint()
     p.Line(m_nCx - 3, m_nCy, m_nCx + 4, m_nCy);
     p.Line(m_nCx, m_nCy - 3, m_nCx, m_nCy + 4);
     p.LabelFont();
-    p.Label(m_nRight - 16, m_nCy - 16, m_dScale);
+    p.Label(m_nRight - 16, m_nCy - 16, m_dScale, client);
     p.Pen(kWhite);
     for (const POINT& pt : m_points)
         p.Cross(pt);
@@ -222,9 +227,8 @@ void CPrecisionGraph_Height::OnPaint()
     p.Line(m_nLeft, m_nTop, m_nLeft, m_nBottom);
     dc.LineTo(m_nRight, m_nBottom);
     p.LabelFont();
-    p.Label(m_nRight, m_nTop - 10, m_dBase + m_dScale);
-    // The label's cell is 26 pixels high: keep it inside the window.
-    p.Label(m_nRight, std::min<int>(m_nBottom - 16, client.bottom - 26), m_dBase);
+    p.Label(m_nRight, m_nTop - 10, m_dBase + m_dScale, client);
+    p.Label(m_nRight, m_nBottom - 16, m_dBase, client);
     if (m_points.empty())
         return;
     p.Pen(kWhite);

@@ -84,6 +84,13 @@ protected:
         EXPECT_NE(view, nullptr);
         return *view;
     }
+    // The view's client point of a world point.
+    POINT ClientPoint(double north, double east)
+    {
+        int x = 0, y = 0;
+        Frame().m_graphPar.WorldToScreen(north, east, x, y);
+        return POINT{x, y};
+    }
     // The screen pixel of a world point on the map.
     uint32_t PixelAt(double north, double east, POINT* where = nullptr)
     {
@@ -139,15 +146,38 @@ TEST_F(MapViewTest, TheEnglishMapHasItsOwnNorthLetter)
     EXPECT_TRUE(MatchesGolden("map_view_en.png", ViewOnScreen()));
 }
 
+// Short steps put a segment's middle next to the total at its end: each label stands beside its point
+// in a box of its own text's size that meets no other.
+TEST_F(MapViewTest, MeasuringLabelsNeverRunTogether)
+{
+    StartWithBackgrounds();
+    UiTestDriver driver;
+    auto client = [&](double north, double east) { return ClientPoint(north, east); };
+    ChooseCommand(driver, Frame(), ID_MAIN_MAP, kDistance);
+    const double step = 12 * Frame().m_graphPar.GetScale();  // twelve pixels a tap
+    for (int i = 0; i < 4; ++i)
+        driver.TapClient(&View(), client(3000010, 500100 + i * step));
+    PumpUntilIdle();
+    ASSERT_EQ(View().MeasurePoints().size(), 4u);
+    const std::vector<RECT>& labels = View().MeasureLabels();
+    ASSERT_GE(labels.size(), 3u) << "every tap's total at least";
+    for (size_t i = 0; i < labels.size(); ++i) {
+        for (size_t j = i + 1; j < labels.size(); ++j) {
+            const RECT& a = labels[i];
+            const RECT& b = labels[j];
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) << i << " " << j;
+        }
+        // Boxed to a number with two decimals and a unit: "d.ddm" at least.
+        EXPECT_GT(labels[i].right - labels[i].left, 40) << i;
+        EXPECT_LE(labels[i].bottom - labels[i].top, 26) << i;
+    }
+}
+
 TEST_F(MapViewTest, MeasuringAndPickingAShapefileFeature)
 {
     StartWithBackgrounds();
     UiTestDriver driver;
-    auto client = [&](double north, double east) {
-        int x = 0, y = 0;
-        Frame().m_graphPar.WorldToScreen(north, east, x, y);
-        return POINT{x, y};
-    };
+    auto client = [&](double north, double east) { return ClientPoint(north, east); };
     ChooseCommand(driver, Frame(), ID_MAIN_MAP, kDistance);
     driver.TapClient(&View(), client(3000010, 500100));
     driver.TapClient(&View(), client(3000040, 500140));

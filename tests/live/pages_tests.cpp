@@ -4,9 +4,11 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
 #include "platform/base/Resources.h"
+#include "platform/base/Text.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Window.h"
+#include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Png.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/ui/Screen.h"
@@ -293,6 +295,74 @@ TEST_F(LivePagesTest, SkyPlotPutsDiscsBarsAndRingsWhereTheyBelong)
         EXPECT_NE(pixel(b.left + 20, 444 - b.height - 1), b.colour) << b.left;
     }
     EXPECT_NE(pixel(163 + 20, 443), green) << "no sixth bar";
+}
+
+// Satellites close together on the sky: every number shows whole, none over another, the first in its disc.
+TEST_F(LivePagesTest, SkyPlotNeverWritesOneNumberOverAnother)
+{
+    CFormView* page = Make(L"CStateSatGraph");
+    SolutionRecord r = Fix3D();
+    const int crowd[][3] = {{7, 40, 100}, {8, 41, 102}, {9, 39, 104}, {10, 42, 98}};  // prn, elevation, azimuth
+    for (size_t i = 0; i < std::size(crowd); ++i) {
+        SatInfoRecord& e = r.satellites[i];
+        e.prn = crowd[i][0], e.status = 1, e.elevation = crowd[i][1], e.azimuth = crowd[i][2], e.snr = 40;
+    }
+    Send(page, r);
+    const std::string shot = Shot("sky_plot_crowded.png");
+    // The numbers as the plot places them, in its font: white, 26 pixels, weight 300.
+    LOGFONTW lf{};
+    lf.lfHeight = 26;
+    lf.lfWeight = 300;
+    std::wcscpy(lf.lfFaceName, L"system");
+    HFONT font = CreateFontIndirect(&lf);
+    HDC mem = CreateCompatibleDC(0);
+    DC* dc = DcFromHandle(mem);
+    dc->SelectObject(font);
+    const std::vector<SkyDisc> discs = SkyDiscsFor(r, SkyPlotRectsFor(RECT{0, 0, 477, 444}).sky);
+    const std::vector<SkyLabel> labels = SkyLabelsFor(*dc, discs);
+    ASSERT_EQ(labels.size(), discs.size()) << shot;
+    EXPECT_TRUE(labels.front().inDisc);
+    // Every pixel of each number, drawn alone, is white on the screen too; and no two boxes meet.
+    for (const SkyLabel& l : labels) {
+        const int w = l.box.right - l.box.left, h = l.box.bottom - l.box.top;
+        HBITMAP bitmap = CreateBitmapFromSurface(Surface(w, h));
+        HGDIOBJ old = dc->SelectObject(bitmap);
+        RECT all{0, 0, w, h};
+        dc->FillSolidRect(&all, RGB(0, 0, 0));
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(RGB(255, 255, 255));
+        dc->TextOut(0, 0, l.text.c_str(), static_cast<int>(l.text.size()));
+        const auto alone = BitmapSurface(bitmap);
+        // Around the strokes: the disc's colour, in the disc or on a patch of it beside the disc.
+        const uint32_t face = PixelFromColor(l.codeLock ? kSkyGreen : kSkyYellow);
+        int ink = 0, shown = 0, around = 0, faced = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t screen = ScreenSurface()->At(2 + l.box.left + x, 143 + l.box.top + y) & 0xFFFFFF;
+                if ((alone->At(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+                    ++ink;
+                    shown += screen == 0xFFFFFF;
+                } else {
+                    ++around;
+                    faced += screen == face;
+                }
+            }
+        if (l.inDisc)
+            EXPECT_GT(faced, around / 2) << WideToUtf8(l.text) << " " << shot;
+        else
+            EXPECT_EQ(faced, around) << WideToUtf8(l.text) << " " << shot;
+        dc->SelectObject(old);
+        DeleteObject(bitmap);
+        EXPECT_GT(ink, 20) << WideToUtf8(l.text);
+        EXPECT_EQ(shown, ink) << WideToUtf8(l.text) << " " << shot;
+        for (const SkyLabel& other : labels)
+            if (&other != &l)
+                EXPECT_FALSE(l.box.left < other.box.right && other.box.left < l.box.right &&
+                             l.box.top < other.box.bottom && other.box.top < l.box.bottom)
+                    << WideToUtf8(l.text) << " meets " << WideToUtf8(other.text);
+    }
+    DeleteDC(mem);
+    DeleteObject(font);
 }
 
 TEST(SkyPlotGeometry, RingsFollowTheMask)

@@ -5,12 +5,18 @@
 #include "AppTestEnv.h"
 
 #include "datascreens/stats/RecordProbationDlg.h"
+#include "platform/base/Format.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObjects.h"
+#include "platform/ui/Screen.h"
+#include "shell/drawing/DrawHelpers.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/app/MainFrame.h"
 #include "tools/ToolCorLibDlg.h"
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 namespace {
@@ -27,6 +33,63 @@ SolutionRecord Epoch(double north, double east, double up, double pdop, float si
     r.pdop = pdop;
     r.residualSigma = sigma;
     return r;
+}
+
+// Pixels of one colour in a window's client area on the screen, leaving out `except` (client coordinates).
+int PixelsOf(CWnd& wnd, COLORREF color, RECT except = {})
+{
+    RECT r{};
+    wnd.GetClientRect(&r);
+    POINT o{0, 0};
+    ::ClientToScreen(wnd.GetSafeHwnd(), &o);
+    const uint32_t want = (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+    int n = 0;
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x)
+            n += (ScreenSurface()->At(o.x + x, o.y + y) & 0xFFFFFF) == want && !PtInRect(except, POINT{x, y});
+    return n;
+}
+
+// Pixels `draw` inks on a roomy scratch picture, leaving out `except`: what a drawing shows when nothing of
+// it is cut.
+int InkOf(const std::function<void(DC&)>& draw, RECT except = {})
+{
+    HDC dc = CreateCompatibleDC(0);
+    DC* d = DcFromHandle(dc);
+    HBITMAP bitmap = CreateBitmapFromSurface(Surface(1200, 1200));
+    HGDIOBJ old = d->SelectObject(bitmap);
+    RECT all{0, 0, 1200, 1200};
+    d->FillSolidRect(&all, RGB(255, 255, 255));
+    d->SetViewportOrgEx(400, 400);
+    draw(*d);
+    int n = 0;
+    const auto surface = BitmapSurface(bitmap);
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 1200; ++x)
+            n += (surface->At(x, y) & 0xFFFFFF) != 0xFFFFFF && !PtInRect(except, POINT{x - 400, y - 400});
+    d->SelectObject(old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return n;
+}
+
+// The graphs' labels: "%.1fm" in a 26-pixel Arial of weight 150.
+int LabelInk(double metres)
+{
+    return InkOf([metres](DC& dc) {
+        LOGFONTW lf{};
+        lf.lfHeight = 26;
+        lf.lfWeight = 150;
+        lf.lfPitchAndFamily = 32;
+        std::wcscpy(lf.lfFaceName, L"Arial");
+        HFONT font = CreateFontIndirect(&lf);
+        HGDIOBJ old = dc.SelectObject(font);
+        const std::wstring text = FormatW(L"%.1fm", metres);
+        dc.SetTextColor(RGB(0, 0, 0));
+        dc.TextOut(0, 0, text.c_str(), static_cast<int>(text.size()));
+        dc.SelectObject(old);
+        DeleteObject(font);
+    });
 }
 
 class StatisticsTest : public AppTest {
@@ -175,6 +238,40 @@ TEST_F(StatisticsTest, PickedComparePointAndCancelledPicker)
         // Back to the average.
         D().SelectCombo(Dlg::kCompareMode, 0, &d);
         EXPECT_EQ(Texts(&d), automatic);
+    });
+}
+
+// Both graphs show their whole drawing inside their windows: both range circles and every label, each
+// with all the pixels it has when drawn with room all round.
+TEST_F(StatisticsTest, GraphsShowTheirWholeCirclesAndLabels)
+{
+    constexpr COLORREF kLabel = RGB(250, 117, 53), kGreen = RGB(0, 255, 0);
+    FillBuffer();
+    Dlg dlg(Buffer(), &Frame());
+    Run(dlg, [&](Dlg& d) {
+        D().Pump();
+        CPrecisionGraph_Plane& plane = d.PlaneGraph();
+        CPrecisionGraph_Height& height = d.HeightGraph();
+        EXPECT_EQ(PixelsOf(plane, kLabel), LabelInk(plane.Scale()));
+        EXPECT_EQ(PixelsOf(height, kLabel), LabelInk(height.Base() + height.Scale()) + LabelInk(height.Base()));
+        const RECT plot = plane.Plot();
+        const int side = plot.bottom - plot.top;
+        const POINT c = plane.Centre();
+        // The scale label stands over the outer circle's east point; everywhere else every pixel of both
+        // circles shows (the crosses of the epochs lie well inside the inner circle).
+        const RECT label{plot.right - 16, c.y - 16, plot.right + 60, c.y + 12};
+        const int circles = InkOf(
+            [&](DC& dc) {
+                HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+                HGDIOBJ old = dc.SelectObject(pen), hollow = dc.SelectObject(GetStockObject(NULL_BRUSH));
+                DrawCircle(dc, c.x, c.y, side / 4);
+                DrawCircle(dc, c.x, c.y, side / 2);
+                dc.SelectObject(hollow);
+                dc.SelectObject(old);
+                DeleteObject(pen);
+            },
+            label);
+        EXPECT_EQ(PixelsOf(plane, kGreen, label), circles);
     });
 }
 

@@ -428,10 +428,13 @@ TEST_F(NavEngineTest, NewTargetCentresTheViewAndEmptiesTheTrack)
     nav.m_targets = {Target(L"A", 0, 0, 0, 0), Target(L"B", 40, 48, 0, 1)};
     nav.ZoomToTargets(redraw);
     EXPECT_TRUE(redraw);
-    EXPECT_DOUBLE_EQ(par.GetScale(), 0.1);  // 40 m over 400 px, 48 m over 480 px
+    // 40 m over 320 px and 48 m over 384 px: a tenth of the view stays free on every side.
+    EXPECT_DOUBLE_EQ(par.GetScale(), 0.125);
     const POINT a = Screen(0, 0), b = Screen(40, 48);
-    EXPECT_TRUE(par.PtInClient(a.x, a.y - 1));
-    EXPECT_TRUE(par.PtInClient(b.x - 1, b.y));
+    EXPECT_EQ(a.x, 48);
+    EXPECT_EQ(a.y, 400 - 40);
+    EXPECT_EQ(b.x, 480 - 48);
+    EXPECT_EQ(b.y, 40);
 }
 
 TEST_F(NavEngineTest, OptionsGoToTheSettingsFileAndBack)

@@ -424,7 +424,7 @@ void CNavEngine::ZoomToTargets(bool& redraw)
     redraw = false;
     double minN = 0, maxN = 0, minE = 0, maxE = 0;
     if (!GetTargetExtent(minN, maxN, minE, maxE)) return;
-    redraw = m_graph.ZoomToRect(minN, minE, maxN, maxE) != 0;
+    redraw = m_graph.ZoomToRectWithMargin(minN, minE, maxN, maxE) != 0;
 }
 
 void CNavEngine::SetTarget(const StakeTarget& target)

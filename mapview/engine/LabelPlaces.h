@@ -1,0 +1,21 @@
+// Where the map's own labels go: each boxed to its text in the font drawn, and
+// never over a label already drawn in the same picture.
+#pragma once
+
+#include "platform/gdi/GdiTypes.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class DC;
+
+bool MeetsAny(const RECT& box, const std::vector<RECT>& placed);
+
+// The box of a one-line text drawn from `corner` in the DC's font.
+RECT TextBoxAt(DC& dc, const std::wstring& text, POINT corner);
+
+// The box of a text labelling `anchor`: at its usual corner (4 pixels right of the anchor and 8 above it)
+// when that place is free, else beside the anchor on its left, or above or below it; none when every
+// place meets a placed label.
+std::optional<RECT> FreePlaceNear(DC& dc, const std::wstring& text, POINT anchor, const std::vector<RECT>& placed);

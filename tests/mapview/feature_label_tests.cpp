@@ -1,0 +1,180 @@
+// The stored features' labels on the map: each boxed to its text in the font it
+// is drawn in, every word of it shown, the rows of a feature one under another,
+// no shape drawn over a label and no label over another.
+#include <gtest/gtest.h>
+
+#include "datastore/DataFileStore.h"
+#include "mapview/engine/Graph.h"
+#include "platform/base/Format.h"
+#include "platform/base/Resources.h"
+#include "platform/base/Text.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObjects.h"
+#include "tests/mapview/MapTestSupport.h"
+
+#include <functional>
+
+namespace {
+
+constexpr COLORREF kSurfaceLabel = RGB(222, 88, 50), kPointLabel = RGB(0, 0, 255);
+
+class FeatureLabelTest : public MapDeviceRoot {
+protected:
+    void SetUp() override
+    {
+        MapDeviceRoot::SetUp();
+        // 0.1 m a pixel; north 0 at the bottom of a 480 x 400 picture, east 0 at its left.
+        par.SetClientRect(0, 0, 480, 400);
+        par.SetScale(0.1);
+        par.SetStartCor(0, 0, 0);
+        graph.SetGraphPar(&par);
+        dc = CreateCompatibleDC(0);
+        bitmap = CreateBitmapFromSurface(Surface(480, 400));
+        DcFromHandle(dc)->SelectObject(bitmap);
+        RECT all{0, 0, 480, 400};
+        D().FillSolidRect(&all, RGB(255, 255, 255));
+    }
+    void TearDown() override
+    {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        MapDeviceRoot::TearDown();
+    }
+    DC& D() { return *DcFromHandle(dc); }
+    const Surface& Picture() { return *BitmapSurface(bitmap); }
+
+    CFeature* Add(const wchar_t* name, FeatureForm form, std::vector<std::pair<double, double>> corners)
+    {
+        FeatureAttributes a;
+        a.name = name;
+        a.form = form;
+        EXPECT_TRUE(store.CreateFeature(a, &graph));
+        for (const auto& [north, east] : corners) {
+            SolutionRecord v;
+            v.north = north;
+            v.east = east;
+            store.CurrentFeature()->PutVertex(v, true);
+        }
+        CFeature* f = store.CurrentFeature();
+        store.EndCurrentFeature();
+        return f;
+    }
+    // The labels a feature places first in an empty picture, with their texts.
+    std::vector<RECT> BoxesOf(CFeature& f)
+    {
+        std::vector<RECT> placed;
+        HDC scratch = CreateCompatibleDC(0);
+        HBITMAP b = CreateBitmapFromSurface(Surface(480, 400));
+        DcFromHandle(scratch)->SelectObject(b);
+        f.DrawLabels(*DcFromHandle(scratch), placed);
+        DeleteDC(scratch);
+        DeleteObject(b);
+        return placed;
+    }
+    // Whether every pixel of `text`, drawn alone in the 28-pixel label font from the box's corner, has the
+    // label's colour in the picture.
+    ::testing::AssertionResult ShownWhole(const std::wstring& text, const RECT& box, COLORREF color)
+    {
+        const int w = box.right - box.left, h = box.bottom - box.top;
+        HDC scratch = CreateCompatibleDC(0);
+        HBITMAP b = CreateBitmapFromSurface(Surface(w + 40, h + 40));
+        DC& s = *DcFromHandle(scratch);
+        s.SelectObject(b);
+        HFONT font = CreateFont(28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+        s.SelectObject(font);
+        RECT all{0, 0, w + 40, h + 40};
+        s.FillSolidRect(&all, RGB(255, 255, 255));
+        s.SetBkMode(TRANSPARENT);
+        s.SetTextColor(RGB(0, 0, 0));
+        s.TextOut(20, 20, text.c_str(), static_cast<int>(text.size()));
+        const auto alone = BitmapSurface(b);
+        const uint32_t want = PixelFromColor(color);
+        int ink = 0, missing = 0;
+        for (int y = 0; y < h + 40; ++y)
+            for (int x = 0; x < w + 40; ++x)
+                if ((alone->At(x, y) & 0xFFFFFF) == 0) {
+                    ++ink;
+                    const int px = box.left - 20 + x, py = box.top - 20 + y;
+                    missing += px < 0 || py < 0 || px >= 480 || py >= 400 || (Picture().At(px, py) & 0xFFFFFF) != want;
+                }
+        DeleteDC(scratch);
+        DeleteObject(b);
+        DeleteObject(font);
+        if (ink < 20)
+            return ::testing::AssertionFailure() << "\"" << WideToUtf8(text) << "\" has no ink";
+        if (missing)
+            return ::testing::AssertionFailure() << missing << " of " << ink << " pixels of \"" << WideToUtf8(text)
+                                                 << "\" are not shown";
+        return ::testing::AssertionSuccess();
+    }
+    static bool Meet(const RECT& a, const RECT& b)
+    {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    }
+
+    GraphPar par;
+    CGraph graph;
+    CDataFileStore store;
+    HDC dc = 0;
+    HBITMAP bitmap = 0;
+};
+
+TEST_F(FeatureLabelTest, SurfaceLabelsStandWholeOneUnderAnotherAndAboveTheShapesDrawnAfter)
+{
+    // A 20 m square whose labels start at its first corner, and a field drawn after it over that corner.
+    CFeature* square = Add(L"Field", kFormSurface, {{10, 10}, {10, 30}, {30, 30}, {30, 10}});
+    Add(L"Next", kFormSurface, {{5, 12}, {5, 40}, {14, 40}, {14, 12}});
+    store.DrawFeatures(D(), ElementFilterPar{});
+    const std::vector<RECT> boxes = BoxesOf(*square);
+    ASSERT_EQ(boxes.size(), 3u);
+    // The first corner is at (100, 300); the name keeps its corner 4 right of it and 8 above.
+    EXPECT_EQ(boxes[0].left, 104);
+    EXPECT_EQ(boxes[0].top, 292);
+    for (size_t i = 1; i < boxes.size(); ++i) {
+        EXPECT_EQ(boxes[i].left, 104);
+        EXPECT_GE(boxes[i].top, boxes[i - 1].bottom) << i;
+    }
+    const std::wstring texts[] = {L"Field", FormatW(L"%s:80.00m", LoadStringW(474).c_str()),
+                                  FormatW(L"%s:400.00m2", LoadStringW(475).c_str())};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(ShownWhole(texts[i], boxes[i], kSurfaceLabel));
+}
+
+TEST_F(FeatureLabelTest, ALabelThatWouldMeetAnotherMovesRoundItsPointOrStaysOut)
+{
+    // Five points on one spot: the names take the places round it in turn, the fifth finds none.
+    std::vector<CFeature*> points;
+    for (const wchar_t* name : {L"P1", L"P2", L"P3", L"P4", L"P5"})
+        points.push_back(Add(name, kFormPoint, {{20, 20}}));
+    std::vector<RECT> placed;
+    for (CFeature* p : points) p->DrawShape(D(), true);
+    for (size_t i = 0; i < 4; ++i) {
+        points[i]->DrawLabels(D(), placed);
+        ASSERT_EQ(placed.size(), i + 1);
+    }
+    const std::vector<uint32_t> before(Picture().Data(), Picture().Data() + 480 * 400);
+    points[4]->DrawLabels(D(), placed);
+    EXPECT_EQ(placed.size(), 4u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Picture().Data())) << "P5 was written over another";
+    // The mark is at (200, 200): the first name right of it as laid out, the second on its left.
+    EXPECT_EQ(placed[0].left, 206);
+    EXPECT_EQ(placed[1].right, 194);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_TRUE(ShownWhole(L"P" + std::to_wstring(i + 1), placed[i], kPointLabel)) << i;
+        for (size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(Meet(placed[i], placed[j])) << i << " " << j;
+    }
+}
+
+TEST_F(FeatureLabelTest, LineKeepsItsGapBetweenNameAndLength)
+{
+    CFeature* line = Add(L"Fence", kFormLine, {{10, 10}, {10, 40}});
+    store.DrawFeatures(D(), ElementFilterPar{});
+    const std::vector<RECT> boxes = BoxesOf(*line);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].top, boxes[0].bottom + 4);
+    // A line's labels take the picture's text colour.
+    EXPECT_TRUE(ShownWhole(FormatW(L"%s:30.00m", LoadStringW(474).c_str()), boxes[1], D().GetTextColor()));
+}
+
+}  // namespace
