@@ -12,6 +12,7 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
 
@@ -326,21 +327,23 @@ CFeatureClass* CShapefileReader::Import(const LoadProgressSink& progress) {
     std::string prjBytes;
     const std::wstring prjPath = ShapefileSibling(shpPath_, L"prj");
     if (!ReadWholeFile(prjPath, prjBytes, kMaxPrjBytes)) {
+        // The message and its caption follow the program's language.
         MessageBoxW(0,
-                    L"\u5BFC\u5165\u9519\u8BEF\uFF0C\u5750\u6807\u6587\u4EF6\u4E0D\u5B58\u5728,\u6587\u4EF6\u6570"
-                    L"\u636E\u5C06\u65E0\u6CD5\u8FDB\u884C\u5750\u6807\u7CFB\u8F6C\u6362\uFF01\r\n" + prjPath,
-                    L"\u9519\u8BEF", MB_OK | MB_ICONWARNING);
+                    LoadStringOr(8175, L"Import Error: the projection file is missing, so the data cannot be converted "
+                                       L"between coordinate systems!") +
+                        L"\r\n" + prjPath,
+                    LoadStringOr(180, L"Error"), MB_OK | MB_ICONWARNING);
         return nullptr;
     }
     DeviceFileByteSource shp(shpPath_);
     if (!shp.IsOpen()) {
-        box(L"\u6253\u5F00\u6587\u4EF6\u5931\u8D25!");  // 打开文件失败!
+        box(LoadStringOr(8176, L"Open File Failed!"));
         return nullptr;
     }
     const std::wstring dbfPath = ShapefileSibling(shpPath_, L"dbf");
     DeviceFileByteSource dbf(dbfPath);
     if (!dbf.IsOpen()) {
-        boxAbout(L"\u6253\u5F00\u5C5E\u6027\u6587\u4EF6\u5931\u8D25!", dbfPath);  // 打开属性文件失败!
+        boxAbout(LoadStringOr(8177, L"Open Property File Failed!"), dbfPath);
         return nullptr;
     }
     const std::wstring prjText = MbToWide(prjBytes);

@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
 #include "receiver/link/MountPointFile.h"
@@ -24,23 +25,49 @@ LinkCommandStep Step(std::wstring command, std::wstring reply, int seconds, std:
     return s;
 }
 
+// Step names and reports come from the string table, so a job reports in the screen's language; the English
+// texts stand where no table is loaded.
+struct StepName {
+    UINT id;
+    const wchar_t* english;
+};
+constexpr StepName kUseDns{8157, L"Using DNS Mode"}, kSetDns{8158, L"Set DNS"}, kNoDns{8159, L"Cancel DNS Mode"},
+    kSetIp{8160, L"Set IP, Port and Mount Point"}, kReadAll{8161, L"Read All Parameter"},
+    kNtripMode{8162, L"Set VRSNTRIP Mode"}, kGprsMode{8163, L"Set GPRS Mode"}, kSetUser{8164, L"Set User and Password"},
+    kDebugOn{8165, L"Open Debug Mode"}, kSetApn{8166, L"Set APN"}, kDebugOff{8167, L"Close Debug Mode"},
+    kSaveConfig{8168, L"Save Config"};
+
+// "<name>...", "<name> Successful!" and "<name> Timeout!".
+LinkCommandStep NamedStep(std::wstring command, std::wstring reply, int seconds, StepName name) {
+    const std::wstring n = LoadStringOr(name.id, name.english);
+    return Step(std::move(command), std::move(reply), seconds, FormatW(LoadStringOr(8154, L"%s...").c_str(), n.c_str()),
+                FormatW(LoadStringOr(8155, L"%s Successful!").c_str(), n.c_str()),
+                FormatW(LoadStringOr(8156, L"%s Timeout!").c_str(), n.c_str()));
+}
+
+LinkCommandStep DisconnectStep(const wchar_t* command) {
+    return Step(command, L"OK", 5, LoadStringOr(264, L"Disconnect..."), LoadStringOr(265, L"Disconnect Successful!"),
+                LoadStringOr(266, L"Disconnect Timeout!"));
+}
+
+LinkCommandStep ConnectStep(const wchar_t* command, const wchar_t* reply, int seconds) {
+    return Step(command, reply, seconds, LoadStringOr(279, L"Connect to Server..."),
+                LoadStringOr(280, L"Connect to Server Successful!"), L"");
+}
+
 void QueueDnsSteps(CLinkCommandRunner& runner, const RealtimePar& s) {
     if (s.bDNS) {
-        runner.Queue(Step(L"VARNO,USEDNS,ON,\r\n", L"VARNO,USEDNS,ON,OK", 10, L"Using DNS Mode...",
-                          L"Using DNS Mode Successful!", L"Using DNS Mode Timeout!"));
-        runner.Queue(Step(FormatW(L"VARNO,DNS,%s,\r\n", s.strNetDNS.c_str()), L"VARNO,DNS,OK", 10, L"Set DNS...",
-                          L"Set DNS Successful!", L"Set DNS Timeout!"));
+        runner.Queue(NamedStep(L"VARNO,USEDNS,ON,\r\n", L"VARNO,USEDNS,ON,OK", 10, kUseDns));
+        runner.Queue(NamedStep(FormatW(L"VARNO,DNS,%s,\r\n", s.strNetDNS.c_str()), L"VARNO,DNS,OK", 10, kSetDns));
     } else {
-        runner.Queue(Step(L"VARNO,USEDNS,OFF,\r\n", L"VARNO,USEDNS,OFF,OK", 10, L"Cancel DNS Mode...",
-                          L"Cancel DNS Mode Successful!", L"Cancel DNS Mode Timeout!"));
+        runner.Queue(NamedStep(L"VARNO,USEDNS,OFF,\r\n", L"VARNO,USEDNS,OFF,OK", 10, kNoDns));
     }
 }
 
 LinkCommandStep IpSetStep(const RealtimePar& s, const std::wstring& mountPoint, bool trailingComma) {
-    return Step(FormatW(trailingComma ? L"VARNO,IPSET,%s,%d,%s,\r\n" : L"VARNO,IPSET,%s,%d,%s\r\n", s.strNetIP.c_str(),
-                        s.nNetPort, mountPoint.c_str()),
-                L"VARNO,IPSET,OK", 10, L"Set IP, Port and Mount Point...", L"Set IP, Port and Mount Point Successful!",
-                L"Set IP, Port and Mount Point Timeout!");
+    return NamedStep(FormatW(trailingComma ? L"VARNO,IPSET,%s,%d,%s,\r\n" : L"VARNO,IPSET,%s,%d,%s\r\n",
+                             s.strNetIP.c_str(), s.nNetPort, mountPoint.c_str()),
+                     L"VARNO,IPSET,OK", 10, kSetIp);
 }
 }  // namespace
 
@@ -51,7 +78,8 @@ bool CLinkCommandRunner::Start() {
     bReadOK = false;
     bSourceTableDone = false;
     if (!link_.IsOpen() && !link_.Open()) {
-        MessageBoxW(0, L"Open GPRS Port Failed, Please Check it!", L"Warning", MB_OK | MB_ICONWARNING);
+        MessageBoxW(0, LoadStringOr(9430, L"Open GPRS Port Failed, Please Check it!"), L"Warning",
+                    MB_OK | MB_ICONWARNING);
         return false;
     }
     progressRange_ = 0;
@@ -129,18 +157,18 @@ void CLinkCommandRunner::HandleLine(const std::wstring& line) {
         if (line.find(L"SOURCETABLE 200 OK") != std::wstring::npos) {
             bInTable = true;
             bFirstEntry = true;
-            lines_.push_back(L"Start Get Source Table...");
+            lines_.push_back(LoadStringOr(8169, L"Start Get Source Table..."));
             mountPoints.clear();
         } else if (bInTable && line.find(L"ENDSOURCETABLE") != std::wstring::npos) {
             bSourceTableDone = true;
             bInTable = bFirstEntry = bSourceTableActive = false;
-            lines_.push_back(L"Finish Getting Source Table!");
+            lines_.push_back(LoadStringOr(8170, L"Finish Getting Source Table!"));
         } else if (bInTable) {
             size_t str = line.find(L"STR;");
             if (str != std::wstring::npos) {
                 std::wstring entry = MountPointEntry(std::wstring_view(line).substr(str + 4));
                 mountPoints.push_back(entry);
-                lines_.push_back(L"MountPoint:" + entry);
+                lines_.push_back(MountPointLinePrefix() + entry);
                 WriteMountPointEntry(entry, bFirstEntry);
                 bFirstEntry = false;
             }
@@ -185,48 +213,43 @@ std::wstring ModuleMountPoint(const std::wstring& mountPoint) {
     return m;
 }
 
+std::wstring MountPointLinePrefix() { return LoadStringOr(8171, L"MountPoint:"); }
+
 void QueueGetMountPointJob(CLinkCommandRunner& runner, const RealtimePar& s) {
     runner.SetSourceTableActive(true);
-    runner.SetFinalMessage(L"Finished Sending Read Mount Point Command!");
+    runner.SetFinalMessage(LoadStringOr(8172, L"Finished Sending Read Mount Point Command!"));
     if (s.nExtSourceConnectMode == kModeCaster) {
-        runner.Queue(Step(L"LOGIN\r\n", L"ENDSOURCETABLE", 15, L"Connect to Server...", L"Connect to Server Successful!", L""));
+        runner.Queue(ConnectStep(L"LOGIN\r\n", L"ENDSOURCETABLE", 15));
         return;
     }
-    runner.Queue(Step(L"VARNO,CLOSE\r\n", L"OK", 5, L"Disconnect...", L"Disconnect Successful!", L"Disconnect Timeout!"));
+    runner.Queue(DisconnectStep(L"VARNO,CLOSE\r\n"));
     runner.Queue(IpSetStep(s, L"", true));
     QueueDnsSteps(runner, s);
-    runner.Queue(Step(L"VARNO,OPEN\r\n", L"CONNECT", 3, L"Connect to Server...", L"Connect to Server Successful!", L""));
+    runner.Queue(ConnectStep(L"VARNO,OPEN\r\n", L"CONNECT", 3));
     runner.Queue(Step(L"", L"ENDSOURCETABLE", 30, L"", L"", L""));
     runner.Queue(IpSetStep(s, ModuleMountPoint(s.strNetMountpoint), true));
 }
 
 void QueueReadModuleJob(CLinkCommandRunner& runner) {
-    runner.SetFinalMessage(L"Finished Reading All Parameter!");
-    runner.Queue(Step(L"VARNO,READALL\r\n", L"VARNO,ALL", 10, L"Read All Paramter...", L"Read All Paramter Successful!",
-                      L"Read All Paramter Timeout!"));
+    runner.SetFinalMessage(LoadStringOr(8173, L"Finished Reading All Parameter!"));
+    runner.Queue(NamedStep(L"VARNO,READALL\r\n", L"VARNO,ALL", 10, kReadAll));
 }
 
 void QueueSetModuleJob(CLinkCommandRunner& runner, const RealtimePar& s) {
-    runner.SetFinalMessage(L"Finished Setting All Parameter!");
-    runner.Queue(Step(L"VARNO,CLOSE,\r\n", L"OK", 5, L"Disconnect...", L"Disconnect Successful!", L"Disconnect Timeout!"));
-    runner.Queue(Step(L"VARNO,MODENTRIP\r\n", L"VARNO,MODENTRIP,OK", 10, L"Set VRSNTRIP Mode...",
-                      L"Set VRSNTRIP Mode Successful!", L"Set VRSNTRIP Mode Timeout!"));
-    runner.Queue(Step(L"VARNO,MODEGPRS\r\n", L"VARNO,MODEGPRS,OK", 10, L"Set GPRS Mode...", L"Set GPRS Mode Successful!",
-                      L"Set GPRS Mode Timeout!"));
+    runner.SetFinalMessage(LoadStringOr(8174, L"Finished Setting All Parameter!"));
+    runner.Queue(DisconnectStep(L"VARNO,CLOSE,\r\n"));
+    runner.Queue(NamedStep(L"VARNO,MODENTRIP\r\n", L"VARNO,MODENTRIP,OK", 10, kNtripMode));
+    runner.Queue(NamedStep(L"VARNO,MODEGPRS\r\n", L"VARNO,MODEGPRS,OK", 10, kGprsMode));
     runner.Queue(IpSetStep(s, ModuleMountPoint(s.strNetMountpoint), false));
     QueueDnsSteps(runner, s);
-    runner.Queue(Step(FormatW(L"VARNO,USER,%s:%s\r\n", s.strNetUser.c_str(), s.strNetPassword.c_str()), L"VARNO,USER,OK",
-                      10, L"Set User and Password...", L"Set User and Password Successful!",
-                      L"Set User and Password Timeout!"));
+    runner.Queue(NamedStep(FormatW(L"VARNO,USER,%s:%s\r\n", s.strNetUser.c_str(), s.strNetPassword.c_str()),
+                           L"VARNO,USER,OK", 10, kSetUser));
     if (!Trimmed(s.APNPar.strAPNServ).empty()) {
-        runner.Queue(Step(L"VARNO,DEBUG,ON\r\n", L"VARNO,DEBUG,ON", 10, L"Open Debug Mode...",
-                          L"Open Debug Mode Successful!", L"Open Debug Mode Timeout!"));
-        runner.Queue(Step(FormatW(L"VARNO,APN,%s,%s,%s,\r\n", s.APNPar.strAPNServ.c_str(), s.APNPar.strUser.c_str(),
-                                  s.APNPar.strPassword.c_str()),
-                          L"VARNO,APN,", 10, L"Set APN...", L"Set APN Successful!", L"Set APN Timeout!"));
-        runner.Queue(Step(L"VARNO,DEBUG,OFF\r\n", L"VARNO,DEBUG,OFF", 10, L"Close Debug Mode...",
-                          L"Close Debug Mode Successful!", L"Close Debug Mode Timeout!"));
+        runner.Queue(NamedStep(L"VARNO,DEBUG,ON\r\n", L"VARNO,DEBUG,ON", 10, kDebugOn));
+        runner.Queue(NamedStep(FormatW(L"VARNO,APN,%s,%s,%s,\r\n", s.APNPar.strAPNServ.c_str(),
+                                       s.APNPar.strUser.c_str(), s.APNPar.strPassword.c_str()),
+                               L"VARNO,APN,", 10, kSetApn));
+        runner.Queue(NamedStep(L"VARNO,DEBUG,OFF\r\n", L"VARNO,DEBUG,OFF", 10, kDebugOff));
     }
-    runner.Queue(Step(L"VARNO,SAVECONFIG,\r\n", L"VARNO,SAVECONFIG", 6, L"Save Config...", L"Save Config Successful!",
-                      L"Save Config Timeout!"));
+    runner.Queue(NamedStep(L"VARNO,SAVECONFIG,\r\n", L"VARNO,SAVECONFIG", 6, kSaveConfig));
 }

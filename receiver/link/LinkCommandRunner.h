@@ -82,3 +82,5 @@ void QueueSetModuleJob(CLinkCommandRunner& runner, const RealtimePar& settings);
 // The mount point as the module takes it: the text before its first '/',
 // with a ',' after the 18th character of a longer one.
 std::wstring ModuleMountPoint(const std::wstring& mountPoint);
+// What stands before each fetched mount point in the job's list ("MountPoint:").
+std::wstring MountPointLinePrefix();

@@ -18,16 +18,16 @@ constexpr int kTickSeconds = 3;
 constexpr int kProgressRange = 1000;
 constexpr int kNoSimReplies = 4;
 
-LinkCommandStep Step(const wchar_t* command, const wchar_t* reply, int seconds, const wchar_t* progress,
-                     const wchar_t* success, const wchar_t* timeout, int stage)
+LinkCommandStep Step(const wchar_t* command, const wchar_t* reply, int seconds, std::wstring progress,
+                     std::wstring success, std::wstring timeout, int stage)
 {
     LinkCommandStep s;
     s.strCommand = command;
     s.strReply = reply;
     s.nSeconds = seconds;
-    s.strProgressText = progress;
-    s.strSuccessText = success;
-    s.strTimeoutText = timeout;
+    s.strProgressText = std::move(progress);
+    s.strSuccessText = std::move(success);
+    s.strTimeoutText = std::move(timeout);
     s.nStepGroup = stage;
     return s;
 }
@@ -130,17 +130,20 @@ void CConfigRealtimeConfigExtSourceConnectDlg::Start()
     if (mode == kModeModule) {
         m_current.reset();
         m_queue.clear();
-        m_queue.push_back(Step(L"VARNO,CLOSE\r\n", L"OK", 10, L"Disconnect...", L"Disconnect Successful!",
-                               L"Disconnect Timeout!", 1));
-        m_queue.push_back(Step(L"VARNO,READALL\r\n", L"VARNO,ALL,", 10, L"Read Config...", L"Read Config Successful!",
-                               L"Read Config Timeout!", 1));
-        m_queue.push_back(Step(L"VARNO,CSQ\r\n", L"VARNO,CSQ", 10, L"Get Signal Intensity...",
-                               L"Get Signal Intensity Successful!", L"Get Signal Intensity Timeout!", 1));
-        m_queue.push_back(Step(L"VARNO,RESET,ON\r\n", L"VARNO,RESET,OK", 5, L"Module Restart...",
-                               L"Module Restart Successful!", L"Module Restart Timeout!", 2));
+        m_queue.push_back(Step(L"VARNO,CLOSE\r\n", L"OK", 10, LiveString(264, L"Disconnect..."),
+                               LiveString(265, L"Disconnect Successful!"), LiveString(266, L"Disconnect Timeout!"), 1));
+        m_queue.push_back(Step(L"VARNO,READALL\r\n", L"VARNO,ALL,", 10, LiveString(286, L"Read Config..."),
+                               LiveString(287, L"Read Config Successful!"), LiveString(288, L"Read Config Timeout!"),
+                               1));
+        m_queue.push_back(Step(L"VARNO,CSQ\r\n", L"VARNO,CSQ", 10, LiveString(270, L"Get Signal Intensity..."),
+                               LiveString(271, L"Get Signal Intensity Successful!"),
+                               LiveString(272, L"Get Signal Intensity Timeout!"), 1));
+        m_queue.push_back(Step(L"VARNO,RESET,ON\r\n", L"VARNO,RESET,OK", 5, LiveString(289, L"Module Restart..."),
+                               LiveString(290, L"Module Restart Successful!"),
+                               LiveString(291, L"Module Restart Timeout!"), 2));
         m_queue.push_back(Step(L"", L"CONNECT", 30, L"", L"", L"", 2));
-        m_queue.push_back(Step(L"VARNO,OPEN\r\n", L"CONNECT", 10, L"Connect to Server...",
-                               L"Connect to Server Successful!", L"", 2));
+        m_queue.push_back(Step(L"VARNO,OPEN\r\n", L"CONNECT", 10, LiveString(279, L"Connect to Server..."),
+                               LiveString(280, L"Connect to Server Successful!"), L"", 2));
         // The first two commands go out back to back; only the second's reply is awaited.
         NextStep();
         NextStep();

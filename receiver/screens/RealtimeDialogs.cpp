@@ -223,7 +223,8 @@ BOOL CConfigRealtimeConfigSBASDlg::OnInitDialog()
     CDialog::OnInitDialog();
     PlaceCorrectionDialog(*this);
     m_list.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-    const wchar_t* headings[] = {L"Name", L"Type", L"GPS", L"Location"};
+    const std::wstring headings[] = {LiveString(385, L"Name"), LiveString(158, L"Type"), L"GPS",
+                                     LiveString(8153, L"Location")};
     const int widths[] = {110, 90, 60, 170};
     for (int c = 0; c < 4; ++c)
         m_list.InsertColumn(c, headings[c], LVCFMT_LEFT, widths[c]);
@@ -606,9 +607,10 @@ BOOL CConfigRealtimeConfigStateDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (LOWORD(wParam) == kStatusList && HIWORD(wParam) == LBN_SELCHANGE && m_list.GetCurSel() >= 0) {
         const std::wstring line = m_list.GetText(m_list.GetCurSel());
-        const size_t at = line.find(L"MountPoint:");
+        const std::wstring prefix = MountPointLinePrefix();
+        const size_t at = line.find(prefix);
         if (at != std::wstring::npos) {
-            const std::wstring mountPoint = Trimmed(line.substr(at + 11));
+            const std::wstring mountPoint = Trimmed(line.substr(at + prefix.size()));
             if (!mountPoint.empty())
                 MessageBoxW(GetSafeHwnd(), mountPoint, LiveString(9429, L"Mount Point"), MB_OK);
         }

@@ -53,15 +53,16 @@ BOOL CFileDlg::OnInitDialog()
     if (HTREEITEM top = m_tree.GetRootItem())
         m_tree.Expand(top, TVE_EXPAND);
     m_type.ResetContent();
-    m_type.AddString(L"Data Files" + m_tree.GetFilterText());
+    m_type.AddString(LoadStringOr(8150, L"Data Files") + m_tree.GetFilterText());
     if (m_bAllFiles)
-        m_type.AddString(L"All Files(*.*)");
+        m_type.AddString(LoadStringOr(8151, L"All Files(*.*)"));
     m_type.SetCurSel(0);
     m_nameEdit.EnableWindow(m_bSaveMode);
     if (m_bSaveMode) {
-        SetWindowText(L"Save");
+        const std::wstring save = LoadStringOr(8152, L"Save");
+        SetWindowText(save);
         if (CWnd* ok = GetDlgItem(IDOK))
-            ok->SetWindowText(L"Save");
+            ok->SetWindowText(save);
     }
     UpdateData(FALSE);
     return TRUE;

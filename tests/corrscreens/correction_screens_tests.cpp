@@ -34,7 +34,7 @@ struct Language {
     const wchar_t *fetched, *unauthorized;
 };
 const Language kLanguages[] = {
-    {LANG_ID_CHINESE, "Chinese", L"Finish Getting Source Table!", L"用户名或密码错误，或该用户名已被使用！"},
+    {LANG_ID_CHINESE, "Chinese", L"获取源列表完成！", L"用户名或密码错误，或该用户名已被使用！"},
     {LANG_ID_ENGLISH, "English", L"Finish Getting Source Table!", L"Error ID or Password, or the ID is used!"}};
 
 class CorrectionScreensTest : public ScreensTest, public ::testing::WithParamInterface<Language> {};
@@ -404,7 +404,7 @@ TEST_F(ScreensTest, ModuleThatNeverAnswersIsAskedEveryThreeSecondsThenGivenUp)
                 EXPECT_FALSE(HasLine(driver.Find(1112, &status), L"Timeout"));
             }
             Seconds(3);
-            EXPECT_TRUE(HasLine(driver.Find(1112, &status), L"Read All Paramter Timeout!"));
+            EXPECT_TRUE(HasLine(driver.Find(1112, &status), L"Read All Parameter Timeout!"));
             EXPECT_TRUE(HasLine(driver.Find(1112, &status), L"Finished Reading All Parameter!"));
             listen();
             EXPECT_EQ(count("VARNO,READALL\r\n"), 4u);

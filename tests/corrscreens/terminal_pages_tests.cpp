@@ -4,6 +4,10 @@
 
 #include "OvtSdkSimulator.h"
 #include "platform/base/Text.h"
+#include "platform/gdi/GdiObjects.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UiDefs.h"
 #include "receiver/screens/StateComm.h"
 #include "shell/config/ConfigDialogs.h"
 
@@ -22,6 +26,8 @@ struct Language {
 };
 const Language kLanguages[] = {{LANG_ID_CHINESE, "Chinese", L"打开", L"关闭", 0},
                                {LANG_ID_ENGLISH, "English", L"Open", L"Close", 1}};
+
+constexpr UINT kProgramPicture = 128;
 
 class TerminalTest : public ScreensTest, public ::testing::WithParamInterface<Language> {};
 }  // namespace
@@ -76,6 +82,27 @@ TEST_P(TerminalTest, TypedJiIsAnsweredOnScreenAndTheFrameKeepsDecoding)
     EXPECT_EQ(driver.Text(1285, about), L"PLG20461");
     EXPECT_EQ(driver.Text(1287, about), L"31415926535");
     EXPECT_FALSE(driver.Text(1048, about).empty());
+    // The program's picture stands on the page, pixel for pixel as its bitmap holds it.
+    PumpUntilIdle();
+    HBITMAP picture = LoadResourceBitmap(kProgramPicture);
+    ASSERT_NE(picture, 0u);
+    const auto bits = BitmapSurface(picture);
+    bool found = false;
+    for (HWND h : GetChildWindows(about->GetSafeHwnd())) {
+        if ((::GetWindowLongW(h, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP)
+            continue;
+        RECT r{};
+        ::GetWindowRect(h, &r);
+        if (r.right - r.left != bits->Width() || r.bottom - r.top != bits->Height())
+            continue;
+        int same = 0;
+        for (int y = 0; y < bits->Height(); ++y)
+            for (int x = 0; x < bits->Width(); ++x)
+                same += (ScreenSurface()->At(r.left + x, r.top + y) & 0xFFFFFF) == (bits->At(x, y) & 0xFFFFFF);
+        found = found || same == bits->Width() * bits->Height();
+    }
+    DeleteObject(picture);
+    EXPECT_TRUE(found) << "no program picture on the About page";
     EXPECT_TRUE(driver.UnexpectedDialogs().empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,7 +12,10 @@
 #include "gis/ByteOrder.h"
 #include "gis/GisMap.h"
 #include "gis/ShapefileReader.h"
+#include "platform/base/DeviceFs.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
+#include "resources/BuiltInResources.h"
 
 using namespace pelagor::gis;
 
@@ -172,20 +176,38 @@ TEST_F(GisFixtureReadTest, NullShapesConsumeTheirRow) {
     EXPECT_EQ(Text(ds->GetFeature(3), 1), "third");
 }
 
-TEST_F(GisFixtureReadTest, MissingPrjIsRefusedWithTheExplanationAsText) {
+// The refusal speaks the program's language: Chinese with the built-in set, English with the English library.
+TEST_F(GisFixtureReadTest, MissingPrjIsRefusedWithTheExplanationInTheProgramsLanguage) {
     CreateDirectoryW(L"\\bg");
     for (const char* ext : {".shp", ".dbf"}) {
         const auto bytes = Slurp(Fixture(std::string("points") + ext));
         std::ofstream(root_ + "/bg/p" + ext, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    boxes_.Answer(IDOK);
-    CShapefileReader reader(L"\\bg\\p.shp", &registry_);
-    EXPECT_EQ(reader.Import(nullptr), nullptr);
-    ASSERT_EQ(boxes_.Boxes().size(), 1u);
-    EXPECT_EQ(boxes_.Boxes()[0].caption, L"\u9519\u8BEF");
-    EXPECT_NE(boxes_.Boxes()[0].text.find(L"\u5750\u6807\u6587\u4EF6\u4E0D\u5B58\u5728"), std::wstring::npos);
-    EXPECT_EQ(registry_.GetCount(), 0);
+    RegisterBuiltInResources();
+    const struct {
+        LANGID lang;
+        const wchar_t *caption, *part;
+    } cases[] = {{LANG_ID_CHINESE, L"\u9519\u8BEF", L"\u5750\u6807\u6587\u4EF6\u4E0D\u5B58\u5728"},
+                 {LANG_ID_ENGLISH, L"Error", L"the projection file is missing"}};
+    const std::filesystem::path library = *ResolveHostPath(ModulePath() + L".0409.mui");
+    std::filesystem::create_directories(library.parent_path());
+    std::filesystem::copy_file(PELAGOR_ENGLISH_LIBRARY, library);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetUserDefaultUILanguage(c.lang));
+        RestartResourcesForTest();
+        ASSERT_EQ(ActiveResourceLanguage(), c.lang);
+        ScriptedMessageBoxes boxes;
+        boxes.Answer(IDOK);
+        CShapefileReader reader(L"\\bg\\p.shp", &registry_);
+        EXPECT_EQ(reader.Import(nullptr), nullptr);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].caption, c.caption);
+        EXPECT_NE(boxes.Boxes()[0].text.find(c.part), std::wstring::npos);
+        EXPECT_EQ(registry_.GetCount(), 0);
+    }
+    SetUserDefaultUILanguage(LANG_ID_CHINESE);
+    RestartResourcesForTest();
 }
 
 TEST_F(GisFixtureReadTest, OwnExportReadsBackNorthEast) {

@@ -83,7 +83,7 @@ TEST_F(Runner, ReadJobResendsThenTimesOut) {
     // Sent at start and on the first three ticks; the fourth times out.
     EXPECT_EQ(link.sent, std::vector<std::wstring>(4, L"VARNO,READALL\r\n"));
     EXPECT_EQ(runner.StatusLines().back(), L"Finished Reading All Parameter!");
-    EXPECT_EQ(runner.StatusLines()[runner.StatusLines().size() - 2], L"Read All Paramter Timeout!");
+    EXPECT_EQ(runner.StatusLines()[runner.StatusLines().size() - 2], L"Read All Parameter Timeout!");
     EXPECT_FALSE(runner.bReadOK);
 }
 
