@@ -46,7 +46,7 @@ void CLiveEngine::ReportGpsPortFailure()
 {
     const HWND frame = frame_.FrameWindow();
     if (portNeedsRestart_)
-        MessageBoxW(frame, LiveString(196, L"Havn't Open GPS Port, Please Restart the Instrument!"),
+        MessageBoxW(frame, LiveString(196, L"Haven't Opened GPS Port, Please Restart the Instrument!"),
                     LiveString(164, L"Tip"), MB_OK);
     else
         MessageBoxW(frame, LiveString(193, L"OPen GPS Port Failed, Please Check it!"), L"Warning",
