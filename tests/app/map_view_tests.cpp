@@ -14,6 +14,7 @@
 #include "platform/core/MessageQueue.h"
 #include "platform/gdi/Surface.h"
 #include "platform/ui/ListCtrl.h"
+#include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TestDriver.h"
 #include "shell/app/MainFrame.h"
@@ -243,6 +244,62 @@ TEST_F(MapViewTest, ADamagedViewFileGivesAUsableMapAndIsWrittenSaneAgain)
     EXPECT_NEAR(saved.GetStartCor().dCoorx + 0.5 * (Frame().m_graphPar.GetClientRect().bottom -
                                                      Frame().m_graphPar.GetClientRect().top) * saved.GetScale(),
                 3000000, 1.0);
+}
+
+// A damaged drawing's reason is a long sentence with the file's name in it: the box wraps it and
+// grows to hold it, within the screen, in either language.
+TEST_F(MapViewTest, ADamagedDrawingsReasonShowsWholeInItsBox)
+{
+    for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
+        SCOPED_TRACE(lang);
+        if (lang == LANG_ID_ENGLISH) {
+            Stop();
+            UseLanguage(lang);
+            boxes_->Answer(IDOK);
+        }
+        Start();
+        WriteDeviceFile(L"\\Maps\\Site survey north bank\\drawing_with_a_long_name.dxf",
+                        "0\nSECTION\n2\nENTITIES\n"
+                        "0\nLINE\n10\n500000\n20\n30000O0\n11\n500200\n21\n3000100\n"
+                        "0\nMTEXT\n1\nnote\n0\nHATCH\n2\nSOLID\n0\nENDSEC\n0\nEOF\n");
+        BackgroundFileList set;
+        set.items.push_back({1, L"\\Maps\\Site survey north bank\\drawing_with_a_long_name.dxf", 8, L"", L"", L""});
+        ASSERT_TRUE(WriteBackgroundSetFile(set, Frame().m_project.strBackgroundSetFile));
+        ASSERT_TRUE(Frame().m_project.Open(Frame().LastProjectPath()));
+        // The box as the program shows it: a window on the screen.
+        boxes_.reset();
+        InstallMessageBoxWindows();
+        UiTestDriver person(UiTestDriver::ShowMessageBoxes);
+        bool told = false;
+        std::function<void(CDialog&)> answer = [&](CDialog& box) {
+            // The receiver port's own note comes first: read and closed.
+            if (static_cast<CMessageBoxDialog&>(box).Text().find(L".dxf") == std::wstring::npos) {
+                person.OnNextDialog(0, answer);
+                person.Click(IDOK, &box);
+                return;
+            }
+            told = true;
+            RECT r{};
+            box.GetWindowRect(&r);
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, 480);
+            EXPECT_LE(r.bottom, 640);
+            EXPECT_TRUE(MatchesGolden(std::string("map_problem_") + (lang == LANG_ID_CHINESE ? "zh" : "en") + ".png", r));
+            person.Click(IDOK, &box);
+        };
+        person.OnNextDialog(0, answer);
+        ASSERT_TRUE(Frame().SwitchToView(11));
+        PumpUntilIdle();
+        // The backgrounds load two seconds after the map is first shown.
+        AdvanceClock(2100);
+        PumpUntilIdle();
+        EXPECT_TRUE(told);
+        for (UINT id : person.UnexpectedDialogs())
+            ADD_FAILURE() << "dialog " << id << " came unexpected";
+        SetMessageBoxPresenter(nullptr);
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+    }
 }
 
 TEST_F(MapViewTest, BackgroundFilesDialogAddsOnOkAndChangesNothingOnCancel)

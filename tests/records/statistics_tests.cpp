@@ -286,10 +286,12 @@ TEST_F(StatisticsTest, ScreensInBothLanguages)
         FillBuffer();
         Buffer().Add(Epoch(1001.5, 2000.0, 50.6, 1.5, 0.02f));
         Dlg dlg(Buffer(), &Frame());
-        Run(dlg, [&](Dlg&) {
+        Run(dlg, [&](Dlg& d) {
             D().Pump();
+            RECT window{};
+            d.GetWindowRect(&window);
             EXPECT_TRUE(MatchesGolden(std::string("statistics") + (lang == LANG_ID_CHINESE ? "_zh.png" : "_en.png"),
-                                      RECT{0, 143, 477, 587}));
+                                      window));
         });
     }
 }
