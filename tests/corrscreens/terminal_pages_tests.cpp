@@ -103,6 +103,13 @@ TEST_P(TerminalTest, TypedJiIsAnsweredOnScreenAndTheFrameKeepsDecoding)
     }
     DeleteObject(picture);
     EXPECT_TRUE(found) << "no program picture on the About page";
+    // The page as pictures above and below the build date's row, which changes with every build.
+    const RECT shown = ScreenRect(about);
+    RECT date{};
+    ::GetWindowRect(driver.Find(1048, about)->GetSafeHwnd(), &date);
+    EXPECT_TRUE(MatchesGolden("../corrscreens/about_top_" + lang + ".png", RECT{shown.left, shown.top, shown.right, date.top}));
+    EXPECT_TRUE(
+        MatchesGolden("../corrscreens/about_rest_" + lang + ".png", RECT{shown.left, date.bottom, shown.right, shown.bottom}));
     EXPECT_TRUE(driver.UnexpectedDialogs().empty());
 }
 
