@@ -32,3 +32,20 @@ std::optional<RECT> FreePlaceNear(DC& dc, const std::wstring& text, POINT anchor
     }
     return std::nullopt;
 }
+
+std::optional<RECT> FreeRowNear(DC& dc, const std::wstring& text, POINT anchor, const std::vector<RECT>& placed)
+{
+    const RECT usual = TextBoxAt(dc, text, POINT{anchor.x + 4, anchor.y - 8});
+    const int w = usual.right - usual.left, h = usual.bottom - usual.top;
+    constexpr int kRows = 6;
+    for (int row = 2; row <= kRows; ++row) {
+        for (const int top : {anchor.y - 8 - row * h, anchor.y + 8 + (row - 1) * h}) {
+            for (const int left : {anchor.x + 4, anchor.x - 4 - w}) {
+                const RECT box{left, top, left + w, top + h};
+                if (!MeetsAny(box, placed))
+                    return box;
+            }
+        }
+    }
+    return std::nullopt;
+}

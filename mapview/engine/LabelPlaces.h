@@ -19,3 +19,7 @@ RECT TextBoxAt(DC& dc, const std::wstring& text, POINT corner);
 // when that place is free, else beside the anchor on its left, or above or below it; none when every
 // place meets a placed label.
 std::optional<RECT> FreePlaceNear(DC& dc, const std::wstring& text, POINT anchor, const std::vector<RECT>& placed);
+
+// The box of a text that must be shown near `anchor` when FreePlaceNear found no room: the nearest free
+// row above or below the anchor, on its right or its left; none when even these are taken.
+std::optional<RECT> FreeRowNear(DC& dc, const std::wstring& text, POINT anchor, const std::vector<RECT>& placed);

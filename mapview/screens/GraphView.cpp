@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "mapview/MapMessages.h"
 #include "mapview/screens/GraphPropertyDlg.h"
@@ -101,6 +102,7 @@ void CGraphView::OnDraw(DC* dc)
         engine_->ClearPointArray();
         measure_.clear();
         measureLabels_.clear();
+        measureTexts_.clear();
         if (backgroundsLoaded_) {
             engine_->SetClientRect(Client());
             // Another engine sharing the view settings (navigation) may have moved them.
@@ -195,6 +197,7 @@ void CGraphView::OnMapCommand(WPARAM code)
         if (measure_.size() >= 2) Invalidate(FALSE);
         measure_.clear();
         measureLabels_.clear();
+        measureTexts_.clear();
         tools.SelectTool(kMapToolHandler, kToolMeasure);
         break;
     case 27:
@@ -336,12 +339,16 @@ void CGraphView::AddMeasurePoint(POINT pt)
     const int mx = static_cast<int>((last.x + pt.x + 1) * 0.5), my = static_cast<int>((last.y + pt.y + 1) * 0.5);
     const std::wstring segmentText = FormatW(L"%.2fm", segment), totalText = FormatW(L"%.2fm", total);
     // Each label boxed to its text beside its point; the total at the tap first, then the segment at its
-    // middle, each moved round its point, or left out, rather than drawn over a label already there.
-    for (const auto& [text, anchor] : {std::pair{totalText, pt}, std::pair{segmentText, POINT{mx, my}}}) {
-        if (const auto box = FreePlaceNear(*dc, text, anchor, measureLabels_)) {
+    // middle, each moved round its point rather than drawn over a label already there. The total is the
+    // reading asked for: it goes a few rows off its point when need be; a segment finding no room is left out.
+    for (const auto& [text, anchor, must] : {std::tuple{totalText, pt, true}, std::tuple{segmentText, POINT{mx, my}, false}}) {
+        std::optional<RECT> box = FreePlaceNear(*dc, text, anchor, measureLabels_);
+        if (!box && must) box = FreeRowNear(*dc, text, anchor, measureLabels_);
+        if (box) {
             RECT r = *box;
             dc->DrawText(text.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
             measureLabels_.push_back(*box);
+            measureTexts_.push_back(text);
         }
     }
     dc->SetBkMode(oldMode);

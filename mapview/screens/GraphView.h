@@ -26,6 +26,7 @@ public:
     const std::vector<GraphPoint>& MeasurePoints() const { return measure_; }
     // Where the measuring labels shown now stand on the view.
     const std::vector<RECT>& MeasureLabels() const { return measureLabels_; }
+    const std::vector<std::wstring>& MeasureLabelTexts() const { return measureTexts_; }
 
 protected:
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -52,4 +53,5 @@ private:
     SolutionRecord last_;
     std::vector<GraphPoint> measure_;
     std::vector<RECT> measureLabels_;  // boxes of the measuring labels on the screen now
+    std::vector<std::wstring> measureTexts_;  // and their texts
 };

@@ -10,6 +10,7 @@
 #include "shell/filedlg/FileDlg.h"
 #include "mapview/screens/GraphView.h"
 #include "platform/base/DeviceFs.h"
+#include "platform/base/Text.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/gdi/Surface.h"
@@ -20,6 +21,7 @@
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -161,7 +163,11 @@ TEST_F(MapViewTest, MeasuringLabelsNeverRunTogether)
     PumpUntilIdle();
     ASSERT_EQ(View().MeasurePoints().size(), 4u);
     const std::vector<RECT>& labels = View().MeasureLabels();
-    ASSERT_GE(labels.size(), 3u) << "every tap's total at least";
+    // Every tap's total is there, the last one too.
+    const std::vector<std::wstring>& texts = View().MeasureLabelTexts();
+    ASSERT_EQ(texts.size(), labels.size());
+    for (const wchar_t* total : {L"6.25m", L"12.50m", L"18.75m"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), total), texts.end()) << WideToUtf8(total);
     for (size_t i = 0; i < labels.size(); ++i) {
         for (size_t j = i + 1; j < labels.size(); ++j) {
             const RECT& a = labels[i];
@@ -172,6 +178,7 @@ TEST_F(MapViewTest, MeasuringLabelsNeverRunTogether)
         EXPECT_GT(labels[i].right - labels[i].left, 40) << i;
         EXPECT_LE(labels[i].bottom - labels[i].top, 26) << i;
     }
+    EXPECT_TRUE(MatchesGolden("map_measure_zh.png", ViewOnScreen()));
 }
 
 TEST_F(MapViewTest, MeasuringAndPickingAShapefileFeature)
