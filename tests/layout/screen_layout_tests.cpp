@@ -126,15 +126,8 @@ protected:
                 d.SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
     }
-    // A command of a section's sub-menu button, chosen with taps.
-    void Command(UINT section, int button, UINT command)
-    {
-        Frame().SendMessage(WM_COMMAND, section, 0);
-        D().Pump();
-        D().ChooseNextMenu(command);
-        D().Click(button, Frame().SubMenuView());
-        D().Pump();
-    }
+    // A command of a section's sub-menu button, chosen with taps: the status line's menu, then the button.
+    void Command(UINT section, UINT command) { ChooseCommand(D(), Frame(), section, command); }
     // The file dialog picks a file as a person does: its folder opened in the tree, then OK.
     void ChooseFile(const std::wstring& devicePath)
     {
@@ -268,19 +261,19 @@ void ScreenLayoutTest::VisitSetup()
     Frame().m_params.m_RealtimePar.nRealtimeType = 1;
     Expect(CConfigRealtimeConfigExtSourceConnectDlg::kTemplate);
     LinkCannotOpen();
-    Command(ID_MAIN_SETUP, IDC_SUB_SETUP, ID_CONNECT_EXTERNAL);
+    Command(ID_MAIN_SETUP, ID_CONNECT_EXTERNAL);
 }
 
 void ScreenLayoutTest::VisitProject()
 {
     Expect(326);
-    Command(ID_MAIN_PROJECT, IDC_SUB_PROJECT, ID_NEW_PROJECT);
+    Command(ID_MAIN_PROJECT, ID_NEW_PROJECT);
     Expect(CFileDlg::kTemplate);
-    Command(ID_MAIN_PROJECT, IDC_SUB_PROJECT, ID_OPEN_PROJECT);
+    Command(ID_MAIN_PROJECT, ID_OPEN_PROJECT);
     Expect(327);
-    Command(ID_MAIN_PROJECT, IDC_SUB_PROJECT, ID_PROJECT_INFO);
+    Command(ID_MAIN_PROJECT, ID_PROJECT_INFO);
     Expect(193);
-    Command(ID_MAIN_PROJECT, IDC_SUB_PROJECT, 32897);
+    Command(ID_MAIN_PROJECT, 32897);
     CView* files = ShowView(kViewNewDataFile);
     Expect(356);
     D().Click(1356, files);
@@ -352,9 +345,9 @@ void ScreenLayoutTest::VisitMapAndNavigation()
     }
     ShowView(kViewNavigation);
     Expect(CToolCoordinateLibDlg::kTemplate);
-    Command(ID_MAIN_NAVIGATION, IDC_SUB_NAV, 32831);
+    Command(ID_MAIN_NAVIGATION, 32831);
     Expect(319);
-    Command(ID_MAIN_NAVIGATION, IDC_SUB_NAV, 32832);
+    Command(ID_MAIN_NAVIGATION, 32832);
     {
         CToolCompassDlg compass(Frame().MasterFrame());
         Expect(CToolCompassDlg::kTemplate);
@@ -372,7 +365,7 @@ void ScreenLayoutTest::VisitTools()
         Expect(CToolCoordinateLibFilterDlg::kTemplate);
         D().Click(CToolCoordinateLibDlg::kFilter, &d);
     });
-    Command(ID_MAIN_TOOL, IDC_SUB_TOOL, ID_TOOL_CORLIB);
+    Command(ID_MAIN_TOOL, ID_TOOL_CORLIB);
     // Control points: the pair dialog and the averaged capture of the current position.
     CView* calib = ShowView(65);
     Expect(CToolControlLibAddDlg::kTemplate, [this](CDialog& pair) {
@@ -405,6 +398,7 @@ void ScreenLayoutTest::VisitStatus()
         Expect(CStatePlaneBaseInfoDlg::kTemplate);
         base.DoModal();
     }
+    // No menu leads to the frame's own About box; its command opens it.
     Expect(IDD_ABOUTBOX);
     Frame().SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
 }
