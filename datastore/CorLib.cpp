@@ -385,12 +385,16 @@ void CCorLib::ApplyDisplayFilter() {
     }
 }
 
-bool CCorLib::SaveDisplayFilter() const {
+bool CCorLib::SaveDisplayFilter(std::wstring* reason) const {
     CParamFile file;
-    if (!file.Open(FilterPath(), CFile::modeCreate | CFile::modeWrite)) return false;
-    const int32_t values[] = {bSurvey, bControl, bInput, bCalculate, bStakeout};
-    for (int i = 0; i < 5; ++i) file.WriteInt(kFilterKeys[i], values[i]);
-    return file.Close();
+    bool ok = file.Open(FilterPath(), CFile::modeCreate | CFile::modeWrite);
+    if (ok) {
+        const int32_t values[] = {bSurvey, bControl, bInput, bCalculate, bStakeout};
+        for (int i = 0; i < 5; ++i) file.WriteInt(kFilterKeys[i], values[i]);
+        ok = file.Close();
+    }
+    if (!ok && reason) *reason = file.LastError().empty() ? FilterPath() : file.LastError();
+    return ok;
 }
 
 bool CCorLib::LoadDisplayFilter() {

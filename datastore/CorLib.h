@@ -51,7 +51,8 @@ public:
     void ModifyPoint(const CorLibPoint& point);
     bool PassesDisplayFilter(const CorLibPoint& point) const;
     void ApplyDisplayFilter();
-    bool SaveDisplayFilter() const;
+    // False when the filter file could not be written; *reason then says why.
+    bool SaveDisplayFilter(std::wstring* reason = nullptr) const;
     bool LoadDisplayFilter();
     bool GetPoint(int index, CorLibPoint& out) const;
     bool GetShownPoint(int index, CorLibPoint& out) const;

@@ -17,6 +17,7 @@ constexpr UINT kStrError = 180;
 constexpr UINT kStrProjectInUse = 620;
 constexpr UINT kStrOpenDataFile = 519;
 constexpr UINT kStrFailed = 202;
+constexpr UINT kStrLogNotWritten = 8453;
 constexpr UINT kStrCoordSysNotRead = 8400;
 
 const wchar_t* const kKeyFullPath = L"ProjectInfo.strFullPathName";
@@ -315,5 +316,11 @@ bool CProject::WriteLog(const std::wstring& text) {
     std::wstring line = FormatW(L"[%d-%02d-%02d %02d:%02d:%02d]:", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
                                 now.wSecond) +
                         text + L"\r\n";
-    return static_cast<bool>(AppendRecord(Trimmed(strLogFile), WideToMb(line)));
+    const FileResult written = AppendRecord(Trimmed(strLogFile), WideToMb(line));
+    if (!written)
+        MessageBoxW(0,
+                    FormatW(LoadStringOr(kStrLogNotWritten, L"The project's operation log could not be written:\r\n%s").c_str(),
+                            MessageOnLines(written.message).c_str()),
+                    L"Warning", MB_OK | MB_ICONWARNING);
+    return written.ok;
 }

@@ -60,6 +60,7 @@ public:
     bool OpenDefault(const std::wstring& path);
     bool SaveInfo(const std::wstring& path);
     bool LoadInfo(const std::wstring& path);
+    // Appends a dated line to the operation log; a failure is said in a "Warning" box.
     bool WriteLog(const std::wstring& text);
     static bool SplitProjectPath(const std::wstring& path, std::wstring& folder, std::wstring& name);
     void Reset();

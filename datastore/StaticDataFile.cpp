@@ -86,7 +86,12 @@ std::vector<uint8_t> CStaticDataFile::BuildPointTag(const std::wstring& name, do
 int CStaticDataFile::WriteHeader(const StaticHeaderInfo& info) {
     if (path_.empty()) return 0;
     std::vector<uint8_t> header = BuildHeader(info);
-    if (!SafeWriteFile(path_, std::string_view(reinterpret_cast<const char*>(header.data()), header.size()))) return 0;
+    const FileResult written =
+        SafeWriteFile(path_, std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
+    if (!written) {
+        lastError_ = written.message;
+        return 0;
+    }
     hasHeader_ = 1;
     return 1;
 }
@@ -94,10 +99,18 @@ int CStaticDataFile::WriteHeader(const StaticHeaderInfo& info) {
 int CStaticDataFile::Append(const void* buffer, size_t length) {
     if (path_.empty()) return 0;
     CFile file;
-    if (!file.Open(path_, CFile::modeWrite | CFile::typeBinary)) return 0;  // never creates it
-    file.SeekToEnd();
-    if (length > 0 && !file.Write(buffer, static_cast<UINT>(length))) return 0;
-    return 1;
+    // Never creates it: the file begins with its header.
+    if (!file.Open(path_, CFile::modeWrite | CFile::typeBinary)) {
+        lastError_ = path_ + L": " + ErrorText(GetLastError());
+        return 0;
+    }
+    const int64_t end = file.SeekToEnd();
+    if (end >= 0 && (length == 0 || file.Write(buffer, static_cast<UINT>(length)))) return 1;
+    const DWORD error = GetLastError();
+    // Half a block would put every later block out of step for a reader.
+    if (end >= 0) file.SetLength(static_cast<uint64_t>(end));
+    lastError_ = path_ + L": " + ErrorText(error);
+    return 0;
 }
 
 int CStaticDataFile::AppendPointTag(const std::wstring& name, double antennaHeight, int plannedEpochs) {

@@ -35,6 +35,8 @@ public:
     int Append(const void* buffer, size_t length);
     // Appends a point tag (name, antenna height in metres, planned epochs).
     int AppendPointTag(const std::wstring& name, double antennaHeight, int plannedEpochs);
+    // Why the last write above failed (the file and the reason), for the caller's message.
+    const std::wstring& LastError() const { return lastError_; }
 
     // The byte images, exposed for the writers above and for tests.
     static std::vector<uint8_t> BuildHeader(const StaticHeaderInfo& info);
@@ -43,4 +45,5 @@ public:
 private:
     std::wstring path_;
     int32_t hasHeader_ = 0;
+    std::wstring lastError_;
 };

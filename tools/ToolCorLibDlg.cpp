@@ -1,6 +1,7 @@
 #include "tools/ToolCorLibDlg.h"
 
 #include "datastore/TextHygiene.h"
+#include "platform/base/SafeWrite.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
@@ -23,6 +24,7 @@ constexpr UINT kStrCode = 389;
 constexpr UINT kStrAskDeleteAll = 391;
 constexpr UINT kStrNoneSelected = 7110;
 constexpr UINT kStrSaveFailed = 397;
+constexpr UINT kStrFilterNotSaved = 8452;
 constexpr UINT kStrBadNameOrCode = 7400;
 constexpr UINT kStrBadCoordinate = 8300;
 constexpr UINT kStrImportSkipped = 7406;
@@ -344,7 +346,12 @@ void CToolCoordinateLibDlg::OnFilter()
     lib.bInput = dlg.m_bInput;
     lib.bCalculate = dlg.m_bCalculate;
     lib.bStakeout = dlg.m_bStakeout;
-    lib.SaveDisplayFilter();
+    // The filter applies now either way; only keeping it for the next time failed.
+    if (std::wstring reason; !lib.SaveDisplayFilter(&reason))
+        MessageBoxW(GetSafeHwnd(),
+                    FormatW(LoadStringOr(kStrFilterNotSaved, L"The display filter could not be saved:\r\n%s").c_str(),
+                            MessageOnLines(reason).c_str()),
+                    L"Warning", MB_OK | MB_ICONWARNING);
     lib.ApplyDisplayFilter();
     lib.m_LoadedShownPoints = lib.m_ShownPoints;
     Refill();

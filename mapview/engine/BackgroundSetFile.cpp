@@ -71,13 +71,18 @@ bool ReadList(BackgroundFileList& list, const std::wstring& rawPath, Complete co
 
 }  // namespace
 
-bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& rawPath)
+bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& rawPath, std::wstring* reason)
 {
     const std::wstring path = TrimStart(rawPath);
-    if (path.empty()) return false;
+    if (path.empty()) {
+        if (reason) *reason = rawPath;
+        return false;
+    }
     std::wstring text;
     for (const BackgroundFileItem& item : list.items) text += FormatW(L"%d,%s,\r\n", item.enabled, item.path.c_str());
-    return static_cast<bool>(SafeWriteFile(path, WideToMb(text)));
+    const FileResult written = SafeWriteFile(path, WideToMb(text));
+    if (!written && reason) *reason = written.message;
+    return written.ok;
 }
 
 bool ReadBackgroundSetFile(BackgroundFileList& list, const std::wstring& path)

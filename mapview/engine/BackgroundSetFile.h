@@ -6,7 +6,9 @@
 
 #include "mapview/engine/BackgroundFiles.h"
 
-bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& path);
+// False when the file could not be written whole (the old one stays); *reason then
+// says why, for the caller's message.
+bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& path, std::wstring* reason = nullptr);
 // Replace the list by the file's entries; false (list unchanged) when the file
 // cannot be read. Each entry is completed with its kind, name, date and size texts.
 bool ReadBackgroundSetFile(BackgroundFileList& list, const std::wstring& path);

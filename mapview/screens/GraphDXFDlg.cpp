@@ -1,6 +1,7 @@
 #include "mapview/screens/GraphDXFDlg.h"
 
 #include "mapview/engine/BackgroundSetFile.h"
+#include "platform/base/SafeWrite.h"
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr UINT IDB_BACKGROUND_KINDS = 135;
 constexpr UINT IDS_NONE_SELECTED = 7110, IDS_DELETE_ALL = 7111, IDS_SELECT_ALL = 7112, IDS_SELECT_NONE = 7113,
-               IDS_SET_SAVED = 7114;
+               IDS_SET_SAVED = 7114, IDS_SET_NOT_EXPORTED = 8451;
 constexpr UINT IDS_FULL_PATH = 7115;
 constexpr UINT IDS_FILE_NAME = 174, IDS_SIZE = 175, IDS_CREATE_TIME = 176;
 
@@ -175,5 +176,13 @@ void CGraphDXFDlg::Export()
 {
     const std::wstring path = ChooseFile(this, {L"*.dcg"}, L".dcg", true);
     if (path.empty()) return;
-    if (WriteBackgroundSetFile(list_, path)) AfxMessageBox(LoadStringW(IDS_SET_SAVED), MB_OK);
+    std::wstring reason;
+    if (WriteBackgroundSetFile(list_, path, &reason)) {
+        AfxMessageBox(LoadStringW(IDS_SET_SAVED), MB_OK);
+        return;
+    }
+    MessageBoxW(GetSafeHwnd(),
+                FormatW(LoadStringOr(IDS_SET_NOT_EXPORTED, L"The background list could not be exported:\r\n%s").c_str(),
+                        MessageOnLines(reason).c_str()),
+                L"Warning", MB_OK | MB_ICONWARNING);
 }

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "platform/base/SafeWrite.h"
+#include "platform/base/Format.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "shell/settings/ParamFile.h"
 
 namespace {
@@ -18,6 +22,8 @@ int ToScreen(double v)
 }
 
 bool Changed(double a, double b) { return std::fabs(a - b) > 0.0001; }
+
+constexpr UINT kStrSettingsNotSaved = 8450;
 
 // A damaged file may hold NaN or inf; such a value is treated as absent.
 void ReadFinite(const CParamFile& file, const wchar_t* key, double& field)
@@ -105,23 +111,40 @@ int GraphPar::LengthToPixels(double length) const
     return ToScreen(length / scale_ + 0.5);
 }
 
-void GraphPar::Save()
+bool GraphPar::Save()
 {
-    if (path_.empty()) return;
+    if (path_.empty()) return false;
     CParamFile file;
-    if (!file.Open(path_, CFile::modeCreate | CFile::modeWrite)) return;
-    file.WriteDouble(L"GraphPar.StartCor.dCoorx", start_.dCoorx);
-    file.WriteDouble(L"GraphPar.StartCor.dCoory", start_.dCoory);
-    file.WriteDouble(L"GraphPar.StartCor.dCoorh", start_.dCoorh);
-    file.WriteInt(L"GraphPar.bAutoCenter", autoCenter_);
-    file.WriteDouble(L"GraphPar.dScale", scale_);
-    file.WriteInt(L"GraphPar.bRotateUse", rotateUse_);
-    file.WriteDouble(L"GraphPar.RotateCor.dCoorx", rotateCor_.dCoorx);
-    file.WriteDouble(L"GraphPar.RotateCor.dCoory", rotateCor_.dCoory);
-    file.WriteDouble(L"GraphPar.RotateCor.dCoorh", rotateCor_.dCoorh);
-    file.WriteDouble(L"GraphPar.dRotateAngle", rotateAngle_);
-    file.WriteInt(L"GraphPar.clrBackGround", static_cast<int32_t>(back_));
-    file.Close();
+    bool ok = file.Open(path_, CFile::modeCreate | CFile::modeWrite);
+    if (ok) {
+        file.WriteDouble(L"GraphPar.StartCor.dCoorx", start_.dCoorx);
+        file.WriteDouble(L"GraphPar.StartCor.dCoory", start_.dCoory);
+        file.WriteDouble(L"GraphPar.StartCor.dCoorh", start_.dCoorh);
+        file.WriteInt(L"GraphPar.bAutoCenter", autoCenter_);
+        file.WriteDouble(L"GraphPar.dScale", scale_);
+        file.WriteInt(L"GraphPar.bRotateUse", rotateUse_);
+        file.WriteDouble(L"GraphPar.RotateCor.dCoorx", rotateCor_.dCoorx);
+        file.WriteDouble(L"GraphPar.RotateCor.dCoory", rotateCor_.dCoory);
+        file.WriteDouble(L"GraphPar.RotateCor.dCoorh", rotateCor_.dCoorh);
+        file.WriteDouble(L"GraphPar.dRotateAngle", rotateAngle_);
+        file.WriteInt(L"GraphPar.clrBackGround", static_cast<int32_t>(back_));
+        ok = file.Close();
+    }
+    if (ok) {
+        failureSaid_ = false;
+        return true;
+    }
+    // Every pan and zoom saves: a card that stays full is said once, until a save
+    // succeeds again.
+    if (!failureSaid_) {
+        failureSaid_ = true;
+        const std::wstring reason = file.LastError().empty() ? path_ : file.LastError();
+        MessageBoxW(0,
+                    FormatW(LoadStringOr(kStrSettingsNotSaved, L"The map settings could not be saved:\r\n%s").c_str(),
+                            MessageOnLines(reason).c_str()),
+                    L"Warning", MB_OK | MB_ICONWARNING);
+    }
+    return false;
 }
 
 bool GraphPar::Load()
@@ -153,8 +176,7 @@ bool GraphPar::SaveIfChanged()
                          Changed(start_.dCoorh, s.start.dCoorh) || Changed(scale_, s.scale) || back_ != s.back ||
                          rotateUse_ != s.rotateUse || Changed(rotateCor_.dCoorx, s.rotateCor.dCoorx) ||
                          Changed(rotateCor_.dCoory, s.rotateCor.dCoory) || Changed(rotateAngle_, s.rotateAngle);
-    if (!changed) return false;
+    if (!changed || !Save()) return false;  // a failed save is tried again next time
     snapshot_ = Current();
-    Save();
     return true;
 }

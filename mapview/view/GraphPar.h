@@ -53,8 +53,11 @@ public:
 
     void SetFilePath(const std::wstring& path) { path_ = path; }
     const std::wstring& GetFilePath() const { return path_; }
-    void Save();
+    // False when the file could not be written; the first failure after a success
+    // is said in a "Warning" box.
+    bool Save();
     bool Load();
+    // True when something had changed and was saved.
     bool SaveIfChanged();
 
     // Below this the transform is unusable.
@@ -83,4 +86,5 @@ private:
     GraphPoint rotateCor_;
     Persistent snapshot_{};
     std::wstring path_;
+    bool failureSaid_ = false;
 };

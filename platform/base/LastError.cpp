@@ -1,6 +1,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <cerrno>
+#include <string>
 
 namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
@@ -35,5 +36,19 @@ DWORD Win32ErrorFromErrno(int err)
     case ETIMEDOUT: return ERROR_TIMEOUT;
     case ECANCELED: return ERROR_CANCELLED;
     default: return ERROR_GEN_FAILURE;
+    }
+}
+
+std::wstring ErrorText(DWORD error)
+{
+    switch (error) {
+    case ERROR_SUCCESS: return L"no error";
+    case ERROR_FILE_NOT_FOUND: return L"No such file";
+    case ERROR_PATH_NOT_FOUND: return L"No such folder";
+    case ERROR_ACCESS_DENIED: return L"Permission denied";
+    case ERROR_DISK_FULL: return L"No space left on device";
+    case ERROR_WRITE_FAULT: return L"Input/output error";
+    case ERROR_SHARING_VIOLATION: return L"The file is in use";
+    default: return L"error " + std::to_wstring(error);
     }
 }

@@ -272,3 +272,12 @@ void RemoveStaleTemporaries(std::wstring_view deviceFolder)
     if (const auto host = ResolveHostPath(deviceFolder))
         RemoveStaleTemporariesIn(*host);
 }
+
+std::wstring MessageOnLines(std::wstring_view message)
+{
+    std::wstring lines(message);
+    // Device paths hold no ':'; the first ": " ends the path.
+    if (const size_t at = lines.find(L": "); at != std::wstring::npos)
+        lines.replace(at, 2, L"\r\n");
+    return lines;
+}

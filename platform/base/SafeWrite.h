@@ -23,6 +23,10 @@ struct FileResult {
 // that crashed writers left in the folder are removed first.
 FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes);
 
+// A failure message ("path: step: reason") with the path on a line of its own and
+// the rest on the next: a message box as wide as the screen holds each.
+std::wstring MessageOnLines(std::wstring_view message);
+
 // The same safe replacement written in pieces, so that a large file is never
 // held whole: Begin, any number of Write, then Commit. A write that fails is
 // reported by Commit; a writer destroyed without Commit removes its temporary

@@ -2,6 +2,8 @@
 // Fixed-width only: records written by drivers keep these in 32-bit fields.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 using BOOL = int32_t;
@@ -131,3 +133,6 @@ void SetLastError(DWORD error);
 
 // Maps a POSIX errno value to the nearest error code above (unknown values give ERROR_GEN_FAILURE).
 DWORD Win32ErrorFromErrno(int err);
+// A short English text for an error code, for a message that names a failure
+// ("No space left on device"); "error <n>" for codes without one.
+std::wstring ErrorText(DWORD error);

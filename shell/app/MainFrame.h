@@ -340,6 +340,9 @@ private:
     CAutoRecording m_autoRecording{*this};
     // A failed automatic write is said once, until a write succeeds again.
     bool m_autoWriteFailed = false;
+    // Likewise for the static observation file, written on every observation.
+    bool m_staticWriteFailed = false;
+    void StaticWritten(bool ok);
 
     // Last of the members: it works on the ports, the parameter set and the
     // solution above, so it is destroyed first.

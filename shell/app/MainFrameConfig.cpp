@@ -81,8 +81,10 @@ void CMainFrame::ApplyCoordSys(const CoordSysParams& params)
 {
     CCoordSysFile file;
     file.Params() = params;
-    if (!m_project.strLogFile.empty() && m_project.WriteLog(L"Set Convert Coordinate System Parameter:"))
-        file.Write(m_project.strLogFile, 0);
+    if (!m_project.strLogFile.empty() && m_project.WriteLog(L"Set Convert Coordinate System Parameter:") &&
+        !file.Write(m_project.strLogFile, 0))
+        MessageBoxW(GetSafeHwnd(), LoadStringW(kStrNotWritten) + m_project.strLogFile + L" " + file.LastError(), L"Warning",
+                    MB_OK | MB_ICONWARNING);
     m_project.coordSysFile.Params() = params;
     const std::wstring projectPath =
         m_project.strFolder.empty() ? std::wstring() : m_project.strFolder + L"\\" + m_project.strName + L".par";

@@ -2,11 +2,19 @@
 // file and its project, lent to the live engine and the status pages.
 #include "shell/app/MainFrame.h"
 
+#include "platform/base/SafeWrite.h"
+#include "platform/base/Format.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/Input.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MasterFrame.h"
 #include "shell/helpers/DeviceId.h"
+
+namespace {
+constexpr UINT IDS_STATIC_NOT_WRITTEN = 8454;
+}  // namespace
 
 bool CMainFrame::QueryBatteryPercent(int& percent)
 {
@@ -69,10 +77,29 @@ void CMainFrame::StaticWriteHeader(const SolutionRecord& record)
         info.minute = record.localMinute;
         info.seconds = record.localSecond;
     }
-    m_staticFile.WriteHeader(info);
+    StaticWritten(m_staticFile.WriteHeader(info) != 0);
 }
 
-void CMainFrame::StaticAppend(const uint8_t* bytes, size_t length) { m_staticFile.Append(bytes, length); }
+void CMainFrame::StaticAppend(const uint8_t* bytes, size_t length)
+{
+    StaticWritten(m_staticFile.Append(bytes, length) != 0);
+}
+
+void CMainFrame::StaticWritten(bool ok)
+{
+    // Without a static file there is nothing that failed.
+    if (ok || m_staticFile.Path().empty()) {
+        m_staticWriteFailed = false;
+        return;
+    }
+    if (m_staticWriteFailed)
+        return;
+    m_staticWriteFailed = true;
+    MessageBoxW(GetSafeHwnd(),
+                FormatW(LoadStringOr(IDS_STATIC_NOT_WRITTEN, L"The static observation file could not be written:\r\n%s").c_str(),
+                        MessageOnLines(m_staticFile.LastError()).c_str()),
+                L"Warning", MB_OK | MB_ICONWARNING);
+}
 
 void CMainFrame::StaticElapsed(uint32_t secondsOfWeek)
 {

@@ -210,7 +210,7 @@ int CMainFrame::AddEpoch(const SolutionRecord& record)
 
 void CMainFrame::StampStaticHeader(const std::wstring& text, double antennaHeight, int epochs)
 {
-    m_staticFile.AppendPointTag(text, antennaHeight, epochs);
+    StaticWritten(m_staticFile.AppendPointTag(text, antennaHeight, epochs) != 0);
 }
 
 void CMainFrame::DrawCurrentFeature()

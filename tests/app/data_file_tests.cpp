@@ -6,6 +6,7 @@
 #include "OvtSdkSimulator.h"
 
 #include "platform/base/DeviceFs.h"
+#include "platform/base/IoFaults.h"
 #include "shell/app/MainFrame.h"
 
 #include <filesystem>
@@ -167,6 +168,42 @@ TEST_F(DataFileTest, StaticHeaderCarriesTheDeviceIdentifier)
     std::string banner(50, '\0');
     ASSERT_TRUE(vrn.read(banner.data(), 50));
     EXPECT_EQ(banner, "QLM-GPS COLLECTED DATA\nS/N:27182818284CRS\nVer 85.0");
+}
+
+// A card that fills during static recording: the observation that did not fit
+// leaves no part of itself in the file, and the failure is said once in a
+// Warning box until a write works again; a new failure after that is said again.
+TEST_F(DataFileTest, StaticFileThatCannotBeWrittenIsSaidOnceAndKeepsWholeBlocks)
+{
+    ASSERT_TRUE(Frame().NewDataFile(L"Static.sog"));
+    Frame().StaticWriteHeader(Fix(30.5, 114.3, 25.0));
+    const std::string block(600, 'o');
+    const auto bytes = reinterpret_cast<const uint8_t*>(block.data());
+    Frame().StaticAppend(bytes, block.size());
+    const std::string before = ReadDeviceFile(L"\\" + kData + L"Static.vrn");
+    boxes_->Answer(IDOK).Answer(IDOK);
+    {
+        IoFaultInjector full;
+        full.FailAtByte(100);
+        full.OnlyPathsContaining("Static.vrn");
+        Frame().StaticAppend(bytes, block.size());
+        Frame().StaticAppend(bytes, block.size());
+    }
+    ASSERT_EQ(NewBoxes(), 1u);
+    EXPECT_EQ(boxes_->Boxes()[0].caption, L"Warning");
+    EXPECT_NE(boxes_->Boxes()[0].text.find(L"Static.vrn"), std::wstring::npos) << boxes_->Boxes()[0].text;
+    EXPECT_NE(boxes_->Boxes()[0].text.find(L"No space left"), std::wstring::npos) << boxes_->Boxes()[0].text;
+    EXPECT_EQ(ReadDeviceFile(L"\\" + kData + L"Static.vrn"), before);
+
+    Frame().StaticAppend(bytes, block.size());
+    EXPECT_EQ(ReadDeviceFile(L"\\" + kData + L"Static.vrn"), before + block);
+    {
+        IoFaultInjector broken;
+        broken.FailWriteCall(1);
+        broken.OnlyPathsContaining("Static.vrn");
+        Frame().StaticAppend(bytes, block.size());
+    }
+    EXPECT_EQ(NewBoxes(), 2u) << "a new failure after a write that worked is said again";
 }
 
 // Recording after a failed project switch goes on into the open project's data

@@ -6,6 +6,7 @@
 #include "mapview/screens/GraphDXFDlg.h"
 #include "mapview/screens/GraphImageSetDlg.h"
 #include "mapview/screens/GraphView.h"
+#include "platform/base/IoFaults.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/gdi/Surface.h"
@@ -166,6 +167,47 @@ TEST_F(MapJourneyTest, BackgroundsAddedOnScreenAreOnTheMapAfterARestart)
     view->GetClientRect(&area);
     view->ClientToScreen(&area);
     EXPECT_TRUE(MatchesGolden("map_journey_zh.png", area));
+}
+
+// "Export Set" onto a full card says so in a Warning box with the reason, and
+// leaves no file; with room, the set is written and the finish is said.
+TEST_F(MapJourneyTest, AnExportedBackgroundSetThatCannotBeWrittenIsSaid)
+{
+    Start();
+    WriteBackgroundFiles();
+    auto exportSet = [&] {
+        driver.OnNextDialog(CGraphDXFDlg::kTemplate, [&](CDialog& d) {
+            PickNext(L"\\Maps\\plan.dxf", 0);
+            driver.Click(CGraphDXFDlg::kAdd, &d);
+            driver.OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
+                EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(L"\\Maps"));
+                driver.SetEditText(CFileDlg::kName, L"site", &f);
+                driver.Click(IDOK, &f);
+            });
+            boxes_->Answer(IDOK);
+            driver.Click(CGraphDXFDlg::kExport, &d);
+            driver.Click(IDCANCEL, &d);
+        });
+        Frame().SendMessage(WM_COMMAND, kBackgroundFiles, 0);
+        PumpUntilIdle();
+    };
+    {
+        IoFaultInjector full;
+        full.FailAtByte(0);
+        full.OnlyPathsContaining("site.dcg");
+        exportSet();
+    }
+    ASSERT_FALSE(boxes_->Boxes().empty());
+    const MessageBoxRecord said = boxes_->Boxes().back();
+    EXPECT_EQ(said.caption, L"Warning");
+    EXPECT_NE(said.text.find(L"site.dcg"), std::wstring::npos) << said.text;
+    EXPECT_NE(said.text.find(L"No space left"), std::wstring::npos) << said.text;
+    EXPECT_FALSE(std::filesystem::exists(Host(L"\\Maps\\site.dcg")));
+
+    exportSet();
+    EXPECT_EQ(boxes_->Boxes().back().text, LoadStringW(7114));
+    std::ifstream written(Host(L"\\Maps\\site.dcg"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "1,\\Maps\\plan.dxf,\r\n");
 }
 
 }  // namespace

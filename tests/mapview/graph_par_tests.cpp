@@ -8,6 +8,8 @@
 
 #include "mapview/view/GraphPar.h"
 #include "platform/base/DeviceFs.h"
+#include "platform/base/IoFaults.h"
+#include "platform/base/MessageBox.h"
 #include "tests/mapview/MapTestSupport.h"
 
 namespace {
@@ -107,6 +109,45 @@ TEST_F(GraphParTest, SavesOnlyWhatChangedAndLoadsWhatIsThere)
     EXPECT_FALSE(none.Load());
     none.SetFilePath(L"\\Project\\Missing");
     EXPECT_FALSE(none.Load());
+}
+
+// A full card: the failed save is said once in a Warning box, until a save works
+// again; the file keeps its last good values and the change is saved once there is room.
+TEST_F(GraphParTest, AFailedSaveIsSaidOnceAndTriedAgain)
+{
+    std::filesystem::create_directories(Host(L"\\Project"));
+    GraphPar v;
+    v.SetFilePath(L"\\Project\\GraphPar");
+    v.SetScale(2.0);
+    ASSERT_TRUE(v.SaveIfChanged());
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK).Answer(IDOK);  // a third box would be one too many
+    auto scaleOnFile = [] {
+        GraphPar w;
+        w.SetFilePath(L"\\Project\\GraphPar");
+        return w.Load() ? w.GetScale() : -1.0;
+    };
+    {
+        IoFaultInjector full;
+        full.FailAtByte(0);
+        v.SetScale(3.0);
+        EXPECT_FALSE(v.SaveIfChanged());
+        v.SetBackColor(RGB(1, 2, 3));  // saves at once, fails again
+        EXPECT_FALSE(v.Save());
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].caption, L"Warning");
+        EXPECT_NE(boxes.Boxes()[0].text.find(L"GraphPar"), std::wstring::npos) << boxes.Boxes()[0].text;
+        EXPECT_NE(boxes.Boxes()[0].text.find(L"No space left"), std::wstring::npos) << boxes.Boxes()[0].text;
+        EXPECT_EQ(scaleOnFile(), 2.0);
+    }
+    EXPECT_TRUE(v.SaveIfChanged());
+    EXPECT_EQ(scaleOnFile(), 3.0);
+    IoFaultInjector broken;
+    broken.FailRename();
+    v.SetScale(4.0);
+    EXPECT_FALSE(v.SaveIfChanged());
+    EXPECT_EQ(boxes.Boxes().size(), 2u) << "a new failure after a success is said again";
+    EXPECT_EQ(scaleOnFile(), 3.0);
 }
 
 TEST_F(GraphParTest, ADamagedFileNeverRestoresAnUnusableView)
