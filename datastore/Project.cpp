@@ -204,9 +204,11 @@ bool CProject::Open(const std::wstring& givenPath) {
     const Snapshot previous = Save();
     Reset();
     SetFolders(folder, name);
-    if (!LoadInfo(folder + L"\\" + name + L".plp")) {
-        MessageBoxW(0, LoadStringOr(kStrOpenProjectFailed, L"Open Project File Failed!"), LoadStringOr(kStrError, L"Error"),
-                    MB_OK | MB_ICONERROR);
+    const std::wstring file = folder + L"\\" + name + L".plp";
+    if (!LoadInfo(file)) {
+        // Named, so that the user knows which file it is.
+        MessageBoxW(0, LoadStringOr(kStrOpenProjectFailed, L"Open Project File Failed!") + L"\r\n" + file,
+                    LoadStringOr(kStrError, L"Error"), MB_OK | MB_ICONERROR);
         Restore(previous);
         return false;
     }

@@ -58,6 +58,14 @@ public:
     bool Create(ProjectInfo info);
     bool Open(const std::wstring& path);
     bool OpenDefault(const std::wstring& path);
+    // Whether the project file reads whole: every line ended, its full path and
+    // its data file named.
+    static bool IsWholeProjectFile(const std::wstring& path);
+    // For a project file that is there but not whole: the damaged file is kept
+    // beside it ("<file>.damaged"), a new one written from what could be read
+    // (naming the project's data file), said in a Warning box, and the project
+    // opened. False, with the file as it was, when it could not be set aside.
+    bool OpenRepaired(const std::wstring& path);
     bool SaveInfo(const std::wstring& path);
     bool LoadInfo(const std::wstring& path);
     // Appends a dated line to the operation log; a failure is said in a "Warning" box.

@@ -5,7 +5,9 @@
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <cwchar>
 #include <map>
 #include <memory>
@@ -18,7 +20,9 @@
 namespace {
 
 constexpr std::wstring_view kStorePath = L"\\Windows\\Registry.dat";
+constexpr std::wstring_view kDamagedCopyPath = L"\\Windows\\Registry.dat.damaged";
 constexpr std::string_view kHeader = "PelagorRegistry 1";
+constexpr uint64_t kMaxStoreBytes = 64u << 20;
 
 struct Value {
     std::wstring name;
@@ -83,6 +87,9 @@ struct Store {
     std::map<HKEY, std::vector<std::wstring>> handles;  // open key -> root id + folded path
     std::map<HKEY, HKEY> handleRoot;
     HKEY nextHandle = 1;
+    // Set when a read found the store damaged; cleared when the program asks.
+    bool damageFound = false;
+    std::wstring damageKeptAs;
 };
 
 Store& TheStore()
@@ -257,17 +264,21 @@ Key* Walk(Key& from, const std::vector<std::wstring>& parts, bool create, bool* 
     return key;
 }
 
-void Load(Store& s)
+bool ParseDword(std::string_view text, DWORD& value)
 {
-    s.loaded = true;
-    s.stamp = StampNow();
-    s.roots.clear();
-    std::string text;
-    if (!ReadWholeFile(kStorePath, text, 64u << 20))
-        return;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// Fills the store from the file's text; false when any of it was not understood
+// (a wrong header, an unknown or cut line, no line end at the end, as every save
+// writes one). What was understood is kept, except under a wrong header.
+bool Parse(Store& s, const std::string& text)
+{
     Key* current = nullptr;
     size_t pos = 0;
     bool first = true;
+    bool whole = !text.empty() && text.back() == '\n';
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos)
@@ -277,9 +288,11 @@ void Load(Store& s)
         if (first) {
             first = false;
             if (line != kHeader)
-                return;  // not ours: start empty rather than misread it
+                return false;  // not ours: start empty rather than misread it
             continue;
         }
+        if (line.empty())
+            continue;
         const auto f = SplitTabs(line);
         if (f[0] == "key" && f.size() == 2) {
             const size_t slash = f[1].find('\\');
@@ -291,11 +304,16 @@ void Load(Store& s)
                         slash == std::string_view::npos ? std::wstring() : Unescape(f[1].substr(slash + 1));
                     current = Walk(RootKey(s, r.handle), SplitKeyPath(rest.c_str()), true, nullptr);
                 }
+            whole = whole && current != nullptr;
         } else if (current && f[0] == "dword" && f.size() == 3) {
             Value v;
             v.name = Unescape(f[1]);
             v.type = REG_DWORD;
-            const DWORD d = static_cast<DWORD>(std::strtoul(std::string(f[2]).c_str(), nullptr, 10));
+            DWORD d = 0;
+            if (!ParseDword(f[2], d)) {
+                whole = false;
+                continue;
+            }
             v.data.resize(4);
             std::memcpy(v.data.data(), &d, 4);
             current->values[Folded(v.name)] = std::move(v);
@@ -305,15 +323,48 @@ void Load(Store& s)
             v.type = REG_SZ;
             v.data = BytesOf(Unescape(f[2]));
             current->values[Folded(v.name)] = std::move(v);
-        } else if (current && f[0] == "raw" && f.size() == 4 && f[3].size() % 2 == 0) {
+        } else if (current && f[0] == "raw" && f.size() == 4 && f[3].size() % 2 == 0 &&
+                   std::all_of(f[3].begin(), f[3].end(), [](char c) { return HexDigit(c) >= 0; })) {
             Value v;
-            v.type = static_cast<DWORD>(std::strtoul(std::string(f[1]).c_str(), nullptr, 10));
+            DWORD type = 0;
+            if (!ParseDword(f[1], type)) {
+                whole = false;
+                continue;
+            }
+            v.type = type;
             v.name = Unescape(f[2]);
             for (size_t i = 0; i + 1 < f[3].size(); i += 2)
-                v.data.push_back(static_cast<BYTE>(std::max(0, HexDigit(f[3][i])) * 16 + std::max(0, HexDigit(f[3][i + 1]))));
+                v.data.push_back(static_cast<BYTE>(HexDigit(f[3][i]) * 16 + HexDigit(f[3][i + 1])));
             current->values[Folded(v.name)] = std::move(v);
+        } else {
+            whole = false;
         }
     }
+    return whole;
+}
+
+// The next save replaces the store: the damaged one is first copied aside, byte
+// for byte, and the program is told.
+void KeepDamaged(Store& s)
+{
+    s.damageFound = true;
+    s.damageKeptAs.clear();
+    const auto copy = ResolveHostPath(kDamagedCopyPath);
+    std::error_code ec;
+    if (copy && std::filesystem::copy_file(s.stamp.path, *copy, std::filesystem::copy_options::overwrite_existing, ec))
+        s.damageKeptAs = kDamagedCopyPath;
+}
+
+void Load(Store& s)
+{
+    s.loaded = true;
+    s.stamp = StampNow();
+    s.roots.clear();
+    if (!s.stamp.exists)
+        return;
+    std::string text;
+    if (!ReadWholeFile(kStorePath, text, kMaxStoreBytes) || !Parse(s, text))
+        KeepDamaged(s);
 }
 
 Store& Loaded()
@@ -521,12 +572,26 @@ LONG RegCloseKey(HKEY key)
     return ERROR_SUCCESS;
 }
 
+bool TakeRegistryDamage(std::wstring& keptAs)
+{
+    Store& s = TheStore();
+    std::lock_guard lock(s.mutex);
+    Loaded();
+    const bool found = s.damageFound;
+    keptAs = found ? s.damageKeptAs : std::wstring();
+    s.damageFound = false;
+    s.damageKeptAs.clear();
+    return found;
+}
+
 void RegistryReloadForTest()
 {
     Store& s = TheStore();
     std::lock_guard lock(s.mutex);
     s.loaded = false;
     s.roots.clear();
+    s.damageFound = false;
+    s.damageKeptAs.clear();
     s.handles.clear();
     s.handleRoot.clear();
 }

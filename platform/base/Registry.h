@@ -7,6 +7,7 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <string>
 #include <string_view>
 
 inline constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
@@ -56,6 +57,12 @@ LONG RegCloseKey(HKEY key);
 #define RegDeleteValue RegDeleteValueW
 #define RegQueryInfoKey RegQueryInfoKeyW
 #define RegEnumKeyEx RegEnumKeyExW
+
+// Whether a read of the store since the last call found it damaged (not wholly
+// understood, so begun afresh or in part). keptAs is the copy of the damaged
+// store kept beside it, empty when that copy could not be made. For the program
+// to say so once.
+bool TakeRegistryDamage(std::wstring& keptAs);
 
 // Drops the in-memory copy so the next call reads the store again, as after a
 // restart of the device (open keys become invalid). For tests.

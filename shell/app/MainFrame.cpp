@@ -2,10 +2,12 @@
 
 #include "shell/config/ConfigDialogs.h"
 
+#include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Registry.h"
 #include "platform/base/Resources.h"
+#include "platform/base/StringUtil.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Dialog.h"
@@ -33,6 +35,7 @@ const CRuntimeClass kSubMenuViewClass = MakeRuntimeClass<CSubMenuView>(L"CSubMen
 const CRuntimeClass kMasterFrameClass{L"CMasterFrame", []() -> CWnd* { return new CMasterFrame; }};
 
 constexpr int kRowHeight = 44;
+constexpr UINT IDS_SETTINGS_DAMAGED_KEPT = 8455, IDS_SETTINGS_DAMAGED = 8456;
 }  // namespace
 
 CMainFrame* CMainFrame::Get() { return g_mainFrame; }
@@ -81,9 +84,20 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::OpenStartupProject()
 {
-    if (LoadLastProject() && m_project.Open(m_strLastProject))
+    // The default project is tried once, however it is reached.
+    auto sameAsDefault = [](std::wstring path) {
+        path = Trimmed(path);
+        if (!path.empty() && path.front() == L'\\')
+            path.erase(0, 1);
+        return CompareNoCase(path, kDefaultProjectPath) == 0;
+    };
+    if (LoadLastProject() && !sameAsDefault(m_strLastProject) && m_project.Open(m_strLastProject))
         return;
-    if (m_project.Open(kDefaultProjectPath))
+    // A damaged default project file is mended: making the project anew would
+    // write over it and refuse the data file that is still there.
+    const bool damaged = GetFileAttributesW(kDefaultProjectPath) != INVALID_FILE_ATTRIBUTES &&
+                         !CProject::IsWholeProjectFile(kDefaultProjectPath);
+    if (damaged ? m_project.OpenRepaired(kDefaultProjectPath) : m_project.Open(kDefaultProjectPath))
         return;
     m_project.OpenDefault(kDefaultProjectPath);
 }
@@ -164,6 +178,7 @@ BOOL CMainFrame::OnCreateClient(CREATESTRUCTW*, CCreateContext* context)
     m_pSubMenuView = dynamic_cast<CSubMenuView*>(m_splitter.GetPane(1, 0));
     SetActiveView(m_pTopView);
     EnableExpansionUart();
+    SayRegistryDamage();
     SetTimer(kMainTimerId, kMainTimerMs);
     return TRUE;
 }
@@ -188,6 +203,25 @@ void CMainFrame::EnableExpansionUart()
     // shows on the first tick: only a receiver port that then fails to open asks
     // for the restart (a port that opens needs none).
     m_live->SetPortNeedsRestart(!wasOn);
+}
+
+// The device settings were begun afresh from a damaged store: the settings a
+// user made are gone and the start's notices come back, so it is said.
+void CMainFrame::SayRegistryDamage()
+{
+    std::wstring keptAs;
+    if (!TakeRegistryDamage(keptAs))
+        return;
+    const std::wstring store = L"\\Windows\\Registry.dat";
+    const std::wstring text =
+        keptAs.empty()
+            ? FormatW(LoadStringOr(IDS_SETTINGS_DAMAGED, L"The device settings file\r\n%s\r\nwas damaged; the settings start afresh.").c_str(),
+                      store.c_str())
+            : FormatW(LoadStringOr(IDS_SETTINGS_DAMAGED_KEPT, L"The device settings file\r\n%s\r\nwas damaged; the settings start afresh.\r\n"
+                                         L"The damaged file is kept as\r\n%s")
+                          .c_str(),
+                      store.c_str(), keptAs.c_str());
+    MessageBoxW(GetSafeHwnd(), text, L"Warning", MB_OK | MB_ICONWARNING);
 }
 
 BOOL CMainFrame::SwitchToView(int viewId)

@@ -268,6 +268,7 @@ private:
     bool OnProjectCommand(UINT id);
     void RefreshDataFilePage();
     void EnableExpansionUart();
+    void SayRegistryDamage();
     bool ValidDataFileBase(const std::wstring& name, std::wstring& base) const;
     void StartStaticRecording();
     // The frame's own commands of the set-up screens and the receiver menu; false when not one of them.

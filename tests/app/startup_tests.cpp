@@ -367,6 +367,118 @@ TEST_F(AppTest, DamagedLastProjectFileFallsBackToTheDefault)
     }
 }
 
+// The default project's file damaged (cut short, emptied, garbage): the start
+// says so once, keeps the damaged file beside a mended one that names the
+// project's data file, and opens the project with its records, instead of making
+// it anew over them.
+TEST_F(AppTest, DamagedDefaultProjectFileIsMendedAndItsRecordsStay)
+{
+    Start();
+    FeatureAttributes point;
+    point.name = L"P1";
+    CDataFileStore& store = Frame().m_dataFile;
+    ASSERT_TRUE(store.CreateFeature(point, nullptr));
+    SolutionRecord fix;
+    fix.valid = 1;
+    fix.latitude = 39.9;
+    fix.longitude = 116.4;
+    fix.height = 50;
+    fix.satsUsed = 9;
+    fix.statusText = L"3D";
+    fix.solutionType = 2;
+    fix.pdop = 1.8;
+    fix.localYear = 2025;
+    fix.localMonth = 12;
+    fix.localDay = 12;
+    fix.gpsWeek = 2396;
+    fix.gpsSeconds = 345600;
+    ASSERT_TRUE(store.epochBuffer.AddEpoch(fix, false));
+    ASSERT_TRUE(store.AppendCurrentFeature(true));
+    Stop();
+    AdvanceClock(3600 * 1000);  // a mended file made now has a creation time of its own
+    const std::wstring plp = kDefaultFolder + L"\\PLProject.plp";
+    const std::wstring sog = kDefaultFolder + L"\\Data\\PLProject.sog";
+    const std::string whole = ReadDeviceFile(plp);
+    const std::string records = ReadDeviceFile(sog);
+    ASSERT_FALSE(records.empty());
+    const size_t created = whole.find("[ProjectInfo.strCreateDateTime]");
+    const std::string createdLine = whole.substr(created, whole.find('\n', created) + 1 - created);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool keepsCreation;
+    } cases[] = {
+        {"cut in the data file's name", whole.substr(0, whole.find("[ProjectInfo.strDataFileName]") + 33), true},
+        {"cut in its first line", whole.substr(0, 20), false},
+        {"empty", "", false},
+        {"garbage", std::string("\x01\xff\xfe[Project\0Info", 16), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDeviceFile(plp, c.bytes);
+        std::filesystem::remove(Host(plp + L".damaged"));
+        boxes_->Answer(IDOK);
+        Start();
+        ASSERT_EQ(boxes_->Boxes().size(), 1u) << "said once";
+        const MessageBoxRecord said = boxes_->Boxes()[0];
+        EXPECT_EQ(said.caption, L"Warning");
+        EXPECT_NE(said.text.find(L"PLProject.plp\r\n"), std::wstring::npos) << said.text;
+        EXPECT_NE(said.text.find(L"PLProject.plp.damaged"), std::wstring::npos) << said.text;
+        EXPECT_EQ(ReadDeviceFile(plp + L".damaged"), c.bytes);
+        const std::string mended = ReadDeviceFile(plp);
+        EXPECT_NE(mended.find("[ProjectInfo.strDataFileName]PLProject.sog\r\n"), std::string::npos) << mended;
+        EXPECT_EQ(mended.find(createdLine) != std::string::npos, c.keepsCreation) << mended;
+        EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 1);
+        EXPECT_EQ(ReadDeviceFile(sog), records);
+        Stop();
+        boxes_.reset();
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+        Start();
+        EXPECT_TRUE(boxes_->Boxes().empty()) << "the mended file opens without a word";
+        Stop();
+    }
+}
+
+// A damaged project file of the user's own is named in the box and left as it
+// is; the default project opens instead.
+TEST_F(LastProjectTest, DamagedProjectFileOfTheUsersIsNamedAndLeftAsItIs)
+{
+    MakeSiteProject();
+    const std::string cut = ReadDeviceFile(kSitePath).substr(0, 30);
+    WriteDeviceFile(kSitePath, cut);
+    boxes_.reset();
+    boxes_ = std::make_unique<ScriptedMessageBoxes>();
+    boxes_->Answer(IDOK);
+    Start();
+    ASSERT_EQ(boxes_->Boxes().size(), 1u);
+    EXPECT_EQ(boxes_->Boxes()[0].text, LoadStringW(581) + L"\r\n\\Work\\Site1\\Site1.plp");
+    EXPECT_EQ(ReadDeviceFile(kSitePath), cut);
+    EXPECT_FALSE(DeviceExists(kSitePath + L".damaged"));
+    EXPECT_EQ(Frame().m_project.info.strFullPathName, L"Application Data\\PLProject\\PLProject.plp");
+}
+
+// Damaged device settings are said once at the start, the damaged store kept
+// byte for byte beside the new one; the expansion port is switched on again.
+TEST_F(AppTest, DamagedDeviceSettingsAreSaidAndKept)
+{
+    Start();
+    Stop();
+    const std::string good = ReadDeviceFile(L"\\Windows\\Registry.dat");
+    const std::string cut = good.substr(0, good.size() - 3);
+    WriteDeviceFile(L"\\Windows\\Registry.dat", cut);
+    boxes_->Answer(IDOK);
+    Start();
+    ASSERT_EQ(boxes_->Boxes().size(), 1u);
+    EXPECT_EQ(boxes_->Boxes()[0].caption, L"Warning");
+    EXPECT_NE(boxes_->Boxes()[0].text.find(L"\\Windows\\Registry.dat\r\n"), std::wstring::npos) << boxes_->Boxes()[0].text;
+    EXPECT_NE(boxes_->Boxes()[0].text.find(L"\\Windows\\Registry.dat.damaged"), std::wstring::npos);
+    EXPECT_EQ(ReadDeviceFile(L"\\Windows\\Registry.dat.damaged"), cut);
+    EXPECT_EQ(ExpansionUartValue(), 1u);
+    Stop();
+    Start();
+    EXPECT_EQ(boxes_->Boxes().size(), 1u) << "said once";
+}
+
 TEST_F(AppTest, SimulatorOnAFreshDeviceGetsAGridAroundItsPlace)
 {
     struct Case {

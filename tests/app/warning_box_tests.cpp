@@ -17,6 +17,9 @@ struct Box {
 // The failed writes' boxes (8450-8454) are all of one shape: the first stands for them.
 const Box kBoxes[] = {
     {"failed_write", 8450, L"\\Application Data\\PLProject\\Config\\GraphPar: write: No space left on device", nullptr},
+    {"settings_damaged", 8455, L"\\Windows\\Registry.dat", L"\\Windows\\Registry.dat.damaged"},
+    {"project_file_mended", 8457, L"\\Application Data\\PLProject\\PLProject.plp",
+     L"\\Application Data\\PLProject\\PLProject.plp.damaged"},
 };
 }  // namespace
 

@@ -113,7 +113,7 @@ TEST_F(ProjectTest, FailuresResetAndSay) {
     boxes.Answer(IDOK);
     EXPECT_FALSE(project.Open(L"\\Bad\\Bad.plp"));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, L"Open Project File Failed!");
+    EXPECT_EQ(boxes.Boxes()[0].text, L"Open Project File Failed!\r\n\\Bad\\Bad.plp");
     EXPECT_TRUE(project.strLogFile.empty());
 
     // A project whose folder cannot be made is not reported as created.

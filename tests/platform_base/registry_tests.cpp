@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -128,20 +131,54 @@ TEST(Registry, EnumeratesSubkeysAndReportsKeyInfo)
     RegCloseKey(builtIn);
 }
 
-TEST(Registry, DamagedStoreStartsEmptyInsteadOfFailing)
+// A store that is not wholly understood is said once, kept byte for byte beside
+// the one the next save writes, and what could be read of it stays; a whole
+// store, or none, is no damage.
+TEST(Registry, DamagedStoreIsSaidAndKeptBesideTheNewOne)
 {
-    for (const std::string& bytes : {std::string("garbage\x00\xFF", 9), std::string("PelagorRegistry 1\nkey\tHKLM\\A\n"
-                                                                                        "dword\tonly-two-fields\n"
-                                                                                        "raw\t3\tX\tzz1\n"
-                                                                                        "sz\n")}) {
+    const std::string good = "PelagorRegistry 1\nkey\tHKLM\\A\ndword\tKept\t5\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool damaged;
+        bool keepsValue;
+    };
+    const Case cases[] = {
+        {"whole", good, false, true},
+        {"garbage", std::string("garbage\x00\xFF", 9), true, false},
+        {"empty", "", true, false},
+        {"cut in a line", good + "dword\tFFUART\t1", true, true},
+        {"unknown lines", good + "dword\tonly-two-fields\nraw\t3\tX\tzz1\nsz\n", true, true},
+        {"number with garbage", good + "dword\tFFUART\t1x\n", true, true},
+        {"unknown root", good + "key\tHKXX\\B\ndword\tB\t1\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDeviceRoot root;
-        root.WriteHost("Windows/Registry.dat", bytes);
+        root.WriteHost("Windows/Registry.dat", c.bytes);
         HKEY key = 0;
         ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"A", 0, nullptr, 0, 0, nullptr, &key, nullptr), ERROR_SUCCESS);
-        DWORD size = 0;
+        DWORD value = 0, size = sizeof value;
+        EXPECT_EQ(RegQueryValueExW(key, L"Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
+                      ERROR_SUCCESS,
+                  c.keepsValue);
         EXPECT_EQ(RegQueryValueExW(key, L"only-two-fields", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
-        EXPECT_EQ(SetDword(key, L"Ok", 1), ERROR_SUCCESS);
+        EXPECT_EQ(SetDword(key, L"FFUART", 1), ERROR_SUCCESS);
         RegCloseKey(key);
+
+        std::wstring keptAs;
+        EXPECT_EQ(TakeRegistryDamage(keptAs), c.damaged);
+        EXPECT_EQ(keptAs, c.damaged ? L"\\Windows\\Registry.dat.damaged" : L"");
+        std::wstring again;
+        EXPECT_FALSE(TakeRegistryDamage(again)) << "said once";
+        if (!c.damaged) {
+            EXPECT_FALSE(std::filesystem::exists(root.HostOf("Windows/Registry.dat.damaged")));
+            continue;
+        }
+        std::ifstream kept(root.HostOf("Windows/Registry.dat.damaged"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.bytes);
+        RegistryReloadForTest();  // the store written since is whole
+        EXPECT_FALSE(TakeRegistryDamage(keptAs));
     }
 }
 
