@@ -9,14 +9,18 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 const std::string& Root()
 {
     // Never destroyed, so the clean-up at exit can still read it.
     static const std::string& root = *new std::string([] {
-        char pattern[] = "/tmp/pelagor-fuzz-registry-XXXXXX";
-        std::string dir = mkdtemp(pattern);
+        // On memory where there is one: every save is a safe rewrite with its syncs.
+        std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        pattern += "/pelagor-fuzz-registry-XXXXXX";
+        std::string dir = mkdtemp(pattern.data());
         SetDeviceRoot(dir);
         std::atexit([] { std::filesystem::remove_all(Root()); });
         CreateDirectoryW(L"\\Windows");
