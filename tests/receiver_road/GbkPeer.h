@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace gbk_peer {
 
 // UTF-8 of a text of the Basic Multilingual Plane.
@@ -37,7 +39,10 @@ inline int HexValue(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 // The bytes of each text (no line breaks in them); empty when Python did not answer.
 inline std::vector<std::string> Encode(const std::vector<std::wstring>& texts)
 {
-    const std::string path = testing::TempDir() + "gbk_peer_texts.txt";
+    // A file of this process's own: tests of several processes ask at the same time.
+    static int calls = 0;
+    const std::string path =
+        testing::TempDir() + "gbk_peer_texts_" + std::to_string(getpid()) + "_" + std::to_string(++calls) + ".txt";
     {
         std::ofstream out(path, std::ios::binary);
         for (const std::wstring& t : texts)
@@ -57,6 +62,7 @@ inline std::vector<std::string> Encode(const std::vector<std::wstring>& texts)
     }
     if (pipe)
         pclose(pipe);
+    std::remove(path.c_str());
     if (bytes.size() != texts.size())
         bytes.clear();
     return bytes;
