@@ -315,14 +315,7 @@ bool CCorLib::SaveAll() {
         if (text.size() >= kBlockChars) flush();
     }
     flush();
-    size_t begin = 0;
-    for (size_t end : unparsedEnds_) {
-        if (result) {
-            writer.Write(std::string_view(unparsed_).substr(begin, end - begin));
-            writer.Write("\r\n");
-        }
-        begin = end;
-    }
+    if (result) WriteKeptLines(writer, unparsed_, unparsedEnds_);
     if (result) result = writer.Commit();
     if (!result) return false;
     modified_ = false;

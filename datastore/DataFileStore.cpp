@@ -345,15 +345,8 @@ bool CDataFileStore::Save() {
         }
     }
     flush();
-    // Lines that gave no vertex go back as they were read, byte for byte.
-    size_t begin = 0;
-    for (size_t end : unparsedEnds_) {
-        if (result) {
-            writer.Write(std::string_view(unparsed_).substr(begin, end - begin));
-            writer.Write("\r\n");
-        }
-        begin = end;
-    }
+    // Lines that gave no vertex go back as they were read.
+    if (result) WriteKeptLines(writer, unparsed_, unparsedEnds_);
     if (result) result = writer.Commit();
     if (!result) lastWriteError_ = result.message;
     lastWriteWarning_ = result.warning;

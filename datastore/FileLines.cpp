@@ -110,3 +110,13 @@ std::string_view CutBytesAtLineEnd(std::string_view line) {
     line = line.substr(0, line.find('\r'));
     return line.substr(0, line.find('\n'));
 }
+
+void WriteKeptLines(SafeFileWriter& writer, std::string_view kept, const std::vector<size_t>& ends)
+{
+    size_t begin = 0;
+    for (size_t end : ends) {
+        writer.Write(kept.substr(begin, end - begin));
+        writer.Write("\r\n");
+        begin = end;
+    }
+}

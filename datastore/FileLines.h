@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/DeviceFs.h"
+#include "platform/base/SafeWrite.h"
 
 class TextFileLines {
 public:
@@ -62,3 +64,8 @@ std::string_view CutBytesAtLineEnd(std::string_view line);
 // Whether a line's text would be empty once trimmed of blanks, told from its
 // bytes (no byte of a multibyte character is an ASCII blank).
 bool IsBlankLine(std::string_view bytes);
+
+// Writes back, byte for byte and each with CRLF, the lines a reader kept
+// without parsing them: `kept` holds them one after another, `ends` where each
+// ends.
+void WriteKeptLines(SafeFileWriter& writer, std::string_view kept, const std::vector<size_t>& ends);
