@@ -141,11 +141,37 @@ void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad
         h = std::fabs(z) - (1 - e2) * n;
         return;
     }
+    const double r2 = x * x + y * y + z * z;
+    if (r2 > 0.25 * m_a * m_a) {
+        // Bowring's formula twice: the first step, from the direction of the
+        // point itself, is within about 1e-10 of the latitude, and the second
+        // at the rounding of the coordinates for any height from far inside
+        // the earth to beyond the satellites. Below half the axis from the
+        // centre its denominator may vanish, and the iteration after serves.
+        const double ba = std::sqrt(1 - e2), b = m_a * ba, ep2 = e2 / (1 - e2);
+        const double za = z * m_a, pb = p * b, q = 1 / std::sqrt(za * za + pb * pb);
+        double su = za * q, cu = pb * q;
+        double t = (z + ep2 * b * su * su * su) / (p - e2 * m_a * cu * cu * cu);
+        const double tu = ba * t;
+        cu = 1 / std::sqrt(1 + tu * tu);
+        su = tu * cu;
+        t = (z + ep2 * b * su * su * su) / (p - e2 * m_a * cu * cu * cu);
+        if (std::isfinite(t * t)) {
+            const double cb = 1 / std::sqrt(1 + t * t), sb = t * cb;
+            bRad = std::atan(t);
+            h = p * cb + z * sb - m_a * std::sqrt(1 - e2 * sb * sb);
+            return;
+        }
+        // Closer to the axis than any survey reaches: the pole.
+        bRad = std::copysign(kPi / 2, z);
+        h = std::fabs(z) - b;
+        return;
+    }
     // The iteration B' = atan(Z / p / (1 - e² N / (N + h))) carried on tan B,
     // so that a pass needs square roots only; sin B and cos B follow from it.
     // On the equatorial plane Z / sin B is 0/0 and the cosine form is used.
     const double zp = z / p;
-    const double r = std::sqrt(x * x + y * y + z * z);
+    const double r = std::sqrt(r2);
     auto heightAt = [&](double sb, double cb, double n) {
         if (sb == 0) return p / cb - n;
         return z / sb - (1 - e2) * n;
@@ -205,28 +231,31 @@ double CGeodesy::FootpointLatitude(double f, double arc, double heightTermLatRad
     return b;
 }
 
-// X(B0) only changes with the system, not with the point.
-double CGeodesy::OriginArc() const {
-    if (m_originArcKey[0] != m_a || m_originArcKey[1] != m_invF || m_originArcKey[2] != m_originLat ||
-        m_originArcKey[3] != m_projHeight) {
-        m_originArc = ArcAt(m_invF, m_originLat * kDegToRad);
-        m_originArcKey[0] = m_a;
-        m_originArcKey[1] = m_invF;
-        m_originArcKey[2] = m_originLat;
-        m_originArcKey[3] = m_projHeight;
-    }
-    return m_originArc;
+void CGeodesy::MakeGaussConstants() const {
+    const double key[5] = {m_a, m_invF, m_originLat, m_projHeight, m_scale};
+    std::copy(key, key + 5, m_gaussKey);
+    const double radius = ScaledAxis(EllipsoidFor(m_invF).e2, 0.0) * EllipsoidFor(m_invF).tm.rectifying;
+    m_originArc = ArcAt(m_invF, m_originLat * kDegToRad);
+    m_gridPerUnit = m_scale * radius;
+    m_unitPerGrid = 1 / m_gridPerUnit;
+    m_originArcUnits = m_originArc / radius;
 }
 
 void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& east) const {
+    RefreshGaussConstants();
     const Ellipsoid& el = EllipsoidFor(m_invF);
     const double b = bDeg * kDegToRad;
     const double w = (lDeg - m_centralMeridian) * kDegToRad;
     double xi, eta;
     el.tm.Forward(std::sin(b), std::cos(b), std::sin(w), std::cos(w), xi, eta);
-    const double radius = ScaledAxis(el.e2, b) * el.tm.rectifying;
-    north = m_scale * (radius * xi - OriginArc()) + m_falseNorth;
-    east = m_scale * radius * eta + m_falseEast;
+    if (m_projHeight > 1e-6) {
+        const double radius = ScaledAxis(el.e2, b) * el.tm.rectifying;
+        north = m_scale * (radius * xi - m_originArc) + m_falseNorth;
+        east = m_scale * radius * eta + m_falseEast;
+        return;
+    }
+    north = m_gridPerUnit * xi - m_scale * m_originArc + m_falseNorth;
+    east = m_gridPerUnit * eta + m_falseEast;
 }
 
 // Without a projection height one pass of the series is the inverse. With one,
@@ -234,16 +263,23 @@ void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& eas
 // sought, so the latitude is found again with the axis it gives, until it
 // stands still.
 void CGeodesy::GaussInverse(double north, double east, double& bRad, double& lRad) const {
+    RefreshGaussConstants();
     const Ellipsoid& el = EllipsoidFor(m_invF);
-    const double y = (north - m_falseNorth) / m_scale + OriginArc();
-    const double x = (east - m_falseEast) / m_scale;
     double b = 0, l = 0;
-    double radius = ScaledAxis(el.e2, 0.0) * el.tm.rectifying;
-    for (int pass = 0; pass < (m_projHeight > 1e-6 ? kMaxHeightPasses : 1); ++pass) {
-        const double before = b;
-        el.tm.Inverse(y / radius, x / radius, b, l);
-        if (pass > 0 && !(std::fabs(b - before) > 1e-15)) break;
-        radius = ScaledAxis(el.e2, b) * el.tm.rectifying;
+    if (!(m_projHeight > 1e-6)) {
+        // One product per coordinate instead of two quotients in a row.
+        el.tm.Inverse((north - m_falseNorth) * m_unitPerGrid + m_originArcUnits, (east - m_falseEast) * m_unitPerGrid,
+                      b, l);
+    } else {
+        const double y = (north - m_falseNorth) / m_scale + m_originArc;
+        const double x = (east - m_falseEast) / m_scale;
+        double radius = ScaledAxis(el.e2, 0.0) * el.tm.rectifying;
+        for (int pass = 0; pass < kMaxHeightPasses; ++pass) {
+            const double before = b;
+            el.tm.Inverse(y / radius, x / radius, b, l);
+            if (pass > 0 && !(std::fabs(b - before) > 1e-15)) break;
+            radius = ScaledAxis(el.e2, b) * el.tm.rectifying;
+        }
     }
     bRad = b;
     lRad = m_centralMeridian * kDegToRad + l;

@@ -98,7 +98,6 @@ public:
 private:
     double ScaledAxis(double e2, double latRad) const;
     double ArcAt(double invF, double bRad) const;
-    double OriginArc() const;
     StereoParams StereoParamsFor() const;
 
     double m_savedA = 0, m_savedInvF = 0;
@@ -115,8 +114,19 @@ private:
     std::vector<PlanePair> m_planePairs;
     std::vector<HeightPair> m_heightPairs;
     CStereoProjection m_stereo;
-    mutable double m_originArcKey[4] = {NAN, NAN, NAN, NAN};
-    mutable double m_originArc = 0;
+    // What the transverse Mercator asks of the system at every point, made
+    // once while the values it comes from stay the same: the origin's meridian
+    // arc, and grid metres per unit of the series and back (the scale, the
+    // axis and the rectifying radius in one factor each way).
+    void RefreshGaussConstants() const
+    {
+        if (m_gaussKey[0] != m_a || m_gaussKey[1] != m_invF || m_gaussKey[2] != m_originLat ||
+            m_gaussKey[3] != m_projHeight || m_gaussKey[4] != m_scale)
+            MakeGaussConstants();
+    }
+    void MakeGaussConstants() const;
+    mutable double m_gaussKey[5] = {NAN, NAN, NAN, NAN, NAN};
+    mutable double m_originArc = 0, m_gridPerUnit = 0, m_unitPerGrid = 0, m_originArcUnits = 0;
     // What the way back derives from the parameters alone, kept with the values it was made from.
     double m_planeTrigKey = NAN, m_planeCos = 1, m_planeSin = 0;
     double m_sevenInverseKey[4] = {NAN, NAN, NAN, NAN};

@@ -77,27 +77,43 @@ void KruegerSeries::Forward(double sinPhi, double cosPhi, double sinLam, double 
 namespace {
 
 // sin and cos of a small angle, sinh and cosh of a small argument, by their
-// series: exact to the last bit below 0.01.
-constexpr double kSmall = 0.01;
-// Taylor coefficients 1/3!, 1/5!, 1/7! and 1/2!, 1/4!, 1/6!, 1/8!.
-constexpr double kS3 = 1.0 / 6, kS5 = 1.0 / 120, kS7 = 1.0 / 5040;
-constexpr double kC2 = 1.0 / 2, kC4 = 1.0 / 24, kC6 = 1.0 / 720, kC8 = 1.0 / 40320;
+// series: below 0.004 the first term left out is under 1e-17.
+constexpr double kSmall = 0.004;
 void SinCosSmall(double d, double& s, double& c) {
     const double d2 = d * d;
-    s = d * (1 - d2 * (kS3 - d2 * (kS5 - d2 * kS7)));
-    c = 1 - d2 * (kC2 - d2 * (kC4 - d2 * (kC6 - d2 * kC8)));
+    s = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
+    c = 1 - d2 * (0.5 - d2 * (1.0 / 24));
 }
 void SinhCoshSmall(double d, double& s, double& c) {
     const double d2 = d * d;
-    s = d * (1 + d2 * (kS3 + d2 * (kS5 + d2 * kS7)));
-    c = 1 + d2 * (kC2 + d2 * (kC4 + d2 * (kC6 + d2 * kC8)));
+    s = d + d * d2 * (1.0 / 6 + d2 * (1.0 / 120));
+    c = 1 + d2 * (0.5 + d2 * (1.0 / 24));
+}
+
+// atan by its series below 0.1 (a longitude within a zone and well beyond
+// it), where the first term left out is under 1e-18 of the sum.
+double AtanOf(double v) {
+    if (!(std::fabs(v) < 0.1)) return std::atan(v);
+    const double v2 = v * v;
+    return v - v * v2 * (1.0 / 3 - v2 * (1.0 / 5 - v2 * (1.0 / 7 - v2 * (1.0 / 9 - v2 * (1.0 / 11 - v2 * (1.0 / 13 - v2 * (1.0 / 15 - v2 * (1.0 / 17))))))));
 }
 
 }  // namespace
 
 void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam) const {
     const double sinXi = std::sin(xi), cosXi = std::cos(xi);
-    const double ex = std::exp(eta), rex = 1 / ex, shEta = (ex - rex) * 0.5, chEta = (ex + rex) * 0.5;
+    double shEta, chEta;
+    if (std::fabs(eta) < 0.1) {
+        // Within a zone and far beyond it: the series, exact to the last bit
+        // here, costs less than an exponential and a division.
+        const double e2 = eta * eta;
+        shEta = eta + eta * e2 * (1.0 / 6 + e2 * (1.0 / 120 + e2 * (1.0 / 5040 + e2 * (1.0 / 362880))));
+        chEta = 1 + e2 * (0.5 + e2 * (1.0 / 24 + e2 * (1.0 / 720 + e2 * (1.0 / 40320 + e2 * (1.0 / 3628800)))));
+    } else {
+        const double ex = std::exp(eta), rex = 1 / ex;
+        shEta = (ex - rex) * 0.5;
+        chEta = (ex + rex) * 0.5;
+    }
     const double s2 = 2 * sinXi * cosXi, c2 = (cosXi - sinXi) * (cosXi + sinXi);
     const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
     double xiP = xi, etaP = eta;
@@ -123,7 +139,7 @@ void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam) con
     // Spherical transverse Mercator back, then the conformal latitude back.
     const double q = std::sqrt(shEtaP * shEtaP + cosXiP * cosXiP), r = 1 / chEtaP;
     phi = back.Geodetic(sinXiP * r, q * r);
-    lam = cosXiP > 0 ? std::atan(shEtaP / cosXiP) : std::atan2(shEtaP, cosXiP);
+    lam = cosXiP > 0 ? AtanOf(shEtaP / cosXiP) : std::atan2(shEtaP, cosXiP);
 }
 
 }  // namespace geo

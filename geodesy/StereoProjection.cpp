@@ -10,6 +10,10 @@ namespace {
 constexpr double kHalfPi = M_PI / 2;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// v held within [-limit, limit]; std::fmin and std::fmax are calls on the
+// baseline instruction set, and every point passes here.
+inline double Clamped(double v, double limit) { return v > limit ? limit : v < -limit ? -limit : v; }
+
 // A longitude beyond ±pi is brought back into it; up to 3.14159265359 it stays.
 double AdjustedLongitude(double lon) {
     if (std::fabs(lon) <= 3.14159265359) return lon;
@@ -28,15 +32,37 @@ double AtanhOfSmall(double x) {
     return x + x * x2 * sum;
 }
 
+// sinh and cosh of a small argument by their series, to the last bit below 0.1.
+void SinhCoshOfSmall(double x, double& sh, double& ch) {
+    if (!(std::fabs(x) < 0.1)) {
+        sh = std::sinh(x);
+        ch = std::cosh(x);
+        return;
+    }
+    const double x2 = x * x;
+    sh = x + x * x2 * (1.0 / 6 + x2 * (1.0 / 120 + x2 * (1.0 / 5040 + x2 * (1.0 / 362880))));
+    ch = 1 + x2 * (0.5 + x2 * (1.0 / 24 + x2 * (1.0 / 720 + x2 * (1.0 / 40320 + x2 * (1.0 / 3628800)))));
+}
+
+// sin and cos of the conformal latitude times one positive factor, without a
+// logarithm or an exponential: with B = e atanh(e sin phi), tan chi =
+// tan phi cosh B - sec phi sinh B, and cos phi times it is sin phi cosh B -
+// sinh B. Finite at the poles.
+void ScaledConformal(double sinPhi, double cosPhi, double e, double& sc, double& cc) {
+    double sh, ch;
+    SinhCoshOfSmall(e * AtanhOfSmall(e * sinPhi), sh, ch);
+    sc = sinPhi * ch - sh;
+    cc = cosPhi;
+}
+
 // Isometric latitude of the ellipsoid from sin(phi).
 double Isometric(double sinPhi, double e) { return std::atanh(sinPhi) - e * AtanhOfSmall(e * sinPhi); }
-
 // sin and cos of the latitude whose isometric latitude is psi (cos >= 0):
 // tanh and sech, kept finite at the poles.
 void SinCosOfIsometric(double psi, double& s, double& c) {
-    const double t = std::exp(-std::fabs(psi)), t2 = t * t, d = 1 + t2;
-    s = std::copysign((1 - t2) / d, psi);
-    c = 2 * t / d;
+    const double t = std::exp(-std::fabs(psi)), t2 = t * t, inv = 1 / (1 + t2);
+    s = std::copysign((1 - t2) * inv, psi);
+    c = 2 * t * inv;
 }
 
 }  // namespace
@@ -95,14 +121,16 @@ const CStereoProjection::Derived* CStereoProjection::Prepare(int variant, const 
 bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRad, double lonRad, double& first,
                                 double& second) const {
     first = second = kNaN;
-    const Derived* d = Prepare(variant, p);
+    const Derived* d = Prepared(variant, p);
     if (!d || !std::isfinite(latRad) || !std::isfinite(lonRad) || std::fabs(latRad) > kHalfPi + 1e-12) return false;
-    const double phi = std::fmax(-kHalfPi, std::fmin(kHalfPi, latRad));
+    const double phi = Clamped(latRad, kHalfPi);
     const double lam = AdjustedLongitude(lonRad - p.centralMeridian);
-    const double sinPhi = std::sin(phi);
+    // sin phi is taken in each branch: only the ellipsoidal one needs cos phi
+    // too, and one call gives it both.
     double x = kNaN, y = kNaN;
     if (variant == 1) {
         // Onto the conformal sphere, then the stereographic of the sphere.
+        const double sinPhi = std::sin(phi);
         const double w = d->logK + d->c * Isometric(sinPhi, d->e);
         double sinChi, cosChi;
         SinCosOfIsometric(w, sinChi, cosChi);
@@ -114,30 +142,35 @@ bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRa
         y = k * (d->cosc0 * sinChi - d->sinc0 * cosChi * cosL);
     } else {
         const double sinL = std::sin(lam), cosL = std::cos(lam);
-        const double psi = Isometric(sinPhi, d->e);
+        double sinPhi, cosPhi;
+        ::sincos(phi, &sinPhi, &cosPhi);
         switch (d->aspect) {
             case Derived::kOblique:
             case Derived::kEquatorial: {
-                double sinX, cosX;
-                SinCosOfIsometric(psi, sinX, cosX);
+                // sin chi = sc / r and cos chi = cc / r; the common 1 / r
+                // cancels between the numerators and the denominator.
+                double sc, cc;
+                ScaledConformal(sinPhi, cosPhi, d->e, sc, cc);
+                const double r = std::sqrt(sc * sc + cc * cc);
                 double a;
                 if (d->aspect == Derived::kOblique) {
-                    const double denom = d->cosX1 * (1 + d->sinX1 * sinX + d->cosX1 * cosX * cosL);
+                    const double denom = d->cosX1 * (r + d->sinX1 * sc + d->cosX1 * cc * cosL);
                     if (denom == 0) return false;
                     a = d->akm1 / denom;
-                    y = a * (d->cosX1 * sinX - d->sinX1 * cosX * cosL);
+                    y = a * (d->cosX1 * sc - d->sinX1 * cc * cosL);
                 } else {
-                    const double denom = 1 + cosX * cosL;
+                    const double denom = r + cc * cosL;
                     if (denom == 0) return false;
                     a = d->akm1 / denom;
-                    y = a * sinX;
+                    y = a * sc;
                 }
-                x = a * cosX * sinL;
+                x = a * cc * sinL;
                 break;
             }
             case Derived::kNorthPole:
             case Derived::kSouthPole: {
                 const bool south = d->aspect == Derived::kSouthPole;
+                const double psi = Isometric(sinPhi, d->e);
                 const double rho = d->akm1 * std::exp(south ? psi : -psi);
                 x = rho * sinL;
                 y = south ? rho * cosL : -rho * cosL;
@@ -154,7 +187,7 @@ bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRa
 bool CStereoProjection::Inverse(int variant, const StereoParams& p, double north, double east, double& lonRad,
                                 double& latRad) const {
     lonRad = latRad = kNaN;
-    const Derived* d = Prepare(variant, p);
+    const Derived* d = Prepared(variant, p);
     if (!d || !std::isfinite(north) || !std::isfinite(east)) return false;
     double x = (north - p.falseNorth) / p.a, y = (east - p.falseEast) / p.a;
     double sinChi, cosChi, lam;
@@ -167,7 +200,7 @@ bool CStereoProjection::Inverse(int variant, const StereoParams& p, double north
         const double sinChiS = cosC * d->sinc0 + y * sinCOverRho * d->cosc0;
         const double lamS = std::atan2(x * sinCOverRho, d->cosc0 * cosC - y * d->sinc0 * sinCOverRho);
         // Off the conformal sphere: its isometric latitude, less log K, over c.
-        const double psi = (std::atanh(std::fmax(-1.0, std::fmin(1.0, sinChiS))) - d->logK) / d->c;
+        const double psi = (std::atanh(Clamped(sinChiS, 1.0)) - d->logK) / d->c;
         SinCosOfIsometric(psi, sinChi, cosChi);
         lam = lamS / d->c;
     } else {
@@ -177,7 +210,7 @@ bool CStereoProjection::Inverse(int variant, const StereoParams& p, double north
                 const double u = d->cosX1 / d->akm1;
                 const double u2 = (x * x + y * y) * u * u, den = 1 + u2;
                 const double cosC = (1 - u2) / den, sinCOverRho = 2 * u / den;
-                sinChi = std::fmax(-1.0, std::fmin(1.0, cosC * d->sinX1 + y * sinCOverRho * d->cosX1));
+                sinChi = Clamped(cosC * d->sinX1 + y * sinCOverRho * d->cosX1, 1.0);
                 cosChi = std::sqrt((1 - sinChi) * (1 + sinChi));
                 lam = std::atan2(x * sinCOverRho, d->cosX1 * cosC - y * d->sinX1 * sinCOverRho);
                 break;

@@ -49,6 +49,13 @@ private:
         // variant 1
         double c = 0, logK = 0, sinc0 = 0, cosc0 = 0, r2 = 0;
     };
+    // The kept set when the parameters are those it was made from (the check
+    // is inline: every point passes it), else a new one.
+    const Derived* Prepared(int variant, const StereoParams& p) const
+    {
+        if (m_derived.variant == variant && m_derived.params == p) return m_derived.valid ? &m_derived : nullptr;
+        return Prepare(variant, p);
+    }
     const Derived* Prepare(int variant, const StereoParams& p) const;
     mutable Derived m_derived;
 };

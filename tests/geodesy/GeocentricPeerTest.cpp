@@ -2,6 +2,7 @@
 // geocentric-to-geodetic iteration on the points where it used to hang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -29,6 +30,9 @@ struct Blh {
 const Blh kPoints[] = {
     {30, 114, 50},     {-33.86, 151.21, 12.5}, {0.5, -179.9, 8848}, {-0.25, 0, -30},
     {60.2, 24.9, 100}, {89.5, 45, 2000},       {-89.9, -120, 0},    {45, 90, 10000},
+    // A satellite's height, and two depths: one the closed formula serves, one
+    // nearer the centre than half the axis, where the iteration does.
+    {35, 120, 20200000}, {-20, 10, -1000000},  {10, -60, -4000000},
 };
 
 TEST(GeocentricPeer, BothDirectionsAgreeWithCartConvert) {
@@ -54,12 +58,14 @@ TEST(GeocentricPeer, BothDirectionsAgreeWithCartConvert) {
             const std::vector<double> want = NumbersOf(peer.lines[i]);
             ASSERT_EQ(want.size(), 3u);
             // Our degrees go through the engine's own truncated π; the
-            // peer's through the true one: 1e-14 relative, far below 1e-6 m.
+            // peer's through the true one: 1e-14 relative, far below 1e-6 m
+            // on the earth, and growing with the distance from the centre.
+            const double tol = 1e-6 * std::max(1.0, (e.a + p.h) / e.a);
             double x, y, z;
             g.BlhToXyz(p.b, p.l, p.h, x, y, z);
-            EXPECT_NEAR(x, want[0], 1e-6);
-            EXPECT_NEAR(y, want[1], 1e-6);
-            EXPECT_NEAR(z, want[2], 1e-6);
+            EXPECT_NEAR(x, want[0], tol);
+            EXPECT_NEAR(y, want[1], tol);
+            EXPECT_NEAR(z, want[2], tol);
 
             double b, l, h;
             g.XyzToBlh(want[0], want[1], want[2], b, l, h);
