@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -19,8 +22,10 @@ std::string ReadFile(const std::string& path)
 // implementation), must convert the same way in both directions.
 TEST(GbkText, AgreesWithPythonCodecOnEveryTwoByteCode)
 {
-    const std::string gbkPath = testing::TempDir() + "gbk_codes.bin";
-    const std::string utf8Path = testing::TempDir() + "gbk_codes.txt";
+    // Files of this process: builds of other kinds may run this test at the same time.
+    const std::string stem = testing::TempDir() + "gbk_codes_" + std::to_string(getpid());
+    const std::string gbkPath = stem + ".bin";
+    const std::string utf8Path = stem + ".txt";
     const std::string command = "/usr/bin/python3 " PELAGOR_TEST_DATA "/platform_base/gbk_table.py " + gbkPath + " "
                                 + utf8Path;
     ASSERT_EQ(std::system(command.c_str()), 0) << "python3 peer missing or failed";
@@ -30,6 +35,8 @@ TEST(GbkText, AgreesWithPythonCodecOnEveryTwoByteCode)
 
     EXPECT_EQ(MbToWide(gbk), expected);
     EXPECT_EQ(WideToMb(expected), gbk);
+    std::remove(gbkPath.c_str());
+    std::remove(utf8Path.c_str());
 }
 
 TEST(GbkText, ReplacementRules)
