@@ -87,7 +87,7 @@ void FillUtcFromGpsTime(SolutionRecord& r) {
 std::wstring FormatSogLine(const FeatureAttributes& a, int32_t pointIndex, const SolutionRecord& r) {
     std::wstring name = CleanFieldText(a.name);
     std::wstring remark = CleanFieldText(a.remark);
-    std::wstring status = CleanFieldText(r.statusText);
+    std::wstring status = CleanFieldText(r.statusText.Wide());
     std::wstring section = SectionWordOfForm(a.form);
     std::wstring line;
     line.reserve(256);

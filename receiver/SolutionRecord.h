@@ -2,6 +2,7 @@
 #pragma once
 
 #include "receiver/SatInfoRecord.h"
+#include "receiver/StatusText.h"
 
 #include <array>
 #include <cstddef>
@@ -58,7 +59,7 @@ struct SolutionRecord {
     int32_t satsTracked = 0;
     int32_t satsUsed = 0;
     std::array<int32_t, 4> blockA{};  // owned by the record screens; copied unchanged
-    std::wstring statusText;
+    StatusText statusText;
     int32_t solutionType = 0;  // 0 none, 1 2D, 2 3D, 3 differential 2D, 4..6 differential 3D
     std::array<int32_t, 2> blockB{};
     int32_t localYear = 0, localMonth = 0, localDay = 0;

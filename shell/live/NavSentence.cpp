@@ -12,7 +12,7 @@ std::string BuildNavSentence(const SolutionRecord& r)
     const int seconds = static_cast<int>(std::trunc(r.localSecond));
     const std::wstring body =
         FormatW(L"$NAV,%.3f,%.3f,%.3f,%d,%.3f,%s,%04d-%02d-%02d,%02d:%02d:%02d*", r.north, r.east, r.up, r.satsUsed,
-                static_cast<double>(r.residualSigma), r.statusText.c_str(), r.localYear, r.localMonth, r.localDay,
+                static_cast<double>(r.residualSigma), r.statusText.Wide().c_str(), r.localYear, r.localMonth, r.localDay,
                 r.localHour, r.localMinute, seconds);
     std::string bytes = WideToMb(body);
     unsigned sum = 0;

@@ -151,7 +151,7 @@ TEST(FixRoad, SimulatedReceiverReachesTheGridAndThePositionClients)
     EXPECT_NEAR(n, north, 0.0015);
     EXPECT_NEAR(e, east, 0.0015);
     EXPECT_EQ(used, live.satsUsed);
-    EXPECT_EQ(std::string(statusText), WideToMb(live.statusText));
+    EXPECT_EQ(std::string(statusText), WideToMb(live.statusText.Wide()));
     // Local time: UTC of the fix plus eight hours.
     EXPECT_EQ(hour, (live.utcHour + 8) % 24);
     EXPECT_EQ(second, static_cast<int>(live.localSecond));
