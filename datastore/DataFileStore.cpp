@@ -27,6 +27,7 @@ void CDataFileStore::RemoveAllFeatures() {
     highestId_ = 0;
     unparsed_.clear();
     unparsedEnds_.clear();
+    nothingReadable_ = false;
     epochBuffer.Clear();
     current_ = nullptr;
 }
@@ -227,14 +228,17 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     std::vector<size_t> unparsedEnds;
     int32_t highest = 0;
     CFeature* current = nullptr;
+    bool anyText = false;  // a kept line that is more than blanks
     SogLineData data;
     auto take = [&](size_t rawLength, std::wstring_view line, std::string_view bytes) {
         if (lines.TooLong() || rawLength <= kShortestRecordLine || !ParseSogLine(line, data) ||
             data.record.gpsWeek < 1486) {
-            if (lines.TooLong() || !Trimmed(line).empty()) {
+            const bool blank = lines.TooLong() ? IsBlankLine(bytes) : Trimmed(line).empty();
+            if (lines.TooLong() || !blank) {
                 unparsed.append(bytes);
                 unparsedEnds.push_back(unparsed.size());
             }
+            anyText = anyText || !blank;
             return;
         }
         if (!current || current->attributes.id != data.id || current->attributes.form != data.form) {
@@ -287,6 +291,7 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     highestId_ = highest;
     unparsed_ = std::move(unparsed);
     unparsedEnds_ = std::move(unparsedEnds);
+    nothingReadable_ = features_.empty() && anyText;
     current_ = nullptr;
     return true;
 }

@@ -69,6 +69,10 @@ public:
     // Lines of the record file that gave no vertex; kept and written back so
     // that a rewrite never loses what the surveyor stored.
     std::vector<std::wstring> UnparsedLines() const;
+    // Whether the file last read holds text but not one line of it gave a record:
+    // it opens empty with its lines kept, which the surveyor must be told, unlike
+    // a fresh file of nothing or of blank lines.
+    bool NothingReadable() const { return nothingReadable_; }
     // Why the last write failed, for the caller's "Warning" box.
     const std::wstring& LastWriteError() const { return lastWriteError_; }
     // Set when the last store or rewrite succeeded but something about it
@@ -103,6 +107,7 @@ private:
     // Their bytes one after another, and where each ends.
     std::string unparsed_;
     std::vector<size_t> unparsedEnds_;
+    bool nothingReadable_ = false;
     std::wstring lastWriteError_;
     std::wstring lastWriteWarning_;
 };

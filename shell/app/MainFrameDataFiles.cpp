@@ -10,6 +10,8 @@
 #include "shell/app/AppIds.h"
 
 namespace {
+constexpr UINT kStrNothingReadable = 8550;
+
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 // Creates the file when it is missing; an existing file is left as it is.
@@ -94,6 +96,11 @@ bool CMainFrame::OpenDataFile(const std::wstring& name)
     RecomputeRecordCoords();
     m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
     StartStaticRecording();
+    // An empty map would otherwise look like a fresh file. The lines stay in the
+    // file, untouched; new records are appended after them.
+    if (m_dataFile.NothingReadable())
+        MessageBoxW(GetSafeHwnd(), FormatW(LoadStringW(kStrNothingReadable).c_str(), sog.c_str()), L"Warning",
+                    MB_OK | MB_ICONWARNING);
     return true;
 }
 

@@ -129,11 +129,15 @@ const Kind kKinds[] = {
                             "0.0100,2012-05-06 07:08:09.00,1686,200000,\r\n");
      },
      nullptr,
-     [](Damage) -> std::string {
-         // No form leaves the one record whole.
+     [](Damage how) -> std::string {
+         // No form leaves the one record whole; only an empty file is a fresh one.
          CDataFileStore store;
          if (!store.Load(kProjectFolder + L"\\Data\\PLProject.sog", nullptr)) return "the data file was not read\n";
-         return store.GetFeatureCount() == 0 ? "" : std::to_string(store.GetFeatureCount()) + " features\n";
+         std::string verdict = store.GetFeatureCount() == 0 ? "" : std::to_string(store.GetFeatureCount()) + " features\n";
+         if (store.NothingReadable() != (how != Damage::Empty))
+             verdict += store.NothingReadable() ? "an empty file is said to hold nothing readable\n"
+                                                : "a file of nothing readable is taken for a fresh one\n";
+         return verdict;
      }},
 };
 

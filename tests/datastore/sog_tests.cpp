@@ -226,6 +226,63 @@ TEST_F(SogFile, TornLastLineIsEndedBeforeTheNextAppend) {
     EXPECT_EQ(reread.UnparsedLines().size(), 1u);
 }
 
+// Text of which no line is a record is told apart from a fresh file of nothing
+// or of blanks; a file with one whole record and a torn line is not.
+TEST_F(SogFile, AFileWithoutOneReadableLineIsToldApartFromAFreshOne) {
+    FeatureAttributes a;
+    a.id = 1;
+    a.name = L"P1";
+    const std::string record = Mb(FormatSogLine(a, 0, Fix(1, 2, 3)));
+    const std::string torn = record.substr(0, 40);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool nothingReadable;
+        int features;
+    } cases[] = {
+        {"no bytes", "", false, 0},
+        {"blank lines", "\r\n  \r\n\t\r\n", false, 0},
+        {"a blank line longer than any record", std::string(70000, ' ') + "\r\n", false, 0},
+        {"lines of text", "Name,North,East\r\nnot a record at all", true, 0},
+        {"noise", std::string("\x81\xff\x00\x07\xfe\r\n", 7), true, 0},
+        {"only a torn record", torn, true, 0},
+        {"a record and a torn one", record + torn, false, 1},
+        {"a record after a line of text", "Name,North,East\r\n" + record, false, 1},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(kSog, c.bytes);
+        CDataFileStore reread(&settings);
+        ASSERT_TRUE(reread.Load(kSog, nullptr)) << c.what;
+        EXPECT_EQ(reread.NothingReadable(), c.nothingReadable) << c.what;
+        EXPECT_EQ(reread.GetFeatureCount(), c.features) << c.what;
+        EXPECT_EQ(ReadBytes(kSog), c.bytes) << c.what << ": reading changed the file";
+    }
+}
+
+// What the surveyor records into such a file goes after its lines, which stay
+// byte for byte and are still kept when the file is read again.
+TEST_F(SogFile, RecordsAppendedToAFileWithoutOneReadableLineLeaveItsLines) {
+    settings.nRecordForm = 0;
+    const std::string text = "Name,North,East\r\nA,3000.5,500.25";  // the last line has no end
+    WriteBytes(kSog, text);
+    ASSERT_TRUE(store->Load(kSog, nullptr));
+    ASSERT_TRUE(store->NothingReadable());
+    NewFeature(L"P1", kFormPoint);
+    ASSERT_TRUE(Store({Fix(1, 1, 1)}));
+    const std::string written = ReadBytes(kSog);
+    ASSERT_EQ(written.substr(0, text.size() + 2), text + "\r\n");
+
+    CDataFileStore reread(&settings);
+    ASSERT_TRUE(reread.Load(kSog, nullptr));
+    EXPECT_FALSE(reread.NothingReadable());
+    ASSERT_EQ(reread.GetFeatureCount(), 1);
+    EXPECT_EQ(reread.GetFeature(0)->attributes.name, L"P1");
+    EXPECT_EQ(reread.UnparsedLines(), (std::vector<std::wstring>{L"Name,North,East", L"A,3000.5,500.25"}));
+    // A rewrite gives the lines back too.
+    ASSERT_TRUE(reread.Save());
+    EXPECT_NE(ReadBytes(kSog).find(text + "\r\n"), std::string::npos);
+}
+
 TEST_F(SogFile, FailureAtEveryByteOfARewriteLeavesOldOrNew) {
     settings.nRecordForm = 0;
     NewFeature(L"P1", kFormPoint);
