@@ -11,6 +11,7 @@
 #include "platform/base/Text.h"
 #include "shell/app/MainFrame.h"
 #include "tests/damaged/DamagedFiles.h"
+#include "tests/damaged/DataFileVerdict.h"
 #include "tests/damaged/ProgramInChild.h"
 
 namespace {
@@ -32,11 +33,6 @@ std::string TestData(const std::string& relative)
 }
 
 const std::wstring kDataFile = kProjectFolder + L"\\Data\\PLProject.sog";
-const std::string kSoundDataFile =
-    "1,[POINT],0,P1,30.5000000000,114.2500000000,20.000,1.800,,9,Fixed,4,1.20,0.80,1.00,1,0.0100,2012-05-06 "
-    "07:08:09.00,1686,200000,\r\n"
-    "2,[POINT],0,P2,30.5001000000,114.2501000000,21.000,1.800,,9,Fixed,4,1.20,0.80,1.00,1,0.0100,2012-05-06 "
-    "07:09:09.00,1686,200060,\r\n";
 
 const std::string kSoundTiles = "0\r\n3000100,500000\r\n2000,1500,0.1,0.1\r\n256,256\r\n2\r\n6,8,0.1,0.1\r\n3,4,0.2,0.2\r\n";
 
@@ -54,7 +50,7 @@ void LayOut()
     project.Params().CorSysName = L"Project";
     project.Params().szdCenter = 117;
     project.Write(kProjectFolder + L"\\PLProject.par", 1);
-    PutDeviceBytes(kDataFile, kSoundDataFile);
+    PutDeviceBytes(kDataFile, SoundDataFile());
     PutDeviceBytes(kDrawing, kSoundDrawing);
     PutDeviceBytes(kTiles, kSoundTiles);
     for (const char* part : {".shp", ".shx", ".dbf", ".prj"})
@@ -111,22 +107,6 @@ std::string DrawingCheck(Damage how)
     return verdict;
 }
 
-// A data file of which no line is a record is said once, naming it. One whole record
-// left (the other cut or stretched) opens quietly, and an empty file is a fresh one.
-std::string DataFileCheck(Damage how)
-{
-    const std::wstring tail = TailOf(8550);
-    size_t times = 0;
-    for (const std::wstring& text : Said()) times += text.find(tail) != std::wstring::npos;
-    const int records = how == Damage::Truncated || how == Damage::LongLines ? 1 : 0;
-    const bool quiet = records == 1 || how == Damage::Empty;
-    std::string verdict = quiet ? NotSaid(tail) : ExpectSaidAbout(L"PLProject\\Data\\PLProject.sog", tail);
-    if (!quiet && times > 1) verdict += "said " + std::to_string(times) + " times\n";
-    if (Program().m_dataFile.GetFeatureCount() != records)
-        verdict += std::to_string(Program().m_dataFile.GetFeatureCount()) + " records open\n";
-    return verdict;
-}
-
 const Kind kKinds[] = {
     {"project_coordinate_system", kProjectFolder + L"\\PLProject.par",
      [] {
@@ -139,7 +119,8 @@ const Kind kKinds[] = {
          return par;
      },
      ParCheck},
-    {"data_file", kDataFile, nullptr, DataFileCheck, false},
+    {"data_file", kDataFile, nullptr, [](Damage how) { return DataFileOpenedVerdict(how, L"PLProject\\Data\\PLProject.sog"); },
+     false},
     {"templates", kConfig + L"\\PropertyConfig.pm", nullptr,
      [](Damage how) { return SettingsListCheck(L"PropertyConfig.pm", how); }, false},
     {"option_list", kProjectFolder + L"\\ConfigPelagorProperty.txt", nullptr,

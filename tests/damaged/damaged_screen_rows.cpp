@@ -1,8 +1,10 @@
 // Files a person picks on screen, damaged in each form and picked the way a person
-// does it: the options page's buttons, the dialog's own buttons, the file chooser.
+// does it: the options page's buttons, the dialog's own buttons, the file chooser,
+// the data-file page's list.
 #include <string>
 #include <vector>
 
+#include "datascreens/DataFileNew.h"
 #include "geodesy/CoordSysFile.h"
 #include "geodesy/screens/ConfigCorSysDlg.h"
 #include "mapview/screens/GraphDXFDlg.h"
@@ -10,10 +12,14 @@
 #include "platform/base/Resources.h"
 #include "platform/base/Text.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/ui/ListCtrl.h"
 #include "platform/ui/TestDriver.h"
+#include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
+#include "shell/app/MasterFrame.h"
 #include "shell/filedlg/FileDlg.h"
 #include "tests/damaged/DamagedFiles.h"
+#include "tests/damaged/DataFileVerdict.h"
 #include "tests/damaged/ProgramInChild.h"
 
 namespace {
@@ -26,6 +32,8 @@ const std::wstring kPickedPar = L"\\Storage Card\\site.par";
 const std::wstring kPickedTiles = L"\\Storage Card\\pick.gcp";
 const std::wstring kPickedSet = L"\\Storage Card\\set.dcg";
 const std::wstring kPickedDrawing = L"\\Storage Card\\plan.dxf";
+const std::wstring kOtherDataFile = kProjectFolder + L"\\Data\\Other.sog";
+const std::wstring kOtherStaticFile = kProjectFolder + L"\\Data\\Other.vrn";
 
 // The program on its options page, with the map loaded once behind it.
 void OnOptionsPage()
@@ -139,11 +147,40 @@ std::string AddDrawing(Damage)
     });
 }
 
+// The program with a second data file in its project.
+void WithOtherDataFile()
+{
+    StartProgram();
+    PutDeviceBytes(kOtherDataFile, SoundDataFile());
+}
+
+// The other file made the current one from the data-file page's list.
+std::string SwitchDataFile(Damage how)
+{
+    return Driven([how](UiTestDriver& driver) -> std::string {
+        Program().SwitchToView(kViewNewDataFile);
+        PumpUntilIdle();
+        CWnd* page = Program().MasterFrame()->FindView(kViewNewDataFile);
+        CListCtrl* list = driver.Get<CListCtrl>(CDataFileNew::kList, page);
+        int row = -1;
+        for (int i = 0; list && i < list->GetItemCount(); ++i)
+            if (list->GetItemText(i, 0) == L"Other.sog") row = i;
+        if (row < 0) return "the page does not list Other.sog\n";
+        driver.SelectListRow(CDataFileNew::kList, row, page);
+        driver.Click(CDataFileNew::kSetCurrent, page);  // its question is answered OK
+        PumpUntilIdle();
+        return DataFileOpenedVerdict(how, L"PLProject\\Data\\Other.sog");
+    });
+}
+
 struct Kind {
     const char* name;
     std::wstring file;
     std::string (*hugeCounts)();
     std::string (*pick)(Damage how);
+    void (*prepare)() = OnOptionsPage;
+    // What the pick itself writes besides the map's files.
+    std::vector<std::wstring> writes = {};
 };
 
 const Kind kKinds[] = {
@@ -164,6 +201,9 @@ const Kind kKinds[] = {
                             "0\r\nENDSEC\r\n0\r\nEOF\r\n");
      },
      AddDrawing},
+    // The project names its new current file; the file's static companion is made.
+    {"switched_data_file", kOtherDataFile, nullptr, SwitchDataFile, WithOtherDataFile,
+     {kProjectFolder + L"\\PLProject.plp", kOtherStaticFile}},
 };
 
 std::vector<DamagedRow> Rows()
@@ -174,11 +214,12 @@ std::vector<DamagedRow> Rows()
         kind.kind = k.name;
         kind.file = k.file;
         if (k.hugeCounts) kind.hugeCounts = k.hugeCounts;
-        kind.prepare = OnOptionsPage;
+        kind.prepare = k.prepare;
         kind.read = k.pick;
         kind.finish = StopProgram;
         // Adding a drawing writes the background set (OK) and the map's view (reload).
         kind.mayChange = {kProjectFolder + L"\\Config\\BackGroundFileConfig.pcg", kProjectFolder + L"\\Config\\GraphPar"};
+        kind.mayChange.insert(kind.mayChange.end(), k.writes.begin(), k.writes.end());
         for (DamagedRow& row : RowsOf(kind)) rows.push_back(std::move(row));
     }
     return rows;
