@@ -56,6 +56,37 @@ std::vector<std::pair<std::wstring, RECT>> LabelBoxes(DC& dc, const std::vector<
     return boxes;
 }
 
+// The map's view, in the coordinates the features draw in.
+RECT ViewOf(const CGraph& display)
+{
+    const GraphPar* par = display.GetGraphPar();
+    return par ? par->GetClientRect() : RECT{};
+}
+
+// The labels move together round the feature's first vertex to the first free place whole in the view:
+// beside it as laid out, else mirrored to its left, else a block higher or lower on either side; else the
+// first of these moved along into the view that is free. Where none is free, they keep the layout's place,
+// moved into the view, and each that meets nothing placed still shows there.
+void PlaceTogether(std::vector<std::pair<std::wstring, RECT>>& boxes, POINT anchor, const std::vector<RECT>& placed,
+                   const RECT& view)
+{
+    std::vector<RECT> block;
+    for (const auto& b : boxes) block.push_back(b.second);
+    LONG right = block.front().right, bottom = block.front().bottom;
+    for (const RECT& b : block) {
+        right = std::max(right, b.right);
+        bottom = std::max(bottom, b.bottom);
+    }
+    const LONG left = block.front().left, top = block.front().top;
+    const LONG mirrored = (anchor.x - (left - anchor.x)) - right, higher = top - bottom;
+    const LONG lower = bottom - top;
+    const std::vector<POINT> shifts = {{0, 0},      {mirrored, 0},     {0, higher},
+                                       {mirrored, higher}, {0, lower}, {mirrored, lower}};
+    const POINT d = FreeShift(block, shifts, placed, view).value_or(ShiftIntoView(block, view));
+    for (auto& b : boxes) b.second = RECT{b.second.left + d.x, b.second.top + d.y, b.second.right + d.x,
+                                          b.second.bottom + d.y};
+}
+
 }  // namespace
 
 void CFeature::Draw(DC& dc, bool rebuildLabels)
@@ -143,32 +174,16 @@ void CFeature::DrawLabels(DC& dc, std::vector<RECT>& placed) const
     HFONT font = CreateFont(kLabelFontHeight, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
     HGDIOBJ oldFont = dc.SelectObject(font);
     auto boxes = LabelBoxes(dc, rows);
-    // The labels move together round the feature's first vertex to the first free place: beside it as
-    // laid out, else mirrored to its left, else a block higher on either side. Where none is free, each
-    // label that meets nothing placed still shows in its own place.
-    auto meets = [&](const auto& b) { return MeetsAny(b.second, placed); };
-    if (!boxes.empty() && std::any_of(boxes.begin(), boxes.end(), meets)) {
-        LONG right = boxes.front().second.right, bottom = boxes.front().second.bottom;
-        for (const auto& b : boxes) {
-            right = std::max(right, b.second.right);
-            bottom = std::max(bottom, b.second.bottom);
-        }
-        const LONG left = boxes.front().second.left, top = boxes.front().second.top;
-        const POINT shifts[] = {{(x - (left - x)) - right, 0}, {0, top - bottom}, {(x - (left - x)) - right, top - bottom}};
-        for (const POINT& d : shifts) {
-            auto moved = boxes;
-            for (auto& b : moved) b.second = RECT{b.second.left + d.x, b.second.top + d.y, b.second.right + d.x,
-                                                  b.second.bottom + d.y};
-            if (std::none_of(moved.begin(), moved.end(), meets)) {
-                boxes = std::move(moved);
-                break;
-            }
-        }
-    }
+    if (!boxes.empty()) PlaceTogether(boxes, POINT{x, y}, placed, ViewOf(*display));
     const int oldMode = dc.SetBkMode(TRANSPARENT);
     const COLORREF oldText = dc.SetTextColor(color);
-    for (const auto& [text, box] : boxes) {
-        if (MeetsAny(box, placed)) continue;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const auto& [text, box] = boxes[i];
+        // The length or area under a name left out would be read as another feature's.
+        if (MeetsAny(box, placed)) {
+            if (i == 0) break;
+            continue;
+        }
         RECT r = box;
         dc.DrawText(text.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
         placed.push_back(box);

@@ -341,9 +341,10 @@ void CGraphView::AddMeasurePoint(POINT pt)
     // Each label boxed to its text beside its point; the total at the tap first, then the segment at its
     // middle, each moved round its point rather than drawn over a label already there. The total is the
     // reading asked for: it goes a few rows off its point when need be; a segment finding no room is left out.
+    const RECT view = Client();
     for (const auto& [text, anchor, must] : {std::tuple{totalText, pt, true}, std::tuple{segmentText, POINT{mx, my}, false}}) {
-        std::optional<RECT> box = FreePlaceNear(*dc, text, anchor, measureLabels_);
-        if (!box && must) box = FreeRowNear(*dc, text, anchor, measureLabels_);
+        std::optional<RECT> box = FreePlaceNear(*dc, text, anchor, measureLabels_, view);
+        if (!box && must) box = FreeRowNear(*dc, text, anchor, measureLabels_, view);
         if (box) {
             RECT r = *box;
             dc->DrawText(text.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);

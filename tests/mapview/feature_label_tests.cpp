@@ -12,6 +12,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "tests/mapview/MapTestSupport.h"
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -142,20 +143,20 @@ TEST_F(FeatureLabelTest, SurfaceLabelsStandWholeOneUnderAnotherAndAboveTheShapes
 
 TEST_F(FeatureLabelTest, ALabelThatWouldMeetAnotherMovesRoundItsPointOrStaysOut)
 {
-    // Five points on one spot: the names take the places round it in turn, the fifth finds none.
+    // Seven points on one spot: the names take the six places round it in turn, the seventh finds none.
     std::vector<CFeature*> points;
-    for (const wchar_t* name : {L"P1", L"P2", L"P3", L"P4", L"P5"})
+    for (const wchar_t* name : {L"P1", L"P2", L"P3", L"P4", L"P5", L"P6", L"P7"})
         points.push_back(Add(name, kFormPoint, {{20, 20}}));
     std::vector<RECT> placed;
     for (CFeature* p : points) p->DrawShape(D(), true);
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 6; ++i) {
         points[i]->DrawLabels(D(), placed);
         ASSERT_EQ(placed.size(), i + 1);
     }
     const std::vector<uint32_t> before(Picture().Data(), Picture().Data() + 480 * 400);
-    points[4]->DrawLabels(D(), placed);
-    EXPECT_EQ(placed.size(), 4u);
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), Picture().Data())) << "P5 was written over another";
+    points[6]->DrawLabels(D(), placed);
+    EXPECT_EQ(placed.size(), 6u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Picture().Data())) << "P7 was written over another";
     // The mark is at (200, 200): the first name right of it as laid out, the second on its left.
     EXPECT_EQ(placed[0].left, 206);
     EXPECT_EQ(placed[1].right, 194);
@@ -164,6 +165,69 @@ TEST_F(FeatureLabelTest, ALabelThatWouldMeetAnotherMovesRoundItsPointOrStaysOut)
         for (size_t j = i + 1; j < placed.size(); ++j)
             EXPECT_FALSE(Meet(placed[i], placed[j])) << i << " " << j;
     }
+}
+
+// A line starting beside a point near the view's left edge: its labels would meet the point's, and
+// mirrored to the left they would run off the view; they go where they stand whole, name and length.
+TEST_F(FeatureLabelTest, ALineBesideAPointByTheEdgeKeepsItsNameAndLengthWholeInTheView)
+{
+    Add(L"P1", kFormPoint, {{20, 2}});
+    Add(L"L1", kFormLine, {{20, 3}, {22, 15}});
+    std::vector<RECT> placed;
+    store.DrawFeatures(D(), ElementFilterPar{});
+    ASSERT_EQ(store.GetFeatureCount(), 2);
+    for (int i = 0; i < 2; ++i) store.GetFeature(i)->DrawLabels(D(), placed);
+    ASSERT_EQ(placed.size(), 3u);
+    const std::wstring texts[] = {L"P1", L"L1", FormatW(L"%s:%.2fm", LoadStringW(474).c_str(), std::hypot(2.0, 12.0))};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_GE(placed[i].left, 0) << i;
+        EXPECT_TRUE(ShownWhole(texts[i], placed[i], i ? D().GetTextColor() : kPointLabel)) << i;
+    }
+}
+
+// A surface's three rows round a first corner at each edge and corner of the view: every row whole in it.
+TEST_F(FeatureLabelTest, ASurfaceAtTheViewsEdgesShowsEveryRowWholeInside)
+{
+    const struct {
+        const char* where;
+        POINT corner;
+    } cases[] = {{"top left", {0, 0}},       {"top right", {479, 0}},    {"bottom left", {0, 399}},
+                 {"bottom right", {479, 399}}, {"left", {2, 200}},         {"right", {478, 200}},
+                 {"top", {240, 2}},            {"bottom", {240, 398}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        RECT all{0, 0, 480, 400};
+        D().FillSolidRect(&all, RGB(255, 255, 255));
+        auto world = [](int x, int y) { return std::pair<double, double>{(400 - y) * 0.1, x * 0.1}; };
+        CFeature* f = Add(L"Pond", kFormSurface, {world(c.corner.x, c.corner.y), world(240, 200), world(250, 220)});
+        double length = 0, area = 0;
+        ASSERT_TRUE(f->Length(length) && f->Area(area));
+        f->DrawShape(D(), true);
+        std::vector<RECT> placed;
+        f->DrawLabels(D(), placed);
+        ASSERT_EQ(placed.size(), 3u);
+        const std::wstring texts[] = {L"Pond", FormatW(L"%s:%.2fm", LoadStringW(474).c_str(), length),
+                                      FormatW(L"%s:%.2fm2", LoadStringW(475).c_str(), area)};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_TRUE(placed[i].left >= 0 && placed[i].top >= 0 && placed[i].right <= 480 && placed[i].bottom <= 400)
+                << i;
+            EXPECT_TRUE(ShownWhole(texts[i], placed[i], kSurfaceLabel)) << i;
+        }
+    }
+}
+
+// A name with no room is left out together with the length under it, which alone would be read as
+// another feature's.
+TEST_F(FeatureLabelTest, NoLengthShowsWithoutItsName)
+{
+    CFeature* line = Add(L"L1", kFormLine, {{20, 20}, {20, 30}});
+    line->DrawShape(D(), true);
+    // Every place of the name is taken; the length's own row, under the laid-out name, is free.
+    std::vector<RECT> placed{{0, 0, 480, 222}, {0, 252, 480, 400}};
+    const std::vector<uint32_t> before(Picture().Data(), Picture().Data() + 480 * 400);
+    line->DrawLabels(D(), placed);
+    EXPECT_EQ(placed.size(), 2u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Picture().Data()));
 }
 
 TEST_F(FeatureLabelTest, LineKeepsItsGapBetweenNameAndLength)
