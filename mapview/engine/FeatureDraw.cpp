@@ -158,6 +158,10 @@ void CFeature::DrawLabels(DC& dc, std::vector<RECT>& placed) const
 {
     if (!display || labels.empty()) return;
     const int x = labels[0].x, y = labels[0].y;
+    // Labels stand by their first vertex: with it out of view they would stand by nothing the surveyor
+    // sees, and a map panned off many features would line its edges with them.
+    const RECT view = ViewOf(*display);
+    if (!LiesInside(RECT{x, y, x + 1, y + 1}, view)) return;
     std::vector<LabelRow> rows;
     COLORREF color = dc.GetTextColor();
     switch (attributes.form) {
@@ -174,7 +178,7 @@ void CFeature::DrawLabels(DC& dc, std::vector<RECT>& placed) const
     HFONT font = CreateFont(kLabelFontHeight, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
     HGDIOBJ oldFont = dc.SelectObject(font);
     auto boxes = LabelBoxes(dc, rows);
-    if (!boxes.empty()) PlaceTogether(boxes, POINT{x, y}, placed, ViewOf(*display));
+    if (!boxes.empty()) PlaceTogether(boxes, POINT{x, y}, placed, view);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
     const COLORREF oldText = dc.SetTextColor(color);
     for (size_t i = 0; i < boxes.size(); ++i) {

@@ -216,6 +216,17 @@ TEST_F(FeatureLabelTest, ASurfaceAtTheViewsEdgesShowsEveryRowWholeInside)
     }
 }
 
+// A line whose first vertex is off the view: its labels would stand by nothing shown, so none is drawn.
+TEST_F(FeatureLabelTest, ALineStartingOutOfViewDrawsNoLabels)
+{
+    CFeature* line = Add(L"Ditch", kFormLine, {{20, -5}, {22, 15}});
+    line->DrawShape(D(), true);
+    std::vector<RECT> placed;
+    line->DrawLabels(D(), placed);
+    EXPECT_TRUE(placed.empty());
+    EXPECT_EQ(Picture().Data()[200 * 480 + 2] & 0xFFFFFF, PixelFromColor(RGB(255, 255, 255)) & 0xFFFFFF);
+}
+
 // A name with no room is left out together with the length under it, which alone would be read as
 // another feature's.
 TEST_F(FeatureLabelTest, NoLengthShowsWithoutItsName)
