@@ -66,7 +66,7 @@ RECT ViewOf(const CGraph& display)
 // The labels move together round the feature's first vertex to the first free place whole in the view:
 // beside it as laid out, else mirrored to its left, else a block higher or lower on either side; else the
 // first of these moved along into the view that is free. Where none is free, they keep the layout's place,
-// moved into the view, and each that meets nothing placed still shows there.
+// moved into the view, and each that meets nothing placed still shows there, once the name does.
 void PlaceTogether(std::vector<std::pair<std::wstring, RECT>>& boxes, POINT anchor, const std::vector<RECT>& placed,
                    const RECT& view)
 {
@@ -78,9 +78,8 @@ void PlaceTogether(std::vector<std::pair<std::wstring, RECT>>& boxes, POINT anch
         bottom = std::max(bottom, b.bottom);
     }
     const LONG left = block.front().left, top = block.front().top;
-    const LONG mirrored = (anchor.x - (left - anchor.x)) - right, higher = top - bottom;
-    const LONG lower = bottom - top;
-    const std::vector<POINT> shifts = {{0, 0},      {mirrored, 0},     {0, higher},
+    const LONG mirrored = (anchor.x - (left - anchor.x)) - right, higher = top - bottom, lower = bottom - top;
+    const std::vector<POINT> shifts = {{0, 0},      {mirrored, 0},      {0, higher},
                                        {mirrored, higher}, {0, lower}, {mirrored, lower}};
     const POINT d = FreeShift(block, shifts, placed, view).value_or(ShiftIntoView(block, view));
     for (auto& b : boxes) b.second = RECT{b.second.left + d.x, b.second.top + d.y, b.second.right + d.x,
@@ -185,7 +184,7 @@ void CFeature::DrawLabels(DC& dc, std::vector<RECT>& placed) const
         const auto& [text, box] = boxes[i];
         // The length or area under a name left out would be read as another feature's.
         if (MeetsAny(box, placed)) {
-            if (i == 0) break;
+            if (i == 0 && !attributes.name.empty()) break;
             continue;
         }
         RECT r = box;
