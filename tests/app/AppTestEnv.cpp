@@ -22,7 +22,6 @@
 #include "shell/app/TopView.h"
 #include "shell/app/ViewTable.h"
 #include "platform/ui/Button.h"
-#include "tests/link/LinkTestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,8 +42,9 @@ void AppTest::SetUp()
     UseLanguage(LANG_ID_CHINESE);
     ScreenSurface()->Fill(0);
     boxes_ = std::make_unique<ScriptedMessageBoxes>();
-    // Programs of other test runs on this host may hold the program's own port.
-    SetPositionServerPort(static_cast<UINT>(FreeLoopbackPort()));
+    // Programs of other test runs on this host may hold the program's own port, and a port found free
+    // beforehand may be taken by any connection before the program listens: the system picks one then.
+    SetPositionServerPort(0);
 }
 
 void AppTest::TearDown()

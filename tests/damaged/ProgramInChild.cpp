@@ -13,7 +13,6 @@
 #include "receiver/link/ServerSocket.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/PelagorApp.h"
-#include "tests/link/LinkTestSupport.h"
 
 namespace {
 std::unique_ptr<CPelagorApp> g_program;
@@ -22,8 +21,9 @@ std::unique_ptr<CPelagorApp> g_program;
 void StartProgram()
 {
     UseResourceLanguageForTest(LANG_ID_CHINESE, PELAGOR_ENGLISH_MUI);
-    // Rows run side by side: each program serves positions on a port of its own.
-    SetPositionServerPort(static_cast<UINT>(FreeLoopbackPort()));
+    // Rows run side by side: each program serves positions on a port of its own, picked by the system
+    // as it listens (one found free beforehand may be taken by then).
+    SetPositionServerPort(0);
     CommandLineOptions options;
     options.comPorts[1] = "/dev/null";
     g_program = std::make_unique<CPelagorApp>(std::move(options));
