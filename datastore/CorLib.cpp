@@ -180,14 +180,7 @@ bool CCorLib::Load() {
 }
 
 std::vector<std::wstring> CCorLib::UnparsedLines() const {
-    std::vector<std::wstring> out;
-    out.reserve(unparsedEnds_.size());
-    size_t begin = 0;
-    for (size_t end : unparsedEnds_) {
-        out.push_back(MbToWide(std::string_view(unparsed_).substr(begin, end - begin)));
-        begin = end;
-    }
-    return out;
+    return KeptLinesAsText(unparsed_, unparsedEnds_);
 }
 
 bool CCorLib::ParseImportLine(const std::wstring& line, int32_t source, CorLibPoint& p) const {

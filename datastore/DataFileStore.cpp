@@ -297,14 +297,7 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
 }
 
 std::vector<std::wstring> CDataFileStore::UnparsedLines() const {
-    std::vector<std::wstring> out;
-    out.reserve(unparsedEnds_.size());
-    size_t begin = 0;
-    for (size_t end : unparsedEnds_) {
-        out.push_back(MbToWide(std::string_view(unparsed_).substr(begin, end - begin)));
-        begin = end;
-    }
-    return out;
+    return KeptLinesAsText(unparsed_, unparsedEnds_);
 }
 
 bool CDataFileStore::AppendCurrentFeature(bool append) {

@@ -120,3 +120,15 @@ void WriteKeptLines(SafeFileWriter& writer, std::string_view kept, const std::ve
         begin = end;
     }
 }
+
+std::vector<std::wstring> KeptLinesAsText(std::string_view kept, const std::vector<size_t>& ends)
+{
+    std::vector<std::wstring> out;
+    out.reserve(ends.size());
+    size_t begin = 0;
+    for (size_t end : ends) {
+        out.push_back(MbToWide(kept.substr(begin, end - begin)));
+        begin = end;
+    }
+    return out;
+}

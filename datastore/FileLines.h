@@ -69,3 +69,6 @@ bool IsBlankLine(std::string_view bytes);
 // without parsing them: `kept` holds them one after another, `ends` where each
 // ends.
 void WriteKeptLines(SafeFileWriter& writer, std::string_view kept, const std::vector<size_t>& ends);
+
+// The same kept lines as text, one string each, for a caller to show.
+std::vector<std::wstring> KeptLinesAsText(std::string_view kept, const std::vector<size_t>& ends);

@@ -127,6 +127,26 @@ void RegisterStandInViews()
         }
 }
 
+SolutionRecord ReceivedFix(double lat, double lon, double h)
+{
+    SolutionRecord r;
+    r.valid = 1;
+    r.latitude = lat;
+    r.longitude = lon;
+    r.height = h;
+    r.satsUsed = 9;
+    r.statusText = L"3D";
+    r.solutionType = 2;
+    r.pdop = 1.8;
+    r.localYear = 2025;
+    r.localMonth = 12;
+    r.localDay = 12;
+    r.localHour = 9;
+    r.gpsWeek = 2396;
+    r.gpsSeconds = 345600;
+    return r;
+}
+
 ::testing::AssertionResult StorePointRecord(CMainFrame& frame, const std::wstring& name, double north, double east)
 {
     FeatureAttributes point;

@@ -7,6 +7,7 @@
 #include "platform/base/Resources.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
+#include "receiver/SolutionRecord.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/PelagorApp.h"
 
@@ -59,6 +60,10 @@ protected:
 // Throws when no menu holds it or it is greyed there.
 void ChooseSection(UiTestDriver& driver, CMainFrame& frame, UINT section);
 void ChooseCommand(UiTestDriver& driver, CMainFrame& frame, UINT section, UINT command);
+
+// A 3D fix as the receiver gives it (nine satellites, a date and GPS time), at
+// the given latitude, longitude and height.
+SolutionRecord ReceivedFix(double lat, double lon, double h);
 
 // Stores one point record in the frame's open data file, as a finished store would.
 ::testing::AssertionResult StorePointRecord(CMainFrame& frame, const std::wstring& name, double north, double east);

@@ -15,26 +15,6 @@
 namespace {
 const std::wstring kData = L"Application Data\\PLProject\\Data\\";
 
-SolutionRecord Fix(double lat, double lon, double h)
-{
-    SolutionRecord r;
-    r.valid = 1;
-    r.latitude = lat;
-    r.longitude = lon;
-    r.height = h;
-    r.satsUsed = 9;
-    r.statusText = L"3D";
-    r.solutionType = 2;
-    r.pdop = 1.8;
-    r.localYear = 2025;
-    r.localMonth = 12;
-    r.localDay = 12;
-    r.localHour = 9;
-    r.gpsWeek = 2396;
-    r.gpsSeconds = 345600;
-    return r;
-}
-
 class DataFileTest : public AppTest {
 protected:
     void SetUp() override
@@ -62,7 +42,7 @@ protected:
 
 TEST_F(DataFileTest, NewDataFileMakesItsFilesAndBecomesTheOpenOne)
 {
-    RecordPoint(L"P1", Fix(30.5, 114.3, 25.0), 1.5);
+    RecordPoint(L"P1", ReceivedFix(30.5, 114.3, 25.0), 1.5);
     ASSERT_TRUE(Frame().NewDataFile(L"Road.sog"));
     EXPECT_TRUE(std::filesystem::exists(Host(kData + L"Road.sog")));
     EXPECT_TRUE(std::filesystem::exists(Host(kData + L"Road.vrn")));
@@ -80,7 +60,7 @@ TEST_F(DataFileTest, NewDataFileMakesItsFilesAndBecomesTheOpenOne)
 
 TEST_F(DataFileTest, NewDataFileNeverTakesOverAnExistingFile)
 {
-    RecordPoint(L"P1", Fix(30.5, 114.3, 25.0), 1.5);
+    RecordPoint(L"P1", ReceivedFix(30.5, 114.3, 25.0), 1.5);
     const std::string before = ReadDeviceFile(L"\\" + kData + L"PLProject.sog");
     ASSERT_FALSE(before.empty());
     boxes_->Answer(IDOK);
@@ -94,7 +74,7 @@ TEST_F(DataFileTest, NewDataFileNeverTakesOverAnExistingFile)
 
 TEST_F(DataFileTest, FailedCreationRemovesWhatItMadeAndKeepsTheOpenFile)
 {
-    RecordPoint(L"P1", Fix(30.5, 114.3, 25.0), 1.5);
+    RecordPoint(L"P1", ReceivedFix(30.5, 114.3, 25.0), 1.5);
     // The .sog cannot be made: its name is a link into a folder that does not exist.
     std::filesystem::create_symlink("/nonexistent/pelagor/x.sog", Host(kData + L"Broken.sog"));
     boxes_->Answer(IDOK);
@@ -110,7 +90,7 @@ TEST_F(DataFileTest, FailedCreationRemovesWhatItMadeAndKeepsTheOpenFile)
 
 TEST_F(DataFileTest, OpenDataFileLoadsAndComputesGridCoordinates)
 {
-    const SolutionRecord fix = Fix(30.5, 114.3, 25.0);
+    const SolutionRecord fix = ReceivedFix(30.5, 114.3, 25.0);
     RecordPoint(L"P1", fix, 1.5);
     ASSERT_TRUE(Frame().NewDataFile(L"Road.sog"));
     ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 0);
@@ -163,7 +143,7 @@ TEST_F(DataFileTest, StaticHeaderCarriesTheDeviceIdentifier)
     OvtSim::SetDeviceRoot(DeviceRoot());  // the handheld shares the program's device root
     ASSERT_TRUE(OvtSim::SetValue("system", "MachineUniqueIdentifier", L"OVT-27182818284-M4K2"));
     ASSERT_TRUE(Frame().NewDataFile(L"Static.sog"));
-    Frame().StaticWriteHeader(Fix(30.5, 114.3, 25.0));
+    Frame().StaticWriteHeader(ReceivedFix(30.5, 114.3, 25.0));
     std::ifstream vrn(Host(kData + L"Static.vrn"), std::ios::binary);
     std::string banner(50, '\0');
     ASSERT_TRUE(vrn.read(banner.data(), 50));
@@ -176,7 +156,7 @@ TEST_F(DataFileTest, StaticHeaderCarriesTheDeviceIdentifier)
 TEST_F(DataFileTest, StaticFileThatCannotBeWrittenIsSaidOnceAndKeepsWholeBlocks)
 {
     ASSERT_TRUE(Frame().NewDataFile(L"Static.sog"));
-    Frame().StaticWriteHeader(Fix(30.5, 114.3, 25.0));
+    Frame().StaticWriteHeader(ReceivedFix(30.5, 114.3, 25.0));
     const std::string block(600, 'o');
     const auto bytes = reinterpret_cast<const uint8_t*>(block.data());
     Frame().StaticAppend(bytes, block.size());
@@ -210,7 +190,7 @@ TEST_F(DataFileTest, StaticFileThatCannotBeWrittenIsSaidOnceAndKeepsWholeBlocks)
 // file, never into the project that could not be opened.
 TEST_F(DataFileTest, ProjectWhoseDataFileWasDeletedIsNotOpened)
 {
-    RecordPoint(L"P1", Fix(30.5, 114.3, 25.0), 1.5);
+    RecordPoint(L"P1", ReceivedFix(30.5, 114.3, 25.0), 1.5);
     ProjectInfo other;
     other.strFullPathName = L"\\Job B\\B.plp";
     ASSERT_TRUE(Frame().m_project.Create(other));
@@ -227,7 +207,7 @@ TEST_F(DataFileTest, ProjectWhoseDataFileWasDeletedIsNotOpened)
     EXPECT_EQ(Frame().m_dataFile.FilePath(), L"\\" + kData + L"PLProject.sog");
     EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 1);
 
-    RecordPoint(L"P2", Fix(30.6, 114.3, 25.0), 1.5);
+    RecordPoint(L"P2", ReceivedFix(30.6, 114.3, 25.0), 1.5);
     const std::string sog = ReadDeviceFile(L"\\" + kData + L"PLProject.sog");
     EXPECT_EQ(std::count(sog.begin(), sog.end(), '\n'), 2);
     EXPECT_FALSE(std::filesystem::exists(Host(L"\\Job B\\Data\\B.sog")));

@@ -377,18 +377,7 @@ TEST_F(ProjectTest, ACreateThatFailsIsReportedAndTheOpenProjectStays)
 TEST_F(ProjectTest, ProjectInfoCountsTheElementsOfTheOpenDataFile)
 {
     CDataFileStore& store = Frame().m_dataFile;
-    SolutionRecord fix;
-    fix.valid = 1;
-    fix.latitude = 30.5;
-    fix.longitude = 114.3;
-    fix.height = 25.0;
-    fix.satsUsed = 9;
-    fix.statusText = L"3D";
-    fix.solutionType = 2;
-    fix.pdop = 1.8;
-    fix.localYear = 2025, fix.localMonth = 12, fix.localDay = 12, fix.localHour = 9;
-    fix.gpsWeek = 2396;
-    fix.gpsSeconds = 345600;
+    const SolutionRecord fix = ReceivedFix(30.5, 114.3, 25.0);
     for (int i = 0; i < 12; ++i) {
         FeatureAttributes a;
         a.name = L"P" + std::to_wstring(i);

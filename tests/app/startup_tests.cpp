@@ -378,21 +378,7 @@ TEST_F(AppTest, DamagedDefaultProjectFileIsMendedAndItsRecordsStay)
     point.name = L"P1";
     CDataFileStore& store = Frame().m_dataFile;
     ASSERT_TRUE(store.CreateFeature(point, nullptr));
-    SolutionRecord fix;
-    fix.valid = 1;
-    fix.latitude = 39.9;
-    fix.longitude = 116.4;
-    fix.height = 50;
-    fix.satsUsed = 9;
-    fix.statusText = L"3D";
-    fix.solutionType = 2;
-    fix.pdop = 1.8;
-    fix.localYear = 2025;
-    fix.localMonth = 12;
-    fix.localDay = 12;
-    fix.gpsWeek = 2396;
-    fix.gpsSeconds = 345600;
-    ASSERT_TRUE(store.epochBuffer.AddEpoch(fix, false));
+    ASSERT_TRUE(store.epochBuffer.AddEpoch(ReceivedFix(39.9, 116.4, 50), false));
     ASSERT_TRUE(store.AppendCurrentFeature(true));
     Stop();
     AdvanceClock(3600 * 1000);  // a mended file made now has a creation time of its own
