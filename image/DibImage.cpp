@@ -1,6 +1,6 @@
 #include "image/DibImage.h"
 
-#include <sys/mman.h>
+#include "image/DibBlock.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,19 +11,6 @@
 using dib::RgbQuad;
 
 namespace {
-// A bitmap is touched page by page as a decoder fills it. The first touch of a
-// page costs a fault, and a large picture has thousands of them (a fresh
-// 4096 x 4096 bitmap tripled the decoding time); with pages of 2 MB there are
-// 512 times fewer. Only the whole large pages inside the block are asked for,
-// and the kernel may still decline.
-void AskForLargePages(void* block, size_t size) {
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    if (size < 4 * kLargePage) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kLargePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // Pels per metre of a resolution, within the header field's range.
 int32_t PelsPerMeter(int32_t dpi) {
     const double ppm = std::floor(dpi * 10000.0 / 254.0 + 0.5);
@@ -57,6 +44,7 @@ CDibImage::~CDibImage() {
 
 void CDibImage::Startup(uint32_t type) {
     m_pDib = nullptr;
+    m_dibBytes = 0;
     m_pSelection = nullptr;
     m_pAlpha = nullptr;
     m_ppFrames = nullptr;
@@ -120,11 +108,9 @@ void* CDibImage::Create(int32_t width, int32_t height, uint32_t bpp, uint32_t ty
     m_info.dwType = type < kDibTypeCount ? type : 0;
     m_info.lastColorValid = false;
 
-    // Zeroed, so rows a truncated file never reaches show black, not old heap
-    // (a large block comes zeroed from the kernel, untouched until it is filled).
     const size_t blockSize = sizeof(m_head) + colors * 4 + imageSize;
-    m_pDib = static_cast<uint8_t*>(std::calloc(1, blockSize));
-    if (m_pDib) AskForLargePages(m_pDib, blockSize);
+    m_pDib = AllocateDibBlock(blockSize);
+    m_dibBytes = m_pDib ? blockSize : 0;
     if (!m_pDib) {
         m_head = dib::BitmapInfoHeader{};
         m_info.dwEffWidth = 0;
@@ -143,8 +129,9 @@ bool CDibImage::Destroy() {
     m_pSelection = nullptr;
     std::free(m_pAlpha);
     m_pAlpha = nullptr;
-    std::free(m_pDib);
+    FreeDibBlock(m_pDib, m_dibBytes);
     m_pDib = nullptr;
+    m_dibBytes = 0;
     m_info.pImage = nullptr;
     return true;
 }
@@ -206,6 +193,7 @@ bool CDibImage::Transfer(CDibImage& from, bool transferFrames) {
     std::memcpy(&m_head, &from.m_head, sizeof(m_head));
     std::memcpy(&m_info, &from.m_info, sizeof(m_info));
     m_pDib = from.m_pDib;
+    m_dibBytes = from.m_dibBytes;
     m_pSelection = from.m_pSelection;
     m_pAlpha = from.m_pAlpha;
     if (transferFrames) {
@@ -220,6 +208,7 @@ bool CDibImage::Transfer(CDibImage& from, bool transferFrames) {
         m_info.nNumFrames = keepCount;
     }
     from.m_pDib = nullptr;
+    from.m_dibBytes = 0;
     from.m_pSelection = nullptr;
     from.m_pAlpha = nullptr;
     from.m_head = dib::BitmapInfoHeader{};
@@ -236,6 +225,7 @@ void CDibImage::Ghost(const CDibImage* src) {
     std::memcpy(&m_head, &src->m_head, sizeof(m_head));
     std::memcpy(&m_info, &src->m_info, sizeof(m_info));
     m_pDib = src->m_pDib;
+    m_dibBytes = src->m_dibBytes;
     m_pSelection = src->m_pSelection;
     m_pAlpha = src->m_pAlpha;
     m_ppFrames = src->m_ppFrames;

@@ -262,6 +262,7 @@ protected:
     dib::RgbQuad BilinearSample(float x, float y, int32_t ofMethod, const dib::RgbQuad* replColor) const;
 
     uint8_t* m_pDib = nullptr;
+    size_t m_dibBytes = 0;  // the size m_pDib was allocated with, to free it
     dib::BitmapInfoHeader m_head{};
     DibInfo m_info{};
     uint8_t* m_pSelection = nullptr;

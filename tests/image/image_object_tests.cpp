@@ -95,6 +95,31 @@ TEST(DibImageObject, CopyTransferAndGhost) {
     EXPECT_EQ(moved.GetPixelColor(2, 3).rgbRed, 2 * 9);
 }
 
+// A bitmap of many megabytes lives in a mapping of its own: it must come zeroed
+// to its last byte, and survive copies, moves and frees like a small one.
+TEST(DibImageObject, LargeBitmapZeroedCopiedAndMoved) {
+    CDibImage big(2100, 1500, 24, DIB_TYPE_JPG);  // 9.45 MB, not whole 2 MB pages
+    ASSERT_TRUE(big.IsValid());
+    const uint8_t* bits = big.GetBits(0);
+    const size_t size = big.GetHeader().biSizeImage;
+    for (size_t i = 0; i < size; i += 4093) ASSERT_EQ(bits[i], 0) << i;
+    ASSERT_EQ(bits[size - 1], 0);
+    big.GetBits(0)[size - 1] = 0x5A;
+    big.GetBits(0)[0] = 0xA5;
+
+    CDibImage copy(big);
+    ASSERT_EQ(copy.GetSize(), big.GetSize());
+    EXPECT_EQ(std::memcmp(copy.GetDib(), big.GetDib(), big.GetSize()), 0);
+    CDibImage moved;
+    ASSERT_TRUE(moved.Transfer(big));
+    EXPECT_FALSE(big.IsValid());
+    EXPECT_EQ(moved.GetBits(0)[size - 1], 0x5A);
+    EXPECT_NE(big.Create(2100, 1500, 24, DIB_TYPE_JPG), nullptr);  // the moved-from object takes a fresh one
+    EXPECT_EQ(big.GetBits(0)[0], 0);
+    EXPECT_TRUE(moved.Destroy());
+    EXPECT_EQ(copy.GetBits(0)[0], 0xA5);
+}
+
 TEST(CImageIterator, StaysInsideTheRows) {
     CDibImage image(3, 4, 8);
     CImageIterator it(&image);
