@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "geodesy/CoordSysParams.h"
+#include "geodesy/FusedMultiplyAdd.h"
 #include "geodesy/GeoConstants.h"
 #include "geodesy/KruegerSeries.h"
 
@@ -126,7 +127,7 @@ void CGeodesy::BlhToXyz(double bDeg, double lDeg, double h, double& x, double& y
     z = (n * (1 - e2) + h) * sb;
 }
 
-void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad, double& h) const {
+GEO_PER_POINT void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad, double& h) const {
     const double e2 = EllipsoidFor(m_invF).e2;
     const double p = std::sqrt(x * x + y * y);
     if (p == 0 && z == 0) {

@@ -1,5 +1,6 @@
 #include "geodesy/KruegerSeries.h"
 
+#include "geodesy/FusedMultiplyAdd.h"
 #include <cmath>
 
 namespace geo {
@@ -48,7 +49,7 @@ KruegerSeries::KruegerSeries(double invF) : back(invF) {
     SineSeriesAsPolynomial(beta, betaPoly);
 }
 
-void KruegerSeries::Forward(double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi,
+GEO_PER_POINT void KruegerSeries::Forward(double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi,
                             double& eta) const {
     // The conformal latitude by its tangent, tau' = tau sqrt(1 + s^2) - s sqrt(1 + tau^2)
     // with s = sinh(e atanh(e sin phi)), written with cos phi as a factor so
@@ -100,7 +101,7 @@ double AtanOf(double v) {
 
 }  // namespace
 
-void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam) const {
+GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam) const {
     const double sinXi = std::sin(xi), cosXi = std::cos(xi);
     double shEta, chEta;
     if (std::fabs(eta) < 0.1) {

@@ -26,10 +26,9 @@ double AdjustedLongitude(double lon) {
 // last bit, costs less than the call.
 double AtanhOfSmall(double x) {
     if (!(std::fabs(x) < 0.1)) return std::atanh(x);
+    // Written out: as a loop the compiler kept its eight divisions.
     const double x2 = x * x;
-    double sum = 1.0 / 19;
-    for (int k = 17; k >= 3; k -= 2) sum = 1.0 / k + x2 * sum;
-    return x + x * x2 * sum;
+    return x + x * x2 * (1.0 / 3 + x2 * (1.0 / 5 + x2 * (1.0 / 7 + x2 * (1.0 / 9 + x2 * (1.0 / 11 + x2 * (1.0 / 13 + x2 * (1.0 / 15 + x2 * (1.0 / 17 + x2 * (1.0 / 19)))))))));
 }
 
 // sinh and cosh of a small argument by their series, to the last bit below 0.1.
@@ -42,6 +41,19 @@ void SinhCoshOfSmall(double x, double& sh, double& ch) {
     const double x2 = x * x;
     sh = x + x * x2 * (1.0 / 6 + x2 * (1.0 / 120 + x2 * (1.0 / 5040 + x2 * (1.0 / 362880))));
     ch = 1 + x2 * (0.5 + x2 * (1.0 / 24 + x2 * (1.0 / 720 + x2 * (1.0 / 40320 + x2 * (1.0 / 3628800)))));
+}
+
+// sin and cos of a longitude from the central meridian, by their series to
+// the last bit within 0.1 (nearly six degrees, past the edge of any area a
+// stereographic projection serves); beyond it the library's.
+void SinCosOfLongitude(double x, double& s, double& c) {
+    if (!(std::fabs(x) < 0.1)) {
+        ::sincos(x, &s, &c);
+        return;
+    }
+    const double x2 = x * x;
+    s = x - x * x2 * (1.0 / 6 - x2 * (1.0 / 120 - x2 * (1.0 / 5040 - x2 * (1.0 / 362880 - x2 * (1.0 / 39916800)))));
+    c = 1 - x2 * (0.5 - x2 * (1.0 / 24 - x2 * (1.0 / 720 - x2 * (1.0 / 40320 - x2 * (1.0 / 3628800 - x2 * (1.0 / 479001600))))));
 }
 
 // sin and cos of the conformal latitude times one positive factor, without a
@@ -134,15 +146,16 @@ bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRa
         const double w = d->logK + d->c * Isometric(sinPhi, d->e);
         double sinChi, cosChi;
         SinCosOfIsometric(w, sinChi, cosChi);
-        const double lamS = d->c * lam, sinL = std::sin(lamS), cosL = std::cos(lamS);
+        double sinL, cosL;
+        SinCosOfLongitude(d->c * lam, sinL, cosL);
         const double denom = 1 + d->sinc0 * sinChi + d->cosc0 * cosChi * cosL;
         if (denom == 0) return false;
         const double k = p.k0 * d->r2 / denom;
         x = k * cosChi * sinL;
         y = k * (d->cosc0 * sinChi - d->sinc0 * cosChi * cosL);
     } else {
-        const double sinL = std::sin(lam), cosL = std::cos(lam);
-        double sinPhi, cosPhi;
+        double sinL, cosL, sinPhi, cosPhi;
+        SinCosOfLongitude(lam, sinL, cosL);
         ::sincos(phi, &sinPhi, &cosPhi);
         switch (d->aspect) {
             case Derived::kOblique:
