@@ -1,5 +1,6 @@
 #include "receiver/GpsTime.h"
 
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -20,11 +21,7 @@ constexpr LeapStep kLeapSteps[] = {
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr int64_t kSecondsPerWeek = 604800;
 
-int64_t GpsEpochDays() { return DaysFromCivil(1980, 1, 6); }
-
-}  // namespace
-
-int64_t DaysFromCivil(int32_t y, int32_t m, int32_t d)
+constexpr int64_t CivilDays(int32_t y, int32_t m, int32_t d)
 {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -33,6 +30,25 @@ int64_t DaysFromCivil(int32_t y, int32_t m, int32_t d)
     const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
 }
+
+constexpr int64_t kGpsEpochDays = CivilDays(1980, 1, 6);
+int64_t GpsEpochDays() { return kGpsEpochDays; }
+
+// The GPS second at which each step takes effect: its UTC midnight, which on
+// the GPS scale lies `offset` seconds later. Worked out once, at compile time:
+// every vertex of a data file read back asks.
+constexpr auto kLeapGpsSeconds = [] {
+    std::array<int64_t, std::size(kLeapSteps)> at{};
+    for (size_t i = 0; i < at.size(); ++i) {
+        const LeapStep& s = kLeapSteps[i];
+        at[i] = (CivilDays(s.year, s.month, s.day) - kGpsEpochDays) * kSecondsPerDay + s.offset;
+    }
+    return at;
+}();
+
+}  // namespace
+
+int64_t DaysFromCivil(int32_t y, int32_t m, int32_t d) { return CivilDays(y, m, d); }
 
 void CivilFromDays(int64_t z, int32_t& year, int32_t& month, int32_t& day)
 {
@@ -50,15 +66,10 @@ void CivilFromDays(int64_t z, int32_t& year, int32_t& month, int32_t& day)
 
 int32_t GpsMinusUtcSeconds(int64_t gpsSeconds)
 {
-    int32_t offset = 0;
-    for (const LeapStep& s : kLeapSteps) {
-        // The step takes effect at its UTC midnight, which on the GPS scale
-        // lies `offset` seconds later.
-        const int64_t utcSeconds = (DaysFromCivil(s.year, s.month, s.day) - GpsEpochDays()) * kSecondsPerDay;
-        if (gpsSeconds >= utcSeconds + s.offset) offset = s.offset;
-        else break;
-    }
-    return offset;
+    // From the newest step back: most times asked about are recent.
+    for (size_t i = kLeapGpsSeconds.size(); i-- > 0;)
+        if (gpsSeconds >= kLeapGpsSeconds[i]) return kLeapSteps[i].offset;
+    return 0;
 }
 
 bool GpsToUtc(uint32_t week, double secondsOfWeek, UtcDateTime& out)
