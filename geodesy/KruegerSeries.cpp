@@ -1,7 +1,8 @@
 #include "geodesy/KruegerSeries.h"
 
-#include "geodesy/FusedMultiplyAdd.h"
 #include <cmath>
+
+#include "geodesy/FusedMultiplyAdd.h"
 
 namespace geo {
 
