@@ -32,6 +32,8 @@ const StereoCase kCases[] = {
     {"polar aspect", 3, 6378137.0, 298.257223563, 0, 90, 0.994, 2000000, 2000000},
     {"south polar aspect", 3, 6378137.0, 298.257223563, 45, -90, 0.994, 2000000, 2000000},
     {"double stereographic, Krassovsky", 4, 6378245.0, 298.3, 116.4, 39.9, 0.99975, 50000, 80000},
+    // Flatter than any earth ellipsoid: the conformal latitude's series give way to the functions.
+    {"oblique, flattening 1/50", 3, 6378137.0, 50, 20, 45, 1, 0, 0},
 };
 
 // Point by point over a grid around the origin, both kinds in every aspect:
@@ -43,11 +45,12 @@ TEST(StereoPeer, BothKindsAgreeWithProjPointByPoint) {
         SCOPED_TRACE(c.name);
         const bool polar = std::fabs(c.originLat) == 90;
         std::vector<std::pair<double, double>> points;  // latitude, longitude in degrees
-        for (int i = -4; i <= 4; ++i)
-            for (int j = -4; j <= 4; ++j) {
-                const double lat = polar ? std::copysign(87.5 + i * 0.5, c.originLat) : c.originLat + i * 0.3;
-                points.push_back({lat, c.centralMeridian + j * 0.4});
-            }
+        for (int i = -4; i <= 4; ++i) {
+            const double lat = polar ? std::copysign(87.5 + i * 0.5, c.originLat) : c.originLat + i * 0.3;
+            for (int j = -4; j <= 4; ++j) points.push_back({lat, c.centralMeridian + j * 0.4});
+            // Past 0.1 rad from the central meridian the longitude's sine and cosine are no longer series.
+            for (double far : {-6.5, 6.5}) points.push_back({lat, c.centralMeridian + far});
+        }
         // PROJ is given the radians our engine makes of the degrees.
         char def[512];
         std::snprintf(def, sizeof def,
@@ -92,8 +95,10 @@ TEST(StereoPeer, BothKindsAgreeWithProjPointByPoint) {
             const double onGround = c.a * std::cos(lat * geo::kDegToRad);
             EXPECT_NEAR((b - lat * geo::kDegToRad) * c.a, 0, 1e-6);
             EXPECT_NEAR((l - lon * geo::kDegToRad) * onGround, 0, 1e-6);
-            EXPECT_NEAR((b - back[1] * M_PI / 180) * c.a, 0, 1e-5);
-            EXPECT_NEAR((l - back[0] * M_PI / 180) * onGround, 0, 1e-5);
+            // PROJ's inverse stops its iteration earlier on the flat ellipsoid (11 µm there).
+            const double projInverse = c.invF < 100 ? 5e-5 : 1e-5;
+            EXPECT_NEAR((b - back[1] * M_PI / 180) * c.a, 0, projInverse);
+            EXPECT_NEAR((l - back[0] * M_PI / 180) * onGround, 0, projInverse);
         }
     }
 }
