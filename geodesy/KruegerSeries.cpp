@@ -50,8 +50,8 @@ KruegerSeries::KruegerSeries(double invF) : back(invF) {
     SineSeriesAsPolynomial(beta, betaPoly);
 }
 
-GEO_PER_POINT void KruegerSeries::Forward(double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi,
-                            double& eta) const {
+GEO_PER_POINT void KruegerSeries::Forward(double sinPhi, double cosPhi, double sinLam, double cosLam,
+                                          double& xi, double& eta) const {
     // The conformal latitude by its tangent, tau' = tau sqrt(1 + s^2) - s sqrt(1 + tau^2)
     // with s = sinh(e atanh(e sin phi)), written with cos phi as a factor so
     // that the poles stay finite.
