@@ -31,6 +31,9 @@ CPelagorApp::~CPelagorApp()
     ExitInstance();
     if (m_sim)
         m_sim->Stop();
+    for (const auto& [port, path] : m_simPorts)
+        if (SerialPortMap::HostPath(port) == path)
+            SerialPortMap::Clear(port);
 }
 
 bool CPelagorApp::InitInstance()
@@ -158,9 +161,12 @@ bool CPelagorApp::MapPorts(std::string* error)
         return false;
     }
     SerialPortMap::Set(simPort, m_sim->MainPortPath());
+    m_simPorts.emplace_back(simPort, m_sim->MainPortPath());
     const int modulePort = m_mainFrame->m_params.m_PublicPar.GPRSCOM.nCOM;
-    if (modulePort > 0 && modulePort != simPort && !m_options.comPorts.contains(modulePort))
+    if (modulePort > 0 && modulePort != simPort && !m_options.comPorts.contains(modulePort)) {
         SerialPortMap::Set(modulePort, m_sim->SecondPortPath());
+        m_simPorts.emplace_back(modulePort, m_sim->SecondPortPath());
+    }
     return true;
 }
 

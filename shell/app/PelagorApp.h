@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sim {
 class ReceiverSim;
@@ -50,6 +52,9 @@ private:
     CPelagorDoc m_document;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<sim::ReceiverSim> m_sim;
+    // The ports mapped to the simulator's ptys, unmapped when it stops: the
+    // system gives a freed pty's number to the next program that asks.
+    std::vector<std::pair<int, std::string>> m_simPorts;
     bool m_switchedToEnglish = false;
     uintptr_t m_runForTimer = 0;
 };

@@ -133,6 +133,9 @@ TEST_F(AppTest, RestartNoteOnlyWhenTheReceiverPortFailsAfterTheExpansionPortWasS
     EXPECT_TRUE(boxes_->Boxes().empty()) << "the port opened: no restart is needed";
     EXPECT_EQ(ExpansionUartValue(), 1u);
     Stop();
+    // The stopped simulator's pty is no longer COM1: the system may give its
+    // number to another program's pty, which the next start would then open.
+    EXPECT_EQ(SerialPortMap::HostPath(1), "");
 
     // No receiver on COM1, expansion port already on: the port failure itself.
     boxes_->Answer(IDOK);
