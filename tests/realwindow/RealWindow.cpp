@@ -168,8 +168,17 @@ ProgramInWindow::~ProgramInWindow()
 ::testing::AssertionResult ProgramInWindow::FindWindow(double seconds)
 {
     if (!PollFor(seconds, [&] {
-            window_ = RunCommand("DISPLAY=" + display_ + " xdotool search --name '^Pelagor$' 2>/dev/null");
-            window_ = window_.substr(0, window_.find('\n'));
+            // Only a line of digits is a window: while the server or the window
+            // manager is busy, xdotool can write other text where the id goes.
+            const std::string out = RunCommand("DISPLAY=" + display_ + " xdotool search --name '^Pelagor$' 2>/dev/null");
+            window_.clear();
+            for (size_t at = 0; at < out.size() && window_.empty();) {
+                const size_t end = std::min(out.find('\n', at), out.size());
+                const std::string line = out.substr(at, end - at);
+                if (!line.empty() && line.size() < 12 && line.find_first_not_of("0123456789") == std::string::npos)
+                    window_ = line;
+                at = end + 1;
+            }
             return !window_.empty();
         }, 100))
         return ::testing::AssertionFailure()
