@@ -1,8 +1,10 @@
-// The per-point functions of the coordinate engine are built twice, for the
-// baseline x86-64 and for processors with fused multiply-add (x86-64-v3), and
-// the loader picks one as the program starts. Their series and polynomials are
-// chains of multiply-adds: fused, the transverse Mercator inverse takes a fifth
-// less time. The two builds may differ in the last bit of a result, as the
+// Per-point functions of the coordinate engine marked with GEO_PER_POINT are
+// built twice, for the baseline x86-64 and for processors with fused
+// multiply-add (x86-64-v3), and the loader picks one as the program starts.
+// Their series and polynomials are chains of multiply-adds: fused, the
+// transverse Mercator inverse takes a fifth less time. (Marking a short
+// function whose time is mostly library calls costs more through the loader's
+// table than fusing gains: the stereographic ones stay unmarked.) The two builds may differ in the last bit of a result, as the
 // system mathematics library's own builds do.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geodesy/FusedMultiplyAdd.h"
+#include "geodesy/SmallArgumentSeries.h"
 
 namespace geo {
 
@@ -106,11 +107,7 @@ GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, do
     const double sinXi = std::sin(xi), cosXi = std::cos(xi);
     double shEta, chEta;
     if (std::fabs(eta) < 0.1) {
-        // Within a zone and far beyond it: the series, exact to the last bit
-        // here, costs less than an exponential and a division.
-        const double e2 = eta * eta;
-        shEta = eta + eta * e2 * (1.0 / 6 + e2 * (1.0 / 120 + e2 * (1.0 / 5040 + e2 * (1.0 / 362880))));
-        chEta = 1 + e2 * (0.5 + e2 * (1.0 / 24 + e2 * (1.0 / 720 + e2 * (1.0 / 40320 + e2 * (1.0 / 3628800)))));
+        SinhCoshSeries(eta, shEta, chEta);  // within a zone and far beyond it
     } else {
         const double ex = std::exp(eta), rex = 1 / ex;
         shEta = (ex - rex) * 0.5;

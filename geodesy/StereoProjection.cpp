@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "geodesy/ConformalLatitude.h"
+#include "geodesy/SmallArgumentSeries.h"
 
 namespace {
 
@@ -38,9 +39,7 @@ void SinhCoshOfSmall(double x, double& sh, double& ch) {
         ch = std::cosh(x);
         return;
     }
-    const double x2 = x * x;
-    sh = x + x * x2 * (1.0 / 6 + x2 * (1.0 / 120 + x2 * (1.0 / 5040 + x2 * (1.0 / 362880))));
-    ch = 1 + x2 * (0.5 + x2 * (1.0 / 24 + x2 * (1.0 / 720 + x2 * (1.0 / 40320 + x2 * (1.0 / 3628800)))));
+    geo::SinhCoshSeries(x, sh, ch);
 }
 
 // sin and cos of a longitude from the central meridian, by their series to
