@@ -13,7 +13,11 @@ extern "C" {
 
 namespace {
 
-constexpr size_t kSourceBuffer = 4096;
+// libjpeg-turbo's fast Huffman decoder runs only while the source buffer holds
+// 512 bytes for each block of an MCU (3 kB for a colour picture sampled 4:2:0),
+// and a refill comes only once the buffer is empty: with 4 kB, three quarters
+// of a picture went through the slow decoder.
+constexpr size_t kSourceBuffer = 64 * 1024;
 
 struct JpegError {
     jpeg_error_mgr pub;
