@@ -6,16 +6,17 @@
 #   scripts/bench_image_vs_peer.sh [path/to/image_decode_bench [benchmark flags]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/bench_pairs.sh"
 export PELAGOR_IMAGE_BENCH_DIR="${PELAGOR_IMAGE_BENCH_DIR:-/tmp/pelagor_image_bench}"
 bench="${1:-}"
 if [ -z "$bench" ]; then
   (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target image_decode_bench >/dev/null)
   bench="$root/build/release/bench/image/image_decode_bench"
 fi
-# The medians and any error rows; Google Benchmark's context on stderr is left out,
+# The rows and any errors; Google Benchmark's context on stderr is left out,
 # so a failed run says so here.
 if ! "$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "${@:2}" 2>/dev/null |
-  { grep -E '_median|^-|Benchmark|ERROR OCCURRED' || true; }; then
+  { grep -E '^BM_|^round|^-|Benchmark|ERROR OCCURRED' || true; }; then
   echo "bench_image_vs_peer: $bench failed; run it alone to see why" >&2
   exit 1
 fi
@@ -35,12 +36,10 @@ peer() {
     awk -v n="$name" -v p="$pixels" -v t="$best" 'BEGIN { printf "%-28s %8.1f ms %8.1f MP/s\n", n, t * 1000, p / t / 1e6 }'
 }
 d="$PELAGOR_IMAGE_BENCH_DIR"
-# The large JPEG as a program against djpeg, taking turns, five rounds (medians are read from them).
-times="%e s wall, %U s user, %S s system, peak %M KB"
-for round in 1 2 3 4 5; do
-  /usr/bin/time -f "  pelagor decode jpeg: $times" "$bench" --decode "$d/bench_4096.jpg"
-  /usr/bin/time -f "  djpeg decode jpeg: $times" djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
-done
+# The large JPEG as a program against djpeg, taking turns round by round.
+pair_row jpeg_program "decode a 4096 x 4096 JPEG as a program" "djpeg -dct int" 1
+pair_rounds jpeg_program "${PELAGOR_BENCH_ROUNDS:-5}" "$bench" --decode "$d/bench_4096.jpg" -- \
+  djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
 echo "peers (best of 3, whole program including start-up and output):"
 peer "djpeg -dct int" $((4096 * 4096)) djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
 peer "pngtopnm" $((4096 * 4096)) pngtopnm "$d/bench_4096.png"

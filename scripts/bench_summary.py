@@ -1,8 +1,14 @@
 #!/usr/bin/env python3
-"""Writes summary.md for a folder of scripts/bench: one table of every benchmark
-with our figure, the peer's figure from the same run, the aim and whether the
-run meets it.
-    scripts/bench_summary.py build/bench-results/<time>"""
+"""Writes summary.md for a folder of scripts/bench: one table of every row
+measured, with our figure, the peer's figure from the same run, the ratio of
+the two as the median of the rounds' ratios, the aim and whether the run meets
+it, the load average while the row ran, and what to watch: a row with no peer,
+and a row slower than in the run before (its own figure, or its ratio to the
+peer where it has one). summary.json keeps the figures for the next run's
+comparison.
+    scripts/bench_summary.py build/bench-results/<time> [earlier results folder]
+Without the earlier folder, the latest one beside it that has a summary.json
+is the run before."""
 import json
 import math
 import pathlib
@@ -26,6 +32,10 @@ WHAT = {
     "BM_AppendOnePoint/1000": "append one point to a file of 1,000 vertices",
     "BM_AppendOnePoint/100000": "append one point to a file of 100,000 vertices",
     "BM_OurPipeline": "WGS-84 to local grid (Helmert, Gauss-Kruger), 1,000,000 points in memory",
+    "BM_OurWgs84ToGrid/0": "WGS-84 to grid, Gauss-Kruger (Krassovsky), the projection alone, 1,000,000 points",
+    "BM_OurWgs84ToGrid/1": "WGS-84 to grid, UTM (WGS-84), the projection alone, 1,000,000 points",
+    "BM_OurWgs84ToGrid/2": "WGS-84 to grid, transverse Mercator with an origin latitude (CGCS2000), 1,000,000 points",
+    "BM_OurWgs84ToGrid/5": "WGS-84 to grid with seven parameters, the plane block and the height fit (Gauss-Kruger), 1,000,000 points",
     "BM_OurGridToWgs84/0": "grid to WGS-84, Gauss-Kruger (Krassovsky), 1,000,000 points in memory",
     "BM_OurGridToWgs84/1": "grid to WGS-84, UTM (WGS-84), 1,000,000 points in memory",
     "BM_OurGridToWgs84/2": "grid to WGS-84, transverse Mercator with an origin latitude (CGCS2000), 1,000,000 points",
@@ -110,7 +120,7 @@ IN_PROCESS_PEER = {
     "BM_LoadPointFile/1000000": ("BM_LoadLineFile/1000000", "the same vertices as lines of 100"),
     "BM_OurPipeline": ("BM_ProjPipeline", "PROJ proj_trans_generic"),
     **{f"BM_Our{what}/{arg}": (f"BM_Proj{what}/{arg}", "PROJ proj_trans_generic")
-       for what, args in (("GridToWgs84", (0, 1, 2, 5)), ("StereoForward", (3, 4)), ("StereoInverse", (3, 4)))
+       for what, args in (("Wgs84ToGrid", (0, 1, 2, 5)), ("GridToWgs84", (0, 1, 2, 5)), ("StereoForward", (3, 4)), ("StereoInverse", (3, 4)))
        for arg in args},
     "BM_TileDecodeOurs": ("BM_TileDecodeBareLibjpeg", "bare libjpeg-turbo"),
     "BM_DecodeJpeg": ("BM_BareLibjpeg", "bare libjpeg-turbo"),
@@ -128,8 +138,15 @@ def fmt_ms(ms):
 
 
 # The aims: (text, test of our row given its peer's row and the program's rows).
+# A row with a peer carries "ratio", the median of the rounds' ratios of our
+# time to the peer's.
 def under(ms):
     return (f"under {fmt_ms(ms)}", lambda row, peer, rows: row["real_ms"] < ms)
+
+
+def at_most(ratio, whose):
+    return (f"at most {ratio:g} times {whose} time",
+            lambda row, peer, rows: row.get("ratio") is not None and row["ratio"] <= ratio)
 
 
 AIMS = {
@@ -139,17 +156,17 @@ AIMS = {
     "BM_MapMemory/iterations:1": ("at most 1.5 times the data",
                                   lambda row, peer, rows: row["counters"].get("ratio", 99) <= 1.5),
     "BM_RasterPanStep": under(16),
-    "BM_TileDecodeOurs": ("within 10% of libjpeg-turbo",
-                          lambda row, peer, rows: peer is not None and row["real_ms"] <= 1.10 * peer["real_ms"]),
-    "BM_DecodeJpeg": ("within 10% of libjpeg-turbo",
-                      lambda row, peer, rows: peer is not None and row["real_ms"] <= 1.10 * peer["real_ms"]),
+    "BM_TileDecodeOurs": at_most(1.10, "libjpeg-turbo's"),
+    "BM_DecodeJpeg": at_most(1.05, "libjpeg-turbo's"),
     "BM_OpenLibraryOfHundredThousandPoints": under(1000),
     "BM_FilterLibraryByName": under(100),
     "BM_OpenBrowserOnHundredThousandVertices": under(1000),
     "BM_ScrollBrowserByAPage": under(16),
     "BM_OpenFolderOfTenThousandFiles": under(500),
     "BM_MapFrame": under(16),
-    "BM_OurPipeline": ("no allocation", lambda row, peer, rows: row["counters"].get("allocations") == 0),
+    "BM_OurPipeline": ("no allocation, at most 0.4 times PROJ's time",
+                       lambda row, peer, rows: row["counters"].get("allocations") == 0 and
+                       row.get("ratio") is not None and row["ratio"] <= 0.4),
     # Appending must not grow with the file; twice the small file's time allows for the disk's noise.
     "BM_AppendOnePoint/100000": ("no slower than at 1,000 vertices (within 2 times)",
                                  lambda row, peer, rows: "BM_AppendOnePoint/1000" in rows and
@@ -165,13 +182,11 @@ def linear(family):
     return ("linear from 10,000 (per vertex within 1.5 times)", test)
 
 
-HALF_OF_PEER = ("at most half PROJ's time", lambda row, peer, rows: peer is not None and row["real_ms"] <= 0.5 * peer["real_ms"])
 for run, (peer_run, _) in IN_PROCESS_PEER.items():
     if peer_run.startswith("BM_Proj") and run != "BM_OurPipeline":
-        AIMS[run] = HALF_OF_PEER
+        AIMS[run] = at_most(0.4, "PROJ's")
 for n in (10000, 100000, 1000000):
-    AIMS[f"BM_ReadLibrary/{n}"] = ("at most GDAL's time",
-                                   lambda row, peer, rows: peer is not None and row["real_ms"] <= peer["real_ms"])
+    AIMS[f"BM_ReadLibrary/{n}"] = at_most(1, "GDAL's")
 AIMS["BM_LoadPointFile/100000"] = under(200)
 AIMS["BM_LoadPointFile/1000000"] = under(2000)
 AIMS["BM_LoadLineFile/1000000"] = linear("BM_LoadLineFile")
@@ -193,12 +208,14 @@ def fmt_kb(kb):
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}
 
 
-def read_program(path):
-    """run name -> median (or single) row with times in ms and its counters."""
+def read_json(path):
+    """run name -> row of one Google Benchmark output (times in ms, its counters, the
+    time of every repetition), and the 1-minute load average as the program started."""
     try:
         data = json.loads(path.read_text())
-    except ValueError:  # a program that died before it finished its output
-        return {}
+    except (ValueError, OSError):  # a program that died before it finished its output
+        return {}, None
+    load = (data.get("context", {}).get("load_avg") or [None])[0]
     rows, runs = {}, {}
     for b in data.get("benchmarks", []):
         kind = b.get("run_type")
@@ -218,8 +235,67 @@ def read_program(path):
                       "error": b.get("error_message") if b.get("error_occurred") else None}
     for name, times in runs.items():
         if name in rows:
-            rows[name]["slowest_ms"] = max(times)
-    return rows
+            rows[name]["rounds"] = times
+    return rows, load
+
+
+def round_files(folder, name):
+    """The rounds' JSON files of a program in round order (NAME.r1.json ...)."""
+    files = list((folder / "json").glob(f"{name}.r*.json"))
+    numbered = [(int(m.group(1)), f) for f in files if (m := re.search(r"\.r(\d+)\.json$", f.name))]
+    return [f for _, f in sorted(numbered)]
+
+
+def read_program(folder, name):
+    """run name -> row: the median of the rounds (each a fresh process), with every
+    round's time in "rounds" (None where a round lacks the row) and the rounds'
+    load averages in "loads". A folder of an older run holds one file of repetitions:
+    they stand for the rounds."""
+    files = round_files(folder, name)
+    if not files:
+        rows, load = read_json(folder / "json" / f"{name}.json")
+        for row in rows.values():
+            row.setdefault("rounds", [row["real_ms"]])
+            row["loads"] = [load] if load is not None else []
+            row["slowest_ms"] = max(row["rounds"])
+        return rows
+    per_round = [read_json(f) for f in files]
+    loads = [load for _, load in per_round if load is not None]
+    out = {}
+    for rows, _ in per_round:
+        for run in rows:
+            if run in out:
+                continue
+            present = [r[run] for r, _ in per_round if run in r]
+            times = [r[run]["real_ms"] if run in r else None for r, _ in per_round]
+            mid = median([p["real_ms"] for p in present])
+            closest = min(present, key=lambda p: abs(p["real_ms"] - mid))
+            out[run] = {"real_ms": mid, "cpu_ms": median([p["cpu_ms"] for p in present]),
+                        "counters": closest["counters"],
+                        "error": next((p["error"] for p in present if p["error"]), None),
+                        "rounds": times, "loads": loads, "slowest_ms": max(p["real_ms"] for p in present)}
+    return out
+
+
+def round_ratios(row, peer):
+    """Our time over the peer's, round by round, where both have the round."""
+    return [o / p for o, p in zip(row.get("rounds", []), peer.get("rounds", [])) if o and p]
+
+
+def fmt_ratio(ratios):
+    if not ratios:
+        return "—"
+    text = f"{median(ratios):.2f}"
+    if len(ratios) > 1:
+        text += f" ({min(ratios):.2f}-{max(ratios):.2f}, {len(ratios)} rounds)"
+    return text
+
+
+def fmt_load(loads):
+    loads = [x for x in loads if x is not None]
+    if not loads:
+        return "?"
+    return f"{min(loads):.1f}" if max(loads) - min(loads) < 0.05 else f"{min(loads):.1f}-{max(loads):.1f}"
 
 
 def describe(row):
@@ -367,14 +443,6 @@ def process_rows(logs, section):
     rows_out = []
     if section == "corlib_bench":
         rows_out += corlib_rows(logs)
-    if section == "image_decode_bench":
-        t = timed_lines(read_log(logs / "image_decode_bench.log"))
-        if "pelagor decode jpeg" in t and "djpeg decode jpeg" in t:
-            ours, ours_wall = median_of(t["pelagor decode jpeg"])
-            peer, peer_wall = median_of(t["djpeg decode jpeg"])
-            rows_out.append((f"decode a 4096 x 4096 JPEG as a program, median of {len(t['pelagor decode jpeg'])}", ours,
-                             f"djpeg -dct int: {peer}", "at most djpeg's time",
-                             "yes" if ours_wall <= peer_wall else "**no**"))
     if section == "datastore_bench":
         rows_out += datastore_rows(logs)
     if section == "gis_bench":
@@ -390,14 +458,6 @@ def process_rows(logs, section):
         if "pelagor reader" in t and "ogr2ogr (Memory)" in t:
             rows_out.append(("read the 39 MB DXF site plan (140,000 entities) as a program, best of 3",
                          best(t["pelagor reader"]), "GDAL ogr2ogr -f Memory: " + best(t["ogr2ogr (Memory)"]), "", ""))
-    if section == "geodesy_bench":
-        text = read_log(logs / "geodesy_vs_cct.log")
-        t = timed_lines(text)
-        if "pelagor converter" in t and "cct" in t:
-            diff = re.search(r"largest difference.*", text)
-            rows_out.append(("WGS-84 to local grid, 1,000,000 points as text in and out, best of 3",
-                         best(t["pelagor converter"]), "PROJ cct: " + best(t["cct"]) +
-                         (f"; {diff.group(0)}" if diff else ""), "", ""))
     if section == "live_bench":
         text = read_log(logs / "live_vs_gpsdecode.log")
         t = timed_lines(text)
@@ -441,53 +501,189 @@ def facts(folder):
     return out
 
 
-def main(folder):
+RAN = re.compile(r"^ran (\S+) in \d+ s, load after: ([\d.]+)")
+
+
+def loads_after(folder):
+    """run name -> the 1-minute load average as it ended, from facts.txt."""
+    path = folder / "facts.txt"
+    text = path.read_text() if path.exists() else ""
+    return {m.group(1): float(m.group(2)) for m in map(RAN.match, text.splitlines()) if m}
+
+
+PAIR_ROW = re.compile(r"^pair-row: (\S+) \| (.*?) \| (.*?) \|\s*(\S*)\s*$")
+PAIR_ROUND = re.compile(r"^pair-round: (\S+) (\d+) (ours|peer): ([\d.]+) s wall, ([\d.]+) s user, "
+                        r"([\d.]+) s system, peak (\d+) KB, load ([\d.]+)")
+
+
+def section_of_log(stem, programs):
+    """The program a script's log belongs under: its own name, or X_bench for X_vs_peer."""
+    return stem if stem in programs else stem.split("_vs_")[0] + "_bench"
+
+
+def side_text(rounds):
+    walls = [r[0] for r in rounds.values()]
+    text = f"{fmt_ms(median(walls) * 1000)} wall, {fmt_ms(median([r[1] for r in rounds.values()]) * 1000)} CPU"
+    peaks = [r[2] for r in rounds.values()]
+    return text + (f", peak {fmt_kb(max(peaks))}" if peaks else "")
+
+
+def verdict_of(ok, every):
+    if ok is None:
+        return ""
+    if not ok:
+        return "**no**"
+    return "yes" if every else "yes, not in every round"
+
+
+def pair_entries(logs, programs):
+    """section -> table entries from the pair-row and pair-round lines of every log
+    (scripts/bench_pairs.sh): whole programs, ours beside the peer, in rounds."""
+    out = {}
+    for path in sorted(logs.glob("*.log")):
+        declared, rounds = {}, {}
+        for line in read_log(path).splitlines():
+            m = PAIR_ROW.match(line)
+            if m:
+                declared.setdefault(m.group(1), m.groups()[1:])
+                continue
+            m = PAIR_ROUND.match(line)
+            if m:
+                wall, cpu = float(m.group(4)), float(m.group(5)) + float(m.group(6))
+                rounds.setdefault(m.group(1), {}).setdefault(m.group(3), {})[int(m.group(2))] = (
+                    wall, cpu, int(m.group(7)), float(m.group(8)))
+        section = section_of_log(path.stem, programs)
+        for row_id, (what, peer_label, aim) in declared.items():
+            sides = rounds.get(row_id, {})
+            ours, peer = sides.get("ours", {}), sides.get("peer", {})
+            if not ours:
+                continue
+            ratios = [ours[k][0] / peer[k][0] for k in sorted(ours) if k in peer and peer[k][0] > 0]
+            entry = {"key": f"{section}/{row_id}", "what": f"{what}, median of {len(ours)} fresh processes",
+                     "ours": side_text(ours), "peer": f"{peer_label}: {side_text(peer)}" if peer else "—",
+                     "ratios": ratios, "aim": "—", "verdict": "", "has_peer": bool(peer),
+                     "loads": [r[3] for r in list(ours.values()) + list(peer.values())],
+                     "ms": median([r[0] for r in ours.values()]) * 1000}
+            if aim:
+                limit = float(aim)
+                entry["aim"] = f"at most {limit:g} times the peer's time"
+                ok = bool(ratios) and median(ratios) <= limit
+                entry["verdict"] = verdict_of(ok, bool(ratios) and max(ratios) <= limit)
+            out.setdefault(section, []).append(entry)
+    return out
+
+
+def benchmark_entries(name, rows, images):
+    """Table entries of one Google Benchmark program's rows."""
+    out = []
+    for run, row in rows.items():
+        if run in PEER_ROWS:
+            continue
+        peer_row, peer = None, "—"
+        if run in IN_PROCESS_PEER:
+            peer_name, label = IN_PROCESS_PEER[run]
+            peer_row = rows.get(peer_name)
+            if peer_row:
+                peer = f"{label}: {describe(peer_row)}"
+        ratios = round_ratios(row, peer_row) if peer_row else []
+        if ratios:
+            row["ratio"] = median(ratios)
+        if run in IMAGE_PEER_OF and IMAGE_PEER_OF[run] in images:
+            peer = images[IMAGE_PEER_OF[run]] if peer == "—" else f"{peer}; {images[IMAGE_PEER_OF[run]]}"
+        aim, verdict = "—", ""
+        if run in AIMS:
+            aim, test = AIMS[run]
+            ok = not row["error"] and test(row, peer_row, rows)
+            worst = dict(row, real_ms=row.get("slowest_ms", row["real_ms"]),
+                         ratio=max(ratios) if ratios else row.get("ratio"))
+            verdict = verdict_of(ok, not ok or test(worst, peer_row, rows))
+        loads = list(row.get("loads", []))
+        if peer_row:
+            loads += peer_row.get("loads", [])
+        out.append({"key": f"{name}/{run}", "what": WHAT.get(run, run), "ours": describe(row), "peer": peer,
+                    "ratios": ratios, "aim": aim, "verdict": verdict, "has_peer": peer_row is not None or peer != "—",
+                    "loads": loads, "ms": row["real_ms"]})
+    return out
+
+
+def previous_run(folder, given):
+    """The earlier run's figures: the folder given, else the latest beside this one with a summary.json."""
+    if given:
+        path = pathlib.Path(given) / "summary.json"
+    else:
+        earlier = [p for p in folder.parent.iterdir() if p.is_dir() and p.name < folder.name and
+                   (p / "summary.json").exists()] if folder.parent.is_dir() else []
+        if not earlier:
+            return None, {}
+        path = max(earlier) / "summary.json"
+    try:
+        return path.parent.name, json.loads(path.read_text())
+    except (ValueError, OSError):
+        return None, {}
+
+
+# A row is watched as slower than the run before when its ratio to the peer grew
+# by more than this share (rows with a peer), or its own time did (rows without).
+SLOWER_RATIO = 1.15
+SLOWER_TIME = 1.25
+
+
+def watch(entry, before, before_name):
+    notes = []
+    if not entry["has_peer"]:
+        notes.append("no peer")
+    old = before.get(entry["key"])
+    if old:
+        ratio = median(entry["ratios"]) if entry["ratios"] else None
+        load = f" (load {old.get('load', '?')} then {fmt_load(entry['loads'])})"
+        if ratio is not None and old.get("ratio"):
+            if ratio > SLOWER_RATIO * old["ratio"] and ratio - old["ratio"] > 0.02:
+                notes.append(f"**slower** than {before_name}: {old['ratio']:.2f} then {ratio:.2f} of the peer{load}")
+        elif old.get("ms") and entry["ms"] > SLOWER_TIME * old["ms"]:
+            notes.append(f"**slower** than {before_name}: {fmt_ms(old['ms'])} then {fmt_ms(entry['ms'])}{load}")
+    return "; ".join(notes)
+
+
+def main(folder, earlier=None):
     folder = pathlib.Path(folder)
     if not folder.is_dir():
         sys.exit(f"bench_summary: {folder} is not a results folder of scripts/bench")
     logs = folder / "logs"
-    programs = {p.stem: read_program(p) for p in sorted((folder / "json").glob("*.json"))}
+    stems = {re.sub(r"(\.r\d+)?\.json$", "", p.name) for p in (folder / "json").glob("*.json")}
+    programs = {name: read_program(folder, name) for name in sorted(stems)}
+    pairs = pair_entries(logs, programs)
+    ran = loads_after(folder)
     # Programs whose figures are only in logs still get their process rows.
-    names = sorted(set(programs) | {"gis_bench", "dxf_bench", "geodesy_bench", "map_bench", "raster_bench",
-                                    "live_bench", "datastore_bench", "image_decode_bench", "corlib_bench"},
+    names = sorted(set(programs) | set(pairs) | {"gis_bench", "dxf_bench", "geodesy_bench", "map_bench",
+                                                 "raster_bench", "live_bench", "datastore_bench",
+                                                 "image_decode_bench", "corlib_bench"},
                    key=lambda n: (ORDER.index(n) if n in ORDER else len(ORDER), n))
     images = image_peers(logs)
-    table, met, missed = [], 0, []
+    before_name, before = previous_run(folder, earlier)
+    table, met, missed, slower, no_peer, kept = [], 0, [], [], 0, {}
     for name in names:
-        rows = programs.get(name, {})
-        extra = process_rows(logs, name)
-        if not rows and not extra:
+        entries = benchmark_entries(name, programs.get(name, {}), images) + pairs.get(name, [])
+        for what, ours, peer, aim, verdict in process_rows(logs, name):
+            load = [ran[n] for n in ran if section_of_log(n, programs) == name]
+            entries.append({"key": f"{name}/{what}", "what": what, "ours": ours, "peer": peer, "ratios": [],
+                            "aim": aim or "—", "verdict": verdict, "has_peer": peer != "—", "loads": load,
+                            "ms": None})
+        if not entries:
             continue
-        table.append((f"**{name}**", "", "", "", ""))
-        for run, row in rows.items():
-            if run in PEER_ROWS:
-                continue
-            peer_row, peer = None, "—"
-            if run in IN_PROCESS_PEER:
-                peer_name, label = IN_PROCESS_PEER[run]
-                peer_row = rows.get(peer_name)
-                if peer_row:
-                    peer = f"{label}: {describe(peer_row)}"
-            if run in IMAGE_PEER_OF and IMAGE_PEER_OF[run] in images:
-                peer = images[IMAGE_PEER_OF[run]] if peer == "—" else f"{peer}; {images[IMAGE_PEER_OF[run]]}"
-            aim, verdict = "—", ""
-            if run in AIMS:
-                aim, test = AIMS[run]
-                ok = not row["error"] and test(row, peer_row, rows)
-                verdict = "yes" if ok else "**no**"
-                if ok and "slowest_ms" in row and not test(dict(row, real_ms=row["slowest_ms"]), peer_row, rows):
-                    verdict = "yes, not the slowest run"
-                if ok:
-                    met += 1
-                else:
-                    missed.append(WHAT.get(run, run))
-            table.append((WHAT.get(run, run), describe(row), peer, aim, verdict))
-        for what, ours, peer, aim, verdict in extra:
-            if verdict == "yes":
+        table.append((f"**{name}**", "", "", "", "", "", "", ""))
+        for e in entries:
+            if e["verdict"].startswith("yes"):
                 met += 1
-            elif verdict:
-                missed.append(what)
-            table.append((what, ours, peer, aim or "—", verdict))
+            elif e["verdict"]:
+                missed.append(e["what"])
+            note = watch(e, before, before_name)
+            no_peer += not e["has_peer"]
+            if "slower" in note:
+                slower.append(e["what"])
+            kept[e["key"]] = {"what": e["what"], "ms": e["ms"],
+                              "ratio": median(e["ratios"]) if e["ratios"] else None, "load": fmt_load(e["loads"])}
+            table.append((e["what"], e["ours"], e["peer"], fmt_ratio(e["ratios"]), e["aim"], e["verdict"],
+                          fmt_load(e["loads"]), note))
 
     f = facts(folder)
     lines = [
@@ -497,20 +693,26 @@ def main(folder):
         f"- machine: {f.get('cpu', '?')}, {f.get('cores', '?')} cores, {f.get('memory', '?')}; "
         f"{f.get('compiler', '?')}, {f.get('build type', '?')}",
         f"- load average before: {f.get('load before', '?')}; after: {f.get('load after', '?')}",
-        f"- medians of {f.get('repetitions', '?')} repetitions; times are wall times "
-        "(CPU time added where the two differ by more than 15%, the slowest repetition where it is "
-        "over 1.3 times the median); aims are judged on the median",
+        f"- {f.get('rounds', f.get('repetitions', '?'))} rounds, each a fresh process; times are wall times, "
+        "the median of the rounds (CPU time added where the two differ by more than 15%, the slowest round "
+        "where it is over 1.3 times the median); the ratio to the peer is the median of the rounds' ratios, "
+        "its range beside it; aims are judged on the medians; the load is the 1-minute load average as "
+        "each round started",
         f"- aims met: {met} of {met + len(missed)}" + (f"; not met: {'; '.join(missed)}" if missed else ""),
+        f"- rows: {len(kept)}, {no_peer} of them with no peer; slower than the run before"
+        + (f" ({before_name})" if before_name else " (none to compare with)") + f": {len(slower)}"
+        + (f" ({'; '.join(slower)})" if slower else ""),
         "",
-        "| what | ours | peer, same run | aim | met |",
-        "|---|---|---|---|---|",
+        "| what | ours | peer, same run | ours / peer | aim | met | load | watch |",
+        "|---|---|---|---|---|---|---|---|",
     ]
     lines += [f"| {' | '.join(cells)} |" for cells in table]
     (folder / "summary.md").write_text("\n".join(lines) + "\n")
+    (folder / "summary.json").write_text(json.dumps(kept, indent=1) + "\n")
     print("\n".join(lines))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
-    main(sys.argv[1])
+    main(*sys.argv[1:])

@@ -1,10 +1,11 @@
 // WGS-84 to local grid on 1,000,000 points: our pipeline against PROJ's
 // proj_trans_generic on the equivalent pipeline (cartesian, Helmert,
-// inverse cartesian, tmerc), side by side in one process. Then the way back,
-// grid to WGS-84, for the transverse Mercator kinds alone and with seven
-// parameters and the plane block, and the two stereographic kinds both ways,
-// each beside PROJ on the same points; each pair also reports the largest
-// difference between the two answers.
+// inverse cartesian, tmerc), side by side in one process. Then WGS-84 to the
+// grid for the transverse Mercator kinds alone and with seven parameters, the
+// plane block and the height fit, the way back, grid to WGS-84, for the same
+// systems, and the two stereographic kinds both ways, each beside PROJ on the
+// same points; each pair also reports the largest difference between the two
+// answers.
 //   geodesy_bench --convert < in > out   converts "lon lat h" lines to "east north h"
 //                                        as PROJ's cct does (bench/geodesy/compare_with_cct.sh)
 // The counting operator new below pairs malloc with free on purpose.
@@ -131,6 +132,8 @@ struct System {
 };
 constexpr double kPlaneCx = 12.5, kPlaneCy = -8.25, kPlaneTheta = 2.1e-5, kPlaneK = 1.0000123;
 constexpr double kPlaneX0 = 3300000, kPlaneY0 = 500000;
+// The height fit as the fix road applies it, a plane of the height anomaly over the grid.
+constexpr double kFitA0 = 1.75, kFitA1 = 2.5e-6, kFitA2 = -1.25e-6, kFitN0 = 3400000, kFitE0 = 480000;
 
 System SystemOfRow(int row) {
     switch (row) {
@@ -149,6 +152,7 @@ CGeodesy EngineOf(const System& s) {
     g.SetProjection(s.kind, s.falseNorth, s.falseEast, s.centralMeridian, s.scale, s.originLat, 0);
     g.SetSevenPar(s.seven, kDx, kDy, kDz, kWx, kWy, kWz, kDk);
     g.SetPlaneFourPar(s.plane, kPlaneCx, kPlaneCy, kPlaneTheta, kPlaneK, kPlaneX0, kPlaneY0);
+    g.SetFitPar(s.plane ? 1 : 0, kFitA0, kFitA1, kFitA2, 0, 0, 0, kFitN0, kFitE0);
     return g;
 }
 
@@ -169,19 +173,23 @@ std::string ProjProjection(const System& s) {
     return def;
 }
 
+// The plane block as a PROJ step (an affine on east, north).
+std::string ProjPlane() {
+    const double kc = kPlaneK * std::cos(kPlaneTheta), ks = kPlaneK * std::sin(kPlaneTheta);
+    char step[512];
+    std::snprintf(step, sizeof step, " +proj=affine +xoff=%.17g +yoff=%.17g +s11=%.17g +s12=%.17g +s21=%.17g +s22=%.17g",
+                  kPlaneCy + kPlaneY0 - kc * kPlaneY0 - ks * kPlaneX0, kPlaneCx + kPlaneX0 - kc * kPlaneX0 + ks * kPlaneY0,
+                  kc, ks, -ks, kc);
+    return step;
+}
+
 // Grid to WGS-84 as a PROJ pipeline: the plane block undone (an affine on
 // east, north), the projection inverted, and the seven parameters undone (an
 // affine between geocentric frames).
 std::string ProjGridToWgs84(const System& s) {
     std::string p = "+proj=pipeline";
     char step[512];
-    if (s.plane) {
-        const double kc = kPlaneK * std::cos(kPlaneTheta), ks = kPlaneK * std::sin(kPlaneTheta);
-        std::snprintf(step, sizeof step, " +step +inv +proj=affine +xoff=%.17g +yoff=%.17g +s11=%.17g +s12=%.17g +s21=%.17g +s22=%.17g",
-                      kPlaneCy + kPlaneY0 - kc * kPlaneY0 - ks * kPlaneX0, kPlaneCx + kPlaneX0 - kc * kPlaneX0 + ks * kPlaneY0,
-                      kc, ks, -ks, kc);
-        p += step;
-    }
+    if (s.plane) p += " +step +inv" + ProjPlane();
     p += " +step +inv " + ProjProjection(s);
     if (s.seven) {
         const double k = 1 + kDk;
@@ -280,11 +288,12 @@ void BM_OurGridToWgs84(benchmark::State& state) {
     SetPerPoint(state);
 }
 
-void BM_ProjGridToWgs84(benchmark::State& state) {
-    const int row = static_cast<int>(state.range(0));
-    const GridPoints& g = GridPointsOf(row);
+// PROJ on a pipeline over x, y, z (refilled before each pass, untimed); its
+// answers kept under key as (y, x).
+void TimeProj(benchmark::State& state, const std::string& def, const std::vector<double>& x0,
+              const std::vector<double>& y0, const std::vector<double>& z0, const std::string& key) {
     PJ_CONTEXT* ctx = proj_context_create();
-    PJ* pj = proj_create(ctx, ProjGridToWgs84(SystemOfRow(row)).c_str());
+    PJ* pj = proj_create(ctx, def.c_str());
     if (!pj) {
         state.SkipWithError("PROJ refused the pipeline");
         proj_context_destroy(ctx);
@@ -293,24 +302,98 @@ void BM_ProjGridToWgs84(benchmark::State& state) {
     std::vector<double> x(kPoints), y(kPoints), z(kPoints);
     for (auto _ : state) {
         state.PauseTiming();
-        x = g.east;
-        y = g.north;
-        z = g.h;
+        x = x0;
+        y = y0;
+        z = z0;
         state.ResumeTiming();
         proj_trans_generic(pj, PJ_FWD, x.data(), sizeof(double), kPoints, y.data(),
                            sizeof(double), kPoints, z.data(), sizeof(double), kPoints, nullptr, 0, 0);
         benchmark::DoNotOptimize(x.data());
     }
-    Kept()["proj/" + std::to_string(row)] = {y, x};
-    ReportDifference(state, "ours/" + std::to_string(row), "proj/" + std::to_string(row), true, g.lat);
+    Kept()[key] = {y, x};
     SetPerPoint(state);
     proj_destroy(pj);
     proj_context_destroy(ctx);
 }
 
+void BM_ProjGridToWgs84(benchmark::State& state) {
+    const int row = static_cast<int>(state.range(0));
+    const GridPoints& g = GridPointsOf(row);
+    TimeProj(state, ProjGridToWgs84(SystemOfRow(row)), g.east, g.north, g.h, "proj/" + std::to_string(row));
+    ReportDifference(state, "ours/" + std::to_string(row), "proj/" + std::to_string(row), true, g.lat);
+}
+
 // Rows 0-2: the transverse Mercator kinds alone; row 5: with seven parameters and the plane block.
 BENCHMARK(BM_OurGridToWgs84)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjGridToWgs84)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// WGS-84 to the grid as a PROJ pipeline: the seven parameters (cartesian,
+// Helmert, cartesian back), the projection, the plane block (an affine on east,
+// north) and the height fit (an affine giving the height less the anomaly).
+std::string ProjWgs84ToGrid(const System& s) {
+    std::string p = "+proj=pipeline";
+    char step[768];
+    if (s.seven) {
+        std::snprintf(step, sizeof step,
+                      " +step +proj=cart +ellps=WGS84 +step +proj=helmert +convention=coordinate_frame +x=%.17g +y=%.17g"
+                      " +z=%.17g +rx=%.17g +ry=%.17g +rz=%.17g +s=%.17g +step +inv +proj=cart +a=%.17g +rf=%.17g",
+                      kDx, kDy, kDz, kWx * 206264.8062471, kWy * 206264.8062471, kWz * 206264.8062471, kDk * 1e6, s.a,
+                      s.invF);
+        p += step;
+    }
+    p += " +step " + ProjProjection(s);
+    if (s.plane) {
+        p += " +step" + ProjPlane();
+        std::snprintf(step, sizeof step, " +step +proj=affine +zoff=%.17g +s31=%.17g +s32=%.17g +s33=1",
+                      -kFitA0 + kFitA1 * kFitN0 + kFitA2 * kFitE0, -kFitA2, -kFitA1);
+        p += step;
+    }
+    return p;
+}
+
+void BM_OurWgs84ToGrid(benchmark::State& state) {
+    const int row = static_cast<int>(state.range(0));
+    const System s = SystemOfRow(row);
+    const GridPoints& g = GridPointsOf(row);
+    CGeodesy e = EngineOf(s);
+    const bool fit = e.Fit().mode != 0;
+    const Points& p = TestPoints();
+    Answers out;
+    out.first.resize(kPoints);
+    out.second.resize(kPoints);
+    std::vector<double> heights(kPoints);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kPoints; ++i) {
+            double n, east, h;
+            e.Wgs84ToLocalGrid(g.lat[i], g.lon[i], p.h[i], n, east, h);
+            if (fit) h -= e.FitHeightAnomaly(n, east);
+            out.first[i] = n;
+            out.second[i] = east;
+            heights[i] = h;
+        }
+        benchmark::DoNotOptimize(out.first.data());
+        benchmark::DoNotOptimize(heights.data());
+    }
+    Kept()["ours/fwd/tm/" + std::to_string(row)] = std::move(out);
+    SetPerPoint(state);
+}
+
+void BM_ProjWgs84ToGrid(benchmark::State& state) {
+    const int row = static_cast<int>(state.range(0));
+    const GridPoints& g = GridPointsOf(row);
+    std::vector<double> lon(kPoints), lat(kPoints);
+    for (size_t i = 0; i < kPoints; ++i) {
+        lon[i] = g.lon[i] * geo::kDegToRad;
+        lat[i] = g.lat[i] * geo::kDegToRad;
+    }
+    const std::string key = "fwd/tm/" + std::to_string(row);
+    TimeProj(state, ProjWgs84ToGrid(SystemOfRow(row)), lon, lat, TestPoints().h, "proj/" + key);
+    ReportDifference(state, "ours/" + key, "proj/" + key, false, g.lat);
+}
+
+// Rows 0-2: the projection alone; row 5: with seven parameters, the plane block and the height fit.
+BENCHMARK(BM_OurWgs84ToGrid)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjWgs84ToGrid)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 
 void Stereo(benchmark::State& state, bool forward, bool ours) {
     const int kind = static_cast<int>(state.range(0));
