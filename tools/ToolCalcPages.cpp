@@ -75,14 +75,28 @@ void CToolCalcPage::SetText(int id, const std::wstring& text)
         control->SetWindowText(text);
 }
 
-void CToolCalcPage::Warn(UINT text) { MessageBoxW(GetSafeHwnd(), LoadStringW(text), kWarning, MB_OK | MB_ICONEXCLAMATION); }
+void CToolCalcPage::Warn(UINT text) { Warn(LoadStringW(text)); }
 
-bool CToolCalcPage::Refuse(int id, UINT text)
+void CToolCalcPage::Warn(const std::wstring& text) { MessageBoxW(GetSafeHwnd(), text, kWarning, MB_OK | MB_ICONEXCLAMATION); }
+
+bool CToolCalcPage::Refuse(int id, UINT text) { return Refuse(id, LoadStringW(text)); }
+
+bool CToolCalcPage::Refuse(int id, const std::wstring& text)
 {
     Warn(text);
     if (CWnd* control = GetDlgItem(id))
         control->SetFocus();
     return false;
+}
+
+bool CToolCalcPage::ReadNumber(int id, UINT badText, Quantity q, double& value)
+{
+    return ReadNumber(id, badText, value) && (InRange(q, value) || Refuse(id, RangeWarning(q)));
+}
+
+bool CToolCalcPage::InRangeOrRefuse(int id, Quantity q)
+{
+    return LeadingNumberInRange(q, Text(id)) || Refuse(id, RangeWarning(q));
 }
 
 bool CToolCalcPage::ReadNumber(int id, UINT badText, double& value)
@@ -191,6 +205,10 @@ void CToolCalMeet::Calculate()
 {
     GridPoint p[4];
     for (int i = 0; i < 4; ++i)
+        if (!InRangeOrRefuse(kPoints[i][1], Quantity::kGridCoordinate) ||
+            !InRangeOrRefuse(kPoints[i][2], Quantity::kGridCoordinate))
+            return;
+    for (int i = 0; i < 4; ++i)
         p[i] = {Number(kPoints[i][1]), Number(kPoints[i][2])};
     // Lines that do not cross once give no result, and the page says nothing.
     GridPoint crossing;
@@ -219,6 +237,10 @@ BOOL CToolCalOffsetAngle::OnCommand(WPARAM wParam, LPARAM lParam)
 void CToolCalOffsetAngle::Calculate()
 {
     GridPoint p[3];
+    for (int i = 0; i < 3; ++i)
+        if (!InRangeOrRefuse(kPoints[i][1], Quantity::kGridCoordinate) ||
+            !InRangeOrRefuse(kPoints[i][2], Quantity::kGridCoordinate))
+            return;
     for (int i = 0; i < 3; ++i)
         p[i] = {Number(kPoints[i][1]), Number(kPoints[i][2])};
     // A line without length gives no result, and the page says nothing.
@@ -266,6 +288,9 @@ void CToolCalOffsetPoint::Calculate()
 {
     // Every field reads as the number it begins with, an empty one as 0; the
     // angle is packed degrees, minutes and seconds (dd.mmss).
+    if (!InRangeOrRefuse(kNorth, Quantity::kGridCoordinate) || !InRangeOrRefuse(kEast, Quantity::kGridCoordinate) ||
+        !InRangeOrRefuse(kAngle, Quantity::kAngle) || !InRangeOrRefuse(kDistance, Quantity::kDistance))
+        return;
     const GridPoint known{Number(kNorth), Number(kEast)};
     const double packed = Number(kAngle), distance = Number(kDistance);
     if (!AllFinite({known.north, known.east, packed, distance}))

@@ -6,6 +6,7 @@
 
 #include "datastore/CorLib.h"
 #include "platform/ui/View.h"
+#include "shell/helpers/ValueRange.h"
 
 #include <string>
 
@@ -31,11 +32,18 @@ protected:
     void SetText(int id, const std::wstring& text);
     // A typed number; else a "Warning" box and the focus left on the field.
     bool ReadNumber(int id, UINT badText, double& value);
+    // The same, and within the kind's range (else the range is the warning).
+    bool ReadNumber(int id, UINT badText, Quantity q, double& value);
+    // A field the calculators read by its leading number: false, with the range
+    // as the warning, when that number lies outside the kind's range.
+    bool InRangeOrRefuse(int id, Quantity q);
     // The decimal number a field begins with, as the calculators read it: 0 when
     // it begins with none, infinite past what a double holds.
     double Number(int id) const;
     bool Refuse(int id, UINT text);
+    bool Refuse(int id, const std::wstring& text);
     void Warn(UINT text);
+    void Warn(const std::wstring& text);
     // Fills a group from the point picker (plane points only).
     void FetchPoint(int nameId, int northId, int eastId, int heightId = 0);
     // Opens the save menu with its bottom-left corner at the button's.

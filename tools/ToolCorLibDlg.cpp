@@ -12,7 +12,10 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Menu.h"
 #include "shell/filedlg/FileDlg.h"
+#include "shell/helpers/ValueRange.h"
 #include "tools/ToolScreenHost.h"
+
+#include <tuple>
 
 namespace {
 constexpr UINT kPointImages = 303;
@@ -455,6 +458,15 @@ void CToolCoordinateLibAddDlg::OnOK()
     for (const auto& [id, text] : {std::pair{kNorth, &m_strNorth}, std::pair{kEast, &m_strEast}, std::pair{kHeight, &m_strHeight}})
         if (HasFieldBreakingChars(*text)) {
             Refuse(id, kStrBadCoordinate);
+            return;
+        }
+    // Kept as typed, but a number no real point has is refused with its range.
+    const bool geodetic = m_nKind == kCorLibGeodetic;
+    for (const auto& [id, text, q] : {std::tuple{kNorth, &m_strNorth, geodetic ? Quantity::kLatitude : Quantity::kGridCoordinate},
+                                      std::tuple{kEast, &m_strEast, geodetic ? Quantity::kLongitude : Quantity::kGridCoordinate},
+                                      std::tuple{kHeight, &m_strHeight, Quantity::kHeight}})
+        if (!LeadingNumberInRange(q, *text)) {
+            Refuse(id, RangeWarning(q));
             return;
         }
     m_point.strName = m_strName;

@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/ui/DataExchange.h"
 #include "shell/helpers/NumberEntry.h"
+#include "shell/helpers/ValueRange.h"
 
 #include <cwchar>
 
@@ -66,6 +67,10 @@ void CDataFileUpdateFactorFilterDlg::OnOK()
         return;
     if (IsNonFiniteEntry(m_strRecent)) {
         Refuse(kRecent, IDS_NUMBER_NOT_FINITE);
+        return;
+    }
+    if (!LeadingNumberInRange(Quantity::kRecordCount, m_strRecent)) {
+        Refuse(kRecent, RangeWarning(Quantity::kRecordCount));
         return;
     }
     m_filter.bByType = m_bType;

@@ -5,6 +5,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
 #include "platform/ui/DataExchange.h"
+#include "shell/helpers/ValueRange.h"
 
 #include <algorithm>
 
@@ -114,8 +115,11 @@ void CDataFileRecordLookoverEditDlg::OnOK()
             return void(Refuse(kProperty, kStrCommaOrLineBreak));
         if (std::any_of(m_extValues.begin(), m_extValues.end(), HasCommaOrLineBreak))
             return void(Refuse(kExtButton, kStrCommaOrLineBreak));
-        if (!ParseAntennaHeight(m_strAntHeight))
+        const std::optional<double> antenna = ParseAntennaHeight(m_strAntHeight);
+        if (!antenna)
             return void(Refuse(kAntHeight, kStrBadAntenna));
+        if (!InRange(Quantity::kAntennaHeight, *antenna))
+            return void(Refuse(kAntHeight, RangeWarning(Quantity::kAntennaHeight)));
     } else {
         // Delete stands first in the list: a stray OK must not be enough to lose a record.
         const std::wstring question =

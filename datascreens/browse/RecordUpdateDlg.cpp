@@ -5,6 +5,7 @@
 #include "platform/gdi/ImageList.h"
 #include "platform/ui/DataExchange.h"
 #include "shell/helpers/NumberEntry.h"
+#include "shell/helpers/ValueRange.h"
 
 #include <cwchar>
 
@@ -118,6 +119,10 @@ void CDataFileRecordUpdateDlg::OnOK()
     }
     if (IsNonFiniteEntry(m_strNumber)) {
         Refuse(kNumber, IDS_NUMBER_NOT_FINITE);
+        return;
+    }
+    if (!LeadingNumberInRange(Quantity::kRecordCount, m_strNumber)) {
+        Refuse(kNumber, RangeWarning(Quantity::kRecordCount));
         return;
     }
     m_settings.nElementUpdateForm = m_nUpdateForm;

@@ -11,6 +11,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogTemplate.h"
 #include "shell/helpers/NumberEntry.h"
+#include "shell/helpers/ValueRange.h"
 
 #include <cwchar>
 
@@ -192,6 +193,10 @@ void CDataFileRecordCreateDlg::OnOK()
     }
     if (IsNonFiniteEntry(m_strNumber)) {
         WarnAt(*this, kNumber, LoadStringW(IDS_NUMBER_NOT_FINITE));
+        return;
+    }
+    if (!LeadingNumberInRange(Quantity::kRecordCount, m_strNumber)) {
+        WarnAt(*this, kNumber, RangeWarning(Quantity::kRecordCount));
         return;
     }
     RecordPar& p = m_host.Parameters().m_RecordPar;

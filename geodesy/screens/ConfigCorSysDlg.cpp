@@ -4,6 +4,7 @@
 #include "platform/base/Format.h"
 #include "platform/ui/DataExchange.h"
 #include "shell/filedlg/FileDlg.h"
+#include "shell/helpers/ValueRange.h"
 
 #include <cmath>
 
@@ -157,10 +158,18 @@ void CConfigCorSysDatumDlg::OnOK()
             Refuse(kDatumA, kStrSemiMajor);
             return;
         }
+        if (!m_shownA.Untouched(m_aText) && !InRange(Quantity::kSemiMajorAxis, *a)) {
+            Refuse(kDatumA, RangeWarning(Quantity::kSemiMajorAxis));
+            return;
+        }
         const std::optional<double> f =
             m_shownF.Untouched(m_fText) ? std::optional(m_shownF.stored) : ParseDouble(m_fText);
         if (!f || !std::isfinite(*f) || !(*f > 1)) {
             Refuse(kDatumF, kStrInverseFlattening);
+            return;
+        }
+        if (!m_shownF.Untouched(m_fText) && !InRange(Quantity::kInverseFlattening, *f)) {
+            Refuse(kDatumF, RangeWarning(Quantity::kInverseFlattening));
             return;
         }
         m_current.name = LoadStringW(kStrUserDefine);

@@ -120,6 +120,11 @@ void CCorSysParDlg::OnOK()
         values.push_back(Parsed(i));
         if (IsNonFiniteEntry(m_texts[i]) || !std::isfinite(values.back()))
             return static_cast<void>(Refuse(m_fields[i].id, IDS_NUMBER_NOT_FINITE));
+        // A typed value no real system has (a shift of 1e308 m) is refused with its range;
+        // a field left as shown keeps what is stored.
+        const Quantity q = m_fields[i].quantity;
+        if (m_texts[i] != m_shown[i] && !InRange(q, WcsToD(m_texts[i].c_str(), nullptr)))
+            return static_cast<void>(Refuse(m_fields[i].id, RangeWarning(q)));
     }
     if (m_hasUsedBox)
         m_nUsed = m_check;
@@ -131,25 +136,25 @@ void CCorSysParDlg::OnOK()
 CConfigCorSysSevenParDlg::CConfigCorSysSevenParDlg(CWnd* parent) : CCorSysParDlg(kTemplate, parent, true)
 {
     m_fields = {
-        {1125, &m_dx, L"%.10f", Same, Same},
-        {1117, &m_dy, L"%.10f", Same, Same},
-        {1126, &m_dz, L"%.10f", Same, Same},
-        {1127, &m_rx, L"%.12f", ToArcSeconds, FromArcSeconds},
-        {1129, &m_ry, L"%.12f", ToArcSeconds, FromArcSeconds},
-        {1130, &m_rz, L"%.12f", ToArcSeconds, FromArcSeconds},
-        {1128, &m_scale, L"%.12f", ToPpm, FromPpm},
+        {1125, &m_dx, L"%.10f", Same, Same, Quantity::kDatumShift},
+        {1117, &m_dy, L"%.10f", Same, Same, Quantity::kDatumShift},
+        {1126, &m_dz, L"%.10f", Same, Same, Quantity::kDatumShift},
+        {1127, &m_rx, L"%.12f", ToArcSeconds, FromArcSeconds, Quantity::kDatumRotation},
+        {1129, &m_ry, L"%.12f", ToArcSeconds, FromArcSeconds, Quantity::kDatumRotation},
+        {1130, &m_rz, L"%.12f", ToArcSeconds, FromArcSeconds, Quantity::kDatumRotation},
+        {1128, &m_scale, L"%.12f", ToPpm, FromPpm, Quantity::kDatumScale},
     };
 }
 
 CConfigCorSysPlanParDlg::CConfigCorSysPlanParDlg(CWnd* parent) : CCorSysParDlg(kTemplate, parent, true)
 {
     m_fields = {
-        {1125, &m_dx, L"%.6f", Same, Same},
-        {1117, &m_dy, L"%.6f", Same, Same},
-        {1134, &m_rotation, L"%.10f", RadiansToDms, DmsToRadians},
-        {1128, &m_scale, L"%.10f", Same, Same},
-        {1136, &m_originX, L"%.6f", Same, Same},
-        {1137, &m_originY, L"%.6f", Same, Same},
+        {1125, &m_dx, L"%.6f", Same, Same, Quantity::kPlaneShift},
+        {1117, &m_dy, L"%.6f", Same, Same, Quantity::kPlaneShift},
+        {1134, &m_rotation, L"%.10f", RadiansToDms, DmsToRadians, Quantity::kPlaneRotation},
+        {1128, &m_scale, L"%.10f", Same, Same, Quantity::kPlaneScale},
+        {1136, &m_originX, L"%.6f", Same, Same, Quantity::kGridCoordinate},
+        {1137, &m_originY, L"%.6f", Same, Same, Quantity::kGridCoordinate},
     };
 }
 
@@ -162,11 +167,11 @@ bool CConfigCorSysPlanParDlg::Accept()
 CConfigCorSysVerParDlg::CConfigCorSysVerParDlg(CWnd* parent) : CCorSysParDlg(kTemplate, parent, true)
 {
     m_fields = {
-        {1139, &m_northSlope, L"%.10f", Same, Same},
-        {1140, &m_eastSlope, L"%.10f", Same, Same},
-        {1141, &m_add, L"%.6f", Same, Same},
-        {1136, &m_originN, L"%.6f", Same, Same},
-        {1137, &m_originE, L"%.6f", Same, Same},
+        {1139, &m_northSlope, L"%.10f", Same, Same, Quantity::kHeightSlope},
+        {1140, &m_eastSlope, L"%.10f", Same, Same, Quantity::kHeightSlope},
+        {1141, &m_add, L"%.6f", Same, Same, Quantity::kCorrection},
+        {1136, &m_originN, L"%.6f", Same, Same, Quantity::kGridCoordinate},
+        {1137, &m_originE, L"%.6f", Same, Same, Quantity::kGridCoordinate},
     };
 }
 
@@ -184,17 +189,17 @@ CConfigCorSysNiheParDlg::CConfigCorSysNiheParDlg(CWnd* parent) : CCorSysParDlg(k
 {
     const int ids[6] = {1142, 1143, 1118, 1119, 1120, 1121};
     for (int i = 0; i < 6; ++i)
-        m_fields.push_back({ids[i], &m_a[i], L"%.6f", Same, Same});
-    m_fields.push_back({1144, &m_n0, L"%.6f", Same, Same});
-    m_fields.push_back({1145, &m_e0, L"%.6f", Same, Same});
+        m_fields.push_back({ids[i], &m_a[i], L"%.6f", Same, Same, Quantity::kFittingCoefficient});
+    m_fields.push_back({1144, &m_n0, L"%.6f", Same, Same, Quantity::kGridCoordinate});
+    m_fields.push_back({1145, &m_e0, L"%.6f", Same, Same, Quantity::kGridCoordinate});
 }
 
 CConfigCorSysCorrectParDlg::CConfigCorSysCorrectParDlg(CWnd* parent) : CCorSysParDlg(kTemplate, parent, true)
 {
     m_fields = {
-        {1146, &m_north, L"%.5f", Same, Same},
-        {1147, &m_east, L"%.5f", Same, Same},
-        {1148, &m_height, L"%.5f", Same, Same},
+        {1146, &m_north, L"%.5f", Same, Same, Quantity::kCorrection},
+        {1147, &m_east, L"%.5f", Same, Same, Quantity::kCorrection},
+        {1148, &m_height, L"%.5f", Same, Same, Quantity::kCorrection},
     };
 }
 
@@ -207,12 +212,12 @@ constexpr int kOriginLatEdit = 1124;
 CCOnfigCorSysProjectParDlg::CCOnfigCorSysProjectParDlg(CWnd* parent) : CCorSysParDlg(kTemplate, parent, false)
 {
     m_fields = {
-        {1120, &m_center, L"%.10f", DegreesToDms, DmsToDegrees},
-        {1117, &m_falseNorthing, L"%.6f", Same, Same},
-        {1121, &m_falseEasting, L"%.6f", Same, Same},
-        {kScaleEdit, &m_scale, L"%.10f", Same, Same},
-        {1123, &m_height, L"%.6f", Same, Same},
-        {kOriginLatEdit, &m_originLat, L"%.10f", DegreesToDms, DmsToDegrees},
+        {1120, &m_center, L"%.10f", DegreesToDms, DmsToDegrees, Quantity::kCentralMeridian},
+        {1117, &m_falseNorthing, L"%.6f", Same, Same, Quantity::kFalseOffset},
+        {1121, &m_falseEasting, L"%.6f", Same, Same, Quantity::kFalseOffset},
+        {kScaleEdit, &m_scale, L"%.10f", Same, Same, Quantity::kProjectionScale},
+        {1123, &m_height, L"%.6f", Same, Same, Quantity::kProjectionHeight},
+        {kOriginLatEdit, &m_originLat, L"%.10f", DegreesToDms, DmsToDegrees, Quantity::kLatitude},
     };
 }
 

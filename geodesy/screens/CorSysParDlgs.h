@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/controls/ContentDialog.h"
+#include "shell/helpers/ValueRange.h"
 
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ protected:
         const wchar_t* format;
         double (*show)(double);   // stored unit to shown unit
         double (*store)(double);  // back
+        Quantity quantity;        // the range a typed value must lie in, in the shown unit
     };
     CCorSysParDlg(UINT templateId, CWnd* parent, bool hasUsedBox);
 

@@ -9,6 +9,7 @@
 #include "shell/helpers/FileNotRead.h"
 #include "shell/helpers/LiveText.h"
 #include "shell/helpers/NumberEntry.h"
+#include "shell/helpers/ValueRange.h"
 #include "shell/settings/ParameterSet.h"
 
 #include <algorithm>
@@ -371,8 +372,9 @@ bool CConfigRealtimeConfigExtSourceDlg::TakeControls(RealtimePar& out, bool whol
         mountPoint = mountPoint.substr(0, mountPoint.find(L'/'));
     if (out.nExtSourceConnectMode != kModeSerial) {
         const int portNumber = ReadDecimal(port);
-        if (IsNonFiniteEntry(port) || portNumber < 1 || portNumber > 65535) {
+        if (IsNonFiniteEntry(port) || !InRange(Quantity::kTcpPort, portNumber)) {
             Warn(this, 9426, L"The Port Must be From 1 to 65535!");
+            GotoDlgCtrl(GetDlgItem(kNetPort));
             return false;
         }
         if (HasAny(mountPoint, L" \t,\r\n")) {

@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/ui/ColorDialog.h"
 #include "platform/ui/DataExchange.h"
+#include "shell/helpers/ValueRange.h"
 
 #include <cmath>
 #include <cwctype>
@@ -178,7 +179,7 @@ void CConfigGPSSetDlg::OnOK()
     // The mask goes to the receiver and is saved there: one that leaves no
     // satellite above it must not get that far.
     const std::optional<int32_t> mask = ParseInt32(ControlText(this, kMaskList));
-    if (!mask || *mask < 0 || *mask > 59) {
+    if (!mask || !InRange(Quantity::kElevationMask, *mask)) {
         Refuse(kMaskList, IDS_MASK_RANGE);
         return;
     }
@@ -325,6 +326,25 @@ void CConfigRecordDlg::OnOK()
         Refuse(kInterval, kStrInterval);
         return;
     }
+    // Above the floors each has its own message for, no value a receiver or a surveyor has.
+    const bool timed = p.nElementMode == 1, spaced = p.nElementMode == 2;
+    const struct {
+        bool checked;
+        Quantity q;
+        double value;
+        int control;
+    } ranges[] = {
+        {p.nRecordForm == 1 && p.nSmoothTimes != m_par.nSmoothTimes, Quantity::kSmoothingCount, double(p.nSmoothTimes), kSmooth},
+        {p.dMaxPDOP != m_shownPdop.stored, Quantity::kMaxPdop, p.dMaxPDOP, kPdop},
+        {p.dMaxStandardDeviationOfResiduals != m_shownStd.stored, Quantity::kMaxStd, p.dMaxStandardDeviationOfResiduals, kStd},
+        {(timed || spaced) && p.nElementInterval != m_shownInterval.stored,
+         timed ? Quantity::kTimeInterval : Quantity::kDistanceInterval, p.nElementInterval, kInterval},
+    };
+    for (const auto& r : ranges)
+        if (r.checked && !InRange(r.q, r.value)) {
+            Refuse(r.control, RangeWarning(r.q));
+            return;
+        }
     m_par = p;
     EndDialog(IDOK);
 }

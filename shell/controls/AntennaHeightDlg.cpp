@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/ui/ComboBox.h"
+#include "shell/helpers/ValueRange.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ void CConfigRecordAntSetDlg::OnOK()
         const TypedNumber height = ReadTypedNumber(typed);
         if (height.kind != TypedNumber::kNumber) {
             Refuse(kHeightEdit, IDS_ANTENNA_NOT_NUMBER);
+            return;
+        }
+        if (!InRange(Quantity::kAntennaHeight, height.value)) {
+            Refuse(kHeightEdit, RangeWarning(Quantity::kAntennaHeight));
             return;
         }
         m_dHgt = height.value;

@@ -28,9 +28,10 @@ protected:
     }
     void Place() { SetWindowPos(nullptr, 0, 143, 477, 444, SWP_NOZORDER); }
     // Always false, so that a check can end with `return Refuse(...)`.
-    bool Refuse(int controlId, UINT stringId)
+    bool Refuse(int controlId, UINT stringId) { return Refuse(controlId, LoadStringW(stringId)); }
+    bool Refuse(int controlId, const std::wstring& text)
     {
-        MessageBoxW(GetSafeHwnd(), LoadStringW(stringId), L"Warning", MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxW(GetSafeHwnd(), text, L"Warning", MB_OK | MB_ICONEXCLAMATION);
         if (CWnd* control = GetDlgItem(controlId))
             GotoDlgCtrl(control);
         return false;

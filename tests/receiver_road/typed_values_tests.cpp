@@ -9,7 +9,9 @@
 #include "platform/base/Text.h"
 #include "platform/ui/ComboBox.h"
 #include "shell/app/MainFrame.h"
+#include "shell/app/MasterFrame.h"
 #include "shell/helpers/NumberEntry.h"
+#include "shell/helpers/ValueRange.h"
 
 #include <algorithm>
 
@@ -179,6 +181,141 @@ TEST_F(TypedValuesTest, AccessPointNamesOfferEightySevenCarriers)
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a name twice";
     for (const std::wstring& n : names)
         EXPECT_TRUE(!n.empty() && n.find_first_of(L" ,\r\n") == std::wstring::npos) << WideToMb(n);
+}
+
+}  // namespace
+
+namespace {
+
+// One numeric entry: where a person finds it, the kind of number it takes, a
+// value a real survey uses and one no real system, antenna or tolerance has.
+struct NumericEntry {
+    const char* what;
+    int view;                     // the page it is reached from
+    std::vector<OpenStep> steps;  // to its dialog; none: it is on the page
+    int control;
+    Quantity kind;
+    std::wstring real;
+    std::wstring absurd;
+    // Done before the text is typed (the "Used" box, a list choice).
+    std::function<void(UiTestDriver&, CWnd&)> prepare = {};
+    int commit = IDOK;            // what takes the value
+    UINT ownMessage = 0;          // an entry whose own message already says its range
+    bool endsOnOk = true;         // false: OK goes on to open a port, which the test has not
+};
+
+TEST_F(TypedValuesTest, EveryNumericEntryKeepsRealValuesAndRefusesAbsurdOnesSayingTheRange)
+{
+    const auto used = [](UiTestDriver& d, CWnd& w) { d.Click(1131, &w); };
+    const auto planeInUse = [](UiTestDriver& d, CWnd& w) {
+        d.Click(1131, &w);
+        d.SetEditText(1128, L"1", &w);
+    };
+    const auto choose = [](int list, int index) {
+        return [list, index](UiTestDriver& d, CWnd& w) { d.SelectCombo(list, index, &w); };
+    };
+    const auto userDefined = [](UiTestDriver& d, CWnd& w) {
+        d.SelectCombo(1115, static_cast<int>(d.Get<CComboBox>(1115, &w)->GetCount()) - 1, &w);
+    };
+    const std::vector<OpenStep> seven{{kCoordSysButton, 167}, {1114, 180}};
+    const std::vector<OpenStep> plane{{kCoordSysButton, 167}, {1116, 181}};
+    const std::vector<OpenStep> vertical{{kCoordSysButton, 167}, {1117, 182}};
+    const std::vector<OpenStep> fitting{{kCoordSysButton, 167}, {1119, 183}};
+    const std::vector<OpenStep> correction{{kCoordSysButton, 167}, {1118, 185}};
+    const std::vector<OpenStep> projection{{kCoordSysButton, 167}, {1120, 186}};
+    const std::vector<OpenStep> ellipsoid{{kCoordSysButton, 167}, {1115, 179}};
+    const std::vector<OpenStep> record{{kRecordButton, 165}};
+    const std::vector<OpenStep> antenna{{kRecordButton, 165}, {1098, 170}};
+    constexpr int kOptions = 51, kConvert = 61, kPolar = 62, kOffset = 63, kMeet = 64;
+    const std::vector<NumericEntry> entries{
+        {"seven-parameter DX", kOptions, seven, 1125, Quantity::kDatumShift, L"-15.415", L"1e308", used},
+        {"seven-parameter DZ", kOptions, seven, 1126, Quantity::kDatumShift, L"104.2", L"-200000", used},
+        {"seven-parameter RX", kOptions, seven, 1127, Quantity::kDatumRotation, L"1.2", L"3601", used},
+        {"seven-parameter scale", kOptions, seven, 1128, Quantity::kDatumScale, L"-4.5", L"1e12", used},
+        {"plane shift", kOptions, plane, 1125, Quantity::kPlaneShift, L"-3845123.5", L"1e9", planeInUse},
+        {"plane rotation", kOptions, plane, 1134, Quantity::kPlaneRotation, L"0.0130", L"400", planeInUse},
+        {"plane scale", kOptions, plane, 1128, Quantity::kPlaneScale, L"1.0000123", L"11", used},
+        {"plane origin", kOptions, plane, 1136, Quantity::kGridCoordinate, L"4421309.2", L"2e8", planeInUse},
+        {"vertical slope", kOptions, vertical, 1139, Quantity::kHeightSlope, L"0.00001", L"2", used},
+        {"vertical constant", kOptions, vertical, 1141, Quantity::kCorrection, L"12.5", L"1e6", used},
+        {"fitting A0", kOptions, fitting, 1142, Quantity::kFittingCoefficient, L"-10.2", L"1e6", used},
+        {"fitting origin", kOptions, fitting, 1144, Quantity::kGridCoordinate, L"4421309.2", L"1e300", used},
+        {"correction north", kOptions, correction, 1146, Quantity::kCorrection, L"0.35", L"1e6", used},
+        {"central meridian", kOptions, projection, 1120, Quantity::kCentralMeridian, L"117", L"181"},
+        {"false northing", kOptions, projection, 1117, Quantity::kFalseOffset, L"10000000", L"2e8"},
+        {"false easting", kOptions, projection, 1121, Quantity::kFalseOffset, L"38500000", L"1e308"},
+        {"projection scale", kOptions, projection, 1122, Quantity::kProjectionScale, L"0.9996", L"2"},
+        {"projection height", kOptions, projection, 1123, Quantity::kProjectionHeight, L"1500", L"20000"},
+        {"origin latitude", kOptions, projection, 1124, Quantity::kLatitude, L"30.3000", L"91", choose(1119, 2)},
+        {"semi-major axis", kOptions, ellipsoid, 1116, Quantity::kSemiMajorAxis, L"6378137", L"1e308", userDefined},
+        {"inverse flattening", kOptions, ellipsoid, 1117, Quantity::kInverseFlattening, L"298.257", L"1e6",
+         userDefined},
+        {"max PDOP", kOptions, record, 1066, Quantity::kMaxPdop, L"6", L"1e308"},
+        {"max STD", kOptions, record, 1067, Quantity::kMaxStd, L"0.5", L"5000"},
+        {"smoothing", kOptions, record, 1069, Quantity::kSmoothingCount, L"10", L"99999", choose(1068, 1)},
+        {"interval by time", kOptions, record, 1080, Quantity::kTimeInterval, L"5s", L"1e308s", choose(1064, 1)},
+        {"interval by distance", kOptions, record, 1080, Quantity::kDistanceInterval, L"20m", L"1e9m",
+         choose(1064, 2)},
+        {"antenna height", kOptions, antenna, 1081, Quantity::kAntennaHeight, L"1.8", L"1e308"},
+        {"mask angle", kOptions, {{kGpsButton, 151}}, 1331, Quantity::kElevationMask, L"15", L"90", {}, IDOK, 1900},
+        {"caster port", kOptions, {{1074, 172}, {1098, 173}}, 1093, Quantity::kTcpPort, L"2101", L"70000", {}, IDOK,
+         9426, false},
+        {"polar north", kPolar, {}, 1259, Quantity::kGridCoordinate, L"4421309.2", L"1e308", {}, 1218},
+        {"polar angle", kPolar, {}, 1211, Quantity::kAngle, L"45.3000", L"400", {}, 1218},
+        {"polar distance", kPolar, {}, 1212, Quantity::kDistance, L"25", L"2e6", {}, 1218},
+        {"offset start east", kOffset, {}, 1253, Quantity::kGridCoordinate, L"38512345.6", L"-1e200", {}, 1218},
+        {"meet end north", kMeet, {}, 1249, Quantity::kGridCoordinate, L"4421309.2", L"1e9", {}, 1218},
+        {"convert north", kConvert, {}, 1192, Quantity::kGridCoordinate, L"4421309.2", L"1e308", choose(1190, 0), 1198},
+        {"convert height", kConvert, {}, 1193, Quantity::kHeight, L"52.3", L"1e7", choose(1190, 0), 1198},
+    };
+    for (const NumericEntry& e : entries) {
+        const std::wstring warning = e.ownMessage ? LoadStringW(e.ownMessage) : RangeWarning(e.kind);
+        for (const bool absurd : {true, false}) {
+            const std::wstring& text = absurd ? e.absurd : e.real;
+            SCOPED_TRACE(std::string(e.what) + " " + WideToMb(text));
+            // Types the value as a person does, takes it, and says what boxes came up.
+            const auto attempt = [&](CWnd& w) {
+                if (e.prepare)
+                    e.prepare(*driver_, w);
+                NewBoxes();
+                driver_->SetEditText(e.control, text, &w);
+                driver_->Boxes().Answer(IDOK);
+                driver_->Click(e.commit, &w);
+                return NewBoxes();
+            };
+            Frame().SwitchToView(e.view);  // false when it is shown already
+            CWnd* page = Frame().MasterFrame()->FindView(e.view);
+            ASSERT_NE(page, nullptr);
+            if (e.steps.empty()) {
+                // A calculator's page: the fields of the other points are left as they are.
+                for (int id : {1259, 1260, 1211, 1212, 1192, 1117, 1193})
+                    if (id != e.control && driver_->Get<CWnd>(id, page) && driver_->Text(id, page).empty())
+                        driver_->SetEditText(id, L"1", page);
+                const std::vector<std::wstring> boxes = attempt(*page);
+                if (absurd) {
+                    EXPECT_EQ(boxes, std::vector<std::wstring>{warning});
+                    EXPECT_TRUE(driver_->HasFocus(e.control, page));
+                } else {
+                    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), warning), 0);
+                }
+                driver_->SetEditText(e.control, L"", page);
+                continue;
+            }
+            ASSERT_TRUE(OpenFrom(page, e.steps, [&](CDialog& d) {
+                const std::vector<std::wstring> boxes = attempt(d);
+                if (absurd) {
+                    EXPECT_FALSE(d.HasEnded());
+                    EXPECT_EQ(boxes, std::vector<std::wstring>{warning});
+                    EXPECT_TRUE(driver_->HasFocus(e.control, &d));
+                } else if (e.endsOnOk) {
+                    EXPECT_TRUE(d.HasEnded());
+                    EXPECT_TRUE(boxes.empty()) << WideToMb(boxes.empty() ? L"" : boxes.front());
+                } else {
+                    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), warning), 0);
+                }
+            }));
+        }
+    }
 }
 
 }  // namespace

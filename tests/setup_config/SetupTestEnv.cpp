@@ -54,6 +54,11 @@ bool SetupTest::Open(const std::vector<OpenStep>& steps, const std::function<voi
     return Follow(*driver_, Options(), steps, 0, inner);
 }
 
+bool SetupTest::OpenFrom(CWnd* root, const std::vector<OpenStep>& steps, const std::function<void(CDialog&)>& inner)
+{
+    return Follow(*driver_, root, steps, 0, inner);
+}
+
 void SetupTest::Enter(int id, const std::wstring& text, CDialog& dialog)
 {
     driver_->SetEditText(id, text, &dialog);

@@ -31,6 +31,8 @@ protected:
     // Follows the steps from the options page; `inner` runs in the last dialog, which is cancelled
     // afterwards unless `inner` ended it. False when a dialog did not open.
     bool Open(const std::vector<OpenStep>& steps, const std::function<void(CDialog&)>& inner);
+    // The same from another window (a page of the program).
+    bool OpenFrom(CWnd* root, const std::vector<OpenStep>& steps, const std::function<void(CDialog&)>& inner);
     // Types into an edit or the field of an editable list, as a person does.
     void Enter(int id, const std::wstring& text, CDialog& dialog);
     // The texts of the message boxes raised since the last call.

@@ -146,7 +146,7 @@ TEST_F(EditorTest, AngleFieldsTakeAndShowPackedDegreesMinutesAndSeconds)
         double degrees;
         std::wstring shown;
     } cases[] = {
-        {L"114.3000", 114.5, L"114.3000000000"},
+        {L"84.3000", 84.5, L"84.3000000000"},  // within a latitude's range: both fields take it
         {L"-75.1530", -(75 + 15.0 / 60 + 30.0 / 3600), L"-75.1530000000"},
         {L"0.0000305", 0.305 / 3600, L"0.0000305000"},
         {L"29.5959999", 29 + 59.0 / 60 + 59.999 / 3600, L"29.5959999000"},

@@ -9,6 +9,7 @@
 #include "platform/base/Resources.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/StringUtil.h"
+#include "shell/helpers/ValueRange.h"
 #include "platform/base/Text.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/ComboBox.h"
@@ -239,8 +240,12 @@ bool CToolControlLibAddDlg::Accept()
     double v = 0;
     if (!ReadNumberText(m_knownNorth, v))
         return Refuse(kKnownNorth, kStrBadNorth);
+    if (!InRange(Quantity::kGridCoordinate, v))
+        return Refuse(kKnownNorth, RangeWarning(Quantity::kGridCoordinate));
     if (!ReadNumberText(m_knownEast, v))
         return Refuse(kKnownEast, kStrBadEast);
+    if (!InRange(Quantity::kGridCoordinate, v))
+        return Refuse(kKnownEast, RangeWarning(Quantity::kGridCoordinate));
     if (!ReadDmsText(m_latitude, 90, v))
         return Refuse(kLatitude, kStrBadLatitude);
     if (!ReadDmsText(m_longitude, 360, v))
@@ -248,8 +253,12 @@ bool CToolControlLibAddDlg::Accept()
     // Heights may stay empty for a pair that is not used vertically.
     const bool vertical = m_useMode == 2 || m_useMode == 3;
     for (const auto& [id, text] : {std::pair{kKnownHeight, &m_knownHeight}, {kMeasuredHeight, &m_measuredHeight}})
-        if ((vertical || !Trimmed(*text).empty()) && !ReadNumberText(*text, v))
-            return Refuse(id, kStrBadHeight);
+        if (vertical || !Trimmed(*text).empty()) {
+            if (!ReadNumberText(*text, v))
+                return Refuse(id, kStrBadHeight);
+            if (!InRange(Quantity::kHeight, v))
+                return Refuse(id, RangeWarning(Quantity::kHeight));
+        }
     return true;
 }
 
@@ -356,6 +365,14 @@ void CToolControlLibAddGetCurCorDlg::Start(bool fromButton)
             Refuse(id, IDS_NUMBER_NOT_FINITE);
             return;
         }
+    if (!LeadingNumberInRange(Quantity::kRecordCount, count)) {
+        Refuse(kSmoothCount, RangeWarning(Quantity::kRecordCount));
+        return;
+    }
+    if (!m_shownLimit.Untouched(limit) && !LeadingNumberInRange(Quantity::kStandardDeviation, limit)) {
+        Refuse(kResidualLimit, RangeWarning(Quantity::kStandardDeviation));
+        return;
+    }
     auto* type = static_cast<CComboBox*>(GetDlgItem(kCollectType));
     m_nCollectType = type && type->GetCurSel() == 0 ? 0 : 1;
     m_nCollectNum = static_cast<int>(std::wcstol(Trimmed(count).c_str(), nullptr, 10));

@@ -83,10 +83,11 @@ bool CToolConvert::ReadSource(int kind, double value[3])
             return Refuse(kSource[0], kStrBadLatitude);
         if (!ReadDmsText(Text(kSource[1]), 360, value[1]))
             return Refuse(kSource[1], kStrBadLongitude);
-    } else if (!ReadNumber(kSource[0], kStrBadNorth, value[0]) || !ReadNumber(kSource[1], kStrBadEast, value[1])) {
+    } else if (!ReadNumber(kSource[0], kStrBadNorth, Quantity::kGridCoordinate, value[0]) ||
+               !ReadNumber(kSource[1], kStrBadEast, Quantity::kGridCoordinate, value[1])) {
         return false;
     }
-    return ReadNumber(kSource[2], kStrBadHeight, value[2]);
+    return ReadNumber(kSource[2], kStrBadHeight, Quantity::kHeight, value[2]);
 }
 
 void CToolConvert::Convert()

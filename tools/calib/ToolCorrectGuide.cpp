@@ -155,18 +155,19 @@ bool CToolCorrectGuide::Accept()
         return Refuse(kKnownName, kStrBadName);
     if (HasFieldBreakingChars(Text(kMeasuredName)))
         return Refuse(kMeasuredName, kStrBadName);
-    if (!ReadNumberText(Text(kKnownNorth), v))
-        return Refuse(kKnownNorth, kStrBadNorth);
-    if (!ReadNumberText(Text(kKnownEast), v))
-        return Refuse(kKnownEast, kStrBadEast);
+    if (!ReadNumber(kKnownNorth, kStrBadNorth, Quantity::kGridCoordinate, v) ||
+        !ReadNumber(kKnownEast, kStrBadEast, Quantity::kGridCoordinate, v))
+        return false;
     if (!ReadDmsText(Text(kLatitude), 90, v))
         return Refuse(kLatitude, kStrBadLatitude);
     if (!ReadDmsText(Text(kLongitude), 360, v))
         return Refuse(kLongitude, kStrBadLongitude);
-    if (!HeightText(Text(kKnownHeight)))
-        return Refuse(kKnownHeight, kStrBadHeight);
-    if (!HeightText(Text(kMeasuredHeight)))
-        return Refuse(kMeasuredHeight, kStrBadHeight);
+    for (int id : {kKnownHeight, kMeasuredHeight}) {
+        if (!HeightText(Text(id)))
+            return Refuse(id, kStrBadHeight);
+        if (!InRangeOrRefuse(id, Quantity::kHeight))
+            return false;
+    }
     return true;
 }
 

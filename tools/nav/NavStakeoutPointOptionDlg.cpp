@@ -5,6 +5,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/ui/DataExchange.h"
+#include "shell/helpers/ValueRange.h"
 
 namespace {
 constexpr UINT kStrRangeEmpty = 508;
@@ -58,6 +59,11 @@ void CNavStakeoutPointOptionDlg::OnOK()
     const double range = untouched ? m_shownRange.stored : ReadRange(m_strRange);
     if (!(range >= 0.01)) {
         MessageBoxW(GetSafeHwnd(), LoadStringW(kStrRangeTooSmall), LoadStringW(kStrTip), MB_OK | MB_ICONEXCLAMATION);
+        GotoDlgCtrl(GetDlgItem(kRange));
+        return;
+    }
+    if (!untouched && !InRange(Quantity::kDistance, range)) {
+        MessageBoxW(GetSafeHwnd(), RangeWarning(Quantity::kDistance), LoadStringW(kStrTip), MB_OK | MB_ICONEXCLAMATION);
         GotoDlgCtrl(GetDlgItem(kRange));
         return;
     }
