@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <type_traits>
 
 #include "mapview/MapMessages.h"
 #include "mapview/dxf/DxfPainter.h"
@@ -13,6 +15,7 @@
 #include "platform/base/Text.h"
 #include "platform/core/MessageQueue.h"
 #include "shell/helpers/AppendTextFile.h"
+#include "shell/helpers/ProgramFolders.h"
 
 namespace {
 
@@ -39,34 +42,12 @@ constexpr size_t kMaxKindName = 31;
 
 void WriteDiagnostic(const wchar_t* name, const wchar_t* text)
 {
+    // Each write replaces the file with this text, synced: a file that holds it
+    // already stays as it is, which is what writing it again would leave.
+    std::string now;
+    if (ReadWholeFile(std::wstring(kSettingsFolder) + L"\\" + name, now, 64) && now == WideToMb(text)) return;
     std::wstring path = name;
     AppendTextFile(path, text, true);
-}
-
-// The whole file straight into one buffer of its size: a drawing may be tens of MB,
-// so neither a second copy nor a zero-filled buffer first. False with
-// ERROR_NOT_ENOUGH_MEMORY when it is larger than allowed.
-bool ReadFileBytes(const std::wstring& path, std::unique_ptr<char[]>& out, size_t& size, uint64_t maxBytes)
-{
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
-    const uint64_t length = file.GetLength();
-    if (length > maxBytes) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    out.reset(new (std::nothrow) char[length + 1]);
-    if (!out) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    size = 0;
-    while (size < length) {
-        const UINT n = file.Read(out.get() + size, static_cast<UINT>(std::min<uint64_t>(length - size, 1u << 30)));
-        if (n == 0) break;  // the file shrank while it was read
-        size += n;
-    }
-    return true;
 }
 
 std::wstring TrimTrailingBlanks(std::wstring s)
@@ -91,6 +72,7 @@ CDxfDrawing::~CDxfDrawing() { Clear(); }
 void CDxfDrawing::Clear()
 {
     pairs_.Clear();
+    bytes_.clear();
     entities_.clear();
     arena_->release();
     modelSpace_.clear();
@@ -120,7 +102,8 @@ std::wstring CDxfDrawing::Problem() const
         text = FormatW(LoadStringW(IDS_DXF_READ).c_str(), problemName_.c_str());
     }
     if (damaged_ > 0)
-        text += L" " + FormatW(LoadStringW(IDS_DXF_DAMAGED_LEFT_OUT).c_str(), static_cast<int>(damaged_));
+        text += L" " + FormatW(LoadStringW(IDS_DXF_DAMAGED_LEFT_OUT).c_str(), static_cast<int>(damaged_),
+                               static_cast<int>(firstDamagedLine_));
     if (!passedOver_.empty()) {
         std::wstring kinds;
         for (const auto& [name, count] : passedOver_)
@@ -140,48 +123,59 @@ bool CDxfDrawing::Read(const std::wstring& rawPath, HWND progressWindow)
     WriteDiagnostic(L"Debug_ReadDxf.txt", L"Read DXF...\r\n\r\n");
     WriteDiagnostic(L"Debug_ReadTable.txt", L"Read Table...\r\n\r\n");
     Clear();
-    std::unique_ptr<char[]> buffer;
-    size_t size = 0;
-    if (!ReadFileBytes(path, buffer, size, kMaxFileBytes)) {
-        problemId_ = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? IDS_DXF_TOO_LARGE : IDS_DXF_CANNOT_OPEN;
-        problemName_ = path;
+    problemName_ = path;
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
+        problemId_ = IDS_DXF_CANNOT_OPEN;
         return false;
     }
-    const bool ok = ReadBuffer(std::move(buffer), size, progressWindow);
-    problemName_ = path;
-    return ok;
+    const uint64_t length = file.GetLength();
+    if (length > kMaxFileBytes) {
+        problemId_ = IDS_DXF_TOO_LARGE;
+        return false;
+    }
+    pairs_.Open(std::move(file), length);
+    return ReadPairs(progressWindow);
 }
 
-bool CDxfDrawing::ReadBytes(std::string bytes, HWND progressWindow)
-{
-    const size_t size = bytes.size();
-    std::unique_ptr<char[]> buffer(new char[size + 1]);
-    std::copy(bytes.begin(), bytes.end(), buffer.get());
-    return ReadBuffer(std::move(buffer), size, progressWindow);
-}
-
-bool CDxfDrawing::ReadBuffer(std::unique_ptr<char[]> buffer, size_t size, HWND progressWindow)
+bool CDxfDrawing::ReadBytes(std::string bytes, HWND progressWindow, size_t blockBytes)
 {
     Clear();
+    bytes_ = std::move(bytes);
+    pairs_.Open(bytes_, blockBytes);
+    return ReadPairs(progressWindow);
+}
+
+bool CDxfDrawing::ReadPairs(HWND progressWindow)
+{
     problemId_ = 0;
-    badNumbers_ = firstBadNumberLine_ = 0;
+    badNumbers_ = firstBadNumberLine_ = firstBadPair_ = 0;
     firstBadValue_.clear();
-    damaged_ = 0;
+    damaged_ = firstDamagedLine_ = 0;
     passedOver_.clear();
     sawEof_ = openSection_ = false;
-    static constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
-    if (std::string_view(buffer.get(), size).substr(0, kBinarySentinel.size()) == kBinarySentinel) {
-        problemId_ = IDS_DXF_BINARY;
-        return false;
-    }
+    bool ok = true;
     try {
-        SendProgress(progressWindow, 0);
-        pairs_.Build(std::move(buffer), size, [&](int percent) {
-            if (percent > 0) SendProgress(progressWindow, percent);
-        });
-        SendProgress(progressWindow, 100);
-        Walk();
-        Link();
+        if (pairs_.StartsWith("AutoCAD Binary DXF")) {
+            problemId_ = IDS_DXF_BINARY;
+            ok = false;
+        } else {
+            SendProgress(progressWindow, 0);
+            struct Context {
+                HWND window;
+            } context{progressWindow};
+            pairs_.SetProgress(
+                [](void* c, int percent) {
+                    if (percent > 0) SendProgress(static_cast<Context*>(c)->window, percent);
+                },
+                &context);
+            Walk();
+            // Damage after the end marker is said too.
+            pairs_.ReadToEnd();
+            pairs_.SetProgress(nullptr, nullptr);
+            SendProgress(progressWindow, 100);
+            Link();
+        }
     } catch (const std::bad_alloc&) {
         Clear();
         problemId_ = IDS_DXF_TOO_LARGE;
@@ -190,10 +184,12 @@ bool CDxfDrawing::ReadBuffer(std::unique_ptr<char[]> buffer, size_t size, HWND p
         Clear();
         return false;
     }
-    Report();
+    if (ok) Report();
     // The pairs and bytes are needed only while reading.
     pairs_.Clear();
-    return true;
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    return ok;
 }
 
 void CDxfDrawing::Report()
@@ -207,42 +203,41 @@ void CDxfDrawing::Report()
         problemId_ = IDS_DXF_TRUNCATED;
     } else if (badNumbers_ > 0) {
         problemId_ = IDS_DXF_BAD_NUMBERS;
-    }
-    if (badNumbers_ > 0 && problemId_ == IDS_DXF_BAD_NUMBERS) {
-        const size_t pair = firstBadNumberLine_;
-        firstBadNumberLine_ = pairs_.LineOf(pair) + 1;  // the value's line
-        firstBadValue_ = pairs_.Text(pair).substr(0, 40);
+        firstBadNumberLine_ = DxfPairList::LineOf(firstBadPair_) + 1;  // the value's line
     }
 }
 
-size_t CDxfDrawing::RecordEnd(size_t from) const
+size_t CDxfDrawing::RecordEnd(size_t from)
 {
     size_t i = from;
-    while (i < pairs_.size() && pairs_.Code(i) != 0) ++i;
+    while (pairs_.Has(i) && pairs_.Code(i) != 0) ++i;
     return i;
 }
 
 void CDxfDrawing::NoteNumbers(const DxfGroups& g)
 {
     if (g.badNumbers == 0) return;
-    if (badNumbers_ == 0) firstBadNumberLine_ = g.firstBadPair;
+    if (badNumbers_ == 0) {
+        // The pair is gone by the time the drawing is read: its text is kept now.
+        firstBadPair_ = g.firstBadPair;
+        firstBadValue_ = pairs_.Text(g.firstBadPair).substr(0, 40);
+    }
     badNumbers_ += g.badNumbers;
 }
 
 void CDxfDrawing::Walk()
 {
     position_ = 0;
-    const size_t n = pairs_.size();
     // Every record starts with a code-0 pair; the walk visits each of them once, so
     // unknown sections, tables and entities are passed over without ending anything.
-    while (position_ < n) {
+    while (pairs_.Has(position_)) {
+        pairs_.Release(position_);
         if (pairs_.Code(position_) != 0) {
             ++position_;
             continue;
         }
         if (pairs_.ValueIs(position_, "EOF")) {
             sawEof_ = true;
-            position_ = n;
             break;
         }
         if (!pairs_.ValueIs(position_, "SECTION")) {
@@ -251,7 +246,7 @@ void CDxfDrawing::Walk()
         }
         ++position_;
         section_ = kOther;
-        if (position_ < n) {
+        if (pairs_.Has(position_)) {
             const size_t at = position_++;
             if (pairs_.ValueIs(at, "HEADER")) section_ = kHeader;
             else if (pairs_.ValueIs(at, "TABLES")) section_ = kTables;
@@ -261,14 +256,15 @@ void CDxfDrawing::Walk()
         openSection_ = true;
         switch (section_) {
         case kTables:
-            while (position_ < n && section_ == kTables) {
+            while (pairs_.Has(position_) && section_ == kTables) {
                 const size_t i = position_;
+                pairs_.Release(i);
                 if (pairs_.Code(i) != 0) {
                     ++position_;
                 } else if (pairs_.ValueIs(i, "TABLE")) {
                     position_ = i + 1;
                     int table = kOtherTable;
-                    if (position_ < n) {
+                    if (pairs_.Has(position_)) {
                         const size_t at = position_++;
                         if (pairs_.ValueIs(at, "LAYER")) table = kLayer;
                         else if (pairs_.ValueIs(at, "LTYPE")) table = kLineType;
@@ -294,7 +290,8 @@ void CDxfDrawing::Walk()
             break;
         default:
             // Header and unknown sections: nothing is read, up to their end.
-            while (position_ < n) {
+            while (pairs_.Has(position_)) {
+                pairs_.Release(position_);
                 if (pairs_.Code(position_) == 0) {
                     if (pairs_.ValueIs(position_, "ENDSEC")) {
                         ++position_;
@@ -313,7 +310,6 @@ void CDxfDrawing::Walk()
 
 void CDxfDrawing::ReadTable(int table)
 {
-    const size_t n = pairs_.size();
     static constexpr std::string_view kEntryNames[] = {"DIMSTYLE", "LAYER", "LTYPE", "STYLE"};
     std::string_view entryName;
     switch (table) {
@@ -325,8 +321,9 @@ void CDxfDrawing::ReadTable(int table)
     }
     // The table's own header groups run to the first code-0 pair.
     position_ = RecordEnd(position_);
-    while (position_ < n) {
+    while (pairs_.Has(position_)) {
         const size_t i = position_;
+        pairs_.Release(i);
         if (pairs_.ValueIs(i, "ENDTAB")) {
             ++position_;
             return;
@@ -351,9 +348,9 @@ void CDxfDrawing::ReadTable(int table)
 
 void CDxfDrawing::ReadBlocksSection()
 {
-    const size_t n = pairs_.size();
-    while (position_ < n) {
+    while (pairs_.Has(position_)) {
         const size_t i = position_;
+        pairs_.Release(i);
         if (pairs_.Code(i) != 0) {
             ++position_;
             continue;
@@ -412,9 +409,9 @@ DxfEntityPtr CDxfDrawing::MakeEntity(size_t at, std::span<const int>& required)
     return nullptr;
 }
 
-bool CDxfDrawing::RecordWhole(size_t begin, size_t end, std::span<const int> required) const
+bool CDxfDrawing::RecordWhole(size_t begin, size_t end, std::span<const int> required)
 {
-    if (end >= pairs_.size()) return false;  // the file ends inside the record
+    if (!pairs_.Has(end)) return false;  // the file ends inside the record
     uint32_t seen = 0;
     for (size_t i = begin; i < end; ++i) {
         const int32_t code = pairs_.Code(i);
@@ -428,43 +425,67 @@ bool CDxfDrawing::RecordWhole(size_t begin, size_t end, std::span<const int> req
 void CDxfDrawing::NotePassedOver(size_t at)
 {
     if (pairs_.ValueIs(at, "SEQEND") || pairs_.ValueIs(at, "VERTEX") || pairs_.ValueIs(at, "ENDBLK")) return;
-    std::string name(pairs_.Value(at));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-    bool nameLike = !name.empty() && name.size() <= kMaxKindName;
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) nameLike = false;
+    std::string_view value = pairs_.Value(at);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    // A kind is a name of letters, digits, '_' and '-' with a letter in it (3DFACE is
+    // one). Anything else where a kind belongs (a number above all, when the groups
+    // are out of step) is damage.
+    auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    bool kind = !value.empty() && value.size() <= kMaxKindName, letter = false;
+    for (char c : value) {
+        letter = letter || isLetter(c);
+        if (!(isLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-')) kind = false;
     }
-    if (!nameLike || (passedOver_.size() >= kMaxKindsNamed && !passedOver_.count(name))) name = "?";
+    kind = kind && letter;
+    if (!kind) {
+        NoteDamaged(at);
+        return;
+    }
+    std::string name(value);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    // Only a few kinds are named; the others are counted together.
+    if (passedOver_.size() >= kMaxKindsNamed && !passedOver_.count(name)) name = "?";
     ++passedOver_[name];
+}
+
+void CDxfDrawing::NoteDamaged(size_t at)
+{
+    if (damaged_++ == 0) firstDamagedLine_ = DxfPairList::LineOf(at);
 }
 
 bool CDxfDrawing::ReadPolylineVertices(CDxfPolyline& polyline)
 {
     static constexpr std::span<const int> kVertexGroups = kOnePoint;
-    const size_t n = pairs_.size();
-    size_t count = 0;
-    for (size_t i = position_; i < n; i = RecordEnd(i + 1), ++count)
-        if (pairs_.Code(i) != 0 || !pairs_.ValueIs(i, "VERTEX")) break;
-    polyline.vertices.reserve(count);
+    // The vertices gather in a list kept from polyline to polyline, then are copied
+    // into the arena at their number.
+    vertices_.clear();
     bool whole = true;
-    while (position_ < n && pairs_.Code(position_) == 0 && pairs_.ValueIs(position_, "VERTEX")) {
+    while (pairs_.Has(position_) && pairs_.Code(position_) == 0 && pairs_.ValueIs(position_, "VERTEX")) {
+        pairs_.Release(position_);
         const size_t begin = position_ + 1, end = RecordEnd(begin);
         DxfGroups groups(pairs_, begin, end, names_);
-        polyline.vertices.emplace_back();
-        polyline.vertices.back().Read(groups);
+        vertices_.emplace_back();
+        vertices_.back().Read(groups);
         NoteNumbers(groups);
         whole = whole && groups.badNumbers == 0 && RecordWhole(begin, end, kVertexGroups);
         position_ = end;
     }
-    return whole && position_ < n;
+    static_assert(std::is_trivially_destructible_v<CDxfVertex>, "the arena never destroys them");
+    if (!vertices_.empty()) {
+        auto* kept = static_cast<CDxfVertex*>(
+            arena_->allocate(vertices_.size() * sizeof(CDxfVertex), alignof(CDxfVertex)));
+        std::uninitialized_copy(vertices_.begin(), vertices_.end(), kept);
+        polyline.vertices = std::span<const CDxfVertex>(kept, vertices_.size());
+    }
+    return whole && pairs_.Has(position_);
 }
 
 void CDxfDrawing::ReadEntities(bool inBlock)
 {
-    const size_t n = pairs_.size();
-    while (position_ < n) {
+    while (pairs_.Has(position_)) {
         const size_t i = position_;
+        pairs_.Release(i);
         if (pairs_.Code(i) != 0) {
             ++position_;
             continue;
@@ -501,7 +522,7 @@ void CDxfDrawing::ReadEntities(bool inBlock)
             whole = ReadPolylineVertices(*polyline) && whole;
         // Half an entity would be drawn (and measured) somewhere it never was.
         if (!whole) {
-            ++damaged_;
+            NoteDamaged(i);
             continue;
         }
         entities_.push_back(std::move(entity));

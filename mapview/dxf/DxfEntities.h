@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -202,7 +203,8 @@ public:
     int32_t flags = 0;
     double thickness = 0;
     double ownScale = 1.0;  // group 48, kept apart from the common line type scale
-    std::vector<CDxfVertex> vertices;
+    // In the drawing's arena, which the polyline lives in too.
+    std::span<const CDxfVertex> vertices;
     void Draw(DxfPainter& p) const override;
     using CDxfEntity::Draw;
 

@@ -1,6 +1,7 @@
 #include "mapview/dxf/DxfPairs.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -87,90 +88,243 @@ int32_t DxfParseInt(std::string_view text, bool& ok)
     return ok ? value : 0;
 }
 
-void DxfPairList::Build(std::string bytes)
+void DxfPairList::Open(std::string_view bytes, size_t blockBytes)
 {
-    Build(std::move(bytes), [](int) {});
+    Clear();
+    memory_ = bytes;
+    fromMemory_ = true;
+    memoryBlock_ = blockBytes;
+    fileSize_ = bytes.size();
+    if (blockBytes == 0) {
+        data_ = bytes.data();
+        have_ = bytes.size();
+        sourceEnded_ = true;
+    }
 }
 
-void DxfPairList::BuildWith(void (*report)(void*, int), void* context)
+void DxfPairList::Open(CFile file, uint64_t size)
+{
+    Clear();
+    file_ = std::move(file);
+    fileSize_ = size;
+}
+
+namespace {
+
+// The first CR or LF in [p, limit), or limit. Lines are short, so whole words are
+// tested for a byte below 14 (which takes in both line ends) before single bytes.
+const char* LineEnd(const char* p, const char* limit)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        while (limit - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            uint64_t below = (word - kOnes * 14) & ~word & kHighs;
+            while (below != 0) {
+                // The lowest flagged byte is exact; bytes above it may be flagged by a borrow.
+                const char* at = p + (std::countr_zero(below) >> 3);
+                if (*at == '\n' || *at == '\r') return at;
+                below &= below - 1;
+            }
+            p += 8;
+        }
+    }
+    while (p < limit && *p != '\n' && *p != '\r') ++p;
+    return p;
+}
+
+}  // namespace
+
+void DxfPairList::AddPair(size_t codeBegin, size_t codeEnd, size_t valueBegin, size_t valueEnd)
+{
+    const int32_t code = ParseCode(std::string_view(data_ + codeBegin, codeEnd - codeBegin));
+    if (code == kBadCode && issues_.badCodes++ == 0) issues_.firstBadCodeLine = LineOf(Count());
+    const size_t valueLength = valueEnd - valueBegin;
+    entries_.push_back(Entry{static_cast<uint32_t>(valueBegin),
+                             valueLength >= kLongValue ? kLongValue : static_cast<uint16_t>(valueLength),
+                             static_cast<int16_t>(code)});
+}
+
+void DxfPairList::Report()
+{
+    const uint64_t at = dataStart_ + scan_;
+    const int percent = fileSize_ ? static_cast<int>(std::min<uint64_t>(at, fileSize_) * 100 / fileSize_) : 0;
+    if (percent == lastPercent_) return;
+    lastPercent_ = percent;
+    if (report_) report_(reportContext_, percent);
+}
+
+void DxfPairList::SplitPairs()
 {
     const char* const base = data_;
-    const size_t length = size_;
-    // Two lines a pair: counting the line ends first sizes the list once.
-    size_t lineEnds = static_cast<size_t>(std::count(base, base + length, '\n'));
-    if (lineEnds == 0) lineEnds = static_cast<size_t>(std::count(base, base + length, '\r'));
-    entries_.reserve(lineEnds / 2 + 2);
-
-    size_t pos = 0;
-    int lastPercent = -1;
-    // Reads one line; returns its [begin, end) and moves pos past its line end.
-    auto nextLine = [&](size_t& begin, size_t& end) {
-        while (pos < length && base[pos] == ' ') ++pos;
-        begin = pos;
-        // Lines are short: a plain scan for either line end beats two memchr calls.
-        size_t p = pos;
-        while (p < length && base[p] != '\n' && base[p] != '\r') ++p;
-        end = p;
-        pos = end;
-        if (pos < length) {
-            if (base[pos] == '\r' && pos + 1 < length && base[pos + 1] == '\n') pos += 2;
-            else ++pos;
-        }
+    const size_t length = have_;
+    const bool last = sourceEnded_;
+    // Progress is said whenever the percentage of the bytes read changes.
+    const uint64_t total = fileSize_ ? fileSize_ : 1;
+    auto nextReport = [&](size_t from) {
+        const uint64_t next = (uint64_t(lastPercent_) + 1) * total / 100;
+        uint64_t at = next > dataStart_ ? next - dataStart_ : 0;
+        while (at < length && (dataStart_ + at) * 100 / total <= uint64_t(lastPercent_)) ++at;
+        return std::max<size_t>(static_cast<size_t>(at), from);
     };
-
-    size_t nextReport = 0;  // the byte position where the percentage next changes
-    while (pos < length) {
-        if (pos >= nextReport) {
-            const int percent = static_cast<int>(uint64_t(pos) * 100 / length);
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                report(context, percent);
+    size_t reportAt = lastPercent_ < 0 ? scan_ : nextReport(scan_);
+    // Steps over the line end at p (CR LF, CR or LF); false when the bytes at hand
+    // cannot tell which it is.
+    auto stepOverLineEnd = [&](size_t& p) {
+        if (p >= length) return last;
+        if (base[p] == '\r') {
+            if (p + 1 >= length) {
+                ++p;
+                return last;
             }
-            nextReport = static_cast<size_t>((uint64_t(percent) + 1) * length / 100);
-            while (static_cast<int>(uint64_t(nextReport) * 100 / length) <= percent && nextReport < length) ++nextReport;
-        }
-        size_t codeBegin, codeEnd, valueBegin, valueEnd;
-        nextLine(codeBegin, codeEnd);
-        const bool haveValue = pos < length;
-        if (!haveValue && codeBegin == codeEnd) break;  // an empty last line ends the file
-        if (haveValue) {
-            nextLine(valueBegin, valueEnd);
+            p += base[p + 1] == '\n' ? 2 : 1;
         } else {
-            valueBegin = valueEnd = length;
-            issues_.oddLineCount = true;
+            ++p;
         }
-        const int32_t code = ParseCode(std::string_view(base + codeBegin, codeEnd - codeBegin));
-        if (code == kBadCode && issues_.badCodes++ == 0) issues_.firstBadCodeLine = entries_.size();
-        const size_t valueLength = valueEnd - valueBegin;
-        entries_.push_back(Entry{static_cast<uint32_t>(valueBegin),
-                                 valueLength >= kLongValue ? kLongValue : static_cast<uint16_t>(valueLength),
-                                 static_cast<int16_t>(code)});
+        return true;
+    };
+    size_t pos = scan_;
+    while (pos < length) {
+        if (pos >= reportAt) {
+            scan_ = pos;
+            Report();
+            reportAt = nextReport(pos + 1);
+        }
+        size_t p = pos;
+        while (p < length && base[p] == ' ') ++p;
+        const size_t codeBegin = p;
+        // Most code lines are a few digits: their number is taken while they are read.
+        int32_t code = 0;
+        bool codeRead = false;
+        {
+            size_t q = p;
+            const bool negative = q < length && base[q] == '-';
+            if (negative) ++q;
+            const size_t digits = q;
+            int32_t value = 0;
+            while (q < length && q - digits < 5 && static_cast<unsigned char>(base[q] - '0') < 10)
+                value = value * 10 + (base[q++] - '0');
+            if (q > digits && q < length && (base[q] == '\n' || base[q] == '\r')) {
+                code = negative ? -value : value;
+                if (code <= INT16_MIN || code > INT16_MAX) code = kBadCode;
+                codeRead = true;
+                p = q;
+            }
+        }
+        if (!codeRead) p = static_cast<size_t>(LineEnd(base + p, base + length) - base);
+        const size_t codeEnd = p;
+        if (!stepOverLineEnd(p)) break;
+        if (p >= length) {
+            if (!last) break;
+            // The file ends after the code line: an empty last line ends the file, any
+            // other has no value.
+            if (codeBegin != codeEnd) {
+                AddPair(codeBegin, codeEnd, length, length);
+                issues_.oddLineCount = true;
+            }
+            pos = length;
+            break;
+        }
+        size_t v = p;
+        while (v < length && base[v] == ' ') ++v;
+        const size_t valueBegin = v;
+        v = static_cast<size_t>(LineEnd(base + v, base + length) - base);
+        const size_t valueEnd = v;
+        if (!stepOverLineEnd(v)) break;
+        if (codeRead) {
+            if (code == kBadCode && issues_.badCodes++ == 0) issues_.firstBadCodeLine = LineOf(Count());
+            const size_t valueLength = valueEnd - valueBegin;
+            entries_.push_back(Entry{static_cast<uint32_t>(valueBegin),
+                                     valueLength >= kLongValue ? kLongValue : static_cast<uint16_t>(valueLength),
+                                     static_cast<int16_t>(code)});
+        } else {
+            AddPair(codeBegin, codeEnd, valueBegin, valueEnd);
+        }
+        pos = v;
     }
-    if (issues_.badCodes > 0) issues_.firstBadCodeLine = LineOf(issues_.firstBadCodeLine);
+    scan_ = pos;
+    if (last && pos >= length) done_ = true;
+}
+
+bool DxfPairList::ReadBlock()
+{
+    if (!fromMemory_ && !file_.IsOpen()) return false;
+    if (fromMemory_ && memoryBlock_ == 0) return false;  // all of it is at hand
+    const uint64_t left = fileSize_ > dataStart_ + have_ ? fileSize_ - (dataStart_ + have_) : 0;
+    if (left == 0) return false;
+    // The pairs still needed and the bytes from the first of them on move to the front.
+    const size_t released = std::min(keepFrom_ > base_ ? keepFrom_ - base_ : 0, entries_.size());
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(released));
+    base_ += released;
+    size_t drop = scan_;
+    if (!entries_.empty()) drop = std::min<size_t>(drop, entries_.front().valueOffset);
+    if (drop > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + drop, have_ - drop);
+        have_ -= drop;
+        scan_ -= drop;
+        dataStart_ += drop;
+        for (Entry& e : entries_) e.valueOffset -= static_cast<uint32_t>(drop);
+    }
+    const size_t block = fromMemory_ ? memoryBlock_ : kBlockBytes;
+    if (capacity_ - have_ < block) {
+        // A pair longer than the room left, or a first read: room for another block.
+        const size_t grown = std::max(have_ + block, capacity_ * 2);
+        std::unique_ptr<char[]> bigger(new char[grown]);
+        if (have_) std::memcpy(bigger.get(), buffer_.get(), have_);
+        buffer_ = std::move(bigger);
+        capacity_ = grown;
+    }
+    data_ = buffer_.get();
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(std::min(capacity_ - have_, block), left));
+    size_t n = 0;
+    if (fromMemory_) {
+        std::memcpy(buffer_.get() + have_, memory_.data() + dataStart_ + have_, want);
+        n = want;
+    } else {
+        n = file_.Read(buffer_.get() + have_, static_cast<UINT>(want));
+    }
+    if (n == 0) return false;  // the file shrank while it was read
+    have_ += n;
+    return true;
+}
+
+bool DxfPairList::ReadMore()
+{
+    while (!done_) {
+        const size_t before = Count();
+        SplitPairs();
+        if (Count() > before) return true;
+        if (done_) return false;
+        if (!ReadBlock()) sourceEnded_ = true;
+    }
+    return false;
+}
+
+bool DxfPairList::StartsWith(std::string_view prefix)
+{
+    while (dataStart_ == 0 && have_ < prefix.size() && !sourceEnded_)
+        if (!ReadBlock()) sourceEnded_ = true;
+    return dataStart_ == 0 && have_ >= prefix.size() && std::memcmp(data_, prefix.data(), prefix.size()) == 0;
+}
+
+void DxfPairList::ReadToEnd()
+{
+    while (!done_) {
+        Release(Count());
+        ReadMore();
+    }
 }
 
 std::string_view DxfPairList::Value(size_t i) const
 {
-    const Entry& e = entries_[i];
+    const Entry& e = entries_[i - base_];
     const char* begin = data_ + e.valueOffset;
     if (e.valueLength != kLongValue) return std::string_view(begin, e.valueLength);
     const char* end = begin;
-    const char* limit = data_ + size_;
+    const char* limit = data_ + have_;
     while (end < limit && *end != '\r' && *end != '\n') ++end;
     return std::string_view(begin, size_t(end - begin));
-}
-
-size_t DxfPairList::LineOf(size_t i) const
-{
-    // The code line of pair i: count the line ends before its value, then step back one.
-    const char* base = data_;
-    const char* at = base + entries_[i].valueOffset;
-    size_t line = 1;
-    for (const char* p = base; p < at; ++p) {
-        if (*p == '\n') ++line;
-        else if (*p == '\r' && (p + 1 >= at || p[1] != '\n')) ++line;
-    }
-    return line > 1 ? line - 1 : 1;
 }
 
 std::wstring DxfPairList::Text(size_t i) const
@@ -202,12 +356,21 @@ bool DxfPairList::ValueIs(size_t i, std::string_view keyword) const
 
 void DxfPairList::Clear()
 {
-    text_.clear();
-    text_.shrink_to_fit();
+    memory_ = {};
+    fromMemory_ = false;
+    memoryBlock_ = 0;
+    file_.Close();
+    fileSize_ = 0;
     buffer_.reset();
+    capacity_ = 0;
     data_ = nullptr;
-    size_ = 0;
+    have_ = 0;
+    dataStart_ = 0;
+    scan_ = 0;
+    sourceEnded_ = done_ = false;
     entries_.clear();
     entries_.shrink_to_fit();
+    base_ = keepFrom_ = 0;
     issues_ = {};
+    lastPercent_ = -1;
 }

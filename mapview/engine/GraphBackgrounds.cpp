@@ -60,9 +60,14 @@ void CGraph::LoadRasterBackground()
 
 void CGraph::LoadDxfBackgrounds()
 {
-    dxf_.RemoveAll();
+    // Drawings already read whose files are unchanged are kept, not read (and their
+    // damage said) again.
+    dxf_.BeginReload();
     dxf_.SetViewSettings(par_);
-    if (!dxfFiles_ || dxfFiles_->items.empty()) return;
+    if (!dxfFiles_ || dxfFiles_->items.empty()) {
+        dxf_.EndReload();
+        return;
+    }
     CGraphDXFProgressDlg progress;
     progress.Create(nullptr);
     progress.SetRange(0, 100);
@@ -74,6 +79,7 @@ void CGraph::LoadDxfBackgrounds()
         progress.SetText(item.path);
         dxf_.LoadFile(item, progress.GetSafeHwnd());
     }
+    dxf_.EndReload();
     for (std::wstring& p : dxf_.TakeProblems()) problems_.push_back(std::move(p));
     progress.DestroyWindow();
 }

@@ -378,8 +378,13 @@ TEST_F(DxfReaderTest, DamagedEntitiesAreLeftOutCountedAndNotMeasured)
         EXPECT_EQ(d.ProblemId(), c.problem);
         EXPECT_EQ(d.DamagedEntities(), c.damaged);
         const std::wstring said = d.Problem();
-        EXPECT_NE(said.find(FormatW(LoadStringW(8401).c_str(), 1)), std::wstring::npos) << WideToUtf8(said);
-        if (c.said) EXPECT_NE(said.find(c.said), std::wstring::npos) << WideToUtf8(said);
+        EXPECT_GT(d.FirstDamagedLine(), 0u);
+        EXPECT_NE(said.find(FormatW(LoadStringW(8401).c_str(), 1, static_cast<int>(d.FirstDamagedLine()))),
+                  std::wstring::npos)
+            << WideToUtf8(said);
+        if (c.said) {
+            EXPECT_NE(said.find(c.said), std::wstring::npos) << WideToUtf8(said);
+        }
         ASSERT_EQ(Count(d), 1u);
         double n0, n1, e0, e1;
         ASSERT_TRUE(d.GetExtents(n0, n1, e0, e1));
@@ -393,6 +398,37 @@ TEST_F(DxfReaderTest, DamagedEntitiesAreLeftOutCountedAndNotMeasured)
     ASSERT_TRUE(d.ReadBytes(Entities("0\nPOINT\n5\n1F\n10\n 100 \n20\n200  \n"), 0));
     EXPECT_EQ(d.ProblemId(), 0u);
     EXPECT_EQ(Count(d), 1u);
+}
+
+// A line lost from the middle of a drawing puts every pair after it out of step: code
+// lines are read as values and values as codes. The message says that damage once,
+// with the line of the first record it spoiled, and lists as kinds passed over only what are kinds:
+// numbers read where a kind stands are damage, not kinds.
+TEST_F(DxfReaderTest, GroupLinesOutOfStepAreSaidAsDamageNotAsKinds)
+{
+    std::string all;
+    {
+        std::ifstream in(Host(Make("r2000")), std::ios::binary);
+        all.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The value line of the first line's layer goes.
+    const size_t line = all.find("\nLINE\n", all.find("ENTITIES"));
+    ASSERT_NE(line, std::string::npos);
+    const size_t layerValue = all.find("\n  8\n", line) + 5;
+    // The damage starts with that line's record, its "0" line.
+    const size_t recordLine = static_cast<size_t>(std::count(all.begin(), all.begin() + line, '\n')) + 1;
+    all.erase(layerValue, all.find('\n', layerValue) + 1 - layerValue);
+    CDxfDrawing d;
+    ASSERT_TRUE(d.ReadBytes(all, 0));
+    EXPECT_EQ(d.ProblemId(), 7105u);
+    for (const auto& [kind, n] : d.PassedOver())
+        EXPECT_TRUE(std::any_of(kind.begin(), kind.end(), [](char c) { return std::isalpha(c); })) << kind << " " << n;
+    EXPECT_GT(d.DamagedEntities(), 0u);
+    const std::wstring said = d.Problem();
+    EXPECT_NE(said.find(FormatW(LoadStringW(8401).c_str(), static_cast<int>(d.DamagedEntities()),
+                                static_cast<int>(recordLine))),
+              std::wstring::npos)
+        << WideToUtf8(said) << " (the record on line " << recordLine << ")";
 }
 
 TEST_F(DxfReaderTest, FilesThatCannotBeReadAreRefusedByTheBackgroundListWithTheirReason)
@@ -425,6 +461,64 @@ TEST_F(DxfReaderTest, FilesThatCannotBeReadAreRefusedByTheBackgroundListWithThei
     EXPECT_EQ(e1, 10);
     list.RemoveAll();
     EXPECT_FALSE(list.GetExtents(n0, n1, e0, e1));
+}
+
+// What a drawing read holds, as text: each entity's kind, layer, place in a block and
+// extent, then the tables, the damage and the message.
+std::string Fingerprint(const CDxfDrawing& d)
+{
+    std::ostringstream out;
+    out.precision(17);
+    for (const auto& e : d.Entities()) {
+        double n0 = 0, n1 = 0, e0 = 0, e1 = 0;
+        const bool measured = e->GetExtents(n0, n1, e0, e1);
+        out << typeid(*e).name() << ' ' << WideToUtf8(*e->layerName) << ' ' << e->inBlock << ' ' << measured << ' '
+            << n0 << ' ' << n1 << ' ' << e0 << ' ' << e1;
+        if (auto* t = dynamic_cast<const CDxfText*>(e.get())) out << ' ' << WideToUtf8(t->text);
+        if (auto* p = dynamic_cast<const CDxfPolyline*>(e.get())) out << " v" << p->vertices.size();
+        out << '\n';
+    }
+    for (const auto& l : d.Layers()) out << "layer " << WideToUtf8(l->name) << ' ' << l->colorIndex << '\n';
+    out << "blocks " << d.Blocks().size() << " damaged " << d.DamagedEntities() << " problem " << d.ProblemId() << ' '
+        << WideToUtf8(d.Problem()) << '\n';
+    for (const auto& [kind, n] : d.PassedOver()) out << kind << ' ' << n << '\n';
+    return out.str();
+}
+
+// A file is read a block at a time: wherever a block ends (inside a line, between a
+// CR and its LF, inside a long value), the drawing read is the same.
+TEST_F(DxfReaderTest, WhereverABlockEndsTheDrawingIsTheSame)
+{
+    std::string all;
+    {
+        std::ifstream in(Host(Make("all")), std::ios::binary);
+        all.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string cr = all;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    const std::string longText = Entities("0\nTEXT\n10\n1\n20\n2\n1\n" + std::string(70000, 'x') +
+                                          "\r\n0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n1\n20\n1\n0\nVERTEX\n10\n2\n20\n2\n"
+                                          "0\nSEQEND\n0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n");
+    const std::string cases[] = {
+        all,
+        cr,
+        longText,
+        Entities("0\nPOINT\n10\n1\n20\n2\n0\nPOINT\n10\n12O4.5\n20\n7\n0\nLINE\n10\n0\n20\n0\n"),
+        "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n20\n2\n0\nENDSEC\n0\nEOF\n0\n",
+        "0\nSECTION\n2\nENTITIES\n0\nPOINT\nten\n1\n20\n2\n0\nENDSEC\n0\nEOF\nx\n  \n",
+        "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n20\n2\n0\nPOINT\n10\n5002\n",
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        CDxfDrawing whole;
+        whole.ReadBytes(cases[c], 0);
+        const std::string expected = Fingerprint(whole);
+        ASSERT_FALSE(expected.empty());
+        for (size_t block : {1, 2, 3, 7, 64, 4099}) {
+            CDxfDrawing d;
+            d.ReadBytes(cases[c], 0, block);
+            EXPECT_EQ(Fingerprint(d), expected) << "case " << c << ", blocks of " << block;
+        }
+    }
 }
 
 class ProgressWindow : public Window {

@@ -25,9 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         v->SetScale(0.5);
         return v;
     }();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     CDxfDrawing d;
     d.SetViewSettings(view);
-    d.ReadBytes(std::string(reinterpret_cast<const char*>(data), size), 0);
+    const bool read = d.ReadBytes(bytes, 0);
+    // Read a block at a time, as from a file, it is the same drawing wherever the
+    // blocks end.
+    {
+        CDxfDrawing blocks;
+        const bool readInBlocks = blocks.ReadBytes(bytes, 0, 1 + (size ? data[size / 2] % 61 : 0));
+        if (readInBlocks != read || blocks.Entities().size() != d.Entities().size() ||
+            blocks.DamagedEntities() != d.DamagedEntities() || blocks.ProblemId() != d.ProblemId() ||
+            blocks.Problem() != d.Problem() || blocks.PassedOver() != d.PassedOver())
+            __builtin_trap();
+    }
     double n0, n1, e0, e1;
     if (d.GetExtents(n0, n1, e0, e1)) view->SetStartCor(n0, e0, 0);
     HDC hdc = CreateCompatibleDC(0);

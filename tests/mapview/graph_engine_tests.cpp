@@ -249,6 +249,45 @@ TEST_F(GraphEngineTest, AFileListedManyTimesIsLoadedOnce)
     EXPECT_EQ(graph.DxfBackgrounds().GetCount(), 2u);
 }
 
+// Adding a background loads the list again: each drawing's damage is said once, a
+// drawing whose file is unchanged is not read again, and a changed file is.
+TEST_F(GraphEngineTest, EachDrawingsDamageIsSaidOnceWhateverIsAddedAfterIt)
+{
+    const std::string damaged = "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n20\n2\n0\nLINE\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+    WriteHost(L"\\Maps\\a.dxf", damaged);
+    WriteHost(L"\\Maps\\bin.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22));
+    WriteHost(L"\\Maps\\b.dxf", "0\nSECTION\n2\nENTITIES\n0\nMTEXT\n1\nx\n0\nPOINT\n10\n3\n20\n4\n0\nENDSEC\n0\nEOF\n");
+    auto about = [](const std::vector<std::wstring>& said) {
+        std::vector<std::wstring> files;
+        for (const std::wstring& text : said)
+            for (const wchar_t* name : {L"a.dxf", L"bin.dxf", L"b.dxf"})
+                if (text.find(std::wstring(L"\\") + name) != std::wstring::npos) files.push_back(name);
+        return files;
+    };
+    BackgroundFileList list;
+    list.items.push_back(BackgroundFileItem{1, L"\\Maps\\a.dxf", 8, L"a", L"", L""});
+    list.items.push_back(BackgroundFileItem{1, L"\\Maps\\bin.dxf", 8, L"bin", L"", L""});
+    graph.SetDxfFileList(&list);
+    EXPECT_EQ(about(graph.TakeBackgroundProblems()), (std::vector<std::wstring>{L"a.dxf", L"bin.dxf"}));
+    ASSERT_EQ(graph.DxfBackgrounds().GetCount(), 1u);
+    const CDxfDrawing* first = &graph.DxfBackgrounds().GetAt(0);
+
+    list.items.push_back(BackgroundFileItem{1, L"\\Maps\\b.dxf", 8, L"b", L"", L""});
+    graph.SetDxfFileList(&list);
+    EXPECT_EQ(about(graph.TakeBackgroundProblems()), (std::vector<std::wstring>{L"b.dxf"}));
+    ASSERT_EQ(graph.DxfBackgrounds().GetCount(), 2u);
+    EXPECT_EQ(&graph.DxfBackgrounds().GetAt(0), first);
+
+    WriteHost(L"\\Maps\\a.dxf", damaged + "0\n");
+    graph.SetDxfFileList(&list);
+    EXPECT_EQ(about(graph.TakeBackgroundProblems()), (std::vector<std::wstring>{L"a.dxf"}));
+    EXPECT_EQ(graph.DxfBackgrounds().GetCount(), 2u);
+    list.items.erase(list.items.begin());
+    graph.SetDxfFileList(&list);
+    EXPECT_TRUE(graph.TakeBackgroundProblems().empty());
+    EXPECT_EQ(graph.DxfBackgrounds().GetCount(), 1u);
+}
+
 TEST_F(GraphEngineTest, TheBackBufferHoldsBackgroundsArrowAndScaleBarInEitherLanguage)
 {
     WriteHost(L"\\Maps\\site.dxf",
