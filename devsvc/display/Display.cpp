@@ -9,6 +9,7 @@
 #include "platform/core/Messages.h"
 #include "platform/device/HiddenWindowThread.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -102,7 +103,12 @@ class Listeners {
 public:
     ~Listeners()
     {
-        ovtsim_WatchDisplay(0);
+        {
+            std::lock_guard watch(watch_);
+            if (watching_)
+                ovtsim_WatchDisplay(0);
+            watching_ = false;
+        }
         std::lock_guard lock(start_);
         if (window_)
             window_->Stop();
@@ -129,7 +135,6 @@ public:
         if (!ok)
             throw std::runtime_error("Failed to initialize orientation.");
         window_ = std::move(w);
-        ovtsim_WatchDisplay(1);  // rotations made by other programs
     }
 
     void Register(OrientationListener* l)
@@ -137,15 +142,23 @@ public:
         // Stored, a null listener would be called with the next rotation.
         if (!l)
             throw std::runtime_error("Invalid parameter");
-        ovtsdk::Win32MutexGuard lock(Mutex());
-        list_.AddLocked(l);
+        {
+            ovtsdk::Win32MutexGuard lock(Mutex());
+            list_.AddLocked(l);
+            count_ = list_.SizeLocked();
+        }
+        FollowListeners();
     }
 
     void Deregister(OrientationListener* l)
     {
-        ovtsdk::Win32MutexGuard lock(Mutex());
-        if (!list_.RemoveLocked(l))
-            throw std::runtime_error("Attempting to deregister an unregistered listener");
+        {
+            ovtsdk::Win32MutexGuard lock(Mutex());
+            if (!list_.RemoveLocked(l))
+                throw std::runtime_error("Attempting to deregister an unregistered listener");
+            count_ = list_.SizeLocked();
+        }
+        FollowListeners();
     }
 
     static Listeners& Instance()
@@ -156,6 +169,17 @@ public:
     }
 
 private:
+    // Rotations made by other programs are watched for while anyone listens. Never
+    // under the list's mutex: a callback holds it, and the watch thread is joined here.
+    void FollowListeners()
+    {
+        std::lock_guard watch(watch_);
+        const bool wanted = count_.load() > 0;
+        if (wanted != watching_)
+            ovtsim_WatchDisplay(wanted ? 1 : 0);
+        watching_ = wanted;
+    }
+
     HANDLE Mutex()
     {
         if (!list_.Mutex())
@@ -166,6 +190,9 @@ private:
     std::mutex start_;
     ovtsdk::ListenerList<OrientationListener> list_;
     std::unique_ptr<HiddenWindowThread> window_;
+    std::atomic<size_t> count_{0};  // listeners registered
+    std::mutex watch_;              // the watch, started and ended in turn
+    bool watching_ = false;         // the device watched for other programs' rotations
 };
 
 }  // namespace

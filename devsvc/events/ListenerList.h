@@ -28,6 +28,27 @@ private:
     HANDLE m_;
 };
 
+// Takes the mutex unless the wait fails; Owns() says which.
+class Win32MutexLock {
+public:
+    explicit Win32MutexLock(HANDLE m)
+        : m_(m), owns_(m != 0 && (WaitForSingleObject(m, INFINITE) & ~WAIT_ABANDONED) == WAIT_OBJECT_0)
+    {
+    }
+    ~Win32MutexLock()
+    {
+        if (owns_)
+            ReleaseMutex(m_);
+    }
+    Win32MutexLock(const Win32MutexLock&) = delete;
+    Win32MutexLock& operator=(const Win32MutexLock&) = delete;
+    bool Owns() const { return owns_; }
+
+private:
+    HANDLE m_;
+    bool owns_;
+};
+
 // Under a family's mutex: takes out of 'stopping' the event threads the caller
 // may join, which is every one but the caller's own (a callback that removes the
 // last listener cannot join its own thread). T has a threadId.

@@ -79,22 +79,20 @@ private:
     Listeners& listeners_;
 };
 
+// The process-wide registry. It is never freed: at library unload it shuts down
+// (the window-message object released, so its watch of the device ends and is
+// joined while the library's state is still there), and a registration or
+// deregistration after that, from a later static destructor say, fails cleanly
+// instead of touching freed state.
 class Listeners {
 public:
-    ~Listeners()
-    {
-        std::unique_ptr<MyKeyboardWindowMessage> last;
-        if (list_.Mutex()) {
-            ovtsdk::Win32MutexGuard lock(list_.Mutex());
-            last = std::move(receiver_);
-        }
-    }
-
     void Register(KeyboardListener& l)
     {
         if (!list_.EnsureMutex())
             throw std::runtime_error("Failed to create mutex.");
-        ovtsdk::Win32MutexGuard lock(list_.Mutex());
+        ovtsdk::Win32MutexLock lock(list_.Mutex());
+        if (!lock.Owns() || shut_)
+            throw std::runtime_error("Failed to obtain mutex.");
         list_.AddLocked(&l);
         if (!receiver_)
             receiver_ = std::make_unique<MyKeyboardWindowMessage>(*this);
@@ -106,10 +104,12 @@ public:
             throw std::invalid_argument("Attempting to deregister an unregistered listener.");
         std::unique_ptr<MyKeyboardWindowMessage> released;
         {
-            ovtsdk::Win32MutexGuard lock(list_.Mutex());
+            ovtsdk::Win32MutexLock lock(list_.Mutex());
+            if (!lock.Owns() || shut_)
+                throw std::runtime_error("Failed to obtain mutex.");
             if (!list_.RemoveLocked(&l))
                 throw std::invalid_argument("Attempting to deregister an unregistered listener.");
-            // Inside a delivery the object is in use: it stays for the next registration.
+            // Inside a delivery the object is in use: it goes when the delivery ends.
             if (list_.EmptyLocked() && g_delivering == 0)
                 released = std::move(receiver_);
         }
@@ -120,19 +120,50 @@ public:
     void Deliver(F f)
     {
         g_delivering++;
-        list_.Deliver(f, [] { return true; });
-        g_delivering--;
+        {
+            ovtsdk::Win32MutexLock lock(list_.Mutex());
+            if (lock.Owns() && !shut_)
+                list_.Deliver(f, [] { return true; });
+        }
+        if (--g_delivering == 0)
+            ReleaseIfUnused();
+    }
+
+    // The last listener removed from inside a callback: the object goes now, on
+    // the delivery thread, which does not wait for itself.
+    void ReleaseIfUnused()
+    {
+        std::unique_ptr<MyKeyboardWindowMessage> released;
+        ovtsdk::Win32MutexLock lock(list_.Mutex());
+        if (lock.Owns() && list_.EmptyLocked())
+            released = std::move(receiver_);
+    }
+
+    void Shutdown()
+    {
+        std::unique_ptr<MyKeyboardWindowMessage> last;
+        if (!list_.Mutex())
+            return;
+        {
+            ovtsdk::Win32MutexLock lock(list_.Mutex());
+            shut_ = true;
+            last = std::move(receiver_);
+        }
     }
 
     static Listeners& Instance()
     {
-        static Listeners listeners;
-        return listeners;
+        static auto* listeners = new Listeners;
+        static struct AtUnload {
+            ~AtUnload() { listeners->Shutdown(); }
+        } atUnload;
+        return *listeners;
     }
 
 private:
     ovtsdk::ListenerList<KeyboardListener> list_;
     std::unique_ptr<MyKeyboardWindowMessage> receiver_;
+    bool shut_ = false;
 };
 
 void MyKeyboardWindowMessage::OnNotification(uint32_t first, uint32_t second)

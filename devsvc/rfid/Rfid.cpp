@@ -6,9 +6,9 @@
 #include "devsvc/common/DeviceHost.h"
 #include "devsvc/events/ListenerList.h"
 #include "devsvc/rfid/Driver.h"
+#include "devsvc/rfid/TriggerWindow.h"
 #include "platform/base/Registry.h"
 #include "platform/core/Messages.h"
-#include "platform/device/HiddenWindowThread.h"
 
 #include <algorithm>
 #include <climits>
@@ -58,64 +58,6 @@ std::string Required(const char* format, uint64_t bytes)
 }
 
 }  // namespace
-
-// The reader's trigger window and its listeners.
-class RfidTriggerWindow {
-public:
-    explicit RfidTriggerWindow(HANDLE driver) : driver_(driver) {}
-
-    bool Start()
-    {
-        if (!list_.EnsureMutex())
-            throw std::runtime_error("Failed to create mutex.");
-        char name[32];
-        std::snprintf(name, sizeof name, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)));
-        return thread_.Start(std::wstring(name, name + std::strlen(name)),
-                             [this](HWND, UINT msg, WPARAM, LPARAM, LRESULT* result) {
-                                 if (msg == WM_DESTROY) {
-                                     StopTriggerNotifications(driver_);
-                                     return false;
-                                 }
-                                 if (msg != kTriggerFirst && msg != kTriggerSecond)
-                                     return false;
-                                 const uint32_t trigger = msg;
-                                 list_.Deliver([&](TriggerEventListener& l) { l.TriggerEventCallback(trigger); },
-                                               [] { return true; });
-                                 *result = 1;
-                                 return true;
-                             });
-    }
-
-    // Ends the thread; its window stops the notifications as it goes.
-    void Stop() { thread_.Stop(); }
-    bool OnOwnThread() const { return thread_.OnOwnThread(); }
-
-    void Add(TriggerEventListener* l)
-    {
-        ovtsdk::Win32MutexGuard lock(list_.Mutex());
-        if (!list_.AddLocked(l))
-            throw std::runtime_error("Listener already registered.");
-        if (list_.SizeLocked() == 1 && StartTriggerNotifications(driver_, thread_.Window(), kTriggerFirst, kTriggerSecond) != 0) {
-            // Not kept: it would never hear anything, and could not register again.
-            list_.RemoveLocked(l);
-            throw std::runtime_error("Failed to enable trigger capturing.");
-        }
-    }
-
-    void Remove(TriggerEventListener* l)
-    {
-        ovtsdk::Win32MutexGuard lock(list_.Mutex());
-        if (!list_.RemoveLocked(l))
-            throw std::runtime_error("Receiver not registered.");
-        if (list_.EmptyLocked())
-            StopTriggerNotifications(driver_);
-    }
-
-private:
-    HANDLE driver_;
-    ovtsdk::ListenerList<TriggerEventListener> list_;
-    HiddenWindowThread thread_;
-};
 
 bool IsRfidEnabled()
 {
@@ -229,8 +171,7 @@ void ReaderBase::RegisterTriggerListener(TriggerEventListener* listener)
         throw std::runtime_error("Invalid parameter");
     if (!window_) {
         auto w = std::make_unique<RfidTriggerWindow>(driver_);
-        if (!w->Start())
-            throw std::runtime_error("The window could not be created.");
+        w->Start();
         window_ = w.release();
     }
     try {

@@ -21,6 +21,14 @@ struct Entry {
     std::string counter;
     long long seen = 0;
     Told told;
+    int holds = 0;  // Watch calls not yet let go of
+};
+
+// A watch thread asked to end, joined once nobody waits for it.
+struct Ending {
+    std::thread thread;
+    int inotifyFd = -1;
+    int stopFd = -1;
 };
 
 struct Watcher {
@@ -29,7 +37,10 @@ struct Watcher {
     std::thread thread;
     int inotifyFd = -1;
     int stopFd = -1;
+    std::vector<Ending> retired;  // asked to end, not yet joined
 };
+thread_local bool t_onWatchThread = false;
+
 Watcher& TheWatcher()
 {
     static auto* w = new Watcher;  // outlives exit; StopAll ends the thread
@@ -97,8 +108,11 @@ bool Watch(const std::string& group, const std::string& counter, Told told)
 {
     Watcher& w = TheWatcher();
     std::lock_guard lock(w.mutex);
-    if (w.entries.count({group, counter}))
+    auto it = w.entries.find({group, counter});
+    if (it != w.entries.end()) {
+        it->second.holds++;
         return true;
+    }
     if (!w.thread.joinable()) {
         simstate::EnsureRoot();
         for (const wchar_t* folder : {L"\\Windows", simstate::kFolder})
@@ -114,51 +128,79 @@ bool Watch(const std::string& group, const std::string& counter, Told told)
         }
         Watcher* self = &w;
         w.thread = std::thread([self, inotifyFd = w.inotifyFd, stopFd = w.stopFd] {
+            t_onWatchThread = true;
             simstate::RunInotifyLoop(inotifyFd, stopFd, [self](const char* name, uint32_t) { Check(self, name); });
         });
     }
-    Entry e{group, counter, simstate::GetInt(simstate::LoadGroup(group), counter, 0), std::move(told)};
+    Entry e{group, counter, simstate::GetInt(simstate::LoadGroup(group), counter, 0), std::move(told), 1};
     w.entries.emplace(std::make_pair(group, counter), std::move(e));
     return true;
 }
 
-// Ends the watch thread when none is left to tell (or when all must go).
-static void Stop(Watcher& w, const std::function<bool()>& when)
+namespace {
+
+// Under the watcher's lock: asks the running watch thread to end and takes it,
+// with its descriptors, out of the watcher (a later Watch starts a fresh one).
+void TakeThreadLocked(Watcher& w, std::vector<Ending>& out)
 {
-    std::thread ending;
-    int inotifyFd = -1, stopFd = -1;  // the ending thread's, closed once it has gone
-    {
-        std::lock_guard lock(w.mutex);
-        if (!when() || !w.thread.joinable())
-            return;
-        const uint64_t one = 1;
-        if (write(w.stopFd, &one, sizeof one) < 0) {
-            // An eventfd write only fails on overflow, which one write cannot reach.
-        }
-        ending = std::move(w.thread);
-        std::swap(inotifyFd, w.inotifyFd);
-        std::swap(stopFd, w.stopFd);
+    if (!w.thread.joinable())
+        return;
+    const uint64_t one = 1;
+    if (write(w.stopFd, &one, sizeof one) < 0) {
+        // An eventfd write only fails on overflow, which one write cannot reach.
     }
-    ending.join();  // outside the lock: the watch thread takes it for every change
-    CloseFds(inotifyFd, stopFd);
+    out.push_back({std::move(w.thread), w.inotifyFd, w.stopFd});
+    w.inotifyFd = w.stopFd = -1;
 }
 
-void Unwatch(const std::string& group, const std::string& counter)
+// Outside the lock (the watch thread takes it for every change): joins the ended
+// threads and closes their descriptors once they have gone.
+void Join(std::vector<Ending>& ending)
+{
+    for (Ending& e : ending) {
+        if (e.thread.get_id() == std::this_thread::get_id()) {
+            e.thread.detach();  // the process is ending on the watch thread itself
+            continue;
+        }
+        e.thread.join();
+        CloseFds(e.inotifyFd, e.stopFd);
+    }
+}
+
+}  // namespace
+
+void Unwatch(const std::string& group, const std::string& counter, bool mayJoin)
 {
     Watcher& w = TheWatcher();
-    Stop(w, [&] {
-        w.entries.erase({group, counter});
-        return w.entries.empty();
-    });
+    std::vector<Ending> ending;
+    {
+        std::lock_guard lock(w.mutex);
+        auto it = w.entries.find({group, counter});
+        if (it == w.entries.end() || --it->second.holds > 0)
+            return;
+        w.entries.erase(it);
+        if (w.entries.empty())
+            TakeThreadLocked(w, w.retired);
+        // The watch thread itself, or one it waits for, cannot join it: it ends
+        // once the told in progress returns, and a later caller joins it.
+        if (!mayJoin || t_onWatchThread)
+            return;
+        ending.swap(w.retired);
+    }
+    Join(ending);
 }
 
 void StopAll()
 {
     Watcher& w = TheWatcher();
-    Stop(w, [&] {
+    std::vector<Ending> ending;
+    {
+        std::lock_guard lock(w.mutex);
         w.entries.clear();
-        return true;
-    });
+        TakeThreadLocked(w, w.retired);
+        ending.swap(w.retired);
+    }
+    Join(ending);
 }
 
 }  // namespace simwatch

@@ -25,14 +25,17 @@ Outcome Change(const std::string& group, const std::string& counter,
 // and the counts from the last one seen (exclusive) to the new one (inclusive).
 using Told = std::function<void(const simstate::Values& values, long long seen, long long count)>;
 
-// Starts watching group's counter (once per group and counter; later calls are
-// ignored). False when the state folder cannot be watched.
+// Watches group's counter: each call holds the watch until its Unwatch (the first
+// one's told is the one called). False when the state folder cannot be watched
+// (nothing is held then).
 bool Watch(const std::string& group, const std::string& counter, Told told);
-// Stops telling of group's counter; the last watch gone, the watch thread ends.
-// Not to be called from a Told.
-void Unwatch(const std::string& group, const std::string& counter);
+// Lets go of one hold; the last hold of the last watch gone, the watch thread ends
+// and is joined before this returns. With mayJoin false (the caller runs inside a
+// told, or a thread that one waits for) the thread is only asked to end, and is
+// joined by a later Unwatch or by StopAll.
+void Unwatch(const std::string& group, const std::string& counter, bool mayJoin = true);
 
-// Ends every watch (library unload).
+// Ends every watch and joins every watch thread (library unload).
 void StopAll();
 
 }  // namespace simwatch

@@ -285,12 +285,15 @@ KeyboardWindowMessage::~KeyboardWindowMessage() { Detach(); }
 void KeyboardWindowMessage::OnNotification(uint32_t, uint32_t) {}
 void KeyboardWindowMessage::OnNotification(uint32_t) {}
 
+// Each attached object holds the watch of modifier changes made by other
+// programs: the last one detached, the watch thread ends.
 void KeyboardWindowMessage::Attach()
 {
     Receivers& r = TheReceivers();
     {
         std::lock_guard lock(r.mutex);
-        r.attached.insert(this);
+        if (!r.attached.insert(this).second)
+            return;
     }
     simwatch::Watch(kGroup, kModifierChanges, &TellModifierChanges);
 }
@@ -298,10 +301,17 @@ void KeyboardWindowMessage::Attach()
 void KeyboardWindowMessage::Detach()
 {
     Receivers& r = TheReceivers();
-    std::unique_lock lock(r.mutex);
-    r.attached.erase(this);
-    if (r.deliverer != std::this_thread::get_id())
-        r.idle.wait(lock, [&] { return r.inFlight.count(this) == 0; });
+    bool onDeliverer = false;
+    {
+        std::unique_lock lock(r.mutex);
+        if (!r.attached.erase(this))
+            return;
+        onDeliverer = r.deliverer == std::this_thread::get_id();
+        if (!onDeliverer)
+            r.idle.wait(lock, [&] { return r.inFlight.count(this) == 0; });
+    }
+    // A delivery thread's caller may be the watch thread, which it cannot join.
+    simwatch::Unwatch(kGroup, kModifierChanges, !onDeliverer);
 }
 
 extern "C" uint32_t keyboard_GetObjectIndex()

@@ -17,11 +17,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -56,7 +58,25 @@ struct Post {
     std::map<uint64_t, Box> boxes;
     uint64_t next = 1;
     uint64_t running = 0;  // box whose handler runs now
+    struct Ended {
+        std::thread thread;
+        int inotifyFd, stopFd;
+    };
+    std::vector<Ended> retired;  // ended from their own handler, not yet joined
 };
+
+// Joins ended threads (the caller's own is let go) and closes their descriptors.
+void JoinRetired(std::vector<Post::Ended> ended)
+{
+    for (auto& e : ended) {
+        if (e.thread.get_id() == std::this_thread::get_id())
+            e.thread.detach();
+        else
+            e.thread.join();
+        close(e.inotifyFd);
+        close(e.stopFd);
+    }
+}
 Post& P()
 {
     static auto* p = new Post;  // outlives exit; StopAll ends the thread
@@ -101,11 +121,11 @@ std::vector<fs::path> Waiting(const fs::path& folder)
     return files;
 }
 
-void Loop(Post* p)
+void Loop(Post* p, int inotifyFd, int stopFd)
 {
     alignas(inotify_event) char buffer[4096];
     for (;;) {
-        pollfd fds[2] = {{p->inotifyFd, POLLIN, 0}, {p->stopFd, POLLIN, 0}};
+        pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -113,7 +133,7 @@ void Loop(Post* p)
         }
         if (fds[1].revents)
             return;
-        if (read(p->inotifyFd, buffer, sizeof buffer) <= 0)
+        if (read(inotifyFd, buffer, sizeof buffer) <= 0)
             continue;
         // Whatever the events said, each box's folder is read in order.
         std::vector<uint64_t> ids;
@@ -143,9 +163,14 @@ void Loop(Post* p)
                 }
                 if (auto text = Take(file))
                     handler(*text);
-                std::lock_guard lock(p->mutex);
-                p->running = 0;
-                p->idle.notify_all();
+                {
+                    std::lock_guard lock(p->mutex);
+                    p->running = 0;
+                    p->idle.notify_all();
+                }
+                pollfd stop{stopFd, POLLIN, 0};
+                if (poll(&stop, 1, 0) > 0)
+                    return;  // ended from the handler: a fresh thread may serve the boxes now
             }
         }
     }
@@ -187,7 +212,7 @@ uint64_t Listen(const std::wstring& folder, std::function<void(const std::string
             p.inotifyFd = p.stopFd = -1;
             return 0;
         }
-        p.thread = std::thread(Loop, &p);
+        p.thread = std::thread(Loop, &p, p.inotifyFd, p.stopFd);
         p.threadId = p.thread.get_id();
     }
     const int wd = inotify_add_watch(p.inotifyFd, host->c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
@@ -203,19 +228,46 @@ uint64_t Listen(const std::wstring& folder, std::function<void(const std::string
 void Unlisten(uint64_t id)
 {
     Post& p = P();
-    std::unique_lock lock(p.mutex);
-    auto it = p.boxes.find(id);
-    if (it == p.boxes.end())
-        return;
-    const int wd = it->second.wd;
-    p.boxes.erase(it);
-    bool shared = false;
-    for (const auto& [other, box] : p.boxes)
-        shared = shared || box.wd == wd;
-    if (!shared && p.inotifyFd >= 0)
-        inotify_rm_watch(p.inotifyFd, wd);
-    if (std::this_thread::get_id() != p.threadId)
-        p.idle.wait(lock, [&] { return p.running != id; });
+    std::thread ending;
+    int inotifyFd = -1, stopFd = -1;
+    {
+        std::unique_lock lock(p.mutex);
+        auto it = p.boxes.find(id);
+        if (it == p.boxes.end())
+            return;
+        const int wd = it->second.wd;
+        p.boxes.erase(it);
+        bool shared = false;
+        for (const auto& [other, box] : p.boxes)
+            shared = shared || box.wd == wd;
+        if (!shared && p.inotifyFd >= 0)
+            inotify_rm_watch(p.inotifyFd, wd);
+        const bool onThread = std::this_thread::get_id() == p.threadId;
+        if (!onThread)
+            p.idle.wait(lock, [&] { return p.running != id; });
+        // The last box gone, the thread ends; from its own handler it is only
+        // asked to, and StopAll joins it.
+        if (!p.boxes.empty() || !p.thread.joinable())
+            return;
+        const uint64_t one = 1;
+        if (write(p.stopFd, &one, sizeof one) < 0) {
+            // An eventfd write only fails on overflow, which one write cannot reach.
+        }
+        if (onThread) {
+            p.retired.push_back({std::move(p.thread), p.inotifyFd, p.stopFd});
+        } else {
+            ending = std::move(p.thread);
+            inotifyFd = p.inotifyFd;
+            stopFd = p.stopFd;
+        }
+        p.inotifyFd = p.stopFd = -1;
+        p.threadId = {};
+    }
+    if (ending.joinable()) {
+        ending.join();
+        close(inotifyFd);
+        close(stopFd);
+    }
 }
 
 std::vector<std::wstring> Subfolders(const std::wstring& folder)
@@ -242,26 +294,23 @@ bool RemoveFolder(const std::wstring& folder)
 void StopAll()
 {
     Post& p = P();
-    std::thread thread;
+    std::vector<Post::Ended> ended;
     {
         std::lock_guard lock(p.mutex);
-        if (!p.thread.joinable())
-            return;
-        const uint64_t one = 1;
-        if (write(p.stopFd, &one, sizeof one) < 0) {
-            // An eventfd write only fails on overflow, which one write cannot reach.
+        if (p.thread.joinable()) {
+            const uint64_t one = 1;
+            if (write(p.stopFd, &one, sizeof one) < 0) {
+                // An eventfd write only fails on overflow, which one write cannot reach.
+            }
+            ended.push_back({std::move(p.thread), p.inotifyFd, p.stopFd});
+            p.inotifyFd = p.stopFd = -1;
+            p.threadId = {};
         }
-        thread = std::move(p.thread);
+        ended.insert(ended.end(), std::make_move_iterator(p.retired.begin()), std::make_move_iterator(p.retired.end()));
+        p.retired.clear();
+        p.boxes.clear();
     }
-    if (thread.get_id() != std::this_thread::get_id())
-        thread.join();
-    else
-        thread.detach();
-    std::lock_guard lock(p.mutex);
-    close(p.inotifyFd);
-    close(p.stopFd);
-    p.inotifyFd = p.stopFd = -1;
-    p.boxes.clear();
+    JoinRetired(std::move(ended));
 }
 
 }  // namespace simmail

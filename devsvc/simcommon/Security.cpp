@@ -142,20 +142,30 @@ uint32_t IoControl(int64_t id, uint32_t code, const void* in, uint32_t inSize, v
         std::memcpy(&hwnd, bytes, 4);
         std::memcpy(&msg, bytes + 4, 4);
         Driver& d = D();
-        std::lock_guard lock(d.mutex);
-        auto it = std::find(d.windows.begin(), d.windows.end(), std::make_pair(hwnd, msg));
-        if (code == kRegister) {
-            if (simstate::GetInt(Load(), "RefuseWindows", 0))
-                return 5;  // ERROR_ACCESS_DENIED
-            if (it == d.windows.end())
-                d.windows.emplace_back(hwnd, msg);
-            // Changes made by other programs reach this one's windows too.
-            simwatch::Watch(kGroup, "LevelChanges", [](const simstate::Values&, long long, long long) { TellWindows(); });
-            return 0;
+        // Each window registered holds the watch of changes made by other programs;
+        // taken and let go of outside the lock, which the watch thread takes to tell.
+        bool added = false, removed = false;
+        {
+            std::lock_guard lock(d.mutex);
+            auto it = std::find(d.windows.begin(), d.windows.end(), std::make_pair(hwnd, msg));
+            if (code == kRegister) {
+                if (simstate::GetInt(Load(), "RefuseWindows", 0))
+                    return 5;  // ERROR_ACCESS_DENIED
+                if (it == d.windows.end()) {
+                    d.windows.emplace_back(hwnd, msg);
+                    added = true;
+                }
+            } else {
+                if (it == d.windows.end() || simstate::GetInt(Load(), "RefuseWindows", 0))
+                    return 5;
+                d.windows.erase(it);
+                removed = true;
+            }
         }
-        if (it == d.windows.end() || simstate::GetInt(Load(), "RefuseWindows", 0))
-            return 5;
-        d.windows.erase(it);
+        if (added)
+            simwatch::Watch(kGroup, "LevelChanges", [](const simstate::Values&, long long, long long) { TellWindows(); });
+        if (removed)
+            simwatch::Unwatch(kGroup, "LevelChanges");
         return 0;
     }
     case kSetLevel1:

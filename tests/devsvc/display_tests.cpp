@@ -147,3 +147,41 @@ TEST_F(DisplayTest, TouchScreen)
     EXPECT_EQ(properties[0].first, L"Width");
     EXPECT_EQ(properties[4].second, L"None");
 }
+
+// Rotations made by other programs are watched for while anyone listens: the last
+// listener gone, the library's threads are what they were before the first came
+// (the window thread stays with the OrientationEvents, as it always has).
+TEST_F(DisplayTest, TheDeviceWatchEndsWithTheLastListener)
+{
+    const std::string tool = std::string(OVTDEVICE) + " --root " + root_;
+    OR::OrientationEvents events;
+    const int before = devtest::Threads();
+    Recorder rec;
+    Listener a(&rec), b(&rec);
+    events.RegisterOrientationListener(&a);
+    events.RegisterOrientationListener(&b);
+    ASSERT_EQ(std::system((tool + " rotate 90").c_str()), 0);
+    ASSERT_TRUE(rec.WaitFor(2));
+    events.DeregisterOrientationListener(&a);
+    events.DeregisterOrientationListener(&b);
+    EXPECT_TRUE(devtest::ThreadsBackTo(before)) << devtest::Threads() << " threads, " << before << " before";
+    events.RegisterOrientationListener(&a);  // watched afresh
+    ASSERT_EQ(std::system((tool + " rotate 180").c_str()), 0);
+    ASSERT_TRUE(rec.WaitFor(3));
+    events.DeregisterOrientationListener(&a);
+    EXPECT_TRUE(devtest::ThreadsBackTo(before));
+}
+
+// The program ends, its listener registered, while another program keeps turning
+// the screen: clean under ThreadSanitizer and AddressSanitizer.
+TEST_F(DisplayTest, ExitWhileAnotherProgramTurnsTheScreen)
+{
+    devtest::ExpectCleanExitWhileChanging(std::string(OVTDEVICE) + " --root " + root_, root_, "rotate $(( i % 4 * 90 ))",
+                                          [] {
+                                              static OR::OrientationEvents events;
+                                              static Recorder rec;
+                                              static Listener l(&rec);
+                                              events.RegisterOrientationListener(&l);
+                                              return &rec;
+                                          });
+}

@@ -6,6 +6,7 @@
 #include <OrvelVantrik/Keyboard.h>
 
 #include <atomic>
+#include <cstdio>
 
 namespace KB = OrvelVantrik::Keyboard;
 namespace NC = OrvelVantrik::Keyboard::NoChording;
@@ -349,4 +350,78 @@ TEST_F(KeyboardTest, ScanCodeTables)
     normal.RemoveAll();
     EXPECT_EQ(normal.Size(), 0u);
     EXPECT_EQ(orange.Size(), 1u);
+}
+
+// The watch of the device for other programs' modifier changes lives while anyone
+// listens: the last listener gone (also from inside its own callback), the
+// library's threads are what they were before the first one came.
+TEST_F(KeyboardTest, TheDeviceWatchEndsWithTheLastListener)
+{
+    const std::string tool = std::string(OVTDEVICE) + " --root " + root_;
+    const int before = devtest::Threads();
+    Recorder rec;
+    Listener a(&rec), b(&rec);
+    KB::RegisterKeyboardListener(a);
+    KB::RegisterKeyboardListener(b);
+    ASSERT_EQ(std::system((tool + " modifier 1 2").c_str()), 0);
+    ASSERT_TRUE(rec.WaitFor(2));
+    KB::DeregisterKeyboardListener(a);
+    KB::DeregisterKeyboardListener(b);
+    EXPECT_TRUE(devtest::ThreadsBackTo(before)) << devtest::Threads() << " threads, " << before << " before";
+
+    struct Leaving : Listener {
+        using Listener::Listener;
+        void ModifierKeyCallback(int32_t key, int32_t state) override
+        {
+            Listener::ModifierKeyCallback(key, state);
+            KB::DeregisterKeyboardListener(*this);
+        }
+    } leaving(&rec);
+    KB::RegisterKeyboardListener(leaving);
+    ASSERT_EQ(std::system((tool + " modifier 3 1").c_str()), 0);
+    ASSERT_TRUE(rec.WaitFor(3));
+    EXPECT_TRUE(devtest::ThreadsBackTo(before)) << devtest::Threads() << " threads, " << before << " before";
+
+    KB::RegisterKeyboardListener(a);  // watched afresh
+    ASSERT_EQ(std::system((tool + " modifier 1 0").c_str()), 0);
+    ASSERT_TRUE(rec.WaitFor(4));
+    EXPECT_EQ(rec.Events().back(), L"key 1 0");
+    KB::DeregisterKeyboardListener(a);
+    EXPECT_TRUE(devtest::ThreadsBackTo(before));
+}
+
+// The program ends, its listener still registered, while another program keeps
+// changing modifiers: the watch is stopped and joined before the library's state
+// goes (clean under ThreadSanitizer and AddressSanitizer).
+TEST_F(KeyboardTest, ExitWhileAnotherProgramChangesTheKeyboard)
+{
+    devtest::ExpectCleanExitWhileChanging(std::string(OVTDEVICE) + " --root " + root_, root_,
+                                          "modifier $((1 + i % 5)) $((i % 3))", [] {
+                                              static Recorder rec;
+                                              static Listener l(&rec);
+                                              KB::RegisterKeyboardListener(l);
+                                              return &rec;
+                                          });
+}
+
+// After the library has shut down at the program's end, a registration from a
+// later static destructor fails cleanly instead of touching freed state.
+TEST_F(KeyboardTest, ARegistrationAfterShutdownFailsToObtainTheMutex)
+{
+    EXPECT_EXIT(
+        {
+            struct Late {
+                Recorder rec;
+                Listener l{&rec};
+                ~Late()
+                {
+                    std::fprintf(stderr, "deregister: %s\n", MessageOf([&] { KB::DeregisterKeyboardListener(l); }).c_str());
+                    std::fprintf(stderr, "register: %s\n", MessageOf([&] { KB::RegisterKeyboardListener(l); }).c_str());
+                }
+            };
+            static Late late;  // made before the library's registry, so ended after it
+            KB::RegisterKeyboardListener(late.l);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "deregister: Failed to obtain mutex\\.\nregister: Failed to obtain mutex\\.");
 }

@@ -308,6 +308,42 @@ TEST_F(RfidTest, TriggerListenersHearTheReader)
     reader.reset();  // with a listener registered and the window running
 }
 
+// Presses made by other programs are watched for while a listener hears the
+// reader: its listeners and the reader gone, the library's threads are what they
+// were before.
+TEST_F(RfidTest, TheDeviceWatchEndsWithTheLastListener)
+{
+    Open();  // the library's own threads, there for good from its first use
+    const int before = devtest::Threads();
+    for (int round = 0; round < 2; round++) {
+        auto reader = Open();
+        Recorder rec;
+        Listener a(&rec), b(&rec);
+        reader->RegisterTriggerListener(&a);
+        reader->RegisterTriggerListener(&b);
+        ASSERT_TRUE(OvtSim::PressTrigger(true));
+        ASSERT_TRUE(rec.WaitFor(2));
+        reader->DeregisterTriggerListener(&a);
+        reader->DeregisterTriggerListener(&b);
+        reader.reset();
+        EXPECT_TRUE(devtest::ThreadsBackTo(before)) << devtest::Threads() << " threads, " << before << " before";
+    }
+}
+
+// The program ends, a trigger listener registered, while another program keeps
+// pressing the trigger: clean under ThreadSanitizer and AddressSanitizer.
+TEST_F(RfidTest, ExitWhileAnotherProgramPressesTheTrigger)
+{
+    devtest::ExpectCleanExitWhileChanging(std::string(OVTDEVICE) + " --root " + root_, root_,
+                                          "trigger $( [ $((i % 2)) = 1 ] && echo down || echo up )", [this] {
+                                              static auto reader = Open();
+                                              static Recorder rec;
+                                              static Listener l(&rec);
+                                              reader->RegisterTriggerListener(&l);
+                                              return &rec;
+                                          });
+}
+
 TEST_F(RfidTest, RefusedTriggerCaptureCanBeTriedAgain)
 {
     auto reader = Open();

@@ -263,3 +263,34 @@ TEST_F(DeviceTest, ScannerWithoutItsDriver)
     ASSERT_TRUE(OvtSim::SetValue("scanner", "Driver", L"1"));
     EXPECT_TRUE(S::ScannerEnabled());
 }
+
+// Scans made by other programs are watched for while a receiver listens: the last
+// one gone, the library's threads are what they were before the first came.
+TEST_F(DeviceTest, ScannerDeviceWatchEndsWithTheLastReceiver)
+{
+    S::ScannerEnabled();  // the driver open, and with it the library's own threads for good
+    const int before = devtest::Threads();
+    for (int round = 0; round < 2; round++) {
+        Recorder rec;
+        Receiver a(&rec), b(&rec);
+        S::RegisterWithScanner(&a);
+        S::RegisterWithScanner(&b);
+        ASSERT_TRUE(OvtSim::InjectScanText(3, L"A1"));
+        ASSERT_TRUE(rec.WaitFor(2));
+        S::DeregisterWithScanner(&a);
+        S::DeregisterWithScanner(&b);
+        EXPECT_TRUE(devtest::ThreadsBackTo(before)) << devtest::Threads() << " threads, " << before << " before";
+    }
+}
+
+// The program ends, a receiver registered, while another program keeps scanning:
+// clean under ThreadSanitizer and AddressSanitizer.
+TEST_F(DeviceTest, ScannerExitWhileAnotherProgramScans)
+{
+    devtest::ExpectCleanExitWhileChanging(std::string(OVTDEVICE) + " --root " + root_, root_, "scan A$i", [] {
+        static Recorder rec;
+        static Receiver r(&rec);
+        S::RegisterWithScanner(&r);
+        return &rec;
+    });
+}

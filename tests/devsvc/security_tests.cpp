@@ -79,6 +79,39 @@ TEST_F(SecurityTest, ALevelChangedByAnotherProcessIsTold)
     EXPECT_EQ(rec.Events().size(), 3u);
 }
 
+// Changes made by other programs are watched for while anyone listens: the last
+// listener gone, the library's threads are what they were before the first came.
+TEST_F(SecurityTest, TheDeviceWatchEndsWithTheLastListener)
+{
+    const std::string tool = std::string(OVTDEVICE) + " --root " + root_;
+    EXPECT_EQ(S::GetShellSecurityLevel(), S::SecurityLevel1);  // the driver open
+    const int before = devtest::Threads();
+    for (int round = 0; round < 2; round++) {
+        Recorder rec;
+        Listener a(&rec), b(&rec);
+        S::RegisterNotificationListener(a);
+        S::RegisterNotificationListener(b);
+        ASSERT_EQ(std::system((tool + (round ? " securitylevel 1" : " securitylevel 4")).c_str()), 0);
+        ASSERT_TRUE(rec.WaitFor(2));
+        S::DeregisterNotificationListener(a);
+        S::DeregisterNotificationListener(b);
+        EXPECT_TRUE(devtest::ThreadsBackTo(before)) << devtest::Threads() << " threads, " << before << " before";
+    }
+}
+
+// The program ends, its listener registered, while another program keeps changing
+// the level: clean under ThreadSanitizer and AddressSanitizer.
+TEST_F(SecurityTest, ExitWhileAnotherProgramChangesTheLevel)
+{
+    devtest::ExpectCleanExitWhileChanging(std::string(OVTDEVICE) + " --root " + root_, root_,
+                                          "securitylevel $(( i % 2 * 3 + 1 ))", [] {
+                                              static Recorder rec;
+                                              static Listener l(&rec);
+                                              S::RegisterNotificationListener(l);
+                                              return &rec;
+                                          });
+}
+
 TEST_F(SecurityTest, DialogsAndShellSwitch)
 {
     S::ShowShellSecurityConfigDialog();
