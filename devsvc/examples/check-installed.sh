@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the library to a fresh prefix, checks what it exports, builds the
-# example client against the installed files only, and runs it on a simulated
-# device where a port arrives while it listens.
+# Installs the library to a fresh prefix, checks what it exports and what a client
+# finds there (the versioned library, the umbrella header, the CMake package and
+# the pkg-config file), builds the example client from the installed prefix alone,
+# through find_package and through pkg-config, and runs both on a simulated device.
 #   check-installed.sh BUILD_DIR SOURCE_DIR WORK_DIR [extra compiler flags [C++ compiler]]
 # A sanitized library needs the example built by the same compiler with the same flags.
 set -euo pipefail
@@ -12,6 +13,18 @@ mkdir -p "$work"
 prefix=$work/prefix
 cmake --install "$build" --component OvtSdk --prefix "$prefix" >/dev/null
 lib=$prefix/lib/libOvtSdkCpp.so
+
+# What a client finds in the prefix: one version everywhere, the soname its major.
+for f in include/OrvelVantrik/OvtSdkCpp.h lib/cmake/OvtSdkCpp/OvtSdkCppConfig.cmake \
+         lib/cmake/OvtSdkCpp/OvtSdkCppConfigVersion.cmake lib/pkgconfig/OvtSdkCpp.pc; do
+  [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+done
+version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$prefix/lib/cmake/OvtSdkCpp/OvtSdkCppConfigVersion.cmake")
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
+[ -n "$version" ] && [ "$(pkg-config --modversion OvtSdkCpp)" = "$version" ]
+readelf -d "$lib" >"$work/dynamic.txt"
+grep -q "Library soname: \[libOvtSdkCpp.so.${version%%.*}\]" "$work/dynamic.txt"
+readelf -d "$prefix/lib/libOvtSdkCommon.so" | grep -q "Library soname: \[libOvtSdkCommon.so.${version%%.*}\]"
 
 # Exports: every public name, and nothing but the public names and the type
 # information and virtual tables of public classes.
@@ -31,13 +44,17 @@ done <"$src/devsvc/examples/expected-exports.txt"
 nm -D --defined-only "$lib" >"$work/mangled.txt"
 grep -q ' _ZN12OrvelVantrik6System17SystemInformation23MachineUniqueIdentifierB5cxx11Ev$' "$work/mangled.txt"
 
-# The example sees only the installed headers and library.
+# The example sees only the installed prefix: through find_package(OvtSdkCpp) ...
 cmake -S "$src/devsvc/examples" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   ${cxx:+-DCMAKE_CXX_COMPILER="$cxx"} -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$work/example" >/dev/null
 if grep -q -e "$src/devsvc/include" -e "$build/devsvc/libOvtSdkCpp" -e "$build/devsvc/simcommon" "$work/example/build.ninja"; then
   echo "the example was built against the source tree"; exit 1
 fi
+# ... and through pkg-config (the run path is the client's own choice).
+# shellcheck disable=SC2046,SC2086
+${cxx:-c++} -std=c++20 $flags "$src/devsvc/examples/ovtsdk_example.cpp" $(pkg-config --cflags --libs OvtSdkCpp) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir OvtSdkCpp)" -o "$work/example/ovtsdk_example_pc"
 
 export PELAGOR_DEVICE_ROOT=$work/device
 mkdir -p "$PELAGOR_DEVICE_ROOT"
@@ -78,8 +95,9 @@ wait $echo_pid
 cat "$work/out.txt"
 grep -q '^echoed: echo me$' "$work/out.txt"
 
-# The LED the example blinked: its colours are recorded in the device, where the tool shows them.
-timeout 120 "$work/example/ovtsdk_example" --signal >"$work/out.txt"
+# The LED the example blinked (the one built through pkg-config): its colours are
+# recorded in the device, where the tool shows them.
+timeout 120 "$work/example/ovtsdk_example_pc" --signal >"$work/out.txt"
 cat "$work/out.txt"
 grep -q '^led Status: blinked Green$' "$work/out.txt"
 "$prefix/bin/ovtdevice" show >"$work/show.txt"

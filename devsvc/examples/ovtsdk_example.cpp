@@ -5,12 +5,7 @@
 // handheld's side (127.0.0.1:PORT) and prints what comes back. With --signal it
 // blinks the first LED green for a second and beeps. With --scan SECONDS it
 // listens to the barcode scanner and prints the first scan.
-#include <OrvelVantrik/LED.h>
-#include <OrvelVantrik/RemoteSockets.h>
-#include <OrvelVantrik/Scanner.h>
-#include <OrvelVantrik/SerialPorts.h>
-#include <OrvelVantrik/Sound.h>
-#include <OrvelVantrik/SystemInformation.h>
+#include <OrvelVantrik/OvtSdkCpp.h>
 
 #include <algorithm>
 #include <chrono>

@@ -10,9 +10,13 @@
 //
 // One application thread at a time uses the interface.
 //
-// The structures carry the Winsock names inside this namespace; constants whose
-// Winsock names are C macros on POSIX hosts (SOL_SOCKET, FIONBIO, ...) are spelled
-// k... here, so this header can stand beside <sys/socket.h>.
+// The address types (sockaddr, sockaddr_in, in_addr, hostent, fd_set, timeval) are
+// this library's own, laid out as Winsock's, not the host's: they carry the Winsock
+// names inside this namespace. Constants whose Winsock names are C macros on POSIX
+// hosts (SOL_SOCKET, FIONBIO, ...) are spelled k... here, so this header can stand
+// beside <sys/socket.h>. From a POSIX sockaddr_in, copy the fields (both in network
+// byte order): to.sin_family = kAfInet; to.sin_port = from.sin_port;
+// to.sin_addr.s_addr = from.sin_addr.s_addr.
 #pragma once
 
 #include "OvtSdkApi.h"
