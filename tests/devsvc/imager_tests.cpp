@@ -203,6 +203,25 @@ TEST_F(ImagerTest, TriggerEventsInOrderWhileCapturesAreOn)
     d.reset();  // with the trigger window open
 }
 
+// Presses made by other programs are watched for while trigger captures are on:
+// turned off again, the library's threads are what they were.
+TEST_F(ImagerTest, TheDeviceWatchEndsWhenCapturesGoOff)
+{
+    auto d = Create();
+    const int before = devtest::Threads();
+    Recorder rec;
+    Listener a(&rec);
+    d->AddListener(&a);
+    for (int round = 0; round < 2; round++) {
+        d->SetTriggerCaptureState(1);
+        ASSERT_TRUE(OvtSim::PressTrigger(round == 0));
+        ASSERT_TRUE(rec.WaitFor(round + 1));
+        d->SetTriggerCaptureState(0);
+        EXPECT_TRUE(devtest::ThreadsBackTo(before)) << devtest::Threads() << " threads, " << before << " before";
+    }
+    d->RemoveListener(&a);
+}
+
 TEST_F(ImagerTest, TriggerEventCopiesKeepTheirState)
 {
     S::TriggerState state = 1;

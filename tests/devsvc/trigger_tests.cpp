@@ -172,6 +172,26 @@ TEST_F(DeviceTest, TriggerConsumersHearPressesAndPublishedEvents)
     EXPECT_EQ(a2.Events(), std::vector<std::wstring>{L"1/1/1"});
 }
 
+// Each consumer watches the device for presses and published events while it is
+// set: the control destroyed, the library's threads are what they were.
+TEST_F(DeviceTest, TriggerDeviceWatchEndsWithTheConsumers)
+{
+    OpenControl();  // the library's own threads, there for good from its first use
+    const int before = devtest::Threads();
+    for (int round = 0; round < 2; round++) {
+        Control c = OpenControl();
+        Recorder a, b;
+        Consumer ca(&a), cb(&b);
+        EXPECT_EQ(c->SetConsumer(L"Survey", &ca), 0u);
+        EXPECT_EQ(c->SetConsumer(L"Camera", &cb), 0u);
+        ASSERT_TRUE(OvtSim::PressTrigger(true));
+        ASSERT_TRUE(a.WaitFor(1));
+        ASSERT_TRUE(b.WaitFor(1));
+        c.reset();
+        EXPECT_TRUE(devtest::ThreadsBackTo(before)) << devtest::Threads() << " threads, " << before << " before";
+    }
+}
+
 TEST_F(DeviceTest, TriggerEventsCrossProcesses)
 {
     Control c = OpenControl();
