@@ -10,7 +10,7 @@
 
 namespace {
 using LineMaker = std::function<std::wstring(const std::wstring& name, const std::wstring& remark,
-                                             const std::wstring& attributes, const SolutionRecord& r, int vertex)>;
+                                             const std::wstring& attributes, const StoredVertex& r, int vertex)>;
 
 // Shared loop of the four writers: points give one line from their first
 // epoch, lines and surfaces one line per vertex numbered from 1.
@@ -31,7 +31,7 @@ int WriteCoordList(const CDataFileStore& store, const std::wstring& path, const 
             attributes += CleanFieldText(props[k], forbidden);
             if (terminateEveryAttribute || k + 1 < props.size()) attributes += L',';
         }
-        const std::wstring name = CleanFieldText(f->attributes.name, forbidden);
+        const std::wstring name = CleanFieldText(f->attributes.name.Wide(), forbidden);
         const std::wstring remark = CleanFieldText(f->attributes.remark, forbidden);
         if (form == kFormPoint) {
             if (!f->vertices.empty()) text += makeLine(name, remark, attributes, f->vertices.front(), 0);
@@ -49,7 +49,7 @@ int WriteCoordList(const CDataFileStore& store, const std::wstring& path, const 
 }
 }  // namespace
 
-std::wstring FormatExportRecord(const SolutionRecord& r, int code, const std::wstring& separator) {
+std::wstring FormatExportRecord(const StoredVertex& r, int code, const std::wstring& separator) {
     const wchar_t* s = separator.c_str();
     switch (code) {
         case kExportXYH:
@@ -92,8 +92,9 @@ int ExportCoordListCsv(const CDataFileStore& store, const std::wstring& path, in
 int ExportCoordListJsb(const CDataFileStore& store, const std::wstring& path, int code) {
     // Seconds are zero-padded so that the time field reads the same by
     // position (hhmmss.ss) and as a number.
-    return WriteCoordList(store, path, L"", L"@", true, [code](auto& name, auto&, auto& attributes, auto& r, int v) {
-        std::wstring c = FormatExportRecord(r, code, L"@");
+    return WriteCoordList(store, path, L"", L"@", true, [code](auto& name, auto&, auto& attributes, auto& vertex, int v) {
+        std::wstring c = FormatExportRecord(vertex, code, L"@");
+        const SolutionRecord r = vertex.ToRecord();  // the UTC time of day, from the GPS time
         if (v == 0)
             return FormatW(L"%s@%s@%02d%02d%05.2f@%s\r\n", name.c_str(), c.c_str(), r.utcHour, r.utcMinute, r.utcSecond,
                            attributes.c_str());

@@ -11,7 +11,7 @@
 // columns (degrees, minutes, seconds). x is the grid north, y the grid east.
 enum ExportCoordMode : int { kExportXYH = 1, kExportYXH, kExportLatLonH, kExportLonLatH, kExportLatLonHXYH, kExportDmsColumns };
 
-std::wstring FormatExportRecord(const SolutionRecord& record, int code, const std::wstring& separator);
+std::wstring FormatExportRecord(const StoredVertex& record, int code, const std::wstring& separator);
 
 int ExportCoordListDat(const CDataFileStore& store, const std::wstring& path, int code);
 int ExportCoordListCsv(const CDataFileStore& store, const std::wstring& path, int code, const std::wstring& header);

@@ -16,15 +16,11 @@ constexpr size_t kShortestRecordLine = 10;
 
 CFeature* CDataFileStore::GetFeature(int index) const {
     if (index < 0 || index >= GetFeatureCount()) return nullptr;
-    return features_[static_cast<size_t>(index)].get();
+    return features_[static_cast<size_t>(index)];
 }
 
 void CDataFileStore::RemoveAllFeatures() {
-    features_.clear();
-    features_.shrink_to_fit();
-    byId_.clear();
-    sharedIds_ = 0;
-    highestId_ = 0;
+    features_.Clear();
     unparsed_.clear();
     unparsedEnds_.clear();
     nothingReadable_ = false;
@@ -32,119 +28,25 @@ void CDataFileStore::RemoveAllFeatures() {
     current_ = nullptr;
 }
 
-CFeature* CDataFileStore::AddNewFeature(const FeatureAttributes& attributes, CGraph* display, int32_t id) {
-    auto feature = std::make_unique<CFeature>();
-    feature->attributes = attributes;
-    feature->attributes.id = id;
-    feature->display = display;
-    features_.push_back(std::move(feature));
-    IndexId(features_.back().get());
-    return features_.back().get();
-}
-
-void CDataFileStore::IndexId(CFeature* feature) {
-    const int32_t id = feature->attributes.id;
-    IdEntry& entry = byId_[id];
-    if (entry.count++ == 0)
-        entry.feature = feature;
-    else if (entry.count == 2)
-        ++sharedIds_;
-    if (features_.size() == 1 || id > highestId_) highestId_ = id;
-}
-
-// Called while the feature is still in the list.
-void CDataFileStore::UnindexId(const CFeature* feature) {
-    const int32_t id = feature->attributes.id;
-    auto it = byId_.find(id);
-    if (it == byId_.end()) return;
-    IdEntry& entry = it->second;
-    if (--entry.count == 0) {
-        byId_.erase(it);
-    } else {
-        if (entry.count == 1) --sharedIds_;
-        if (entry.feature == feature) {
-            // The earliest other holder of the id takes its place.
-            for (const auto& f : features_)
-                if (f.get() != feature && f->attributes.id == id) {
-                    entry.feature = f.get();
-                    break;
-                }
-        }
-    }
-    if (id == highestId_ && !byId_.count(id)) {
-        highestId_ = 0;
-        bool first = true;
-        for (const auto& f : features_) {
-            if (f.get() == feature) continue;
-            if (first || f->attributes.id > highestId_) highestId_ = f->attributes.id;
-            first = false;
-        }
-    }
-}
-
 bool CDataFileStore::CreateFeature(const FeatureAttributes& attributes, CGraph* display) {
-    const int32_t highest = features_.empty() ? 0 : std::max(highestId_, 0);
+    const int32_t highest = features_.empty() ? 0 : std::max(features_.HighestId(), 0);
     EndCurrentFeature();  // a new feature ends the one before
-    current_ = AddNewFeature(attributes, display, highest + 1);
+    FeatureAttributes copy = attributes;
+    current_ = features_.Append(std::move(copy), highest + 1);
+    current_->display = display;
     return true;
 }
 
-CFeature* CDataFileStore::FindFeatureById(int32_t id) const {
-    if (sharedIds_ == 0) {
-        auto it = byId_.find(id);
-        return it == byId_.end() ? nullptr : it->second.feature;
-    }
-    return ScanForId(id);
-}
-
-// Of two features with the same id, the one in the last tenth of the list
-// wins, otherwise the earlier one.
-CFeature* CDataFileStore::ScanForId(int32_t id) const {
-    const int n = GetFeatureCount();
-    const int tenth = static_cast<int>(n * 0.1 + 0.5);
-    // Recent features are the likely ones: look at the last tenth first.
-    for (int i = std::max(n - tenth, 0); i < n; ++i)
-        if (features_[static_cast<size_t>(i)]->attributes.id == id) return features_[static_cast<size_t>(i)].get();
-    for (int i = 0; i < n; ++i)
-        if (features_[static_cast<size_t>(i)]->attributes.id == id) return features_[static_cast<size_t>(i)].get();
-    return nullptr;
-}
+CFeature* CDataFileStore::FindFeatureById(int32_t id) const { return features_.FindById(id); }
 
 bool CDataFileStore::DeleteFeature(CFeature* feature) {
-    if (!feature) return false;
-    auto it = std::find_if(features_.begin(), features_.end(), [feature](const auto& f) { return f.get() == feature; });
-    if (it == features_.end()) return false;
-    if (current_ == feature) current_ = nullptr;
-    UnindexId(feature);
-    features_.erase(it);
+    const bool isCurrent = current_ == feature;
+    if (!features_.Remove(feature)) return false;
+    if (isCurrent) current_ = nullptr;
     return true;
 }
 
-bool CDataFileStore::SetFeatureId(CFeature* feature, int32_t id) {
-    if (!feature) return false;
-    auto it = std::find_if(features_.begin(), features_.end(), [feature](const auto& f) { return f.get() == feature; });
-    if (it == features_.end()) return false;
-    UnindexId(feature);
-    feature->attributes.id = id;
-    // Back in the index at its place in the list: the earliest holder of an
-    // id is the one the index names.
-    IdEntry& entry = byId_[id];
-    if (entry.count++ == 0) {
-        entry.feature = feature;
-    } else {
-        if (entry.count == 2) ++sharedIds_;
-        for (const auto& f : features_) {
-            if (f.get() == feature) {
-                entry.feature = feature;
-                break;
-            }
-            if (f.get() == entry.feature) break;
-        }
-    }
-    if (byId_.size() == 1 && entry.count == 1) highestId_ = id;
-    else highestId_ = std::max(highestId_, id);
-    return true;
-}
+bool CDataFileStore::SetFeatureId(CFeature* feature, int32_t id) { return features_.SetId(feature, id); }
 
 bool CDataFileStore::AppendTo(const std::wstring& path, const std::wstring& text) {
     FileResult result = AppendRecord(path, WideToMb(text));
@@ -181,7 +83,7 @@ void CDataFileStore::FilterFeatures(const ElementFilterPar& filter) {
         rule(filter.bByType, f.attributes.form == filter.nType) &&
             rule(filter.bByRecordStatus, filter.nRecordStatus != 0 ? !hasVertices : hasVertices) &&
             rule(filter.bByRecentNum, i >= recentStart) &&
-            rule(filter.bByName && !name.empty(), ToUpper(f.attributes.name).find(name) != std::wstring::npos) &&
+            rule(filter.bByName && !name.empty(), ToUpper(f.attributes.name.Wide()).find(name) != std::wstring::npos) &&
             rule(filter.bByRemark && !remark.empty(), ToUpper(f.attributes.remark).find(remark) != std::wstring::npos);
     }
 }
@@ -190,7 +92,7 @@ bool CDataFileStore::GetExtent(const ElementFilterPar& filter, double& minNorth,
                                double& maxEast) const {
     minNorth = minEast = maxNorth = maxEast = 0.0;
     bool seen = false;
-    auto take = [&](const SolutionRecord& r) {
+    auto take = [&](const StoredVertex& r) {
         if (!seen) {
             minNorth = maxNorth = r.north;
             minEast = maxEast = r.east;
@@ -202,7 +104,7 @@ bool CDataFileStore::GetExtent(const ElementFilterPar& filter, double& minNorth,
         minEast = std::min(minEast, r.east);
         maxEast = std::max(maxEast, r.east);
     };
-    for (const auto& f : features_) {
+    for (const CFeature* f : features_) {
         if (!IsDrawn(*f, filter) || f->vertices.empty()) continue;
         const int32_t form = f->attributes.form;
         if (form == kFormPoint) {
@@ -222,12 +124,11 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     TextFileLines lines;
     if (!lines.Open(path)) return false;
 
-    std::vector<std::unique_ptr<CFeature>> features;
-    std::unordered_map<int32_t, IdEntry> byId;
+    FeatureList features;
     std::string unparsed;
     std::vector<size_t> unparsedEnds;
-    int32_t highest = 0;
     CFeature* current = nullptr;
+    bool reserved = false;
     bool anyText = false;  // a kept line that is more than blanks
     SogLineData data;
     auto take = [&](size_t rawLength, std::wstring_view line, std::string_view bytes) {
@@ -241,22 +142,24 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
             anyText = anyText || !blank;
             return;
         }
+        if (!reserved) {
+            // Lines of a file are mostly alike: the first tells about how
+            // many features the file can hold (a point per line at most).
+            features.Reserve(static_cast<size_t>(lines.FileSize() / std::max<size_t>(rawLength * 3 / 4, 1)) + 1);
+            reserved = true;
+        }
         if (!current || current->attributes.id != data.id || current->attributes.form != data.form) {
-            // Ids are unique within a file read this way: the map is the search.
-            IdEntry& entry = byId[data.id];
-            if (!entry.feature) {
-                auto feature = std::make_unique<CFeature>();
-                feature->attributes = std::move(data.attributes);
-                feature->attributes.id = data.id;
-                feature->display = display;
+            // Ids are unique within a file read this way: the list is the search.
+            CFeature* found = features.FindById(data.id);
+            if (!found) {
+                const size_t before = current ? std::max<size_t>(current->vertices.size(), 1) : 1;
+                found = features.Append(std::move(data.attributes), data.id);
+                found->display = display;
                 // Features of a file are mostly alike: room for as many vertices
                 // as the one before spares growing vertex by vertex.
-                feature->vertices.reserve(current ? std::max<size_t>(current->vertices.size(), 1) : 1);
-                entry = {feature.get(), 1};
-                if (features.empty() || data.id > highest) highest = data.id;
-                features.push_back(std::move(feature));
+                found->vertices.reserve(before);
             }
-            current = entry.feature;
+            current = found;
         }
         // Each line is one vertex; a later line for the same point index
         // replaces the earlier one (a re-measured corner).
@@ -266,9 +169,9 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
         const bool beyondLast = current->vertices.empty() || PointIndexOf(current->vertices.back()) < index;
         int at = beyondLast ? -1 : current->FindEpoch(index);
         if (at >= 0)
-            current->vertices[static_cast<size_t>(at)] = std::move(data.record);
+            current->vertices[static_cast<size_t>(at)] = data.record;
         else
-            current->vertices.push_back(std::move(data.record));
+            current->vertices.push_back(data.record);
     };
 
     while (lines.Next()) {
@@ -284,11 +187,9 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
 
     filePath_ = path;
     RemoveAllFeatures();
-    for (auto& f : features)
-        if (f->vertices.capacity() > f->vertices.size()) f->vertices.shrink_to_fit();
+    for (CFeature* f : features) f->vertices.shrink_to_fit();
+    features.TrimReserve();
     features_ = std::move(features);
-    byId_ = std::move(byId);
-    highestId_ = highest;
     unparsed_ = std::move(unparsed);
     unparsedEnds_ = std::move(unparsedEnds);
     nothingReadable_ = features_.empty() && anyText;
@@ -336,7 +237,7 @@ bool CDataFileStore::Save() {
         if (result) writer.Write(WideToMb(text));
         text.clear();
     };
-    for (const auto& f : features_) {
+    for (const CFeature* f : features_) {
         for (const auto& v : f->vertices) {
             text += FormatSogLine(f->attributes, PointIndexOf(v), v);
             if (text.size() >= kBlockChars) flush();

@@ -3,12 +3,11 @@
 // system, its attribute templates and the epoch buffer of the vertex being
 // measured.
 #pragma once
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "datastore/Feature.h"
+#include "datastore/FeatureList.h"
 #include "datastore/PropertyTemplate.h"
 #include "geodesy/CoordSysParams.h"
 #include "shell/settings/ParameterSet.h"
@@ -84,26 +83,14 @@ public:
     EpochBuffer epochBuffer;
 
 private:
-    CFeature* AddNewFeature(const FeatureAttributes& attributes, CGraph* display, int32_t id);
-    CFeature* ScanForId(int32_t id) const;
-    void IndexId(CFeature* feature);
-    void UnindexId(const CFeature* feature);
     bool AppendTo(const std::wstring& path, const std::wstring& text);
 
     std::wstring filePath_;
     std::wstring backupPath_;
-    std::vector<std::unique_ptr<CFeature>> features_;
+    // Found by id without searching the whole list, so that reading a file of
+    // many points and storing into a large file stay quick.
+    FeatureList features_;
     CFeature* current_ = nullptr;
-    // Features by id, so that reading a file of many points and storing into
-    // a large file never search the whole list. Each entry holds the earliest
-    // feature with the id and how many share it.
-    struct IdEntry {
-        CFeature* feature = nullptr;
-        int32_t count = 0;
-    };
-    std::unordered_map<int32_t, IdEntry> byId_;
-    size_t sharedIds_ = 0;  // ids held by more than one feature
-    int32_t highestId_ = 0;
     // Their bytes one after another, and where each ends.
     std::string unparsed_;
     std::vector<size_t> unparsedEnds_;

@@ -12,13 +12,13 @@ constexpr const wchar_t* kHead =
     L"0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$DWGCODEPAGE\r\n3\r\nANSI_936\r\n0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n";
 constexpr const wchar_t* kTail = L"  0\r\nENDSEC\r\n0\r\nEOF\r\n";
 
-std::wstring Label(const SolutionRecord& r, int code, const std::wstring& name) {
+std::wstring Label(const StoredVertex& r, int code, const std::wstring& name) {
     return FormatW(L"0\r\nTEXT\r\n8\r\n0\r\n6\r\nCONTINUOUS\r\n%s40\r\n0.300000\r\n50\r\n0.000000\r\n1\r\n%s\r\n",
                    WriteDxfCoords(r, code).c_str(), CleanFieldText(name).c_str());
 }
 }  // namespace
 
-std::wstring WriteDxfCoords(const SolutionRecord& r, int code) {
+std::wstring WriteDxfCoords(const StoredVertex& r, int code) {
     if (code == 2) return FormatW(L"10\r\n%.3f\r\n20\r\n%.3f\r\n30\r\n%.3f\r\n", r.east, r.north, r.up);
     return FormatW(L"10\r\n%.3f\r\n20\r\n%.3f\r\n30\r\n%.3f\r\n", r.north, r.east, r.up);
 }
@@ -30,7 +30,7 @@ int WriteDxfEntities(const CDataFileStore& store, const std::wstring& path, int 
         const int32_t form = f->attributes.form;
         if (form == kFormPoint) {
             if (f->vertices.empty()) continue;
-            const SolutionRecord& first = f->vertices.front();
+            const StoredVertex& first = f->vertices.front();
             text += FormatW(L"0\r\nPOINT\r\n  8\r\n0\r\n  6\r\nCONTINUOUS\r\n%s", WriteDxfCoords(first, code).c_str());
             text += Label(first, code, f->attributes.name);
         } else if (form == kFormLine || form == kFormSurface) {

@@ -120,7 +120,7 @@ bool CFeature::Length(double& out) const {
     if (attributes.form == kFormPoint || vertices.size() < 2) return false;
     // A plain square root: hypot's care against overflow costs much on every
     // redraw and survey distances never come near it.
-    auto distance = [](const SolutionRecord& a, const SolutionRecord& b) {
+    auto distance = [](const StoredVertex& a, const StoredVertex& b) {
         const double dn = a.north - b.north, de = a.east - b.east;
         return std::sqrt(dn * dn + de * de);
     };
@@ -153,10 +153,8 @@ int CFeature::FindEpoch(int32_t pointIndex) const {
 
 bool CFeature::PutVertex(const SolutionRecord& record, bool append) {
     if (!append && !vertices.empty()) vertices.pop_back();
-    vertices.push_back(record);
-    // The record file keeps no satellites, nor does any screen show a stored
-    // vertex's: dropping them keeps a long line a third of the size.
-    vertices.back().satellites = SatelliteChannels();
+    // Only what the record file keeps is stored (see StoredVertex).
+    vertices.push_back(StoredVertex(record));
     return true;
 }
 
@@ -168,7 +166,7 @@ std::wstring CFeature::GetKey() const {
         case kFormSurface: word = L"SURFACE"; break;
         default: break;
     }
-    return FormatW(L"%s&%s&%s", word, attributes.name.c_str(), attributes.remark.c_str());
+    return FormatW(L"%s&%s&%s", word, attributes.name.Wide().c_str(), attributes.remark.c_str());
 }
 
 std::wstring SectionWordOfForm(int32_t form) {

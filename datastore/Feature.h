@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "datastore/ShortText.h"
+#include "datastore/VertexList.h"
 #include "platform/base/WinTypes.h"
 #include "receiver/SolutionRecord.h"
 #include "shell/settings/ParameterSet.h"
@@ -25,10 +27,10 @@ inline void SetPointIndex(SolutionRecord& r, int32_t index) { r.wordE = index; }
 enum FeatureForm : int32_t { kFormPoint = 0, kFormLine = 1, kFormSurface = 2 };
 
 struct FeatureAttributes {
-    std::wstring name;
+    ShortText name;
     std::wstring remark;
     int32_t form = kFormPoint;
-    std::wstring sectionText;  // section word of the line read back: "[POINT]" ...
+    ShortText sectionText;  // section word of the line read back: "[POINT]" ...
     int32_t id = 0;  // given and changed by the data-file store alone (it keeps an index of them)
     double antennaHeight = 0.0;
     std::vector<std::wstring> extProperties;
@@ -77,7 +79,7 @@ public:
     CGraph* display = nullptr;  // not owned
     int32_t shown = 1;          // set by the store's display filter
     FeatureAttributes attributes;
-    std::vector<SolutionRecord> vertices;  // in measuring order; each keeps its point index
+    VertexList vertices;  // in measuring order; each keeps its point index
     int32_t labelsValid = 1;
     std::vector<VertexLabel> labels;       // screen places of the vertices, rebuilt by Draw
 

@@ -115,17 +115,17 @@ ProjectedCSDef ProjectedFor(const CoordSysParams& cs) {
     return p;
 }
 
-GeoXY FilePosition(const SolutionRecord& r, int code, bool northIsX) {
+GeoXY FilePosition(const StoredVertex& r, int code, bool northIsX) {
     if (code == kExportLatLonH) return {r.longitude, r.latitude};
     return northIsX ? GeoXY{r.north, r.east} : GeoXY{r.east, r.north};
 }
 
 std::vector<std::wstring> ValueTexts(const CFeature& feature, const PropertyTemplateList& templates) {
     const FeatureAttributes& a = feature.attributes;
-    const SolutionRecord& r = feature.vertices.front();
+    const StoredVertex& r = feature.vertices.front();
     std::vector<std::wstring> v = {
         FormatW(L"%d", a.id),
-        a.name,
+        a.name.Wide(),
         FormatW(L"%.3f", r.north),
         FormatW(L"%.3f", r.east),
         FormatW(L"%.3f", r.up),
@@ -135,7 +135,7 @@ std::vector<std::wstring> ValueTexts(const CFeature& feature, const PropertyTemp
         FormatW(L"%.3f", a.antennaHeight),
         a.remark,
         FormatW(L"%d", r.satsUsed),
-        r.statusText,
+        r.StatusWide(),
         FormatW(L"%.3f", r.pdop),
         FormatW(L"%.3f", r.hdop),
         FormatW(L"%.3f", r.vdop),
@@ -246,7 +246,7 @@ int ExportShapefile(const CDataFileStore& store, const std::wstring& path, int c
             added = map->AddPointFeatures(CGeoPoint(p.x, p.y), values);
         } else {
             points.clear();
-            for (const SolutionRecord& r : f->vertices) points.push_back(FilePosition(r, code, northIsX));
+            for (const StoredVertex& r : f->vertices) points.push_back(FilePosition(r, code, northIsX));
             added = kind == 1 ? map->AddLineFeatures(points, values) : map->AddPolygonFeatures(points, values);
         }
         if (added) ++counts[kind];

@@ -5,7 +5,6 @@
 
 #include "datastore/TextHygiene.h"
 #include "platform/base/Format.h"
-#include "receiver/GpsTime.h"
 
 namespace {
 constexpr int kFixedFields = 20;
@@ -70,24 +69,12 @@ bool IsWholeRecord(const std::vector<std::wstring_view>& f, RecordNumbers& n) {
     return ReadDateTime(f[17], n);
 }
 
-// UTC is the line's GPS time less the leap seconds the receiver's time road
-// removes (the local time beside it has lost the zone it was made with).
-void FillUtcFromGpsTime(SolutionRecord& r) {
-    UtcDateTime utc;
-    if (r.gpsWeek <= 0 || !GpsToUtc(static_cast<uint32_t>(r.gpsWeek), r.gpsSeconds, utc)) return;
-    r.utcYear = utc.year;
-    r.utcMonth = utc.month;
-    r.utcDay = utc.day;
-    r.utcHour = utc.hour;
-    r.utcMinute = utc.minute;
-    r.utcSecond = utc.second;
-}
 }  // namespace
 
-std::wstring FormatSogLine(const FeatureAttributes& a, int32_t pointIndex, const SolutionRecord& r) {
-    std::wstring name = CleanFieldText(a.name);
+std::wstring FormatSogLine(const FeatureAttributes& a, int32_t pointIndex, const StoredVertex& r) {
+    std::wstring name = CleanFieldText(a.name.Wide());
     std::wstring remark = CleanFieldText(a.remark);
-    std::wstring status = CleanFieldText(r.statusText.Wide());
+    std::wstring status = CleanFieldText(r.StatusWide());
     std::wstring section = SectionWordOfForm(a.form);
     std::wstring line;
     line.reserve(256);
@@ -114,8 +101,8 @@ bool ParseSogLine(std::wstring_view line, SogLineData& out) {
     if (!IsWholeRecord(f, n)) return false;
     const size_t terminated = f.size() - 1;  // fields that end in a comma
 
-    SolutionRecord& r = out.record;
-    r = SolutionRecord{};
+    StoredVertex& r = out.record;
+    r = StoredVertex{};
     r.localYear = n.year;
     if (r.localYear < kFirstYear || r.localYear > kLastYear) return false;
     r.localMonth = n.month;
@@ -143,7 +130,7 @@ bool ParseSogLine(std::wstring_view line, SogLineData& out) {
     a.antennaHeight = n.reals[7];
     a.remark = f[8];
     r.satsUsed = n.ints[9];
-    r.statusText = f[10];
+    r.SetStatus(f[10]);
     r.solutionType = n.ints[11];
     r.pdop = n.reals[12];
     r.hdop = n.reals[13];

@@ -10,17 +10,17 @@
 
 // The whole line, CR LF included. Commas and line breaks inside the text
 // fields are blanked so that no field ever shifts.
-std::wstring FormatSogLine(const FeatureAttributes& attributes, int32_t pointIndex, const SolutionRecord& record);
+std::wstring FormatSogLine(const FeatureAttributes& attributes, int32_t pointIndex, const StoredVertex& record);
 
 struct SogLineData {
     int32_t id = 0;
     int32_t form = kFormPoint;
     FeatureAttributes attributes;
-    SolutionRecord record;
+    StoredVertex record;
 };
 
 // Parses a line (without its line end). False when the line cannot give a
 // vertex: not a whole record of the layout above (cut short, a field shifted
-// or damaged), or dated outside 2008..2222. The record's UTC date and time
-// come from its GPS time, which the line keeps.
+// or damaged), or dated outside 2008..2222. The record has its UTC date and
+// time from its GPS time, which the line keeps.
 bool ParseSogLine(std::wstring_view line, SogLineData& out);

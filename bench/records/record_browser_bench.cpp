@@ -60,7 +60,7 @@ public:
     {
         for (int i = 0; i < store.GetFeatureCount(); ++i) {
             CFeature* f = store.GetFeature(i);
-            for (SolutionRecord& r : f->vertices) {
+            for (StoredVertex& r : f->vertices) {
                 geodesy.Wgs84ToLocalGrid(r.latitude, r.longitude, r.height, r.north, r.east, r.up);
                 r.up -= f->attributes.antennaHeight;
             }

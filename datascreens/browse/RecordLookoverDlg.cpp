@@ -127,7 +127,7 @@ void CDataFileRecordLookoverDlg::ColorRow(int row)
     m_list.SetItemColor(row, RowColor(f->vertices[static_cast<size_t>(epoch)]));
 }
 
-COLORREF CDataFileRecordLookoverDlg::RowColor(const SolutionRecord& r) const
+COLORREF CDataFileRecordLookoverDlg::RowColor(const StoredVertex& r) const
 {
     const double limit = m_host.Recording().dMaxStandardDeviationOfResiduals;
     return static_cast<double>(r.residualSigma) - limit > 0.0001 ? kRecordWarningColor : kRecordNormalColor;
@@ -147,7 +147,7 @@ void CDataFileRecordLookoverDlg::FillList()
         const FeatureAttributes& a = f->attributes;
         const std::wstring antenna = FormatW(L"%.3f", a.antennaHeight);
         const std::wstring ext = a.extProperties.empty() ? std::wstring() : a.extProperties.front();
-        for (const SolutionRecord& r : f->vertices) {
+        for (const StoredVertex& r : f->vertices) {
             const int row = m_list.InsertItem(m_list.GetItemCount(), IdText(a.id, PointIndexOf(r)), a.form);
             std::wstring north = FormatW(L"%.3f", r.north), east = FormatW(L"%.3f", r.east);
             std::wstring lat = FormatDms(r.latitude, 1, 8), lon = FormatDms(r.longitude, 1, 8);
@@ -170,7 +170,7 @@ void CDataFileRecordLookoverDlg::FillList()
             m_list.SetItemText(row, kColAntHeight, antenna);
             m_list.SetItemText(row, kColExt, ext);
             m_list.SetItemText(row, kColSat, FormatW(L"%d", r.satsUsed));
-            m_list.SetItemText(row, kColState, r.statusText);
+            m_list.SetItemText(row, kColState, r.StatusWide());
             m_list.SetItemText(row, kColPdop, FormatW(L"%.3f", r.pdop));
             m_list.SetItemText(row, kColStd, FormatW(L"%.3f", static_cast<double>(r.residualSigma)));
             m_list.SetItemColor(row, RowColor(r));
@@ -209,7 +209,7 @@ void CDataFileRecordLookoverDlg::FillTree()
             continue;
         const int form = f->attributes.form;
         const HTREEITEM item =
-            m_tree.InsertItem(FormatW(L"%d# %s", f->attributes.id, f->attributes.name.c_str()), form, form);
+            m_tree.InsertItem(FormatW(L"%d# %s", f->attributes.id, f->attributes.name.Wide().c_str()), form, form);
         AddTreeChildren(item, *f, false);
     }
     m_tree.SetRedraw(TRUE);
@@ -220,8 +220,8 @@ void CDataFileRecordLookoverDlg::LogModify(const FeatureAttributes& before, cons
 {
     m_host.WriteLog(FormatW(L"Modify Sog Data:\r\nID:%d, \r\nOld Name:%s, Remark:%s, AntHgt:%s\r\nNew Name:%s, "
                             L"Remark:%s, AntHgt:%s\r\nExtProperty:%s,\r\n",
-                            after.id, before.name.c_str(), before.remark.c_str(), oldAntText.c_str(),
-                            after.name.c_str(), after.remark.c_str(), newAntText.c_str(),
+                            after.id, before.name.Wide().c_str(), before.remark.c_str(), oldAntText.c_str(),
+                            after.name.Wide().c_str(), after.remark.c_str(), newAntText.c_str(),
                             JoinedExt(after.extProperties).c_str()));
 }
 
@@ -259,7 +259,7 @@ void CDataFileRecordLookoverDlg::OnListDoubleClick()
         f->attributes.antennaHeight = newAntenna;
         f->attributes.extProperties = edit.m_extValues;
         LogModify(before, oldAntText, f->attributes, edit.m_strAntHeight);
-        NoteLibraryChange(before, *f, f->vertices, false);
+        NoteLibraryChange(before, *f, f->vertices.Records(), false);
         const std::wstring ext = edit.m_extValues.empty() ? std::wstring() : edit.m_extValues.front();
         auto update = [&](int r) {
             m_list.SetItemText(r, kColName, edit.m_strName);
@@ -278,7 +278,7 @@ void CDataFileRecordLookoverDlg::OnListDoubleClick()
     }
     const std::wstring name = m_list.GetItemText(row, kColName);
     const std::wstring remark = m_list.GetItemText(row, kColRemark);
-    NoteLibraryChange(f->attributes, *f, {f->vertices[static_cast<size_t>(epoch)]}, true);
+    NoteLibraryChange(f->attributes, *f, {f->vertices[static_cast<size_t>(epoch)].ToRecord()}, true);
     f->vertices.erase(f->vertices.begin() + epoch);
     m_bModified = true;
     m_list.DeleteItem(row);
@@ -303,7 +303,7 @@ void CDataFileRecordLookoverDlg::OnTreeDoubleClick()
     edit.m_strProperty = f->attributes.remark;
     edit.m_extValues = f->attributes.extProperties;
     const std::wstring oldAntText = edit.m_strAntHeight;
-    edit.m_strDeleteWhat = FormatW(L"%d# %s", id, f->attributes.name.c_str());
+    edit.m_strDeleteWhat = FormatW(L"%d# %s", id, f->attributes.name.Wide().c_str());
     edit.m_bWholeElement = true;
     if (edit.DoModal() != IDOK)
         return;
@@ -315,9 +315,9 @@ void CDataFileRecordLookoverDlg::OnTreeDoubleClick()
         f->attributes.remark = edit.m_strProperty;
         f->attributes.extProperties = edit.m_extValues;
         LogModify(before, oldAntText, f->attributes, edit.m_strAntHeight);
-        NoteLibraryChange(before, *f, f->vertices, false);
+        NoteLibraryChange(before, *f, f->vertices.Records(), false);
         m_bModified = true;
-        m_tree.SetItemText(item, FormatW(L"%d# %s", id, f->attributes.name.c_str()));
+        m_tree.SetItemText(item, FormatW(L"%d# %s", id, f->attributes.name.Wide().c_str()));
         while (HTREEITEM child = m_tree.GetChildItem(item))
             m_tree.DeleteItem(child);
         AddTreeChildren(item, *f, true);
@@ -325,7 +325,7 @@ void CDataFileRecordLookoverDlg::OnTreeDoubleClick()
     }
     const std::wstring name = f->attributes.name, remark = f->attributes.remark;
     const FeatureAttributes before = f->attributes;
-    const std::vector<SolutionRecord> vertices = f->vertices;
+    const std::vector<SolutionRecord> vertices = f->vertices.Records();
     if (m_host.Store().CurrentFeature() == f)
         m_host.Store().EndCurrentFeature();
     if (!m_host.Store().DeleteFeature(f))

@@ -47,7 +47,7 @@ private:
     void OnListDoubleClick();
     void OnTreeDoubleClick();
     void ColorRow(int row);
-    COLORREF RowColor(const SolutionRecord& record) const;
+    COLORREF RowColor(const StoredVertex& record) const;
     // Rewrites the data file when something changed; false (after a warning) when it could not be.
     bool SaveIfModified();
     void LogModify(const FeatureAttributes& before, const std::wstring& oldAntText, const FeatureAttributes& after,

@@ -152,7 +152,7 @@ int CDataFileExportDlg::ExportDataFile(const std::wstring& target, int index)
         CFeature* f = store.GetFeature(i);
         if (!f)
             continue;
-        for (SolutionRecord& r : f->vertices) {
+        for (StoredVertex& r : f->vertices) {
             double n = 0, e = 0, u = 0;
             m_wgsToLocal(r.latitude, r.longitude, r.height, n, e, u);
             r.north = n;

@@ -56,7 +56,7 @@ BOOL CDataFileRecordCorDlg::OnInitDialog()
     m_nAction = 0;
     CDataFileStore& store = m_host.DataFile();
     if (const CFeature* current = store.CurrentFeature()) {
-        m_actionCombo.AddString(LoadStringW(kAddTo) + current->attributes.name);
+        m_actionCombo.AddString(LoadStringW(kAddTo) + current->attributes.name.Wide());
         m_nAction = m_actionCombo.GetCount() - 1;
     }
     store.epochBuffer.Clear();

@@ -102,7 +102,7 @@ void CFeature::DrawShape(DC& dc, bool rebuildLabels)
     if (rebuildLabels) {
         labels.clear();
         labels.reserve(vertices.size());
-        for (const SolutionRecord& v : vertices) {
+        for (const StoredVertex& v : vertices) {
             VertexLabel label;
             view.WorldToScreen(v.north, v.east, label.x, label.y);
             labels.push_back(label);
@@ -203,7 +203,7 @@ void CFeature::DrawVertices(DC& dc) const
     const GraphPar& view = *display->GetGraphPar();
     HPEN pen = CreatePen(PS_DASH, 1, RGB(136, 0, 0));
     HGDIOBJ oldPen = dc.SelectObject(pen);
-    for (const SolutionRecord& v : vertices) {
+    for (const StoredVertex& v : vertices) {
         int x = 0, y = 0;
         view.WorldToScreen(v.north, v.east, x, y);
         dc.MoveToEx(x - 2, y - 2);

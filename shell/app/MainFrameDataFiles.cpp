@@ -126,7 +126,7 @@ void CMainFrame::RecomputeRecordCoords()
         if (!feature)
             continue;
         const double antenna = feature->attributes.antennaHeight;
-        for (SolutionRecord& epoch : feature->vertices) {
+        for (StoredVertex& epoch : feature->vertices) {
             double north = 0, east = 0, up = 0;
             WgsToLocal(epoch.latitude, epoch.longitude, epoch.height, north, east, up);
             epoch.north = north;

@@ -97,7 +97,7 @@ TEST_F(DataFileTest, OpenDataFileLoadsAndComputesGridCoordinates)
 
     ASSERT_TRUE(Frame().OpenDataFile(L"PLPROJECT.SOG"));
     ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 1);
-    const SolutionRecord& v = Frame().m_dataFile.GetFeature(0)->vertices.at(0);
+    const StoredVertex& v = Frame().m_dataFile.GetFeature(0)->vertices.at(0);
     double north = 0, east = 0, up = 0;
     Frame().WgsToLocal(fix.latitude, fix.longitude, fix.height, north, east, up);
     EXPECT_NEAR(v.north, north, 1e-6);

@@ -129,5 +129,5 @@ TEST(Feature, LengthAreaAndKey) {
     line.PutVertex(corner, false);  // replaces the last corner
     EXPECT_EQ(line.vertices.size(), 4u);
     EXPECT_EQ(line.vertices.back().north, 50);
-    EXPECT_EQ(line.vertices.back().satellites[0].prn, 0);  // the store keeps no satellites
+    EXPECT_EQ(line.vertices.back().ToRecord().satellites[0].prn, 0);  // the store keeps no satellites
 }

@@ -338,7 +338,7 @@ TEST_F(ShapefileExportTest, ChineseTextAndTemplateColumnsReadBackThroughTheCodeP
     values.pop_back();  // the last property was never filled in
     Add(L"路1", kFormPoint, {Vertex(3400000, 500000)}, values);
     store.CurrentFeature()->attributes.remark = L"松树";
-    store.CurrentFeature()->vertices[0].statusText = L"固定解";
+    store.CurrentFeature()->vertices[0].SetStatus(L"固定解");
     ASSERT_EQ(ExportShapefile(store, L"\\out\\cn.shp", kExportXYH), 1);
 
     const std::vector<Row> rows = Csv(L"\\out\\cn_Point");

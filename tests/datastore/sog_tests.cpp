@@ -114,10 +114,10 @@ TEST_F(SogFile, ScriptedSurveyReloadsExactly) {
     EXPECT_EQ(reread.GetFeature(1)->vertices.size(), 3u);
     EXPECT_EQ(reread.GetFeature(2)->vertices.size(), 4u);
     EXPECT_EQ(reread.GetFeature(2)->attributes.form, kFormSurface);
-    const SolutionRecord& v = reread.GetFeature(1)->vertices[2];
+    const StoredVertex& v = reread.GetFeature(1)->vertices[2];
     EXPECT_EQ(PointIndexOf(v), 2);
     EXPECT_DOUBLE_EQ(v.latitude, 31.002);
-    EXPECT_EQ(v.statusText, L"3D");
+    EXPECT_EQ(v.StatusWide(), L"3D");
     EXPECT_EQ(v.localYear, 2026);
     EXPECT_EQ(v.localDay, 12);
     EXPECT_EQ(v.localMinute, 5);
@@ -449,7 +449,7 @@ TEST_F(SogFile, EveryCutOfARecordLineIsNeverTakenForAWrongRecord) {
                 ASSERT_EQ(got != nullptr, whole) << "cut " << cut << " last " << last << " pass " << pass;
                 ASSERT_EQ(reread.FindFeatureById(1)->vertices.size(), last ? 1u : 2u);
                 if (got) {
-                    const SolutionRecord& v = got->vertices.at(0);
+                    const StoredVertex& v = got->vertices.at(0);
                     EXPECT_EQ(got->attributes.name, L"测站B");
                     EXPECT_DOUBLE_EQ(v.height, 99.999);
                     EXPECT_DOUBLE_EQ(v.gpsSeconds, 345678);

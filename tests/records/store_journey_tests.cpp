@@ -141,7 +141,7 @@ TEST_F(StoreJourneyTest, ThreePointsALineAndASurfaceWhileWalking)
     ASSERT_TRUE(store.GetFeature(3)->Length(length));
     EXPECT_GT(length, 1.0);
     // Grid coordinates of the averaged point as PROJ computes them from its latitude and longitude.
-    const SolutionRecord& v = store.GetFeature(0)->vertices.at(0);
+    const StoredVertex& v = store.GetFeature(0)->vertices.at(0);
     char command[256];
     std::snprintf(command, sizeof command, "echo '%.10f %.10f %.3f 0' | cct -d 4 +proj=tmerc +lon_0=%.1f +k=1 "
                   "+x_0=500000 +ellps=GRS80", v.longitude, v.latitude, v.height, Frame().m_coordSys.szdCenter);
