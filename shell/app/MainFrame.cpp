@@ -136,6 +136,11 @@ void CMainFrame::LoadParameters()
 {
     if (!m_project.strConfigFolder.empty())
         ::LoadParameters(m_params, m_project.strConfigFolder);
+    // A project opens its data file before its settings are read: the display
+    // filter it saved applies only now, and the map shows what it lets through.
+    m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
+    if (m_hMapView && ::IsWindow(m_hMapView))
+        ::SendMessageW(m_hMapView, UM_VIEWREFRESH, 0, 1);
 }
 
 void CMainFrame::InstallCoordSys(const CoordSysParams& params)

@@ -10,6 +10,8 @@
 #include "platform/ui/ListCtrl.h"
 #include "shell/filedlg/FileDlg.h"
 
+#include <array>
+
 namespace {
 constexpr UINT kShowFiltered = 32885, kShowUnfiltered = 32886, kFilter = 32887;
 
@@ -25,7 +27,10 @@ protected:
         ASSERT_EQ(stored_.size(), 7u);
     }
     // How many of the three kinds the map shows where PROJ puts them.
-    ::testing::AssertionResult MapShows(int expected)
+    ::testing::AssertionResult MapShows(int expected) { return MapShowsKinds(expected, {}); }
+    // Which of the three kinds the map shows: the point, the line, the surface.
+    ::testing::AssertionResult MapShowsKinds(std::array<bool, 3> kinds) { return MapShowsKinds(-1, kinds); }
+    ::testing::AssertionResult MapShowsKinds(int expected, std::array<bool, 3> kinds)
     {
         ShowWholeMap();
         const auto grid = GridByProj(stored_);
@@ -39,10 +44,21 @@ protected:
         const double insideE = (grid[4].second + grid[5].second + grid[6].second) / 3;
         const int surface = PixelsNear(insideN, insideE, kSurfaceFill, 2);
         const int shown = (point >= 10) + (line >= 1) + (surface >= 20);
-        if (shown != expected)
+        const std::array<bool, 3> seen{point >= 10, line >= 1, surface >= 20};
+        if (expected >= 0 ? shown != expected : seen != kinds)
             return ::testing::AssertionFailure() << "shown " << shown << " of 3: point " << point << " blue pixels, line "
                                                  << line << " green, surface " << surface << " filled";
         return ::testing::AssertionSuccess();
+    }
+    // Open Project on the project that is open, through the file and project dialogs.
+    void OpenSameProject()
+    {
+        D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& d) {
+            EXPECT_TRUE(static_cast<CFileDlg&>(d).Tree().ExpandToPath(L"\\Application Data\\PLProject\\PLProject.plp"));
+            D().Click(IDOK, &d);
+        });
+        D().OnNextDialog(CDataFileProjectDlg::kTemplate, [&](CDialog& d) { D().Click(IDOK, &d); });
+        SubMenu(ID_MAIN_PROJECT, IDC_SUB_PROJECT, ID_OPEN_PROJECT);
     }
     CView* Page() { return Frame().MasterFrame()->FindView(kViewNewDataFile); }
     int Row(const std::wstring& name)
@@ -66,12 +82,7 @@ TEST_P(MapTruthTest, StoredFeaturesAreOnTheMapAfterARestartAnOpenedProjectAndASw
     EXPECT_TRUE(MapShows(3)) << "after a restart";
 
     // Open Project: the same project through the file dialog and the project dialog.
-    D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& d) {
-        EXPECT_TRUE(static_cast<CFileDlg&>(d).Tree().ExpandToPath(L"\\Application Data\\PLProject\\PLProject.plp"));
-        D().Click(IDOK, &d);
-    });
-    D().OnNextDialog(CDataFileProjectDlg::kTemplate, [&](CDialog& d) { D().Click(IDOK, &d); });
-    SubMenu(ID_MAIN_PROJECT, IDC_SUB_PROJECT, ID_OPEN_PROJECT);
+    OpenSameProject();
     EXPECT_TRUE(MapShows(3)) << "after Open Project";
 
     // A new data file holds nothing; making the first one current again brings all three back.
@@ -123,6 +134,33 @@ TEST_P(MapTruthTest, TheShownOrUnshownSwitchRepaintsTheMapAtOnce)
     D().Click(IDC_SUB_MAP_OPTION, Frame().SubMenuView());
     D().Pump();
     EXPECT_TRUE(shownNow(1)) << "the filtered surface, at once";
+}
+
+// The display filter is part of the project's saved settings: after a restart
+// and after Open Project the map shows what it showed when they were saved,
+// and Zoom All takes in what is shown.
+TEST_P(MapTruthTest, TheSavedDisplayFilterHoldsAfterARestartAndOpenProject)
+{
+    StoreThreeKinds();
+    ShowWholeMap();
+    D().OnNextDialog(CDataFileUpdateFactorFilterDlg::kTemplate, [&](CDialog& d) {
+        D().Click(CDataFileUpdateFactorFilterDlg::kNameCheck, &d);
+        D().SetEditText(CDataFileUpdateFactorFilterDlg::kName, L"P1", &d);
+        D().Click(IDOK, &d);
+    });
+    SubMenu(ID_MAIN_MAP, IDC_SUB_MAP_OPTION, kFilter);
+    EXPECT_TRUE(MapShowsKinds({true, false, false})) << "the point named P1, as filtered";
+
+    Restart();
+    EXPECT_TRUE(MapShowsKinds({true, false, false})) << "the point named P1 after a restart";
+
+    SubMenu(ID_MAIN_MAP, IDC_SUB_MAP_OPTION, kShowUnfiltered);
+    EXPECT_TRUE(MapShowsKinds({false, true, true})) << "what the filter leaves out";
+    Restart();
+    EXPECT_TRUE(MapShowsKinds({false, true, true})) << "what the filter leaves out, after a restart";
+
+    OpenSameProject();
+    EXPECT_TRUE(MapShowsKinds({false, true, true})) << "what the filter leaves out, after Open Project";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MapTruthTest, ::testing::Values(LANG_ID_CHINESE, LANG_ID_ENGLISH));
