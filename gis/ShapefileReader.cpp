@@ -20,19 +20,28 @@ namespace pelagor::gis {
 
 namespace {
 
-const wchar_t kBadFileCode[] = L"\u6587\u4EF6\u4EE3\u7801\u51FA\u9519\uFF01";                   // 文件代码出错！
-const wchar_t kBadVersion[] = L"\u9519\u8BEF:\u6587\u4EF6\u7248\u672C\u4E0D\u4E3A1000\uFF01";  // 错误:文件版本不为1000！
-const wchar_t kUnsupportedDbf[] =
-    L"\u76EE\u524D\u8F6F\u4EF6\u4E0D\u652F\u6301\u6B64\u6587\u4EF6\u7C7B\u578B\uFF01";  // 目前软件不支持此文件类型！
-const wchar_t kBadDbfParams[] =
-    L"\u6570\u636E\u5E93\u53C2\u6570\u51FA\u9519\uFF01\u8BF7\u68C0\u67E5\u6570\u636E\u5E93\u6587\u4EF6"
-    L"\u7684\u5B8C\u6574\u6027\uFF01";  // 数据库参数出错！请检查数据库文件的完整性！
-const wchar_t kUnknownDbfData[] =
-    L"\u6570\u636E\u5E93\u6587\u4EF6\u4E2D\u5B58\u5728\u4E0D\u53EF\u8BC6\u522B\u6570\u636E\uFF01";  // 数据库文件中存在不可识别数据！
-const wchar_t kBadPolygon[] =
-    L"\u9519\u8BEF:\u6587\u4EF6\u5B58\u50A8\u7684\u56FE\u5F62\u7684\u4FE1\u606F\u4E0D\u7B26\u5408"
-    L"\u6807\u51C6,\u4E0D\u80FD\u8BFB\u53D6.";  // 错误:文件存储的图形的信息不符合标准,不能读取.
-const wchar_t kUnknownProjection[] = L"\u4E0D\u53EF\u8BC6\u522B\u5730\u56FE\u6295\u5F71\uFF01";  // 不可识别地图投影！
+// The reader's messages come from the program's string table, in its language; the
+// built-in Chinese text serves where no table is loaded.
+struct ReaderMessage {
+    UINT id;
+    const wchar_t* builtIn;
+};
+constexpr ReaderMessage kBadFileCode{8179, L"\u6587\u4EF6\u4EE3\u7801\u51FA\u9519\uFF01"};
+constexpr ReaderMessage kBadVersion{8180, L"\u9519\u8BEF:\u6587\u4EF6\u7248\u672C\u4E0D\u4E3A1000\uFF01"};
+constexpr ReaderMessage kUnsupportedDbf{
+    8181, L"\u76EE\u524D\u8F6F\u4EF6\u4E0D\u652F\u6301\u6B64\u6587\u4EF6\u7C7B\u578B\uFF01"};
+constexpr ReaderMessage kBadDbfParams{
+    8182, L"\u6570\u636E\u5E93\u53C2\u6570\u51FA\u9519\uFF01\u8BF7\u68C0\u67E5\u6570\u636E\u5E93\u6587\u4EF6"
+          L"\u7684\u5B8C\u6574\u6027\uFF01"};
+constexpr ReaderMessage kUnknownDbfData{
+    8183, L"\u6570\u636E\u5E93\u6587\u4EF6\u4E2D\u5B58\u5728\u4E0D\u53EF\u8BC6\u522B\u6570\u636E\uFF01"};
+constexpr ReaderMessage kBadPolygon{
+    8184, L"\u9519\u8BEF:\u6587\u4EF6\u5B58\u50A8\u7684\u56FE\u5F62\u7684\u4FE1\u606F\u4E0D\u7B26\u5408"
+          L"\u6807\u51C6,\u4E0D\u80FD\u8BFB\u53D6."};
+constexpr ReaderMessage kUnknownProjection{8185, L"\u4E0D\u53EF\u8BC6\u522B\u5730\u56FE\u6295\u5F71\uFF01"};
+constexpr ReaderMessage kWarningCaption{8178, L"\u8B66\u544A"};
+
+std::wstring Say(const ReaderMessage& m) { return LoadStringOr(m.id, m.builtIn); }
 
 constexpr uint32_t kMaxRecordLength = 4000;
 // A .prj is one line of text; anything larger is not one.
@@ -55,16 +64,16 @@ int FeatureShapeTypeOf(int geometryCode) {
 }
 
 // Reads the .dbf header and field descriptors into the dataset's table.
-const wchar_t* ReadDbfSchema(ByteSource& dbf, CFieldTable& table, DbfLayout& layout, const LoadProgressSink& progress,
+const ReaderMessage* ReadDbfSchema(ByteSource& dbf, CFieldTable& table, DbfLayout& layout, const LoadProgressSink& progress,
                              int& lastPercent, double total) {
     const uint64_t size = dbf.Size();
     uint8_t h[32];
-    if (!dbf.ReadAt(0, h, sizeof h)) return kBadDbfParams;
-    if (h[0] != 3) return kUnsupportedDbf;
-    if (LoadLEInt(h + 4) < 0) return kBadDbfParams;
+    if (!dbf.ReadAt(0, h, sizeof h)) return &kBadDbfParams;
+    if (h[0] != 3) return &kUnsupportedDbf;
+    if (LoadLEInt(h + 4) < 0) return &kBadDbfParams;
     const uint32_t headerLength = LoadLE16(h + 8);
     const uint32_t recordLength = LoadLE16(h + 10);
-    if (recordLength < 2 || recordLength > kMaxRecordLength) return kBadDbfParams;
+    if (recordLength < 2 || recordLength > kMaxRecordLength) return &kBadDbfParams;
 
     uint64_t pos = 32;
     size_t widthSum = 0;
@@ -85,9 +94,9 @@ const wchar_t* ReadDbfSchema(ByteSource& dbf, CFieldTable& table, DbfLayout& lay
             case 'F': type = kFieldFloat; break;
             case 'L': type = kFieldLogical; break;
             case 'N': type = decimals == 0 ? kFieldInt : kFieldFloat; break;
-            default: return kUnknownDbfData;
+            default: return &kUnknownDbfData;
         }
-        if (width < 1 || widthSum + width > recordLength - 1) return kBadDbfParams;
+        if (width < 1 || widthSum + width > recordLength - 1) return &kBadDbfParams;
         layout.fields.push_back({type, widthSum, width});
         widthSum += width;
         table.AddField(name, name, type, static_cast<int>(width));
@@ -234,8 +243,8 @@ CFeatureClass* ReadShapefileSet(const ShapefileInput& in, CFeatureClassRegistry&
 CFeatureClass* ReadShapefileSet(ByteSource& shp, ByteSource& dbf, const std::wstring* prjText,
                                 CFeatureClassRegistry& registry, const std::string& name,
                                 const ReaderNoticeSink& notice, const LoadProgressSink& progress) {
-    auto fail = [&](const wchar_t* text) -> CFeatureClass* {
-        if (notice) notice(text);
+    auto fail = [&](const ReaderMessage& message) -> CFeatureClass* {
+        if (notice) notice(Say(message));
         return nullptr;
     };
     const uint64_t shpSize = shp.Size(), dbfSize = dbf.Size();
@@ -254,7 +263,7 @@ CFeatureClass* ReadShapefileSet(ByteSource& shp, ByteSource& dbf, const std::wst
     CFeatureClass* ds = registry.Create(registry.NextId(), code, name);
     if (!ds) return nullptr;
 
-    if (prjText && !ParseEsriPrj(*prjText, *ds) && notice) notice(kUnknownProjection);
+    if (prjText && !ParseEsriPrj(*prjText, *ds) && notice) notice(Say(kUnknownProjection));
     const bool swap = !IsStereographic(*ds);
     {
         const double xmin = LoadLEDouble(header + 36), ymin = LoadLEDouble(header + 44);
@@ -265,7 +274,7 @@ CFeatureClass* ReadShapefileSet(ByteSource& shp, ByteSource& dbf, const std::wst
 
     CFieldTable& table = *ds->GetFieldTable();
     DbfLayout layout;
-    if (const wchar_t* err = ReadDbfSchema(dbf, table, layout, progress, lastPercent, total)) return fail(err);
+    if (const ReaderMessage* err = ReadDbfSchema(dbf, table, layout, progress, lastPercent, total)) return fail(*err);
     auto rows = std::make_shared<CDbfRows>(layout.fields, layout.dataWidth);
     table.SetRows(rows);
 
@@ -321,7 +330,7 @@ CFeatureClass* CShapefileReader::Import(const LoadProgressSink& progress) {
     if (!registry_) return nullptr;
     // Each box names the file it is about on a line of its own: a map may hold many sets.
     auto boxAbout = [](const std::wstring& text, const std::wstring& file) {
-        MessageBoxW(0, text + L"\r\n" + file, L"Warning", MB_OK | MB_ICONWARNING);
+        MessageBoxW(0, text + L"\r\n" + file, Say(kWarningCaption), MB_OK | MB_ICONWARNING);
     };
     auto box = [&](const std::wstring& text) { boxAbout(text, shpPath_); };
     std::string prjBytes;

@@ -210,6 +210,63 @@ TEST_F(GisFixtureReadTest, MissingPrjIsRefusedWithTheExplanationInTheProgramsLan
     RestartResourcesForTest();
 }
 
+// Every message of the reader, in each language: its text and its caption are the
+// program's, whatever was damaged.
+TEST_F(GisFixtureReadTest, EveryReaderMessageSpeaksTheProgramsLanguage) {
+    struct Files {
+        std::vector<uint8_t> shp, dbf, prj;
+    };
+    const struct {
+        const char* what;
+        const char* fixture;
+        void (*damage)(Files&);
+        UINT message;
+    } cases[] = {
+        {"file code", "points", [](Files& f) { f.shp[3] ^= 1; }, 8179},
+        {"version", "points", [](Files& f) { f.shp[28] = 0; }, 8180},
+        {"dbf version", "points", [](Files& f) { f.dbf[0] = 0x83; }, 8181},
+        {"record length", "points", [](Files& f) { f.dbf[10] = 1, f.dbf[11] = 0; }, 8182},
+        {"field type", "points", [](Files& f) { f.dbf[32 + 11] = 'B'; }, 8183},
+        {"polygon record", "polygons", [](Files& f) { f.shp[100 + 8] = 3; }, 8184},
+        {"projection", "points", [](Files& f) { f.prj.assign({'x', 'y'}); }, 8185},
+    };
+    RegisterBuiltInResources();
+    const std::filesystem::path library = *ResolveHostPath(ModulePath() + L".0409.mui");
+    std::filesystem::create_directories(library.parent_path());
+    std::filesystem::copy_file(PELAGOR_ENGLISH_LIBRARY, library);
+    CreateDirectoryW(L"\\bad");
+    for (LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
+        ASSERT_TRUE(SetUserDefaultUILanguage(lang));
+        RestartResourcesForTest();
+        ASSERT_EQ(ActiveResourceLanguage(), lang);
+        const std::wstring caption = LoadStringW(8178);
+        EXPECT_EQ(caption, lang == LANG_ID_ENGLISH ? L"Warning" : L"\u8B66\u544A");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (lang == LANG_ID_ENGLISH ? " in English" : " in Chinese"));
+            Files f{Slurp(Fixture(std::string(c.fixture) + ".shp")), Slurp(Fixture(std::string(c.fixture) + ".dbf")),
+                    Slurp(Fixture(std::string(c.fixture) + ".prj"))};
+            c.damage(f);
+            for (const auto& [ext, bytes] : {std::pair{".shp", &f.shp}, {".dbf", &f.dbf}, {".prj", &f.prj}})
+                std::ofstream(root_ + "/bad/s" + ext, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+            ScriptedMessageBoxes boxes;
+            boxes.Answer(IDOK);
+            CFeatureClassRegistry registry;
+            CShapefileReader(L"\\bad\\s.shp", &registry).Import(nullptr);
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            const std::wstring text = LoadStringW(c.message);
+            ASSERT_FALSE(text.empty());
+            EXPECT_EQ(boxes.Boxes()[0].text, text + L"\r\n\\bad\\s.shp");
+            EXPECT_EQ(boxes.Boxes()[0].caption, caption);
+            if (lang == LANG_ID_ENGLISH) {
+                for (wchar_t ch : boxes.Boxes()[0].text + boxes.Boxes()[0].caption) EXPECT_LT(ch, 0x80);
+            }
+        }
+    }
+    SetUserDefaultUILanguage(LANG_ID_CHINESE);
+    RestartResourcesForTest();
+}
+
 TEST_F(GisFixtureReadTest, OwnExportReadsBackNorthEast) {
     CGisMap map;
     CreateDirectoryW(L"\\out");
