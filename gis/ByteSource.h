@@ -1,10 +1,11 @@
 #pragma once
 // Random-access bytes for the shapefile reader: a buffer in memory (tests,
-// fuzzing) or a device file read through stdio's buffer, so a large .shp is
-// never held whole in memory.
+// fuzzing) or a device file read a buffer at a time, so a large .shp is never
+// held whole in memory.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace pelagor::gis {
@@ -44,9 +45,15 @@ public:
     bool ReadAt(uint64_t offset, void* dst, size_t n) override;
 
 private:
+    // Reads go through a buffer of the next kBufferBytes: records are small and read
+    // in file order.
+    static constexpr size_t kBufferBytes = 256 << 10;
     FILE* file_ = nullptr;
     uint64_t size_ = 0;
     uint64_t pos_ = 0;
+    std::unique_ptr<uint8_t[]> buffer_;
+    uint64_t bufferStart_ = 0;
+    size_t bufferBytes_ = 0;
 };
 
 }  // namespace pelagor::gis

@@ -50,7 +50,18 @@ CGeoFeature* CFeatureClass::Next() {
     return cursor_ == kNoCursor ? nullptr : features_[cursor_].second.get();
 }
 
-bool CFeatureClass::AddFeature(std::unique_ptr<CGeoFeature> f) {
+bool CFeatureClass::AddFeature(std::unique_ptr<CGeoFeature> f) { return AddFeature(FeaturePtr(f.release())); }
+
+FeaturePtr CFeatureClass::MakeFeature(int id, int shapeType, const CFieldTable* table) {
+    // Blocks of 2 MB and more, growing, in large pages.
+    if (!featureBlocks_) featureBlocks_ = std::make_unique<std::pmr::monotonic_buffer_resource>(2 << 20, LargePages());
+    void* at = featureBlocks_->allocate(sizeof(CGeoFeature), alignof(CGeoFeature));
+    FeaturePtr f(new (at) CGeoFeature(id, shapeType, table));
+    f->inBlock_ = true;
+    return f;
+}
+
+bool CFeatureClass::AddFeature(FeaturePtr f) {
     if (!f) return false;
     const int id = f->GetId();
     // Files and the map's own additions come in ascending ids: append.

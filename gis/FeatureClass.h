@@ -3,6 +3,7 @@
 // that owns them.
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "gis/CoordSysDef.h"
 #include "gis/FeatureGridIndex.h"
 #include "gis/GeoFeature.h"
+#include "platform/base/LargePages.h"
 
 namespace pelagor::gis {
 
@@ -49,10 +51,19 @@ public:
     CGeoFeature* Next();
     // Takes ownership; a feature whose id is taken is freed and false returned.
     bool AddFeature(std::unique_ptr<CGeoFeature> f);
+    bool AddFeature(FeaturePtr f);
+    // A feature made in the dataset's blocks of features: a reader making hundreds of
+    // thousands of them pays the allocator once per block, not once per feature.
+    FeaturePtr MakeFeature(int id, int shapeType, const CFieldTable* table);
+    // Room for this many features in all, so that adding them copies nothing.
+    void Reserve(size_t count) { features_.reserve(count); }
     void RemoveFeature(int id);
     CGeoFeature* LastFeature();
-    // Gives back the room left spare by adding features one at a time.
-    void ShrinkToFit() { features_.shrink_to_fit(); }
+    // Gives back the room left spare by adding features one at a time, when it is
+    // more than a quarter of it (copying the list costs more than a little room).
+    void ShrinkToFit() {
+        if (features_.capacity() - features_.size() > features_.capacity() / 4) features_.shrink_to_fit();
+    }
     // For internal walks that must not disturb the First/Next cursor.
     const FeatureMap& Features() const { return features_; }
     // Features whose boxes may meet the box, in id order (a superset: callers
@@ -82,7 +93,9 @@ private:
     static constexpr size_t kNoCursor = static_cast<size_t>(-1);
     FeatureMap::iterator Find(int id);
 
-    FeatureMap features_;
+    // Declared before the features, so that it outlives them.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> featureBlocks_;
+    FeatureMap features_{LargePages()};
     size_t cursor_ = kNoCursor;  // position in features_, or none
     std::unique_ptr<CFieldTable> fieldTable_;
     GeoBox extent_{-180.0, -90.0, 360.0, 180.0};

@@ -3,6 +3,7 @@
 // and picking visit only the features near the view instead of all of them.
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -11,7 +12,7 @@
 namespace pelagor::gis {
 
 // A dataset's features: ascending ids, one pair each.
-using FeatureList = std::vector<std::pair<int, std::unique_ptr<CGeoFeature>>>;
+using FeatureList = std::pmr::vector<std::pair<int, FeaturePtr>>;
 
 class CFeatureGridIndex {
 public:

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/base/LargePages.h"
 
 namespace pelagor::gis {
 
@@ -44,7 +47,12 @@ public:
     CDbfRows(std::vector<Field> fields, size_t rowWidth) : fields_(std::move(fields)), rowWidth_(rowWidth) {}
     // Appends rowWidth bytes; returns the row's number.
     uint32_t Append(const char* row);
-    void ShrinkToFit() { bytes_.shrink_to_fit(); }
+    // Room for this many rows in all, so that appending them copies nothing.
+    void Reserve(size_t rows) { bytes_.reserve(rows * rowWidth_); }
+    // Gives back spare room when it is more than a quarter of it.
+    void ShrinkToFit() {
+        if (bytes_.capacity() - bytes_.size() > bytes_.capacity() / 4) bytes_.shrink_to_fit();
+    }
     // Values of the row's fields, as many as both hold.
     void Fill(uint32_t row, CFieldValue* values, size_t count) const;
     // One field's value; false when the row or the field is not there.
@@ -56,7 +64,8 @@ private:
 
     std::vector<Field> fields_;
     size_t rowWidth_;
-    std::vector<char> bytes_;
+    // A large layer's rows run to tens of megabytes: in large pages.
+    std::pmr::vector<char> bytes_{LargePages()};
 };
 
 class CFieldTable {

@@ -47,6 +47,12 @@ void CGeoFeature::GetBox(double& x, double& y, double& width, double& height) co
     height = box_.height;
 }
 
+void CGeoFeature::SetPoint(double x, double y) {
+    if (geometry_ != &point_) FreeGeometry();
+    point_ = CGeoPoint(x, y);
+    geometry_ = &point_;
+}
+
 void CGeoFeature::SetGeometry(std::unique_ptr<CGeoGeometry> g) {
     if (g.get() == geometry_) {
         (void)g.release();  // the same object: keep it, own it once

@@ -34,6 +34,8 @@ public:
     // the feature (the one given is freed): a layer of a million points then
     // makes a million fewer allocations.
     void SetGeometry(std::unique_ptr<CGeoGeometry> g);
+    // The same for a point given by its coordinates, without making one first.
+    void SetPoint(double x, double y);
     void ComputeBox();
     bool IntersectsRect(double x, double y, double width, double height) const;
 
@@ -43,10 +45,25 @@ private:
         geometry_ = nullptr;
     }
 
+    friend struct FeatureDelete;
+    friend class CFeatureClass;
+
     int shapeType_;
+    // Made in a dataset's block of features (which frees the memory with the dataset).
+    bool inBlock_ = false;
     GeoBox box_;
     CGeoGeometry* geometry_ = nullptr;  // owned, unless it is point_
     CGeoPoint point_;
 };
+
+// Owns a feature made with new or in a dataset's block of features.
+struct FeatureDelete {
+    void operator()(CGeoFeature* f) const {
+        if (!f) return;
+        if (f->inBlock_) f->~CGeoFeature();
+        else delete f;
+    }
+};
+using FeaturePtr = std::unique_ptr<CGeoFeature, FeatureDelete>;
 
 }  // namespace pelagor::gis

@@ -1,5 +1,6 @@
 #include "gis/ShapefileReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,7 @@ constexpr uint32_t kMaxRecordLength = 4000;
 constexpr uint64_t kMaxPrjBytes = 1 << 20;
 
 struct DbfLayout {
+    uint64_t recordCount = 0;  // as the header says
     uint64_t recordsStart = 0;
     size_t recordLength = 0;
     size_t dataWidth = 0;  // sum of the field widths
@@ -71,6 +73,7 @@ const ReaderMessage* ReadDbfSchema(ByteSource& dbf, CFieldTable& table, DbfLayou
     if (!dbf.ReadAt(0, h, sizeof h)) return &kBadDbfParams;
     if (h[0] != 3) return &kUnsupportedDbf;
     if (LoadLEInt(h + 4) < 0) return &kBadDbfParams;
+    layout.recordCount = static_cast<uint32_t>(LoadLEInt(h + 4));
     const uint32_t headerLength = LoadLE16(h + 8);
     const uint32_t recordLength = LoadLE16(h + 10);
     if (recordLength < 2 || recordLength > kMaxRecordLength) return &kBadDbfParams;
@@ -184,7 +187,7 @@ RecordOutcome ParseRecord(const uint8_t* c, size_t bytes, int fileType, bool swa
             if (bytes < 20) return RecordOutcome::kSkip;
             const double fx = LoadLEDouble(c + 4), fy = LoadLEDouble(c + 12);
             const double x = swap ? fy : fx, y = swap ? fx : fy;
-            f.SetGeometry(std::make_unique<CGeoPoint>(x, y));
+            f.SetPoint(x, y);
             f.SetBox(x, y, 0, 0);
             return RecordOutcome::kFeature;
         }
@@ -277,6 +280,17 @@ CFeatureClass* ReadShapefileSet(ByteSource& shp, ByteSource& dbf, const std::wst
     if (const ReaderMessage* err = ReadDbfSchema(dbf, table, layout, progress, lastPercent, total)) return fail(*err);
     auto rows = std::make_shared<CDbfRows>(layout.fields, layout.dataWidth);
     table.SetRows(rows);
+    {
+        // Room for the features and rows the files say they hold, as far as their sizes
+        // allow: a point record is 28 bytes, any record at least 12.
+        const uint64_t shpRecords = shpSize > 100 ? (shpSize - 100) / (code == kGeoPoint ? 28 : 12) : 0;
+        const uint64_t dbfRecords =
+            dbfSize > layout.recordsStart ? (dbfSize - layout.recordsStart) / layout.recordLength : 0;
+        const uint64_t expected = code == kGeoPoint ? shpRecords
+                                                    : std::min({layout.recordCount, dbfRecords, shpRecords});
+        ds->Reserve(static_cast<size_t>(expected));
+        if (!layout.fields.empty()) rows->Reserve(static_cast<size_t>(std::min(expected, dbfRecords)));
+    }
 
     const int featureShape = FeatureShapeTypeOf(code);
     uint64_t pos = 100;
@@ -293,8 +307,9 @@ CFeatureClass* ReadShapefileSet(ByteSource& shp, ByteSource& dbf, const std::wst
         content.resize(bytes);
         if (!shp.ReadAt(pos + 8, content.data(), bytes)) break;
 
-        const int id = (recNum > 0 && !ds->GetFeature(recNum)) ? recNum : highestId + 1;
-        auto f = std::make_unique<CGeoFeature>(id, featureShape, &table);
+        // Ids are at most the highest so far: a higher record number is free.
+        const int id = recNum > highestId || (recNum > 0 && !ds->GetFeature(recNum)) ? recNum : highestId + 1;
+        FeaturePtr f = ds->MakeFeature(id, featureShape, &table);
         const RecordOutcome outcome = ParseRecord(content.data(), bytes, fileType, swap, *f);
         if (outcome == RecordOutcome::kFatal) return fail(kBadPolygon);
         if (outcome == RecordOutcome::kFeature) {

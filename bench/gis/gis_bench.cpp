@@ -2,6 +2,7 @@
 // points and 20,000 polygons of 250 vertices (5 M vertices), generated here.
 //   gis_bench                 runs the benchmarks on data in a fresh folder
 //   gis_bench --make DIR      only writes the two sets into DIR
+//   gis_bench --make-points DIR NAME N   writes N points as DIR/NAME.shp
 //   gis_bench --read DIR NAME reads DIR/NAME.shp once (for peak-memory runs)
 #include <benchmark/benchmark.h>
 
@@ -60,15 +61,23 @@ CFeatureClass* ExportLayer(CGisMap& map, const std::wstring& path, int shapeType
     return ds;
 }
 
-bool MakeData(const std::string& dir) {
-    if (!SetDeviceRoot(dir)) return false;
+// `count` points with an ID and a name each, as DIR/NAME.shp.
+bool MakePoints(CGisMap& map, const std::wstring& name, int count) {
     std::mt19937 rng(42);
     std::uniform_real_distribution<double> east(0, 20000), north(0, 10000);
-    CGisMap map;
-    ExportLayer(map, L"\\points.shp", kShapePoint);
-    for (int i = 1; i <= kPoints; ++i)
+    const std::wstring path = L"\\" + name + L".shp";
+    ExportLayer(map, path, kShapePoint);
+    for (int i = 1; i <= count; ++i)
         map.AddPointFeatures(CGeoPoint(kEast0 + east(rng), kNorth0 + north(rng)),
                              {std::to_wstring(i), L"P" + std::to_wstring(i)});
+    ScriptedMessageBoxes quiet;
+    return map.ExportLayerToShapefile(path, map.GetLayerList()->GetCount() - 1) == 1;
+}
+
+bool MakeData(const std::string& dir) {
+    if (!SetDeviceRoot(dir)) return false;
+    CGisMap map;
+    if (!MakePoints(map, L"points", kPoints)) return false;
     ExportLayer(map, L"\\polygons.shp", kShapePolygon);
     std::vector<GeoXY> ring(kRingVertices);
     for (int i = 0; i < kPolygons; ++i) {
@@ -80,7 +89,7 @@ bool MakeData(const std::string& dir) {
         map.AddPolygonFeatures(ring, {std::to_wstring(i + 1), L"Lot" + std::to_wstring(i + 1)});
     }
     ScriptedMessageBoxes quiet;
-    return map.ExportLayerToShapefile(L"\\points.shp", 0) == 1 && map.ExportLayerToShapefile(L"\\polygons.shp", 1) == 1;
+    return map.ExportLayerToShapefile(L"\\polygons.shp", 1) == 1;
 }
 
 std::string g_dir;
@@ -131,6 +140,10 @@ BENCHMARK(BM_Redraw)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--make") == 0) return MakeData(argv[2]) ? 0 : 1;
+    if (argc >= 5 && std::strcmp(argv[1], "--make-points") == 0) {
+        CGisMap map;
+        return SetDeviceRoot(argv[2]) && MakePoints(map, Utf8ToWide(argv[3]), std::atoi(argv[4])) ? 0 : 1;
+    }
     if (argc >= 4 && std::strcmp(argv[1], "--read") == 0) {
         if (!SetDeviceRoot(argv[2])) return 1;
         CFeatureClassRegistry registry;
