@@ -29,7 +29,7 @@ bool DeviceFileByteSource::ReadAt(uint64_t offset, void* dst, size_t n) {
     }
     if (n < kBufferBytes) {
         // The buffer is filled again from here on.
-        if (!buffer_) buffer_ = std::make_unique<uint8_t[]>(kBufferBytes);
+        if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kBufferBytes);
         bufferBytes_ = 0;
         if (offset != pos_ && fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kBufferBytes, size_ - offset));

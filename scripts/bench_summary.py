@@ -445,19 +445,6 @@ def process_rows(logs, section):
         rows_out += corlib_rows(logs)
     if section == "datastore_bench":
         rows_out += datastore_rows(logs)
-    if section == "gis_bench":
-        # The log holds both files; split it at the file lines.
-        parts = re.split(r"^\d+ bytes in \S*/(\w+)\.shp$", read_log(logs / "gis_vs_ogr2ogr.log"), flags=re.M)
-        for name, body in zip(parts[1::2], parts[2::2]):
-            t = timed_lines(body)
-            if "pelagor reader" in t and "ogr2ogr (Memory)" in t:
-                rows_out.append((f"read {name}.shp as a program, best of 3", best(t["pelagor reader"]),
-                                 "ogr2ogr -f Memory: " + best(t["ogr2ogr (Memory)"]), "", ""))
-    if section == "dxf_bench":
-        t = timed_lines(read_log(logs / "dxf_bench.log"))
-        if "pelagor reader" in t and "ogr2ogr (Memory)" in t:
-            rows_out.append(("read the 39 MB DXF site plan (140,000 entities) as a program, best of 3",
-                         best(t["pelagor reader"]), "GDAL ogr2ogr -f Memory: " + best(t["ogr2ogr (Memory)"]), "", ""))
     if section == "live_bench":
         text = read_log(logs / "live_vs_gpsdecode.log")
         t = timed_lines(text)

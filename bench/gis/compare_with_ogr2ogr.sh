@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Read time and peak memory of our shapefile reader beside GDAL's ogr2ogr on
-# the same files in the same run, best of three rounds.
-#   bash bench/gis/compare_with_ogr2ogr.sh [path/to/gis_bench]   (a release build)
+# Our shapefile reader as a program beside GDAL's ogr2ogr on the same files: points
+# at 20,000, 200,000 and 2,000,000, and 20,000 polygons of 250 vertices, the two
+# taking turns round by round in fresh processes.
+#   bash bench/gis/compare_with_ogr2ogr.sh [path/to/gis_bench [rounds]]   (a release build)
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+. "$here/scripts/bench_pairs.sh"
 bench="${1:-build/release/bench/gis/gis_bench}"
+rounds="${2:-${PELAGOR_BENCH_ROUNDS:-5}}"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 "$bench" --make "$dir"
-times="%e s wall, %U s user, %S s system, peak %M KB"
-for name in points polygons; do
+"$bench" --make-points "$dir" points_20k 20000
+"$bench" --make-points "$dir" points_2m 2000000
+for row in points_20k:20,000 points:200,000 points_2m:2,000,000; do
+  name=${row%%:*} count=${row#*:}
   ls -l "$dir/$name.shp" | awk '{print $5 " bytes in " $9}'
-  for round in 1 2 3; do
-    /usr/bin/time -f "  pelagor reader: $times" "$bench" --read "$dir" "$name" >/dev/null
-    /usr/bin/time -f "  ogr2ogr (Memory): $times" ogr2ogr -f Memory /dev/null "$dir/$name.shp"
-  done
-  /usr/bin/time -f "  ogr2ogr (CSV to /dev/null): $times" \
-    ogr2ogr -f CSV /vsistdout/ "$dir/$name.shp" -lco GEOMETRY=AS_WKT >/dev/null
+  pair_rounds "shp_$name" "$rounds" "$bench" --read "$dir" "$name" -- ogr2ogr -f Memory /dev/null "$dir/$name.shp"
+  pair_row "shp_$name" "read a shapefile of $count points (ID and name) as a program" "GDAL ogr2ogr -f Memory" 0.3
 done
+ls -l "$dir/polygons.shp" | awk '{print $5 " bytes in " $9}'
+pair_rounds shp_polygons "$rounds" "$bench" --read "$dir" polygons -- ogr2ogr -f Memory /dev/null "$dir/polygons.shp"
+pair_row shp_polygons "read a shapefile of 20,000 polygons of 250 vertices as a program" "GDAL ogr2ogr -f Memory"

@@ -1,10 +1,15 @@
 // DXF background speed: reading a site plan the size a CAD office sends, and
 // drawing it into the 480 x 538 map whole and at a survey zoom.
 //   dxf_bench --make DIR          writes DIR/site.dxf (R12, about 38 MB, 140,000 entities)
+//   dxf_bench --make DIR N NAME   writes DIR/NAME with N entities (670,000: about 186 MB)
+//   dxf_bench --count FILE        only counts FILE's lines, read a megabyte at a time (the baseline)
 //   dxf_bench --read FILE         reads FILE once (for the side-by-side script)
 //   dxf_bench [benchmark flags]   the drawing benchmarks on a drawing it makes itself
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,13 +41,13 @@ void Real(std::string& out, int code, double v)
     Group(out, code, buf);
 }
 
-std::string MakeSitePlan()
+std::string MakeSitePlan(int entities = 140000)
 {
     std::mt19937 rng(20261212);
     std::uniform_real_distribution<double> north(3000000, 3010000), east(500000, 510000), step(-30, 30);
     const char* layers[] = {"ROAD", "BUILDING", "CONTOUR", "TEXT", "PIPE", "FENCE", "TREE", "BOUNDARY"};
     std::string out;
-    out.reserve(40u << 20);
+    out.reserve(size_t(entities) * 290 + (1u << 20));
     Group(out, 0, "SECTION");
     Group(out, 2, "HEADER");
     Group(out, 9, "$ACADVER");
@@ -63,7 +68,7 @@ std::string MakeSitePlan()
     Group(out, 0, "ENDSEC");
     Group(out, 0, "SECTION");
     Group(out, 2, "ENTITIES");
-    for (int i = 0; i < 140000; ++i) {
+    for (int i = 0; i < entities; ++i) {
         const char* layer = layers[i % 8];
         const double n = north(rng), e = east(rng);
         const int kind = i % 10;
@@ -171,8 +176,23 @@ BENCHMARK(BM_DxfDrawSurveyZoom)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--make") == 0) {
-        std::ofstream(std::filesystem::path(argv[2]) / "site.dxf", std::ios::binary) << MakeSitePlan();
+    if ((argc == 3 || argc == 5) && std::strcmp(argv[1], "--make") == 0) {
+        const int entities = argc == 5 ? std::atoi(argv[3]) : 140000;
+        const std::string name = argc == 5 ? argv[4] : "site.dxf";
+        std::ofstream(std::filesystem::path(argv[2]) / name, std::ios::binary) << MakeSitePlan(entities);
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--count") == 0) {
+        // The least a reader of the file must do: read it a megabyte at a time and
+        // count its line ends.
+        const int fd = open(argv[2], O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 2;
+        static char block[1 << 20];
+        size_t lines = 0;
+        for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;)
+            lines += static_cast<size_t>(std::count(block, block + n, '\n'));
+        close(fd);
+        std::printf("%zu lines\n", lines);
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--read") == 0) {

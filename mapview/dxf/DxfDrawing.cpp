@@ -445,7 +445,7 @@ void CDxfDrawing::NotePassedOver(size_t at)
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = char(c - 32);
     // Only a few kinds are named; the others are counted together.
-    if (passedOver_.size() >= kMaxKindsNamed && !passedOver_.count(name)) name = "?";
+    if (passedOver_.size() >= kMaxKindsNamed && !passedOver_.count(name)) name.assign(1, '?');
     ++passedOver_[name];
 }
 
