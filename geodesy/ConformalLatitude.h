@@ -29,6 +29,65 @@ inline double Polynomial5(const double p[6], double c)
     return (p[0] + p[1] * c) + c2 * ((p[2] + p[3] * c) + c2 * (p[4] + p[5] * c));
 }
 
+// Degree 8 by Estrin's scheme: four dependent steps where Horner's rule takes eight.
+inline double Polynomial8(const double c[9], double u)
+{
+    const double u2 = u * u, u4 = u2 * u2;
+    const double low = (c[0] + c[1] * u) + u2 * (c[2] + c[3] * u);
+    const double high = (c[4] + c[5] * u) + u2 * (c[6] + c[7] * u);
+    return low + u4 * (high + u4 * c[8]);
+}
+
+// sinh and cosh of B = e atanh(z) for z = e sin(phi), the step from the
+// geodetic latitude to the conformal one (tan chi = tan phi cosh B - sec phi
+// sinh B), as two series in z composed once per ellipsoid: one step where an
+// atanh and then a sinh and cosh took two, one after the other. Each is
+// truncated past z^17: while e < 0.1 (every earth ellipsoid) |z| < 0.1 and the
+// first term left out is under 1e-18 of the sum.
+struct ConformalHyperbolic {
+    double sh[9] = {}, ch[9] = {};  // sinh B = z (sh[0] + sh[1] z^2 + ...), cosh B = ch[0] + ch[1] z^2 + ...
+    bool holds = false;             // false for an eccentricity of 0.1 or more: the functions serve
+
+    constexpr ConformalHyperbolic() = default;
+    explicit ConformalHyperbolic(double e)
+    {
+        holds = e < 0.1;
+        constexpr int kTerms = 18;  // powers of z from 0 to 17
+        double y[kTerms] = {}, term[kTerms] = {}, odd[kTerms] = {}, even[kTerms] = {};
+        for (int j = 1; j < kTerms; j += 2) y[j] = e / j;  // e atanh(z)
+        term[0] = 1;                                       // y^n / n!, from n = 0
+        for (int n = 0; n < kTerms; ++n) {
+            double* sum = n % 2 ? odd : even;
+            for (int i = 0; i < kTerms; ++i) sum[i] += term[i];
+            double next[kTerms] = {};
+            for (int i = 0; i < kTerms; ++i)
+                for (int j = 1; i + j < kTerms; j += 2) next[i + j] += term[i] * y[j];
+            for (int i = 0; i < kTerms; ++i) term[i] = next[i] / (n + 1);
+        }
+        for (int k = 0; k < 9; ++k) {
+            sh[k] = odd[2 * k + 1];
+            ch[k] = even[2 * k];
+        }
+    }
+
+    // sin chi and cos chi times one positive factor, from sin phi and cos phi
+    // (only while holds): cos phi tan chi = sin phi cosh B - sinh B. Finite at the poles.
+    void ScaledSinCos(double sinPhi, double cosPhi, double e, double& sc, double& cc) const
+    {
+        const double z = e * sinPhi, u = z * z;
+        sc = sinPhi * Polynomial8(ch, u) - z * Polynomial8(sh, u);
+        cc = cosPhi;
+    }
+    // The same with the factor itself: sc^2 + cc^2 = (cosh B - sin phi sinh B)^2.
+    void ScaledSinCos(double sinPhi, double cosPhi, double e, double& sc, double& cc, double& factor) const
+    {
+        const double z = e * sinPhi, u = z * z, coshB = Polynomial8(ch, u), sinhB = z * Polynomial8(sh, u);
+        sc = sinPhi * coshB - sinhB;
+        cc = cosPhi;
+        factor = coshB - sinPhi * sinhB;
+    }
+};
+
 // Coefficients of phi = chi + sum d[k] sin(2(k+1) chi) in powers of n, to n^6:
 // within a unit in the last place for the earth's ellipsoids (n < 1/300).
 struct ConformalToGeodetic {

@@ -8,6 +8,7 @@
 #include "geodesy/FusedMultiplyAdd.h"
 #include "geodesy/GeoConstants.h"
 #include "geodesy/KruegerSeries.h"
+#include "geodesy/SmallArgumentSeries.h"
 
 using namespace geo;
 
@@ -40,6 +41,37 @@ const Ellipsoid& EllipsoidFor(double invF) {
 }
 
 constexpr int kMaxGeocentricPasses = 20;
+
+// Geodetic (radians) to geocentric on the ellipsoid of axis a and eccentricity squared e2.
+inline void Geocentric(double a, double e2, double b, double l, double h, double& x, double& y, double& z) {
+    const double sb = std::sin(b), cb = std::cos(b);
+    const double n = a / std::sqrt(1 - e2 * sb * sb);
+    x = (n + h) * cb * std::cos(l);
+    y = (n + h) * cb * std::sin(l);
+    z = (n * (1 - e2) + h) * sb;
+}
+
+// Geocentric to geodetic by Bowring's formula twice, for a point at least half
+// the axis a from the centre (p from the axis, z along it): the first step, from
+// the direction of the point itself, is within about 1e-10 of the latitude, and
+// the second at the rounding of the coordinates for any height from far inside
+// the earth to beyond the satellites. Gives tan, sin and cos of the latitude
+// and the height; false on the axis itself, where tan is infinite.
+inline bool TwiceBowring(double a, double e2, double p, double z, double& t, double& sb, double& cb, double& h) {
+    const double ba = std::sqrt(1 - e2), b = a * ba, ep2 = e2 / (1 - e2);
+    const double za = z * a, pb = p * b, q = 1 / std::sqrt(za * za + pb * pb);
+    double su = za * q, cu = pb * q;
+    t = (z + ep2 * b * su * su * su) / (p - e2 * a * cu * cu * cu);
+    const double tu = ba * t;
+    cu = 1 / std::sqrt(1 + tu * tu);
+    su = tu * cu;
+    t = (z + ep2 * b * su * su * su) / (p - e2 * a * cu * cu * cu);
+    if (!std::isfinite(t * t)) return false;
+    cb = 1 / std::sqrt(1 + t * t);
+    sb = t * cb;
+    h = p * cb + z * sb - a * std::sqrt(1 - e2 * sb * sb);
+    return true;
+}
 // With a projection height the axis follows the latitude being sought; each
 // pass gains about six digits of it.
 constexpr int kMaxHeightPasses = 6;
@@ -118,13 +150,7 @@ void CGeodesy::Load(const CoordSysParams& cs) {
 }
 
 void CGeodesy::BlhToXyz(double bDeg, double lDeg, double h, double& x, double& y, double& z) const {
-    const double e2 = EllipsoidFor(m_invF).e2;
-    const double b = bDeg * kDegToRad, l = lDeg * kDegToRad;
-    const double sb = std::sin(b), cb = std::cos(b);
-    const double n = m_a / std::sqrt(1 - e2 * sb * sb);
-    x = (n + h) * cb * std::cos(l);
-    y = (n + h) * cb * std::sin(l);
-    z = (n * (1 - e2) + h) * sb;
+    Geocentric(m_a, EllipsoidFor(m_invF).e2, bDeg * kDegToRad, lDeg * kDegToRad, h, x, y, z);
 }
 
 GEO_PER_POINT void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad, double& h) const {
@@ -144,28 +170,16 @@ GEO_PER_POINT void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad
     }
     const double r2 = x * x + y * y + z * z;
     if (r2 > 0.25 * m_a * m_a) {
-        // Bowring's formula twice: the first step, from the direction of the
-        // point itself, is within about 1e-10 of the latitude, and the second
-        // at the rounding of the coordinates for any height from far inside
-        // the earth to beyond the satellites. Below half the axis from the
-        // centre its denominator may vanish, and the iteration after serves.
-        const double ba = std::sqrt(1 - e2), b = m_a * ba, ep2 = e2 / (1 - e2);
-        const double za = z * m_a, pb = p * b, q = 1 / std::sqrt(za * za + pb * pb);
-        double su = za * q, cu = pb * q;
-        double t = (z + ep2 * b * su * su * su) / (p - e2 * m_a * cu * cu * cu);
-        const double tu = ba * t;
-        cu = 1 / std::sqrt(1 + tu * tu);
-        su = tu * cu;
-        t = (z + ep2 * b * su * su * su) / (p - e2 * m_a * cu * cu * cu);
-        if (std::isfinite(t * t)) {
-            const double cb = 1 / std::sqrt(1 + t * t), sb = t * cb;
+        // Below half the axis from the centre Bowring's denominator may
+        // vanish, and the iteration after serves.
+        double t, sb, cb;
+        if (TwiceBowring(m_a, e2, p, z, t, sb, cb, h)) {
             bRad = std::atan(t);
-            h = p * cb + z * sb - m_a * std::sqrt(1 - e2 * sb * sb);
             return;
         }
         // Closer to the axis than any survey reaches: the pole.
         bRad = std::copysign(kPi / 2, z);
-        h = std::fabs(z) - b;
+        h = std::fabs(z) - m_a * std::sqrt(1 - e2);
         return;
     }
     // The iteration B' = atan(Z / p / (1 - e² N / (N + h))) carried on tan B,
@@ -233,8 +247,10 @@ double CGeodesy::FootpointLatitude(double f, double arc, double heightTermLatRad
 }
 
 void CGeodesy::MakeGaussConstants() const {
-    const double key[5] = {m_a, m_invF, m_originLat, m_projHeight, m_scale};
-    std::copy(key, key + 5, m_gaussKey);
+    const double key[6] = {m_a, m_invF, m_originLat, m_projHeight, m_scale, m_centralMeridian};
+    std::copy(key, key + 6, m_gaussKey);
+    m_meridianSin = std::sin(m_centralMeridian * kDegToRad);
+    m_meridianCos = std::cos(m_centralMeridian * kDegToRad);
     const double radius = ScaledAxis(EllipsoidFor(m_invF).e2, 0.0) * EllipsoidFor(m_invF).tm.rectifying;
     m_originArc = ArcAt(m_invF, m_originLat * kDegToRad);
     m_gridPerUnit = m_scale * radius;
@@ -244,11 +260,28 @@ void CGeodesy::MakeGaussConstants() const {
 
 void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& east) const {
     RefreshGaussConstants();
-    const Ellipsoid& el = EllipsoidFor(m_invF);
     const double b = bDeg * kDegToRad;
     const double w = (lDeg - m_centralMeridian) * kDegToRad;
+    double sinB, cosB, sinW, cosW;
+    ::sincos(b, &sinB, &cosB);
+    if (std::fabs(w) < 0.1)
+        SinCosSeries(w, sinW, cosW);
+    else
+        ::sincos(w, &sinW, &cosW);
+    GaussOfTrig(b, sinB, cosB, sinW, cosW, north, east);
+}
+
+// cos 0.1: within 0.1 of the central meridian the series serve alone.
+constexpr double kNearMeridianCos = 0.99500416527802582;
+
+void CGeodesy::GaussOfTrig(double b, double sinB, double cosB, double sinW, double cosW, double& north,
+                           double& east) const {
+    const Ellipsoid& el = EllipsoidFor(m_invF);
     double xi, eta;
-    el.tm.Forward(std::sin(b), std::cos(b), std::sin(w), std::cos(w), xi, eta);
+    if (el.tm.toConformal.holds && cosW > kNearMeridianCos)
+        el.tm.ForwardNear(b, sinB, cosB, sinW, cosW, xi, eta);
+    else
+        el.tm.Forward(sinB, cosB, sinW, cosW, xi, eta);
     if (m_projHeight > 1e-6) {
         const double radius = ScaledAxis(el.e2, b) * el.tm.rectifying;
         north = m_scale * (radius * xi - m_originArc) + m_falseNorth;
@@ -284,6 +317,12 @@ void CGeodesy::GaussInverse(double north, double east, double& bRad, double& lRa
     }
     bRad = b;
     lRad = m_centralMeridian * kDegToRad + l;
+}
+
+void CGeodesy::MakePlaneTrig() const {
+    m_planeCos = std::cos(m_plane.rotation);
+    m_planeSin = std::sin(m_plane.rotation);
+    m_planeTrigKey = m_plane.rotation;
 }
 
 StereoParams CGeodesy::StereoParamsFor() const {
@@ -329,21 +368,41 @@ void CGeodesy::Wgs84ToLocalBlh(double bDeg, double lDeg, double h, double& lbDeg
 }
 
 void CGeodesy::Wgs84ToLocalGrid(double bDeg, double lDeg, double h, double& north, double& east, double& lh) {
-    double b = bDeg, l = lDeg;
-    lh = h;
-    if (m_seven.used) Wgs84ToLocalBlh(bDeg, lDeg, h, b, l, lh);
-    BlhToGrid(m_kind, b, l, north, east);
+    if (!(m_seven.used && m_kind != 3 && m_kind != 4 && ShiftedToGauss(bDeg, lDeg, h, north, east, lh))) {
+        double b = bDeg, l = lDeg;
+        lh = h;
+        if (m_seven.used) Wgs84ToLocalBlh(bDeg, lDeg, h, b, l, lh);
+        BlhToGrid(m_kind, b, l, north, east);
+    }
     if (m_plane.used) ApplyPlaneFourPar(north, east);
+}
+
+// The seven parameters and the transverse Mercator in one: the local
+// geodetic latitude is used as its tangent, sine and cosine as Bowring's
+// formula gives them, and the longitude from the central meridian as its sine
+// and cosine, the geocentric point turned by the meridian, so no angle goes
+// through degrees and back and no longitude's arctangent is taken. False, with
+// nothing written, for a point within half the axis of the centre or on the
+// axis: the way through XyzToBlh serves them.
+bool CGeodesy::ShiftedToGauss(double bDeg, double lDeg, double h, double& north, double& east, double& lh) const {
+    double x, y, z;
+    Geocentric(kWgs84A, EllipsoidFor(kWgs84InvF).e2, bDeg * kDegToRad, lDeg * kDegToRad, h, x, y, z);
+    ApplySevenPar(x, y, z);
+    const double p2 = x * x + y * y, p = std::sqrt(p2);
+    if (!(p2 + z * z > 0.25 * m_a * m_a) || !(p > 0)) return false;
+    double t, sinB, cosB, height;
+    if (!TwiceBowring(m_a, EllipsoidFor(m_invF).e2, p, z, t, sinB, cosB, height)) return false;
+    RefreshGaussConstants();
+    const double cosW = (x * m_meridianCos + y * m_meridianSin) / p, sinW = (y * m_meridianCos - x * m_meridianSin) / p;
+    GaussOfTrig(std::atan(t), sinB, cosB, sinW, cosW, north, east);
+    lh = height;
+    return true;
 }
 
 void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bDeg, double& lDeg, double& h) {
     if (m_plane.used) {
         // Undo the similarity: rotate back by -θ and divide by K about the origin.
-        if (!(m_planeTrigKey == m_plane.rotation)) {
-            m_planeCos = std::cos(m_plane.rotation);
-            m_planeSin = std::sin(m_plane.rotation);
-            m_planeTrigKey = m_plane.rotation;
-        }
+        RefreshPlaneTrig();
         const double c = m_planeCos, s = m_planeSin;
         const double dn = (north - m_plane.northShift - m_plane.originNorth) / m_plane.k;
         const double de = (east - m_plane.eastShift - m_plane.originEast) / m_plane.k;

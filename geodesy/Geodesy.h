@@ -97,6 +97,10 @@ public:
 
 private:
     double ScaledAxis(double e2, double latRad) const;
+    // The transverse Mercator of a latitude (radians, with its sine and cosine)
+    // and a longitude from the central meridian given by its sine and cosine.
+    void GaussOfTrig(double b, double sinB, double cosB, double sinW, double cosW, double& north, double& east) const;
+    bool ShiftedToGauss(double bDeg, double lDeg, double h, double& north, double& east, double& lh) const;
     double ArcAt(double invF, double bRad) const;
     StereoParams StereoParamsFor() const;
 
@@ -121,14 +125,20 @@ private:
     void RefreshGaussConstants() const
     {
         if (m_gaussKey[0] != m_a || m_gaussKey[1] != m_invF || m_gaussKey[2] != m_originLat ||
-            m_gaussKey[3] != m_projHeight || m_gaussKey[4] != m_scale)
+            m_gaussKey[3] != m_projHeight || m_gaussKey[4] != m_scale || m_gaussKey[5] != m_centralMeridian)
             MakeGaussConstants();
     }
     void MakeGaussConstants() const;
-    mutable double m_gaussKey[5] = {NAN, NAN, NAN, NAN, NAN};
+    mutable double m_gaussKey[6] = {NAN, NAN, NAN, NAN, NAN, NAN};
     mutable double m_originArc = 0, m_gridPerUnit = 0, m_unitPerGrid = 0, m_originArcUnits = 0;
+    mutable double m_meridianSin = 0, m_meridianCos = 1;  // of the central meridian
     // What the way back derives from the parameters alone, kept with the values it was made from.
-    double m_planeTrigKey = NAN, m_planeCos = 1, m_planeSin = 0;
+    void RefreshPlaneTrig() const
+    {
+        if (!(m_planeTrigKey == m_plane.rotation)) MakePlaneTrig();
+    }
+    void MakePlaneTrig() const;
+    mutable double m_planeTrigKey = NAN, m_planeCos = 1, m_planeSin = 0;
     double m_sevenInverseKey[4] = {NAN, NAN, NAN, NAN};
     double m_sevenInverse[3][3] = {};
 };

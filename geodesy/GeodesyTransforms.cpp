@@ -41,7 +41,8 @@ void CGeodesy::ApplySevenPar(double& x, double& y, double& z) const {
 
 void CGeodesy::ApplyPlaneFourPar(double& north, double& east) const {
     const PlanePar& p = m_plane;
-    const double c = std::cos(p.rotation), s = std::sin(p.rotation);
+    RefreshPlaneTrig();
+    const double c = m_planeCos, s = m_planeSin;
     const double dn = north - p.originNorth, de = east - p.originEast;
     const double nn = p.northShift + p.originNorth + p.k * (dn * c - de * s);
     const double ne = p.eastShift + p.originEast + p.k * (de * c + dn * s);

@@ -28,11 +28,36 @@ inline void AddSineSeries(const double p[6], double s2, double c2, double sh2, d
     eta += sr * sumI + si * sumR;
 }
 
+// The coefficients of chi - phi = sum c[k] sin(2(k+1) phi) from the exact
+// conformal latitude, by the sine transform of its values at 32 midpoints of a
+// quarter turn, in long double. The transform gives each harmonic exactly (the
+// higher ones fold in only past the 60th); the seventh, left out, is under
+// 1e-16 of a radian for the earth's ellipsoids.
+void ConformalFromGeodetic(double e, double c[6]) {
+    constexpr int kPoints = 32;
+    constexpr long double kQuarterTurn = 1.570796326794896619231321691639751442L;
+    const long double el = e;
+    long double sum[6] = {};
+    for (int j = 0; j < kPoints; ++j) {
+        const long double phi = (j + 0.5L) * kQuarterTurn / kPoints;
+        const long double s = std::sin(phi), b = el * std::atanh(el * s);
+        const long double chi = std::atan2(s * std::cosh(b) - std::sinh(b), std::cos(phi));
+        for (int k = 0; k < 6; ++k) sum[k] += (chi - phi) * std::sin(2 * (k + 1) * phi);
+    }
+    for (int k = 0; k < 6; ++k) c[k] = static_cast<double>(2 * sum[k] / kPoints);
+}
+
 }  // namespace
 
 KruegerSeries::KruegerSeries(double invF) : back(invF) {
     const double f = 1.0 / invF;
     e = std::sqrt(f * (2.0 - f));
+    toConformal = ConformalHyperbolic(e);
+    if (toConformal.holds) {
+        double c[6];
+        ConformalFromGeodetic(e, c);
+        SineSeriesAsPolynomial(c, chiPoly);
+    }
     const double n = ThirdFlattening(invF), n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n, n6 = n5 * n;
     rectifying = (1 + n2 / 4 + n4 / 64 + n6 / 256) / (1 + n);
     alpha[0] = n / 2 - 2.0 / 3 * n2 + 5.0 / 16 * n3 + 41.0 / 180 * n4 - 127.0 / 288 * n5 + 7891.0 / 37800 * n6;
@@ -55,12 +80,16 @@ GEO_PER_POINT void KruegerSeries::Forward(double sinPhi, double cosPhi, double s
                                           double& xi, double& eta) const {
     // The conformal latitude by its tangent, tau' = tau sqrt(1 + s^2) - s sqrt(1 + tau^2)
     // with s = sinh(e atanh(e sin phi)), written with cos phi as a factor so
-    // that the poles stay finite.
-    const double s = std::sinh(e * std::atanh(e * sinPhi));
-    const double hyp = std::sqrt(1 + s * s);
-    // sin chi and cos chi, scaled by the same positive factor.
-    const double sc = sinPhi * hyp - s * 1.0, cc = cosPhi;
-    // sin chi / cos chi = (sin phi hyp - s) / cos phi: the common factor cancels below.
+    // that the poles stay finite: sin chi and cos chi, scaled by the same
+    // positive factor, which cancels below.
+    double sc, cc;
+    if (toConformal.holds) {
+        toConformal.ScaledSinCos(sinPhi, cosPhi, e, sc, cc);
+    } else {
+        const double s = std::sinh(e * std::atanh(e * sinPhi));
+        sc = sinPhi * std::sqrt(1 + s * s) - s;
+        cc = cosPhi;
+    }
     // Spherical transverse Mercator on the conformal sphere.
     const double ccl = cc * cosLam;
     const double q = std::sqrt(sc * sc + ccl * ccl);  // cosh(eta') = r / q with r = sqrt(sc^2 + cc^2)
@@ -70,6 +99,31 @@ GEO_PER_POINT void KruegerSeries::Forward(double sinPhi, double cosPhi, double s
     // sin, cos of 2 xi' and sinh, cosh of 2 eta', without calling them.
     const double sinXi = sc / q, cosXi = ccl / q;
     const double shEta = cc * sinLam / q, chEta = r / q;
+    const double s2 = 2 * sinXi * cosXi, c2 = (cosXi - sinXi) * (cosXi + sinXi);
+    const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
+    xi = xiP;
+    eta = etaP;
+    AddSineSeries(alphaPoly, s2, c2, sh2, ch2, xi, eta);
+}
+
+GEO_PER_POINT void KruegerSeries::ForwardNear(double phi, double sinPhi, double cosPhi, double sinLam, double cosLam,
+                                              double& xi, double& eta) const {
+    double sc, cc, r;
+    toConformal.ScaledSinCos(sinPhi, cosPhi, e, sc, cc, r);
+    // Spherical transverse Mercator on the conformal sphere, as in Forward:
+    // xi' = atan2(sc, cc cos lam), eta' = asinh(cc sin lam / q). Without the
+    // calls: xi' is chi, from its series in phi, plus an angle under 0.0025
+    // whose tangent is sc cc (1 - cos lam) / (sc^2 + cc^2 cos lam); and
+    // sinh eta' is under 0.1.
+    const double sc2 = sc * sc, cc2 = cc * cc, ccl = cc * cosLam;
+    const double invQ = 1 / std::sqrt(sc2 + ccl * ccl);
+    const double sinXi = sc * invQ, cosXi = ccl * invQ;
+    const double shEta = cc * sinLam * invQ, chEta = r * invQ;
+    const double chi = phi + 2 * sinPhi * cosPhi * Polynomial5(chiPoly, (cosPhi - sinPhi) * (cosPhi + sinPhi));
+    // 1 - cos lam as sin^2 lam / (1 + cos lam), without its cancellation.
+    const double t = sc * cc * sinLam * sinLam / ((1 + cosLam) * (sc2 + cc2 * cosLam)), t2 = t * t;
+    const double xiP = chi + (t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7))));
+    const double etaP = std::fabs(shEta) < 0.1 ? AsinhSeries(shEta) : std::asinh(shEta);
     const double s2 = 2 * sinXi * cosXi, c2 = (cosXi - sinXi) * (cosXi + sinXi);
     const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
     xi = xiP;

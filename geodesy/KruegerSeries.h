@@ -15,6 +15,10 @@ struct KruegerSeries {
     double beta[6] = {};    // rectifying -> conformal
     double alphaPoly[6] = {}, betaPoly[6] = {};  // the two as polynomials in cos 2zeta
     ConformalToGeodetic back;
+    ConformalHyperbolic toConformal;
+    // The conformal latitude less the geodetic, sum c[k] sin(2(k+1) phi), as sin 2phi
+    // times a polynomial in cos 2phi (while toConformal holds).
+    double chiPoly[6] = {};
 
     constexpr KruegerSeries() = default;  // empty: set from an ellipsoid before use
     explicit KruegerSeries(double invF);
@@ -22,6 +26,11 @@ struct KruegerSeries {
     // Geodetic latitude (by its sine and cosine) and longitude from the central
     // meridian (by its sine and cosine) to xi and eta.
     void Forward(double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi, double& eta) const;
+    // The same within 0.1 of the central meridian (cosLam > 0.995), with the
+    // latitude in radians beside its sine and cosine, by series only: no
+    // library call. Only while toConformal.holds.
+    void ForwardNear(double phi, double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi,
+                     double& eta) const;
     // xi and eta back to the geodetic latitude and the longitude from the
     // central meridian, in radians.
     void Inverse(double xi, double eta, double& phi, double& lam) const;

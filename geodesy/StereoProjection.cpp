@@ -50,9 +50,7 @@ void SinCosOfLongitude(double x, double& s, double& c) {
         ::sincos(x, &s, &c);
         return;
     }
-    const double x2 = x * x;
-    s = x - x * x2 * (1.0 / 6 - x2 * (1.0 / 120 - x2 * (1.0 / 5040 - x2 * (1.0 / 362880 - x2 * (1.0 / 39916800)))));
-    c = 1 - x2 * (0.5 - x2 * (1.0 / 24 - x2 * (1.0 / 720 - x2 * (1.0 / 40320 - x2 * (1.0 / 3628800 - x2 * (1.0 / 479001600))))));
+    geo::SinCosSeries(x, s, c);
 }
 
 // sin and cos of the conformal latitude times one positive factor, without a
@@ -64,34 +62,6 @@ void ScaledConformal(double sinPhi, double cosPhi, double e, double& sc, double&
     SinhCoshOfSmall(e * AtanhOfSmall(e * sinPhi), sh, ch);
     sc = sinPhi * ch - sh;
     cc = cosPhi;
-}
-
-// The two series of sinh and cosh of e atanh(z) in z, each truncated past z^17:
-// composed once per ellipsoid, they give the conformal latitude's sine and
-// cosine below in one step where the atanh and then the sinh and cosh took two,
-// one after the other. While e < 0.1 (every earth ellipsoid) |z| < 0.1 and the
-// first term left out is under 1e-18 of the sum.
-void ConformalSeries(double e, double sh[9], double ch[9]) {
-    constexpr int kTerms = 18;  // powers of z from 0 to 17
-    double y[kTerms] = {}, term[kTerms] = {}, odd[kTerms] = {}, even[kTerms] = {};
-    for (int j = 1; j < kTerms; j += 2) y[j] = e / j;  // e atanh(z)
-    term[0] = 1;                                       // y^n / n!, from n = 0
-    for (int n = 0; n < kTerms; ++n) {
-        double* sum = n % 2 ? odd : even;
-        for (int i = 0; i < kTerms; ++i) sum[i] += term[i];
-        double next[kTerms] = {};
-        for (int i = 0; i < kTerms; ++i)
-            for (int j = 1; i + j < kTerms; j += 2) next[i + j] += term[i] * y[j];
-        for (int i = 0; i < kTerms; ++i) term[i] = next[i] / (n + 1);
-    }
-    for (int k = 0; k < 9; ++k) {
-        sh[k] = odd[2 * k + 1];
-        ch[k] = even[2 * k];
-    }
-}
-
-inline double Polynomial8(const double c[9], double u) {
-    return c[0] + u * (c[1] + u * (c[2] + u * (c[3] + u * (c[4] + u * (c[5] + u * (c[6] + u * (c[7] + u * c[8])))))));
 }
 
 // Isometric latitude of the ellipsoid from sin(phi).
@@ -151,8 +121,7 @@ const CStereoProjection::Derived* CStereoProjection::Prepare(int variant, const 
             SinCosOfIsometric(psi0, d.sinX1, d.cosX1);
             const double es0 = d.e * sinPhi0;
             d.akm1 = 2 * p.k0 * cosPhi0 / std::sqrt(1 - es0 * es0);
-            d.conformalSeries = d.e < 0.1;
-            if (d.conformalSeries) ConformalSeries(d.e, d.sh, d.ch);
+            d.conformal = geo::ConformalHyperbolic(d.e);
         }
     }
     d.valid = true;
@@ -192,10 +161,8 @@ bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRa
                 // sin chi = sc / r and cos chi = cc / r; the common 1 / r
                 // cancels between the numerators and the denominator.
                 double sc, cc;
-                if (d->conformalSeries) {
-                    const double z = d->e * sinPhi, u = z * z;
-                    sc = sinPhi * Polynomial8(d->ch, u) - z * Polynomial8(d->sh, u);
-                    cc = cosPhi;
+                if (d->conformal.holds) {
+                    d->conformal.ScaledSinCos(sinPhi, cosPhi, d->e, sc, cc);
                 } else {
                     ScaledConformal(sinPhi, cosPhi, d->e, sc, cc);
                 }

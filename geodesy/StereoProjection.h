@@ -46,10 +46,7 @@ private:
         // variant 0
         enum Aspect { kOblique, kEquatorial, kNorthPole, kSouthPole } aspect = kOblique;
         double akm1 = 0, sinX1 = 0, cosX1 = 0;
-        // sinh(e atanh z) = z (sh[0] + sh[1] z^2 + ...) and cosh(e atanh z) =
-        // ch[0] + ch[1] z^2 + ..., for z = e sin(phi); used while e < 0.1.
-        bool conformalSeries = false;
-        double sh[9] = {}, ch[9] = {};
+        geo::ConformalHyperbolic conformal;  // the step to the conformal latitude by series
         // variant 1
         double c = 0, logK = 0, sinc0 = 0, cosc0 = 0, r2 = 0;
     };
