@@ -123,6 +123,14 @@ struct ConformalToGeodetic {
         return chi + s2 * Polynomial5(poly, c2);
     }
 
+    // The same given chi itself beside its sine and cosine: no arctangent.
+    double GeodeticOfAngle(double chi, double sinChi, double cosChi) const
+    {
+        if (!seriesHolds) return Iterated(chi);
+        const double s2 = 2 * sinChi * cosChi, c2 = (cosChi - sinChi) * (cosChi + sinChi);
+        return chi + s2 * Polynomial5(poly, c2);
+    }
+
 private:
     // phi = 2 atan(tan(pi/4 + chi/2) ((1 + e sin phi) / (1 - e sin phi))^(e/2)) - pi/2,
     // to the rounding of the last pass.

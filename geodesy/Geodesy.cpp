@@ -409,16 +409,32 @@ void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bD
         north = m_plane.originNorth + dn * c + de * s;
         east = m_plane.originEast + de * c - dn * s;
     }
-    double b, l;
-    GridToBlh(m_kind, north, east, b, l);
-    if (!m_seven.used) {
-        bDeg = b * kRadToDeg;
-        lDeg = l * kRadToDeg;
-        h = lh;
-        return;
+    double b, l, x, y, z;
+    if (m_seven.used && m_kind != 3 && m_kind != 4 && !(m_projHeight > 1e-6)) {
+        // The longitude from the central meridian comes with its sine and
+        // cosine, so the geocentric point is turned by the meridian instead
+        // of taking them again, and the latitude stays in radians.
+        RefreshGaussConstants();
+        const Ellipsoid& el = EllipsoidFor(m_invF);
+        double lam, sinW, cosW;
+        el.tm.Inverse((north - m_falseNorth) * m_unitPerGrid + m_originArcUnits, (east - m_falseEast) * m_unitPerGrid,
+                      b, lam, sinW, cosW);
+        double sinB, cosB;
+        ::sincos(b, &sinB, &cosB);
+        const double n = m_a / std::sqrt(1 - el.e2 * sinB * sinB), r = (n + lh) * cosB;
+        x = r * (m_meridianCos * cosW - m_meridianSin * sinW);
+        y = r * (m_meridianSin * cosW + m_meridianCos * sinW);
+        z = (n * (1 - el.e2) + lh) * sinB;
+    } else {
+        GridToBlh(m_kind, north, east, b, l);
+        if (!m_seven.used) {
+            bDeg = b * kRadToDeg;
+            lDeg = l * kRadToDeg;
+            h = lh;
+            return;
+        }
+        BlhToXyz(b * kRadToDeg, l * kRadToDeg, lh, x, y, z);
     }
-    double x, y, z;
-    BlhToXyz(b * kRadToDeg, l * kRadToDeg, lh, x, y, z);
     // The seven-parameter step is linear, M·p + shift = q: solve it exactly,
     // by the inverse of M, which changes only with the parameters.
     const double key[4] = {m_seven.wx, m_seven.wy, m_seven.wz, m_seven.dK};

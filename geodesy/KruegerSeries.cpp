@@ -136,12 +136,12 @@ namespace {
 // sin and cos of a small angle, sinh and cosh of a small argument, by their
 // series: below 0.004 the first term left out is under 1e-17.
 constexpr double kSmall = 0.004;
-void SinCosSmall(double d, double& s, double& c) {
+inline void SinCosSmall(double d, double& s, double& c) {
     const double d2 = d * d;
     s = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
     c = 1 - d2 * (0.5 - d2 * (1.0 / 24));
 }
-void SinhCoshSmall(double d, double& s, double& c) {
+inline void SinhCoshSmall(double d, double& s, double& c) {
     const double d2 = d * d;
     s = d + d * d2 * (1.0 / 6 + d2 * (1.0 / 120));
     c = 1 + d2 * (0.5 + d2 * (1.0 / 24));
@@ -149,7 +149,7 @@ void SinhCoshSmall(double d, double& s, double& c) {
 
 // atan by its series below 0.1 (a longitude within a zone and well beyond
 // it), where the first term left out is under 1e-18 of the sum.
-double AtanOf(double v) {
+inline double AtanOf(double v) {
     if (!(std::fabs(v) < 0.1)) return std::atan(v);
     const double v2 = v * v;
     return v - v * v2 * (1.0 / 3 - v2 * (1.0 / 5 - v2 * (1.0 / 7 - v2 * (1.0 / 9 - v2 * (1.0 / 11 - v2 * (1.0 / 13 - v2 * (1.0 / 15 - v2 * (1.0 / 17))))))));
@@ -157,7 +157,13 @@ double AtanOf(double v) {
 
 }  // namespace
 
-GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam) const {
+void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam) const {
+    double sinLam, cosLam;
+    Inverse(xi, eta, phi, lam, sinLam, cosLam);
+}
+
+GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam, double& sinLam,
+                                          double& cosLam) const {
     const double sinXi = std::sin(xi), cosXi = std::cos(xi);
     double shEta, chEta;
     if (std::fabs(eta) < 0.1) {
@@ -191,8 +197,22 @@ GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, do
     }
     // Spherical transverse Mercator back, then the conformal latitude back.
     const double q = std::sqrt(shEtaP * shEtaP + cosXiP * cosXiP), r = 1 / chEtaP;
-    phi = back.Geodetic(sinXiP * r, q * r);
+    const double sinChi = sinXiP * r, cosChi = q * r;
+    if (back.seriesHolds && cosXiP > 0 && std::fabs(shEtaP) < 0.1 * cosXiP) {
+        // Within 0.1 of the central meridian chi is xi' less an angle under
+        // 0.0025, whose tangent is sin xi' (q - cos xi') / (cos xi' q +
+        // sin^2 xi') with q - cos xi' = sinh^2 eta' / (q + cos xi'): no
+        // arctangent of the whole latitude.
+        const double t = sinXiP * shEtaP * shEtaP / ((q + cosXiP) * (cosXiP * q + sinXiP * sinXiP)), t2 = t * t;
+        const double chi = xiP - (t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7))));
+        phi = back.GeodeticOfAngle(chi, sinChi, cosChi);
+    } else {
+        phi = back.Geodetic(sinChi, cosChi);
+    }
     lam = cosXiP > 0 ? AtanOf(shEtaP / cosXiP) : std::atan2(shEtaP, cosXiP);
+    // tan lam = sinh eta' / cos xi', so its sine and cosine are these.
+    sinLam = shEtaP / q;
+    cosLam = cosXiP / q;
 }
 
 }  // namespace geo

@@ -107,6 +107,11 @@ const CStereoProjection::Derived* CStereoProjection::Prepare(int variant, const 
         d.logK = std::log(k);
         d.sinc0 = std::sin(chi0);
         d.cosc0 = std::cos(chi0);
+        d.sinPhi0 = sinPhi0;
+        d.eAtanh0 = d.e * AtanhOfSmall(d.e * sinPhi0);
+        const double w0 = d.logK + d.c * Isometric(sinPhi0, d.e);
+        d.sinhW0 = std::sinh(w0);
+        d.coshW0 = std::cosh(w0);
         d.r2 = 2 * rc;
     } else {
         const double t = std::fabs(phi0);
@@ -141,9 +146,24 @@ bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRa
     if (variant == 1) {
         // Onto the conformal sphere, then the stereographic of the sphere.
         const double sinPhi = std::sin(phi);
-        const double w = d->logK + d->c * Isometric(sinPhi, d->e);
         double sinChi, cosChi;
-        SinCosOfIsometric(w, sinChi, cosChi);
+        // w = log K + c psi is w0 + c (psi - psi0), and psi - psi0 is
+        // atanh of (s - s0) / (1 - s s0) less e (atanh(e s) - atanh(e s0)): near
+        // the origin all of it goes by series, and tanh w and sech w by the
+        // addition theorems from w0's, with no logarithm or exponential.
+        const double v = (sinPhi - d->sinPhi0) / (1 - sinPhi * d->sinPhi0);
+        const double dw = std::fabs(v) < 0.1
+                              ? d->c * (AtanhOfSmall(v) - (d->e * AtanhOfSmall(d->e * sinPhi) - d->eAtanh0))
+                              : kNaN;
+        if (std::fabs(dw) < 0.1) {
+            double shd, chd;
+            geo::SinhCoshSeries(dw, shd, chd);
+            const double inv = 1 / (d->coshW0 * chd + d->sinhW0 * shd);
+            sinChi = (d->sinhW0 * chd + d->coshW0 * shd) * inv;
+            cosChi = inv;
+        } else {
+            SinCosOfIsometric(d->logK + d->c * Isometric(sinPhi, d->e), sinChi, cosChi);
+        }
         double sinL, cosL;
         SinCosOfLongitude(d->c * lam, sinL, cosL);
         const double denom = 1 + d->sinc0 * sinChi + d->cosc0 * cosChi * cosL;

@@ -49,6 +49,10 @@ private:
         geo::ConformalHyperbolic conformal;  // the step to the conformal latitude by series
         // variant 1
         double c = 0, logK = 0, sinc0 = 0, cosc0 = 0, r2 = 0;
+        // sin phi0, e atanh(e sin phi0), and sinh and cosh of log K + c psi0
+        // (psi0 the origin's isometric latitude): near the origin the point's
+        // isometric latitude goes by its difference from the origin's.
+        double sinPhi0 = 0, eAtanh0 = 0, sinhW0 = 0, coshW0 = 0;
     };
     // The kept set when the parameters are those it was made from (the check
     // is inline: every point passes it), else a new one.

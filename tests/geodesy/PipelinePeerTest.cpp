@@ -140,6 +140,32 @@ TEST(PipelinePeer, Wgs84ToLocalGridAgreesWithCct) {
     }
 }
 
+// With seven parameters the transverse Mercator kinds go to the grid without
+// passing the local latitude and longitude through degrees; the grid and the
+// height are those of the way through them, to a few nanometres, near and far
+// from the central meridian, with and without a projection height.
+TEST(Pipeline, SevenParametersToTheGridAsThroughTheLocalGeodetic) {
+    for (int kind : {0, 1, 2})
+        for (double projHeight : {0.0, 400.0}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " H " << projHeight);
+            CGeodesy g;
+            g.SetEllipsoid(6378245.0, 298.3);
+            g.SetProjection(kind, 120, 500000, 117, kind == 1 ? 0.9996 : 1, kind == 2 ? 30 : 0, projHeight);
+            g.SetSevenPar(1, kSeven.dX, kSeven.dY, kSeven.dZ, kSeven.wx, kSeven.wy, kSeven.wz, kSeven.dK);
+            for (double lat : {-75.0, -20.5, 0.0, 31.25, 52.0, 88.0})
+                for (double dl : {0.0, 0.3, -2.9, 5.5, -12.0})
+                    for (double h : {-30.0, 250.0, 8000.0}) {
+                        double north, east, lh, b, l, viaH, viaN, viaE;
+                        g.Wgs84ToLocalGrid(lat, 117 + dl, h, north, east, lh);
+                        g.Wgs84ToLocalBlh(lat, 117 + dl, h, b, l, viaH);
+                        g.GaussForward(b, l, viaN, viaE);
+                        EXPECT_NEAR(north, viaN, 5e-9) << lat << " " << dl << " " << h;
+                        EXPECT_NEAR(east, viaE, 5e-9) << lat << " " << dl << " " << h;
+                        EXPECT_NEAR(lh, viaH, 5e-9) << lat << " " << dl << " " << h;
+                    }
+        }
+}
+
 TEST(Pipeline, SevenParameterFlagSelectsTheDatumShift) {
     CGeodesy g;
     g.SetEllipsoid(6378245.0, 298.3);

@@ -10,6 +10,7 @@
 
 #include "geodesy/GeoConstants.h"
 #include "geodesy/Geodesy.h"
+#include "geodesy/KruegerSeries.h"
 #include "tests/geodesy/PeerRun.h"
 
 namespace {
@@ -240,6 +241,27 @@ TEST(TransverseMercator, UnknownKindsUseTheSeries) {
     g.GaussForward(31, 118, n0, e0);
     EXPECT_EQ(n7, n0);
     EXPECT_EQ(e7, e0);
+}
+
+// Near the central meridian the forward goes by series alone; it must give
+// what the general formulas give, to a few nanometres on the ground, from the
+// equator to the poles and out to the edge of the series' reach (0.1 rad): within
+// two units in the last place of the 10,000 km northing of the pole.
+TEST(TransverseMercator, SeriesNearTheMeridianAgreeWithTheGeneralFormulas) {
+    for (double invF : {298.3, 298.257223563, 298.257222101}) {
+        const geo::KruegerSeries tm(invF);
+        ASSERT_TRUE(tm.toConformal.holds);
+        for (double lat = -90; lat <= 90; lat += 2.5)
+            for (double lam : {0.0, 1e-9, -0.004, 0.013, -0.052, 0.0731, -0.0999, 0.0999}) {
+                const double phi = lat * geo::kDegToRad;
+                double xi, eta, nearXi, nearEta;
+                tm.Forward(std::sin(phi), std::cos(phi), std::sin(lam), std::cos(lam), xi, eta);
+                tm.ForwardNear(phi, std::sin(phi), std::cos(phi), std::sin(lam), std::cos(lam), nearXi, nearEta);
+                const double metres = 6378137.0 * tm.rectifying;
+                EXPECT_NEAR(nearXi * metres, xi * metres, 4e-9) << "lat " << lat << " lam " << lam;
+                EXPECT_NEAR(nearEta * metres, eta * metres, 4e-9) << "lat " << lat << " lam " << lam;
+            }
+    }
 }
 
 }  // namespace
