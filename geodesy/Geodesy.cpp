@@ -258,24 +258,12 @@ void CGeodesy::MakeGaussConstants() const {
     m_originArcUnits = m_originArc / radius;
 }
 
-void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& east) const {
-    RefreshGaussConstants();
-    const double b = bDeg * kDegToRad;
-    const double w = (lDeg - m_centralMeridian) * kDegToRad;
-    double sinB, cosB, sinW, cosW;
-    ::sincos(b, &sinB, &cosB);
-    if (std::fabs(w) < 0.1)
-        SinCosSeries(w, sinW, cosW);
-    else
-        ::sincos(w, &sinW, &cosW);
-    GaussOfTrig(b, sinB, cosB, sinW, cosW, north, east);
-}
-
 // cos 0.1: within 0.1 of the central meridian the series serve alone.
 constexpr double kNearMeridianCos = 0.99500416527802582;
 
-void CGeodesy::GaussOfTrig(double b, double sinB, double cosB, double sinW, double cosW, double& north,
-                           double& east) const {
+// Inline in both callers: a call of its own cost a tenth of the forward.
+[[gnu::always_inline]] inline void CGeodesy::GaussOfTrig(double b, double sinB, double cosB, double sinW,
+                                                         double cosW, double& north, double& east) const {
     const Ellipsoid& el = EllipsoidFor(m_invF);
     double xi, eta;
     if (el.tm.toConformal.holds && cosW > kNearMeridianCos)
@@ -291,6 +279,20 @@ void CGeodesy::GaussOfTrig(double b, double sinB, double cosB, double sinW, doub
     north = m_gridPerUnit * xi - m_scale * m_originArc + m_falseNorth;
     east = m_gridPerUnit * eta + m_falseEast;
 }
+
+void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& east) const {
+    RefreshGaussConstants();
+    const double b = bDeg * kDegToRad;
+    const double w = (lDeg - m_centralMeridian) * kDegToRad;
+    double sinB, cosB, sinW, cosW;
+    ::sincos(b, &sinB, &cosB);
+    if (std::fabs(w) < 0.1)
+        SinCosSeries(w, sinW, cosW);
+    else
+        ::sincos(w, &sinW, &cosW);
+    GaussOfTrig(b, sinB, cosB, sinW, cosW, north, east);
+}
+
 
 // Without a projection height one pass of the series is the inverse. With one,
 // the grid is the plain projection enlarged by the axis at the latitude being
@@ -372,7 +374,10 @@ void CGeodesy::Wgs84ToLocalGrid(double bDeg, double lDeg, double h, double& nort
         double b = bDeg, l = lDeg;
         lh = h;
         if (m_seven.used) Wgs84ToLocalBlh(bDeg, lDeg, h, b, l, lh);
-        BlhToGrid(m_kind, b, l, north, east);
+        if (m_kind == 3 || m_kind == 4)
+            BlhToGrid(m_kind, b, l, north, east);
+        else
+            GaussForward(b, l, north, east);
     }
     if (m_plane.used) ApplyPlaneFourPar(north, east);
 }

@@ -224,7 +224,7 @@ def read_json(path):
         name = b["run_name"]
         scale = TO_MS[b.get("time_unit", "ns")]
         if kind == "iteration":
-            runs.setdefault(name, []).append(b["real_time"] * scale)
+            runs.setdefault(name, []).append((b["real_time"] * scale, b["cpu_time"] * scale))
             if name in rows:
                 continue  # the median row wins; without it, the first run
         counters = {k: v for k, v in b.items() if k not in (
@@ -235,7 +235,8 @@ def read_json(path):
                       "error": b.get("error_message") if b.get("error_occurred") else None}
     for name, times in runs.items():
         if name in rows:
-            rows[name]["rounds"] = times
+            rows[name]["rounds"] = [t[0] for t in times]
+            rows[name]["cpu_rounds"] = [t[1] for t in times]
     return rows, load
 
 
@@ -256,6 +257,7 @@ def read_program(folder, name):
         rows, load = read_json(folder / "json" / f"{name}.json")
         for row in rows.values():
             row.setdefault("rounds", [row["real_ms"]])
+            row.setdefault("cpu_rounds", [row["cpu_ms"]])
             row["loads"] = [load] if load is not None else []
             row["slowest_ms"] = max(row["rounds"])
         return rows
@@ -268,18 +270,22 @@ def read_program(folder, name):
                 continue
             present = [r[run] for r, _ in per_round if run in r]
             times = [r[run]["real_ms"] if run in r else None for r, _ in per_round]
+            cpu_times = [r[run]["cpu_ms"] if run in r else None for r, _ in per_round]
             mid = median([p["real_ms"] for p in present])
             closest = min(present, key=lambda p: abs(p["real_ms"] - mid))
             out[run] = {"real_ms": mid, "cpu_ms": median([p["cpu_ms"] for p in present]),
                         "counters": closest["counters"],
                         "error": next((p["error"] for p in present if p["error"]), None),
-                        "rounds": times, "loads": loads, "slowest_ms": max(p["real_ms"] for p in present)}
+                        "rounds": times, "cpu_rounds": cpu_times, "loads": loads, "slowest_ms": max(p["real_ms"] for p in present)}
     return out
 
 
 def round_ratios(row, peer):
-    """Our time over the peer's, round by round, where both have the round."""
-    return [o / p for o, p in zip(row.get("rounds", []), peer.get("rounds", [])) if o and p]
+    """Our CPU time over the peer's, round by round, where both have the round. The
+    two run one after the other in one process, each on one thread: their CPU time
+    is the work each did, where a machine with more running than cores adds the
+    waits of other programs to the wall time, and more to one side than the other."""
+    return [o / p for o, p in zip(row.get("cpu_rounds", []), peer.get("cpu_rounds", [])) if o and p]
 
 
 def fmt_ratio(ratios):
@@ -682,8 +688,8 @@ def main(folder, earlier=None):
         f"- load average before: {f.get('load before', '?')}; after: {f.get('load after', '?')}",
         f"- {f.get('rounds', f.get('repetitions', '?'))} rounds, each a fresh process; times are wall times, "
         "the median of the rounds (CPU time added where the two differ by more than 15%, the slowest round "
-        "where it is over 1.3 times the median); the ratio to the peer is the median of the rounds' ratios, "
-        "its range beside it; aims are judged on the medians; the load is the 1-minute load average as "
+        "where it is over 1.3 times the median); the ratio to the peer is the median of the rounds' ratios "
+        "(of CPU time for a peer in the same program, of wall time for whole programs), its range beside it; aims are judged on the medians; the load is the 1-minute load average as "
         "each round started",
         f"- aims met: {met} of {met + len(missed)}" + (f"; not met: {'; '.join(missed)}" if missed else ""),
         f"- rows: {len(kept)}, {no_peer} of them with no peer; slower than the run before"

@@ -323,9 +323,6 @@ void BM_ProjGridToWgs84(benchmark::State& state) {
     ReportDifference(state, "ours/" + std::to_string(row), "proj/" + std::to_string(row), true, g.lat);
 }
 
-// Rows 0-2: the transverse Mercator kinds alone; row 5: with seven parameters and the plane block.
-BENCHMARK(BM_OurGridToWgs84)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProjGridToWgs84)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // WGS-84 to the grid as a PROJ pipeline: the seven parameters (cartesian,
 // Helmert, cartesian back), the projection, the plane block (an affine on east,
@@ -391,9 +388,6 @@ void BM_ProjWgs84ToGrid(benchmark::State& state) {
     ReportDifference(state, "ours/" + key, "proj/" + key, false, g.lat);
 }
 
-// Rows 0-2: the projection alone; row 5: with seven parameters, the plane block and the height fit.
-BENCHMARK(BM_OurWgs84ToGrid)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProjWgs84ToGrid)->Arg(0)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 
 void Stereo(benchmark::State& state, bool forward, bool ours) {
     const int kind = static_cast<int>(state.range(0));
@@ -449,10 +443,30 @@ void BM_OurStereoForward(benchmark::State& state) { Stereo(state, true, true); }
 void BM_ProjStereoForward(benchmark::State& state) { Stereo(state, true, false); }
 void BM_OurStereoInverse(benchmark::State& state) { Stereo(state, false, true); }
 void BM_ProjStereoInverse(benchmark::State& state) { Stereo(state, false, false); }
-BENCHMARK(BM_OurStereoForward)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProjStereoForward)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OurStereoInverse)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProjStereoInverse)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Each of ours right before PROJ's on the same system, so that the two of a
+// pair meet the same load: WGS-84 to the grid (rows 0-2 the projection alone,
+// row 5 with seven parameters, the plane block and the height fit), the way
+// back (rows 0-2, and 5 with seven parameters and the plane block), and the
+// two stereographic kinds both ways.
+void RegisterSideBySide() {
+    using Fn = void (*)(benchmark::State&);
+    const struct {
+        const char *ours, *proj;
+        Fn ourFn, projFn;
+        std::vector<int> rows;
+    } pairs[] = {
+        {"BM_OurWgs84ToGrid", "BM_ProjWgs84ToGrid", BM_OurWgs84ToGrid, BM_ProjWgs84ToGrid, {0, 1, 2, 5}},
+        {"BM_OurGridToWgs84", "BM_ProjGridToWgs84", BM_OurGridToWgs84, BM_ProjGridToWgs84, {0, 1, 2, 5}},
+        {"BM_OurStereoForward", "BM_ProjStereoForward", BM_OurStereoForward, BM_ProjStereoForward, {3, 4}},
+        {"BM_OurStereoInverse", "BM_ProjStereoInverse", BM_OurStereoInverse, BM_ProjStereoInverse, {3, 4}},
+    };
+    for (const auto& p : pairs)
+        for (int row : p.rows) {
+            benchmark::RegisterBenchmark(p.ours, p.ourFn)->Arg(row)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(p.proj, p.projFn)->Arg(row)->Unit(benchmark::kMillisecond);
+        }
+}
 
 // Collects each run's time per point and prints, for every pair of ours and
 // PROJ's (BM_OurX and BM_ProjX), the ratio of the two medians. Of the summary
@@ -527,6 +541,7 @@ int Convert() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--convert") return Convert();
+    RegisterSideBySide();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
