@@ -146,11 +146,14 @@ bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRa
     if (variant == 1) {
         // Onto the conformal sphere, then the stereographic of the sphere.
         const double sinPhi = std::sin(phi);
-        double sinChi, cosChi;
+        // sin chi and cos chi as S / F and C / F: the common factor F goes
+        // into the one division below.
+        double scaledSin, scaledCos, factor;
         // w = log K + c psi is w0 + c (psi - psi0), and psi - psi0 is
         // atanh of (s - s0) / (1 - s s0) less e (atanh(e s) - atanh(e s0)): near
-        // the origin all of it goes by series, and tanh w and sech w by the
-        // addition theorems from w0's, with no logarithm or exponential.
+        // the origin all of it goes by series, and tanh w and sech w, the sine
+        // and cosine of chi, by the addition theorems from w0's, with no
+        // logarithm or exponential.
         const double v = (sinPhi - d->sinPhi0) / (1 - sinPhi * d->sinPhi0);
         const double dw = std::fabs(v) < 0.1
                               ? d->c * (AtanhOfSmall(v) - (d->e * AtanhOfSmall(d->e * sinPhi) - d->eAtanh0))
@@ -158,19 +161,20 @@ bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRa
         if (std::fabs(dw) < 0.1) {
             double shd, chd;
             geo::SinhCoshSeries(dw, shd, chd);
-            const double inv = 1 / (d->coshW0 * chd + d->sinhW0 * shd);
-            sinChi = (d->sinhW0 * chd + d->coshW0 * shd) * inv;
-            cosChi = inv;
+            scaledSin = d->sinhW0 * chd + d->coshW0 * shd;  // sinh w
+            scaledCos = 1;
+            factor = d->coshW0 * chd + d->sinhW0 * shd;     // cosh w
         } else {
-            SinCosOfIsometric(d->logK + d->c * Isometric(sinPhi, d->e), sinChi, cosChi);
+            SinCosOfIsometric(d->logK + d->c * Isometric(sinPhi, d->e), scaledSin, scaledCos);
+            factor = 1;
         }
         double sinL, cosL;
         SinCosOfLongitude(d->c * lam, sinL, cosL);
-        const double denom = 1 + d->sinc0 * sinChi + d->cosc0 * cosChi * cosL;
+        const double denom = factor + d->sinc0 * scaledSin + d->cosc0 * scaledCos * cosL;
         if (denom == 0) return false;
         const double k = p.k0 * d->r2 / denom;
-        x = k * cosChi * sinL;
-        y = k * (d->cosc0 * sinChi - d->sinc0 * cosChi * cosL);
+        x = k * scaledCos * sinL;
+        y = k * (d->cosc0 * scaledSin - d->sinc0 * scaledCos * cosL);
     } else {
         double sinL, cosL, sinPhi, cosPhi;
         SinCosOfLongitude(lam, sinL, cosL);
