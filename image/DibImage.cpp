@@ -87,7 +87,7 @@ void* CDibImage::Create(int32_t width, int32_t height, uint32_t bpp, uint32_t ty
 
     const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
     const uint64_t imageSize = stride * uint64_t(height);
-    if (imageSize > kDibMaxMemory) {
+    if (imageSize > GetDecodeLimit()) {
         SetLastError("DIBIMAGE_MAX_MEMORY exceeded");
         return nullptr;
     }
@@ -150,6 +150,12 @@ bool CDibImage::DestroyFrames() {
 CDibImage* CDibImage::GetFrameImage(int32_t i) const {
     if (!m_ppFrames || i < 0 || i >= m_info.nNumFrames) return nullptr;
     return m_ppFrames[i];
+}
+
+CDibImage* CDibImage::TakeFrameImage(int32_t i) {
+    CDibImage* frame = GetFrameImage(i);
+    if (frame) m_ppFrames[i] = nullptr;
+    return frame;
 }
 
 void CDibImage::Copy(const CDibImage& src, bool copyPixels, bool copySelection, bool copyAlpha) {

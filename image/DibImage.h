@@ -98,6 +98,7 @@ struct DibInfo {
     uint8_t dispmeth;
     bool bGetAllFrames;
     bool bLittleEndianHost;
+    uint64_t qwDecodeLimit;  // 0: kDibMaxMemory
 };
 
 class CDibImage {
@@ -121,6 +122,9 @@ public:
     // Load and decode.
     static uint32_t GetTypeFromExtension(const std::wstring& ext);
     bool Load(const std::wstring& path, uint32_t type = 0);
+    // Decodes the file as the given type only: a file that is not one is refused,
+    // never tried with the other decoders.
+    bool LoadAs(const std::wstring& path, uint32_t type);
     bool Decode(CDibFile* file, uint32_t type);
 
     // Drawing into a device context.
@@ -147,6 +151,17 @@ public:
     int32_t GetFrame() const { return m_info.nFrame; }
     void SetFrame(int32_t frame) { m_info.nFrame = frame; }
     CDibImage* GetFrameImage(int32_t i) const;
+    // Hands frame i of the kept frames over to the caller (null when there is none).
+    CDibImage* TakeFrameImage(int32_t i);
+    // The most pixel memory (row stride x height) the caller can show. A picture, frame
+    // or canvas beyond it is refused before its pixels are decoded, and each decoder
+    // keeps its own buffers within a small multiple of it. Never above kDibMaxMemory;
+    // 0 (the default) means kDibMaxMemory.
+    void SetDecodeLimit(uint64_t bytes) { m_info.qwDecodeLimit = bytes; }
+    uint64_t GetDecodeLimit() const
+    {
+        return m_info.qwDecodeLimit && m_info.qwDecodeLimit < kDibMaxMemory ? m_info.qwDecodeLimit : kDibMaxMemory;
+    }
     uint32_t GetFrameDelay() const { return m_info.dwFrameDelay; }
     void SetEscape(int32_t value) { m_info.nEscape = value; }
     int32_t GetEscape() const { return m_info.nEscape; }

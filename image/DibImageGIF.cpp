@@ -9,6 +9,18 @@
 
 CDibImageGIF::CDibImageGIF() : CDibImage(DIB_TYPE_GIF) { m_info.dispmeth = 0; }
 
+void CDibImageGIF::ShowKeptFrame(int32_t index) {
+    const CDibImage* keptFrame = m_ppFrames[index];
+    if (!keptFrame || keptFrame->GetSize() != GetSize()) return;
+    std::memcpy(m_pDib, keptFrame->GetDib(), GetSize());
+    m_info.lastColorValid = false;
+    if (keptFrame->AlphaIsValid()) AlphaCopy(*keptFrame);
+    else AlphaDelete();
+    m_info.dwFrameDelay = keptFrame->GetFrameDelay();
+    m_info.dispmeth = keptFrame->GetDisposalMethod();
+    m_info.nBkgndIndex = keptFrame->GetTransIndex();
+}
+
 bool CDibImageGIF::ReadSubBlocks(CDibFile* f, std::vector<uint8_t>* out) {
     uint8_t block[256];
     for (;;) {
@@ -153,6 +165,15 @@ bool CDibImageGIF::Decode(CDibFile* f) {
         if (frameCount == 1) composition = 0;
         screen.multiFrame = frameCount > 1;
         const int32_t wanted = m_info.nFrame;
+        const uint64_t limit = GetDecodeLimit();
+        // Bytes of frame pixels decoded and of canvases copied so far, and of the
+        // frames kept: the work on a file is bounded by what its caller can show,
+        // whatever number of frames a few bytes may list.
+        uint64_t work = 0, kept = 0;
+        const auto tooMuch = [&] {
+            SetLastError("GIF frames exceed the decode limit");
+            return false;
+        };
 
         GraphicControl gce;            // applies to the next image only
         GraphicControl lastFrameGce;   // the decoded frame's own record
@@ -206,6 +227,9 @@ bool CDibImageGIF::Decode(CDibFile* f) {
                 continue;
             }
             if (firstFrame && fw != screen.width && fh != screen.height) ++composition;
+            const uint64_t canvasBytes = uint64_t(screen.width) * screen.height;
+            work += uint64_t(fw) * fh + canvasBytes * ((restoresPrevious ? 1 : 0) + (m_info.bGetAllFrames ? 1 : 0));
+            if (work > kGifWorkFactor * limit) return tooMuch();
 
             const std::vector<uint8_t>& table = (flags & 0x80) ? localTable : screen.globalTable;
             const uint32_t colors = static_cast<uint32_t>(table.size() / 3);
@@ -240,6 +264,7 @@ bool CDibImageGIF::Decode(CDibFile* f) {
             }
 
             CDibImage frame(DIB_TYPE_GIF);
+            frame.SetDecodeLimit(limit);
             if (!frame.Create(static_cast<int32_t>(fw), static_cast<int32_t>(fh), bpp, DIB_TYPE_GIF)) {
                 SetLastError(frame.GetLastError());
                 return false;
@@ -264,6 +289,7 @@ bool CDibImageGIF::Decode(CDibFile* f) {
             if (composition >= 2) {
                 if (!composite) {
                     composite = std::make_unique<CDibImage>(DIB_TYPE_GIF);
+                    composite->SetDecodeLimit(limit);
                     if (!composite->Create(static_cast<int32_t>(screen.width), static_cast<int32_t>(screen.height),
                                            24, DIB_TYPE_GIF)) {
                         SetLastError(composite->GetLastError());
@@ -300,6 +326,8 @@ bool CDibImageGIF::Decode(CDibFile* f) {
 
             if (composition < 2) {
                 if (m_info.bGetAllFrames) {
+                    kept += GetSize();
+                    if (kept > limit) return tooMuch();
                     if (!m_ppFrames) {
                         m_ppFrames = new CDibImage*[size_t(frameCount)]();
                     }
@@ -311,7 +339,8 @@ bool CDibImageGIF::Decode(CDibFile* f) {
                 }
                 // Copies of the canvas are kept only for files that will restore one.
                 if (lastDisposal <= 1 && restoresPrevious) previous = std::make_unique<CDibImage>(*this);
-                if (frameIndex == wanted) done = true;
+                // Keeping every frame reads them all; the requested one is given back below.
+                if (frameIndex == wanted && !m_info.bGetAllFrames) done = true;
             }
             ++frameIndex;
         }
@@ -332,6 +361,7 @@ bool CDibImageGIF::Decode(CDibFile* f) {
             SetLastError("no frame inside the GIF screen");
             return false;
         }
+        if (m_info.bGetAllFrames && m_ppFrames && wanted < frameIndex - 1) ShowKeptFrame(wanted);
         return true;
     } catch (const std::bad_alloc&) {
         SetLastError("can't allocate memory");

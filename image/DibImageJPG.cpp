@@ -18,6 +18,7 @@ namespace {
 // and a refill comes only once the buffer is empty: with 4 kB, three quarters
 // of a picture went through the slow decoder.
 constexpr size_t kSourceBuffer = 64 * 1024;
+constexpr uint64_t kBlockSlack = 1 << 20;
 
 struct JpegError {
     jpeg_error_mgr pub;
@@ -87,6 +88,22 @@ void TermSource(j_decompress_ptr) {}
 
 enum JpegResult { JPEG_DECODED, JPEG_INFO_ONLY, JPEG_FAILED };
 
+// What libjpeg keeps for the whole picture while it decodes: nothing for a file of one
+// scan, every coefficient block of every component for a progressive file or one whose
+// components come in separate scans.
+uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.progressive_mode && cinfo.comps_in_scan >= cinfo.num_components) return 0;
+    uint64_t total = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        const uint64_t h = uint64_t(c.h_samp_factor), v = uint64_t(c.v_samp_factor);
+        const uint64_t columns = (uint64_t(c.width_in_blocks) + h - 1) / h * h;
+        const uint64_t rows = (uint64_t(c.height_in_blocks) + v - 1) / v * v;
+        total += columns * rows * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return total;
+}
+
 // Kept free of C++ objects with destructors: libjpeg leaves it by longjmp.
 JpegResult DecodeWithLibjpeg(CDibImageJPG* image, CDibFile* file, bool exifFound) {
     jpeg_decompress_struct cinfo;
@@ -140,15 +157,19 @@ JpegResult DecodeWithLibjpeg(CDibImageJPG* image, CDibFile* file, bool exifFound
         std::free(source);
         return JPEG_INFO_ONLY;
     }
-    // Refuse pictures the image could not hold before libjpeg sets up its
-    // whole-image buffers (progressive files keep every coefficient).
+    // Refuse pictures beyond what the caller can show before libjpeg sets up its
+    // whole-image buffers: a file of several scans (progressive ones) keeps every
+    // coefficient of the picture, two bytes a sample, whatever its output size.
     jpeg_calc_output_dimensions(&cinfo);
+    const uint64_t limit = image->GetDecodeLimit();
     const uint64_t outStride = (uint64_t(cinfo.output_width) * (cinfo.output_components > 1 ? 3 : 1) + 3) & ~uint64_t(3);
-    if (outStride * cinfo.output_height > kDibMaxMemory) {
+    // The coefficients of a picture of full-size colour take twice its 24-bit pixels
+    // (and a little more where the blocks overhang its edges).
+    if (outStride * cinfo.output_height > limit || CoefficientBytes(cinfo) > 2 * limit + kBlockSlack) {
         image->StoreError("DIBIMAGE_MAX_MEMORY exceeded");
         longjmp(err.jump, 1);
     }
-    cinfo.mem->max_memory_to_use = static_cast<long>(2 * kDibMaxMemory);
+    cinfo.mem->max_memory_to_use = static_cast<long>(2 * limit + 2 * kBlockSlack);
     jpeg_start_decompress(&cinfo);
     const int components = cinfo.output_components;
     const bool quantized = cinfo.quantize_colors != 0;

@@ -107,29 +107,41 @@ bool CDibImage::Decode(CDibFile* file, uint32_t type) {
     return false;
 }
 
-bool CDibImage::Load(const std::wstring& path, uint32_t type) {
-    if (type >= 1 && type < kDibTypeCount) {
-        FILE* fp = _wfopen(path.c_str(), L"rb");
-        if (!fp) return false;
-        bool ok;
-        {
-            CDibStdioFile file(fp);
-            ok = Decode(&file, type);
-        }
-        std::fclose(fp);
-        if (ok) return true;
-    }
-    const std::string typedError = m_info.szLastError;
-    const int32_t typedFrames = m_info.nNumFrames;
+namespace {
+
+// Opens the path and decodes it as `type` (0: every decoder in turn); false without
+// a word when the file does not open.
+bool DecodePath(CDibImage& image, const std::wstring& path, uint32_t type, bool& opened) {
     FILE* fp = _wfopen(path.c_str(), L"rb");
+    opened = fp != nullptr;
     if (!fp) return false;
     bool ok;
     {
         CDibStdioFile file(fp);
-        ok = Decode(&file, 0);
+        ok = image.Decode(&file, type);
     }
     std::fclose(fp);
-    if (!ok && type != 0) {
+    return ok;
+}
+
+}  // namespace
+
+bool CDibImage::LoadAs(const std::wstring& path, uint32_t type) {
+    if (type < 1 || type >= kDibTypeCount) return false;
+    bool opened = false;
+    return DecodePath(*this, path, type, opened);
+}
+
+bool CDibImage::Load(const std::wstring& path, uint32_t type) {
+    bool opened = false;
+    if (type >= 1 && type < kDibTypeCount) {
+        if (DecodePath(*this, path, type, opened)) return true;
+        if (!opened) return false;
+    }
+    const std::string typedError = m_info.szLastError;
+    const int32_t typedFrames = m_info.nNumFrames;
+    const bool ok = DecodePath(*this, path, 0, opened);
+    if (!ok && opened && type != 0) {
         // Report what the decoder the extension named found, frame count included.
         SetLastError(typedError.c_str());
         m_info.nNumFrames = typedFrames;

@@ -41,7 +41,7 @@ void CDibImagePCX::DecodeBody(CDibFile* f) {
     if (uint64_t(bytesPerLine) * 8 < uint64_t(width) * bits) throw "corrupted PCX";
     const uint64_t lineBytes = uint64_t(bytesPerLine) * planes;
     const uint64_t total = lineBytes * uint64_t(height);
-    if (total > kDibMaxMemory) throw "corrupted PCX";
+    if (total > GetDecodeLimit()) throw "corrupted PCX";
 
     uint32_t depth = bits;
     if (bits == 8 && (planes == 3 || planes == 4)) depth = 24;

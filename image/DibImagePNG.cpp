@@ -73,7 +73,8 @@ PngResult DecodeWithLibpng(CDibImagePNG* image, CDibFile* file) {
     }
     // The size is checked before libpng allocates its rows for it: a 65-byte file may
     // claim a width of 2^31 - 1.
-    if (!CDibImagePNG::FitsMemory(width, height, bitDepth, colorType, png_get_channels(png, info)))
+    if (!CDibImagePNG::FitsMemory(width, height, bitDepth, colorType, png_get_channels(png, info),
+                                  image->GetDecodeLimit()))
         png_error(png, "DIBIMAGE_MAX_MEMORY exceeded");
     if (bitDepth == 16) png_set_strip_16(png);
     if (bitDepth == 2) png_set_packing(png);
@@ -144,7 +145,7 @@ PngResult DecodeWithLibpng(CDibImagePNG* image, CDibFile* file) {
     if (passes > 1) {
         // libpng combines the passes in the rows it is given, so keep them all.
         const uint64_t total = uint64_t(rowBytes) * height;
-        if (total > 2 * kDibMaxMemory) png_error(png, "DIBIMAGE_MAX_MEMORY exceeded");
+        if (total > 2 * image->GetDecodeLimit()) png_error(png, "DIBIMAGE_MAX_MEMORY exceeded");
         rows = static_cast<uint8_t*>(std::calloc(total ? total : 1, 1));
         if (!rows) png_error(png, "can't allocate memory");
         for (int pass = 0; pass < passes; ++pass) {
@@ -176,7 +177,8 @@ PngResult DecodeWithLibpng(CDibImagePNG* image, CDibFile* file) {
 
 }  // namespace
 
-bool CDibImagePNG::FitsMemory(uint32_t width, uint32_t height, int bitDepth, int colorType, int fileChannels) {
+bool CDibImagePNG::FitsMemory(uint32_t width, uint32_t height, int bitDepth, int colorType, int fileChannels,
+                              uint64_t limit) {
     // The image's depth as SetupFromHeader and Create make it.
     uint64_t bpp = 24;
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_PALETTE)
@@ -186,7 +188,7 @@ bool CDibImagePNG::FitsMemory(uint32_t width, uint32_t height, int bitDepth, int
     const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
     // libpng's own row: every sample of the file, before any transform.
     const uint64_t fileRow = (uint64_t(width) * uint64_t(fileChannels) * uint64_t(bitDepth) + 7) / 8;
-    return stride * height <= kDibMaxMemory && fileRow <= kDibMaxMemory;
+    return stride * height <= limit && fileRow <= limit;
 }
 
 void CDibImagePNG::SetInfoOnly(uint32_t width, uint32_t height) {

@@ -16,7 +16,8 @@ public:
     void SetInfoOnly(uint32_t width, uint32_t height);
     // Whether an image of this header stays within the memory bound, both as the
     // image it becomes and as the rows libpng reads it into.
-    static bool FitsMemory(uint32_t width, uint32_t height, int bitDepth, int colorType, int fileChannels);
+    static bool FitsMemory(uint32_t width, uint32_t height, int bitDepth, int colorType, int fileChannels,
+                           uint64_t limit = kDibMaxMemory);
 
 private:
     int m_channels = 0;

@@ -80,7 +80,9 @@ void CDibImageTIF::DecodeBody(CDibFile* f) {
     if (!options) throw "Error encountered while opening TIFF file";
     TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(2 * kDibMaxMemory));
+    // No one allocation of libtiff's above twice what the caller can show (and a
+    // megabyte for its directories and the tiles that overhang a small picture).
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(2 * GetDecodeLimit() + (1 << 20)));
     m_tif = TIFFClientOpenExt("TIFF IMAGE", "rm", f, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
                               TiffUnmap, options);
     TIFFOpenOptionsFree(options);

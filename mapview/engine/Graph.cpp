@@ -44,7 +44,8 @@ bool CGraph::RenderedViewIsCurrent() const
     return now.start.dCoorx == r.start.dCoorx && now.start.dCoory == r.start.dCoory && now.scale == r.scale &&
            now.rotateUse == r.rotateUse && now.rotateAngle == r.rotateAngle &&
            now.rotateCor.dCoorx == r.rotateCor.dCoorx && now.rotateCor.dCoory == r.rotateCor.dCoory &&
-           std::memcmp(&now.client, &r.client, sizeof(RECT)) == 0 && now.back == r.back;
+           std::memcmp(&now.client, &r.client, sizeof(RECT)) == 0 && now.back == r.back &&
+           !raster_.ChangedSinceDraw();
 }
 
 void CGraph::Render()

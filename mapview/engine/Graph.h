@@ -40,7 +40,8 @@ public:
     void Blit(DC& dc, int x, int y) const;
     HBITMAP GetBackBuffer() const { return backBuffer_; }
     // False when the view settings changed since the last render (another engine
-    // sharing them zoomed or panned): the buffer must be rendered again.
+    // sharing them zoomed or panned), or a tile file the raster background showed
+    // changed on disk: the buffer must be rendered again.
     bool RenderedViewIsCurrent() const;
 
     void SetClientRect(const RECT& rect);

@@ -44,21 +44,29 @@ bool CAnimatedPicture::Load(const std::wstring& path)
     const uint32_t type = CDibImage::GetTypeFromExtension(dot == std::wstring::npos ? path : path.substr(dot + 1));
     if (type == 0) return false;
     animated_ = type == DIB_TYPE_GIF;
-    if (!image_.Load(path, type)) return false;
+    image_.SetDecodeLimit(decodeLimit_);
+    image_.SetFrame(0);
+    // Frame i of a GIF is composed over every frame before it: the decoder keeps a
+    // copy of each frame as it passes, so n frames cost one pass and not n.
+    image_.SetRetreiveAllFrames(animated_);
+    const bool loaded = image_.LoadAs(path, type);
+    image_.SetRetreiveAllFrames(false);
+    if (!loaded) return false;
     width_ = static_cast<int>(image_.GetWidth());
     height_ = static_cast<int>(image_.GetHeight());
     frameCount_ = image_.GetNumFrames();
-    for (int i = 0; i < frameCount_; ++i) {
+    // Only an animation plays its frames; a picture of pages shows its first.
+    for (int i = 0; animated_ && i < frameCount_; ++i) {
         FrameRecord frame;
-        frame.image = std::make_unique<CDibImage>();
-        frame.image->SetFrame(i);
-        // A frame that does not decode stays empty and is skipped while playing.
-        if (!frame.image->Load(path, type)) frame.image->Destroy();
+        frame.image.reset(image_.TakeFrameImage(i));
+        if (!frame.image) break;  // frames of one composed picture are that picture
         frame.width = static_cast<int>(frame.image->GetWidth());
         frame.height = static_cast<int>(frame.image->GetHeight());
         frame.delay = static_cast<int>(frame.image->GetFrameDelay());
         frames_.push_back(std::move(frame));
     }
+    if (frames_.size() != size_t(frameCount_)) frames_.clear();
+    image_.DestroyFrames();
     return true;
 }
 
@@ -94,7 +102,7 @@ bool CAnimatedPicture::Render(HDC dc, float angle)
     FillSolid(memDC_, boxWidth, boxHeight, background_);
     rendered_ = true;
 
-    if (animated_ && frameCount_ >= 2) {
+    if (animated_ && frames_.size() >= 2) {
         exit_ = false;
         thread_ = CreateThread(nullptr, 0, &CAnimatedPicture::AnimationThread, this, CREATE_SUSPENDED, nullptr);
         if (!thread_) return false;
@@ -131,7 +139,7 @@ void CAnimatedPicture::FrameLoop()
             if (exit_) break;
         }
         std::lock_guard lock(surface_);
-        if (currentFrame_ + 1 >= frameCount_) {
+        if (size_t(currentFrame_) + 1 >= frames_.size()) {
             currentFrame_ = 0;
             FillSolid(memDC_, width_, height_, background_);
         } else {

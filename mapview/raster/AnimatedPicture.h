@@ -30,7 +30,14 @@ public:
     CAnimatedPicture(const CAnimatedPicture&) = delete;
     CAnimatedPicture& operator=(const CAnimatedPicture&) = delete;
 
+    // Decodes the file as the type its name says (a file of another kind is refused).
+    // An animation's frames are all read in one pass over the file, and the picture
+    // with its frames never holds more than the decode limit.
     bool Load(const std::wstring& path);
+    // The most pixel memory the picture and its frames may take together.
+    static constexpr uint64_t kDefaultDecodeLimit = 64ull << 20;
+    void SetDecodeLimit(uint64_t bytes) { decodeLimit_ = bytes; }
+    uint64_t DecodeLimit() const { return decodeLimit_; }
     // Builds the memory bitmap for drawing on dc, the picture rotated by angle
     // degrees; true when the picture is drawn there. An animation starts playing
     // there instead, and the result is false: its frames change under a copy.
@@ -61,6 +68,7 @@ private:
     void FrameLoop();
     void FreeSurface();
 
+    uint64_t decodeLimit_ = kDefaultDecodeLimit;
     int frameCount_ = 0;
     int width_ = 0;
     int height_ = 0;

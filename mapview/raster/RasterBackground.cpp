@@ -1,9 +1,12 @@
 #include "mapview/raster/RasterBackground.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cwchar>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "image/DibFile.h"
 #include "image/DibImage.h"
@@ -99,6 +102,21 @@ bool FileExists(const std::wstring& path)
 {
     const DWORD a = GetFileAttributesW(path);
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The file's size and modification time to the nanosecond; false when it has none.
+bool StampOf(const std::wstring& path, TileStamp& stamp)
+{
+    const std::optional<std::string> host = ResolveHostPath(path);
+    if (!host) return false;
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(*host, error);
+    if (error) return false;
+    const auto modified = std::filesystem::last_write_time(*host, error);
+    if (error) return false;
+    stamp.size = size;
+    stamp.modified = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+    return true;
 }
 
 }  // namespace
@@ -277,6 +295,80 @@ void CRasterBackground::Reset()
     path_.clear();
     image_.Clear();
     decodes_ = 0;
+    kept_.clear();
+    drawn_.clear();
+    drawnAny_ = false;
+}
+
+CRasterTile* CRasterBackground::TileFor(const TileRecord& record, DC& dc)
+{
+    TileStamp stamp;
+    if (!StampOf(record.path, stamp)) return nullptr;
+    auto shown = shown_.find(record.path);
+    if (shown == shown_.end()) {
+        auto kept = kept_.find(record.path);
+        if (kept != kept_.end() && kept->second.stamp == stamp) {
+            shown = shown_.emplace(record.path, std::move(kept->second)).first;
+            kept_.erase(kept);
+        } else {
+            auto tile = std::make_unique<CRasterTile>(par_);
+            tile->SetTile(record);
+            const bool ready = tile->Prepare(dc);
+            decodes_ += tile->Decoded();
+            KeptTile entry{stamp, nullptr, 0};
+            if (ready) {
+                entry.bytes = uint64_t(std::max(tile->Width(), 0)) * uint64_t(std::max(tile->Height(), 0)) * 4;
+                entry.tile = std::move(tile);
+            }
+            shown = shown_.emplace(record.path, std::move(entry)).first;
+        }
+    }
+    CRasterTile* tile = shown->second.tile.get();
+    if (tile) tile->SetTile(record);
+    return tile;
+}
+
+void CRasterBackground::KeepShown()
+{
+    kept_.clear();
+    uint64_t bytes = 0;
+    for (auto& [path, entry] : shown_) {
+        if (bytes + entry.bytes > kKeptTileBytes) continue;  // decoded again when next in view
+        bytes += entry.bytes;
+        kept_.emplace(path, std::move(entry));
+    }
+    shown_.clear();
+}
+
+std::vector<std::pair<std::wstring, TileStamp>> CRasterBackground::SelectedFiles(const CRasterImage& image)
+{
+    std::vector<std::pair<std::wstring, TileStamp>> files;
+    for (const TileRecord& record : image.Tiles()) {
+        TileStamp stamp;
+        if (StampOf(record.path, stamp)) files.emplace_back(record.path, stamp);
+    }
+    return files;
+}
+
+bool CRasterBackground::SelectForDraw()
+{
+    drawn_.clear();
+    drawnAny_ = true;
+    if (!image_.SelectTiles()) {
+        KeepShown();
+        return false;
+    }
+    drawn_ = SelectedFiles(image_);
+    return true;
+}
+
+bool CRasterBackground::ChangedSinceDraw() const
+{
+    if (!drawnAny_ || !image_.IsLoaded()) return false;
+    // The same window again: the tiles it finds now, and their files as they are now.
+    CRasterImage now = image_;
+    if (!now.SelectTiles()) return !drawn_.empty();
+    return SelectedFiles(now) != drawn_;
 }
 
 void CRasterBackground::Draw(DC& dc, int l, int t, int r, int b)
@@ -291,16 +383,15 @@ void CRasterBackground::Draw(DC& dc, int l, int t, int r, int b)
     par_->ScreenToWorld(r, b, x2, y2);
     image_.SetWorldWindow(x2, x1, y1, y2);
     image_.SetViewRect(l, t, r, b);
-    if (!image_.SelectTiles()) return;
-    // Later tiles are drawn over earlier ones; each is decoded from its file now
-    // and let go once drawn.
+    if (!SelectForDraw()) return;
+    // Later tiles are drawn over earlier ones.
     for (const TileRecord& record : image_.Tiles()) {
-        CRasterTile tile(par_);
-        tile.SetTile(record);
-        tile.Draw(dc, l, t, r, b);
-        decodes_ += tile.Decoded();
-        tile.Release();
+        CRasterTile probe(par_);
+        probe.SetTile(record);
+        if (!probe.MapWindow(l, t, r, b)) continue;
+        if (CRasterTile* tile = TileFor(record, dc)) tile->Draw(dc, l, t, r, b);
     }
+    KeepShown();
 }
 
 // A turned map: each screen pixel the tiles cover takes the tile pixel under it.
@@ -322,7 +413,7 @@ void CRasterBackground::DrawTurned(DC& dc, int l, int t, int r, int b)
     image_.SetWorldWindow(minX, maxX, minY, maxY);
     image_.SetViewRect(l, t, l + static_cast<int>(std::min((maxY - minY) / scale, 1e6)),
                        t + static_cast<int>(std::min((maxX - minX) / scale, 1e6)));
-    if (!image_.SelectTiles()) return;
+    if (!SelectForDraw()) return;
     for (const TileRecord& record : image_.Tiles()) {
         const double w = record.maxY - record.minY, h = record.maxX - record.minX;
         if (!(w > 0) || !(h > 0)) continue;
@@ -337,13 +428,10 @@ void CRasterBackground::DrawTurned(DC& dc, int l, int t, int r, int b)
         }
         left = std::max(left, l), top = std::max(top, t), right = std::min(right, r), bottom = std::min(bottom, b);
         if (left >= right || top >= bottom) continue;
-        CRasterTile tile(par_);
-        tile.SetTile(record);
-        const bool ready = tile.Prepare(dc);
-        decodes_ += tile.Decoded();
-        const std::shared_ptr<Surface> pixels = ready ? BitmapSurface(tile.Bitmap()) : nullptr;
+        CRasterTile* tile = TileFor(record, dc);
+        const std::shared_ptr<Surface> pixels = tile ? BitmapSurface(tile->Bitmap()) : nullptr;
         if (!pixels) continue;  // a gap where the tile cannot be read
-        const int tileWidth = tile.Width(), tileHeight = tile.Height();
+        const int tileWidth = tile->Width(), tileHeight = tile->Height();
         for (int Y = top; Y < bottom; ++Y)
             for (int X = left; X < right; ++X) {
                 double north, east;
@@ -356,4 +444,5 @@ void CRasterBackground::DrawTurned(DC& dc, int l, int t, int r, int b)
                 dc.SetPixel(X, Y, ColorFromPixel(pixels->At(sx, sy)));
             }
     }
+    KeepShown();
 }

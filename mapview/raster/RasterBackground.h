@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,8 +74,16 @@ private:
     int selectedLevel_ = -1;
 };
 
-// The layer the map draws under its vector data. Each redraw decodes the tiles
-// in view from their files afresh, so a tile changed on disk shows at once.
+// A tile file as it stands: its size and its modification time.
+struct TileStamp {
+    uint64_t size = 0;
+    int64_t modified = 0;  // nanoseconds
+    bool operator==(const TileStamp& o) const { return size == o.size && modified == o.modified; }
+};
+
+// The layer the map draws under its vector data. A decoded tile is kept for the
+// redraws after it while its file keeps its size and modification time: a redraw
+// decodes only the tiles that are new in view or changed on disk.
 class CRasterBackground {
 public:
     CRasterBackground();
@@ -89,6 +99,11 @@ public:
         return image_.GetBounds(minX, maxX, minY, maxY);
     }
     void Draw(DC& dc, int left, int top, int right, int bottom);
+    // Whether the tiles the last redraw showed are no longer what their files hold (a
+    // tile changed, gone or come in view since): the map then draws again.
+    bool ChangedSinceDraw() const;
+    // Decoded tiles kept for the next redraw, at most this many bytes of pixels.
+    static constexpr uint64_t kKeptTileBytes = 64ull << 20;
 
     const std::wstring& Path() const { return path_; }
     int Flag() const { return flag_; }
@@ -97,6 +112,21 @@ public:
     uint64_t DecodeCount() const { return decodes_; }
 
 private:
+    struct KeptTile {
+        TileStamp stamp;
+        std::unique_ptr<CRasterTile> tile;  // null: the file does not decode as a tile
+        uint64_t bytes = 0;
+    };
+    // The tile for a record, decoded for dc unless the file is unchanged since it was
+    // (null when it does not decode); notes it as shown by this redraw.
+    CRasterTile* TileFor(const TileRecord& record, DC& dc);
+    // Selects the tiles of the window set for this redraw and notes their files; false
+    // (keeping no tile) when there is none.
+    bool SelectForDraw();
+    // Keeps the tiles this redraw showed, as many as the byte bound lets.
+    void KeepShown();
+    // The files of the tiles selected, with their stamps now.
+    static std::vector<std::pair<std::wstring, TileStamp>> SelectedFiles(const CRasterImage& image);
     void DrawTurned(DC& dc, int left, int top, int right, int bottom);
 
     const GraphPar* par_ = nullptr;
@@ -104,4 +134,8 @@ private:
     int flag_ = 0;
     CRasterImage image_;
     uint64_t decodes_ = 0;
+    std::map<std::wstring, KeptTile> kept_;
+    std::map<std::wstring, KeptTile> shown_;  // filled during a redraw
+    std::vector<std::pair<std::wstring, TileStamp>> drawn_;  // what the last redraw showed
+    bool drawnAny_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image/DibImage.h"
 #include "mapview/view/GraphPar.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
@@ -31,11 +32,35 @@ bool CRasterTile::MapWindow(int l, int t, int r, int b)
            dest_.bottom != dest_.top;
 }
 
+uint64_t CRasterTile::TileBytes(int tileWidth, int tileHeight)
+{
+    if (tileWidth <= 0 || tileHeight <= 0) return 0;
+    const uint64_t stride = (uint64_t(tileWidth) * 24 + 31) / 32 * 4;
+    return std::min(stride * uint64_t(tileHeight), kMostTileBytes);
+}
+
+bool CRasterTile::FitsTileSet() const
+{
+    const size_t dot = tile_.path.rfind(L'.');
+    if (dot == std::wstring::npos || CDibImage::GetTypeFromExtension(tile_.path.substr(dot + 1)) != DIB_TYPE_JPG)
+        return false;
+    // The header alone: a JPEG's size is known before any of its pixels is decoded.
+    CDibImage header;
+    header.SetEscape(-1);
+    if (!header.LoadAs(tile_.path, DIB_TYPE_JPG)) return false;
+    return header.GetWidth() >= 1 && header.GetHeight() >= 1 && header.GetWidth() <= uint32_t(tile_.tileWidth) &&
+           header.GetHeight() <= uint32_t(tile_.tileHeight);
+}
+
 bool CRasterTile::Prepare(DC& dc)
 {
     if (IsRendered()) return true;
     decoded_ = true;
-    // A picture that starts playing (an animated GIF) is not drawn: Render says so.
+    // A tile is what the tile set names it, a JPEG of at most the set's tile size; any
+    // other file is a gap, refused before its pixels are decoded.
+    const uint64_t limit = TileBytes(tile_.tileWidth, tile_.tileHeight);
+    if (limit == 0 || !FitsTileSet()) return false;
+    SetDecodeLimit(limit);
     return Load(tile_.path) && Render(static_cast<HDC>(dc.handle), 0);
 }
 

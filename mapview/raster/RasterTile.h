@@ -3,6 +3,7 @@
 // part comes from and goes to on the screen.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "mapview/raster/AnimatedPicture.h"
@@ -31,8 +32,12 @@ public:
     const RECT& Source() const { return source_; }
     const RECT& Destination() const { return dest_; }
     // Decodes the tile's file into its picture, drawn for dc, unless that is done;
-    // false when the file does not decode.
+    // false when the file does not decode as a JPEG of at most the tile set's size.
     bool Prepare(DC& dc);
+    // What the map can show of one tile: a 24-bit picture of the tile set's tile size,
+    // and never more than kMostTileBytes (a 4096 x 4096 tile).
+    static constexpr uint64_t kMostTileBytes = 4096ull * 4096 * 3;
+    static uint64_t TileBytes(int tileWidth, int tileHeight);
     // Decodes the tile on demand and stretches its visible part onto dc. False
     // when nothing was drawn (out of view, or a file that does not decode).
     bool Draw(DC& dc, int left, int top, int right, int bottom);
@@ -41,6 +46,9 @@ public:
     void Release();
 
 private:
+    // Whether the tile's file is a JPEG no larger than the tile set's tile.
+    bool FitsTileSet() const;
+
     const GraphPar* par_;
     TileRecord tile_;
     RECT source_{};

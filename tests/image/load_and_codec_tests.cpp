@@ -454,3 +454,88 @@ TEST(GifFrames, TilesWithoutGlobalTableComposeOneTrueColourPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel memory a decoded picture takes, as the decode limit counts it.
+uint64_t PictureBytes(const CDibImage& image) { return uint64_t(image.GetEffWidth()) * image.GetHeight(); }
+
+// Every reader keeps to the caller's limit: a limit one byte below the picture is
+// refused with the memory message, the picture's own size decodes the same picture.
+TEST(DecodeLimit, EveryReaderRefusesAPictureBeyondWhatTheCallerCanShow) {
+    const char* files[] = {"bmp_24.bmp", "bmp_8_rle.bmp", "bmp_1.bmp",    "gif_256.gif",  "gif_2.gif",
+                           "png_rgb8.png", "png_p4.png",  "png_g8_adam7.png", "jpg_420.jpg", "jpg_progressive.jpg",
+                           "jpg_gray.jpg", "ico_32.ico",  "tif_rgb.tif",  "tif_g8_tiled.tif", "tif_palette.tif",
+                           "tga_24_rle.tga", "tga_cmap.tga", "pcx_24.pcx", "pcx_8.pcx",   "wbmp_1.wbmp"};
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes = ReadBytes(ImageDataPath(std::string("peer/") + name));
+        const uint32_t type = TypeOfName(name);
+        CDibImage whole;
+        ASSERT_TRUE(DecodeBytes(whole, bytes, type));
+        const uint64_t need = PictureBytes(whole);
+        CDibImage tight;
+        tight.SetDecodeLimit(need - 1);
+        EXPECT_FALSE(DecodeBytes(tight, bytes, type));
+        EXPECT_FALSE(tight.IsValid());
+        CDibImage enough;
+        enough.SetDecodeLimit(need);
+        ASSERT_TRUE(DecodeBytes(enough, bytes, type));
+        EXPECT_EQ(enough.GetWidth(), whole.GetWidth());
+        EXPECT_EQ(enough.GetHeight(), whole.GetHeight());
+        EXPECT_EQ(std::memcmp(enough.GetBits(0), whole.GetBits(0), size_t(need)), 0);
+    }
+    // Nothing lifts the limit above the library's own.
+    CDibImage image;
+    image.SetDecodeLimit(uint64_t(1) << 40);
+    EXPECT_EQ(image.GetDecodeLimit(), kDibMaxMemory);
+    EXPECT_EQ(image.Create(20000, 20000, 24), nullptr);
+}
+
+// A progressive JPEG keeps every coefficient while it decodes, two bytes a sample
+// whatever its output size: a 9000 x 9000 one cut after its first scan, asked at an
+// eighth of its size, is refused from its header before libjpeg sets up 243 MB.
+TEST(DecodeLimit, AProgressiveJpegIsRefusedByTheCoefficientsItWouldHold) {
+    std::vector<uint8_t> jpg = ReadBytes(ImageDataPath("peer/jpg_progressive.jpg"));
+    size_t sof = 0;
+    for (size_t i = 2; i + 9 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC2) {
+            sof = i;
+            break;
+        }
+    ASSERT_NE(sof, 0u);
+    for (size_t at : {sof + 5, sof + 7}) {
+        jpg[at] = 9000 >> 8;
+        jpg[at + 1] = 9000 & 0xFF;
+    }
+    jpg.resize(jpg.size() / 2);
+    CDibImage header;
+    header.SetEscape(-1);
+    ASSERT_TRUE(DecodeBytes(header, jpg, DIB_TYPE_JPG));
+    EXPECT_EQ(header.GetWidth(), 9000u);
+    CDibImage eighth;
+    eighth.SetJpegScale(8);
+    eighth.SetDecodeLimit(64ull << 20);  // 3.8 MB of pixels; the coefficients take 243 MB
+    EXPECT_FALSE(DecodeBytes(eighth, jpg, DIB_TYPE_JPG));
+    EXPECT_STREQ(eighth.GetLastError(), "DIBIMAGE_MAX_MEMORY exceeded");
+    // The same picture within bounds: its own size decodes at an eighth.
+    std::vector<uint8_t> sound = ReadBytes(ImageDataPath("peer/jpg_progressive.jpg"));
+    CDibImage small;
+    small.SetJpegScale(8);
+    small.SetDecodeLimit(64ull << 20);
+    EXPECT_TRUE(DecodeBytes(small, sound, DIB_TYPE_JPG));
+}
+
+TEST_F(DeviceFolder, LoadAsDecodesOnlyTheTypeItIsGiven) {
+    const std::wstring gif = Place("gif_256.gif", "tile.jpg");
+    CDibImage image;
+    EXPECT_FALSE(image.LoadAs(gif, DIB_TYPE_JPG));
+    EXPECT_FALSE(image.IsValid());
+    EXPECT_TRUE(image.Load(gif, DIB_TYPE_JPG));  // Load tries every decoder after the named one
+    CDibImage again;
+    EXPECT_TRUE(again.LoadAs(gif, DIB_TYPE_GIF));
+    EXPECT_FALSE(again.LoadAs(gif, DIB_TYPE_UNKNOWN));
+    EXPECT_FALSE(again.LoadAs(L"\\Maps\\missing.jpg", DIB_TYPE_JPG));
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // stops when the picture is emptied.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "mapview/raster/AnimatedPicture.h"
@@ -127,6 +128,63 @@ TEST_F(AnimatedPictureTest, StaticPicturesAndRefusals)
     EXPECT_EQ(Shown(picture, 5, 7), kRed);
     EXPECT_EQ(Shown(picture, 6, 7), RGB(128, 128, 128));
     EXPECT_EQ(Shown(picture, 5, 8), RGB(128, 128, 128));
+}
+
+// All frames come from one pass over the file: each is the picture the decoder gives
+// for that frame asked alone, through frames that keep, restore and clear the canvas.
+TEST_F(AnimatedPictureTest, FramesReadInOnePassAreTheFramesAskedOneByOne)
+{
+    const std::wstring path = Gif("disposals.gif");
+    CAnimatedPicture picture;
+    ASSERT_TRUE(picture.Load(path));
+    ASSERT_EQ(picture.FrameCount(), 5);
+    ASSERT_EQ(picture.Frames().size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        CDibImage alone;
+        alone.SetFrame(i);
+        ASSERT_TRUE(alone.Load(path, DIB_TYPE_GIF));
+        const CDibImage& kept = *picture.Frames()[i].image;
+        ASSERT_EQ(kept.GetWidth(), alone.GetWidth());
+        ASSERT_EQ(kept.GetHeight(), alone.GetHeight());
+        EXPECT_EQ(picture.Frames()[i].delay, int(alone.GetFrameDelay()));
+        for (uint32_t y = 0; y < alone.GetHeight(); ++y)
+            for (uint32_t x = 0; x < alone.GetWidth(); ++x) {
+                const auto a = kept.GetPixelColor(x, y), b = alone.GetPixelColor(x, y);
+                ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+            }
+    }
+    // A picture asked for frame 1 while every frame is kept still shows frame 1.
+    CDibImage second;
+    second.SetFrame(1);
+    second.SetRetreiveAllFrames(true);
+    ASSERT_TRUE(second.LoadAs(path, DIB_TYPE_GIF));
+    EXPECT_EQ(second.GetFrameDelay(), 10u);
+    const auto red = second.GetPixelColor(1, 6 - 1 - 1);
+    EXPECT_TRUE(red.rgbRed == 255 && red.rgbGreen == 0 && red.rgbBlue == 0);
+}
+
+// A picture is what its name says: a GIF named .png is refused, never tried as
+// everything else.
+TEST_F(AnimatedPictureTest, AFileOfAnotherKindThanItsNameIsRefused)
+{
+    const std::wstring gif = ThreeFrames();
+    std::filesystem::copy_file(Host(L"\\Pics") + "/three.gif", Host(L"\\Pics") + "/three.png");
+    CAnimatedPicture picture;
+    EXPECT_FALSE(picture.Load(L"\\Pics\\three.png"));
+    EXPECT_TRUE(picture.Load(gif));
+}
+
+// Frames beyond what the picture may hold are refused whole, before the file is
+// read through: 3 frames of 8 x 6 need 3 x (40 + 1024 + 48) bytes.
+TEST_F(AnimatedPictureTest, FramesBeyondTheDecodeLimitAreRefused)
+{
+    CAnimatedPicture picture;
+    picture.SetDecodeLimit(2000);
+    EXPECT_FALSE(picture.Load(ThreeFrames()));
+    picture.SetDecodeLimit(4000);
+    EXPECT_TRUE(picture.Load(ThreeFrames()));
+    EXPECT_EQ(picture.Frames().size(), 3u);
 }
 
 TEST(AnimatedPictureHold, ShortDelaysPlayAtAHundredMilliseconds)

@@ -323,23 +323,76 @@ TEST_F(RasterPyramidTest, GroundPointLandsOnGdalsPixelAtTwoLevelsAndTurned)
     EXPECT_NEAR(e1, kEast0 + kWidth * kPixel, 1e-6);
 }
 
-// No tile outlives its redraw: the tiles in view are read from their files each
-// time, so a tile rewritten while the program runs shows its new picture at once.
-TEST_F(RasterPyramidTest, EachRedrawReadsTheTilesInViewSoAChangedTileShowsAtOnce)
+// A tile is decoded once while its file stays as it is: a redraw of the same view
+// decodes nothing again, yet a tile file changed, removed or added since makes the
+// view out of date (so a redraw that keeps the view, as Zoom All on the whole data
+// does, draws again) and shows the file as it is now.
+TEST_F(RasterPyramidTest, ARedrawDecodesOnlyChangedTilesAndShowsEachFileAsItIsNow)
 {
     CentreOnGround(kPixel);
-    const size_t inView = Selected().size();
-    ASSERT_GT(inView, 0u);
-    EXPECT_EQ(graph.RasterBackground().DecodeCount(), inView);
+    const uint64_t first = graph.RasterBackground().DecodeCount();
+    ASSERT_GT(first, 0u);
+    EXPECT_TRUE(graph.RenderedViewIsCurrent());
     graph.Render();
-    EXPECT_EQ(graph.RasterBackground().DecodeCount(), 2 * inView);
+    EXPECT_EQ(graph.RasterBackground().DecodeCount(), first);
     EXPECT_TRUE(IsBlue(AtTile(2, 1)));
+    EXPECT_TRUE(graph.RenderedViewIsCurrent());
+
     int rc = 0;
     RunPeer("/usr/bin/convert -size 64x64 xc:'#20c040' -quality 95 " + dir_ + "/0/2x1.jpg", &rc);
     ASSERT_EQ(rc, 0);
+    EXPECT_FALSE(graph.RenderedViewIsCurrent());
     graph.Render();
+    EXPECT_EQ(graph.RasterBackground().DecodeCount(), first + 1);
     EXPECT_TRUE(Looks(AtTile(2, 1), 0x20, 0xc0, 0x40));
     EXPECT_TRUE(IsBlue(AtTile(3, 2)));
+    EXPECT_TRUE(graph.RenderedViewIsCurrent());
+
+    const std::string gone = dir_ + "/0/3x2.jpg", kept = dir_ + "/3x2.jpg";
+    std::filesystem::rename(gone, kept);
+    EXPECT_FALSE(graph.RenderedViewIsCurrent());
+    graph.Render();
+    EXPECT_FALSE(IsBlue(AtTile(3, 2)));
+    std::filesystem::rename(kept, gone);
+    EXPECT_FALSE(graph.RenderedViewIsCurrent());
+    graph.Render();
+    EXPECT_TRUE(IsBlue(AtTile(3, 2)));
+    EXPECT_TRUE(graph.RenderedViewIsCurrent());
+}
+
+// A tile is decoded as the JPEG its name and its tile set say: a GIF, a PNG or a
+// JPEG larger than the set's tiles in its place is a gap, refused before its
+// pixels are decoded, and the tiles around it draw.
+TEST_F(RasterPyramidTest, ATileOfAnotherKindOrLargerThanTheSetSaysIsAGap)
+{
+    const std::string tile = dir_ + "/0/2x1.jpg";
+    const struct {
+        const char* what;
+        std::string make;
+    } cases[] = {
+        {"GIF", "/usr/bin/convert -size 64x64 xc:'#20c040' gif:" + tile},
+        {"animated GIF", "/usr/bin/convert -delay 5 -size 64x64 xc:'#20c040' xc:'#20c040' xc:'#20c040' gif:" + tile},
+        {"PNG", "/usr/bin/convert -size 64x64 xc:'#20c040' png:" + tile},
+        {"JPEG of 65 x 64", "/usr/bin/convert -size 65x64 xc:'#20c040' -quality 95 jpg:" + tile},
+        {"JPEG of 64 x 65", "/usr/bin/convert -size 64x65 xc:'#20c040' -quality 95 jpg:" + tile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int rc = 0;
+        RunPeer(c.make, &rc);
+        ASSERT_EQ(rc, 0);
+        CentreOnGround(kPixel);
+        EXPECT_FALSE(Looks(AtTile(2, 1), 0x20, 0xc0, 0x40));
+        EXPECT_FALSE(IsBlue(AtTile(2, 1)));
+        EXPECT_TRUE(IsBlue(AtTile(2, 2)));
+        EXPECT_TRUE(IsBlue(AtTile(3, 1)));
+    }
+    // The set's own size is drawn.
+    int rc = 0;
+    RunPeer("/usr/bin/convert -size 64x64 xc:'#20c040' -quality 95 jpg:" + tile, &rc);
+    ASSERT_EQ(rc, 0);
+    CentreOnGround(kPixel);
+    EXPECT_TRUE(Looks(AtTile(2, 1), 0x20, 0xc0, 0x40));
 }
 
 TEST_F(RasterPyramidTest, BrokenTilesLeaveGapsAndTheRestDraws)
