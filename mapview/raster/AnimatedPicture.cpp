@@ -52,6 +52,11 @@ bool CAnimatedPicture::Load(const std::wstring& path)
     const bool loaded = image_.LoadAs(path, type);
     image_.SetRetreiveAllFrames(false);
     if (!loaded) return false;
+    // Its drawing surface takes 4 bytes a pixel, whatever depth the file has.
+    if (uint64_t(image_.GetWidth()) * image_.GetHeight() * 4 > 2 * decodeLimit_) {
+        Unload();
+        return false;
+    }
     width_ = static_cast<int>(image_.GetWidth());
     height_ = static_cast<int>(image_.GetHeight());
     frameCount_ = image_.GetNumFrames();

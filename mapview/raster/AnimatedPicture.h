@@ -31,8 +31,8 @@ public:
     CAnimatedPicture& operator=(const CAnimatedPicture&) = delete;
 
     // Decodes the file as the type its name says (a file of another kind is refused).
-    // An animation's frames are all read in one pass over the file, and the picture
-    // with its frames never holds more than the decode limit.
+    // An animation's frames are all read in one pass over the file. The picture, its
+    // frames together and its drawing surface each stay within twice the decode limit.
     bool Load(const std::wstring& path);
     // The most pixel memory the picture and its frames may take together.
     static constexpr uint64_t kDefaultDecodeLimit = 64ull << 20;

@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "image/DibImage.h"
+#include "tests/image/FuzzBounds.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Surface.h"
 
 inline int FuzzDecode(const uint8_t* data, size_t size, uint32_t type, bool draw) {
     CDibMemFile file(const_cast<uint8_t*>(data), size);
     CDibImage image;
+    image.SetDecodeLimit(kFuzzDecodeLimit);
     // Frame from the last byte, so multi-frame paths are reached too.
     image.SetFrame(size ? data[size - 1] % 4 : 0);
     if (!image.Decode(&file, type)) return 0;
