@@ -118,6 +118,10 @@ BOOL CConfigCorSysDatumDlg::OnInitDialog()
     const bool known = m_nSel >= 0;
     if (!known)
         m_nSel = static_cast<int>(m_table.size()) - 1;
+    // An ellipsoid the list does not name shows as the user-defined row; left
+    // as it opened, it keeps its own name.
+    m_opened = m_current;
+    m_openedUnnamed = !known;
     m_aText = FormatW(L"%.4f", m_current.a);
     m_fText = FormatW(L"%.10f", m_current.inverseFlattening);
     m_shownA = {m_current.a, m_aText};
@@ -170,6 +174,11 @@ void CConfigCorSysDatumDlg::OnOK()
         }
         if (!m_shownF.Untouched(m_fText) && !InRange(Quantity::kInverseFlattening, *f)) {
             Refuse(kDatumF, RangeWarning(Quantity::kInverseFlattening));
+            return;
+        }
+        if (m_openedUnnamed && m_shownA.Untouched(m_aText) && m_shownF.Untouched(m_fText)) {
+            m_current = m_opened;
+            EndDialog(IDOK);
             return;
         }
         m_current.name = LoadStringW(kStrUserDefine);

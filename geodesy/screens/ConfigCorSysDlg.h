@@ -42,6 +42,8 @@ private:
     // The axis and flattening as opened: left as shown, they stay exactly as stored.
     ShownNumber m_shownA, m_shownF;
     int m_nSel = -1;
+    EllipsoidEntry m_opened;
+    bool m_openedUnnamed = false;
 };
 
 class CConfigCorSysDlg : public CContentDialog {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Wnd.h"
 
 #include <algorithm>
@@ -75,6 +76,15 @@ bool RunHooks(UINT vk, UINT scan, bool down, bool injected)
     const WPARAM msg = down ? WM_KEYDOWN : WM_KEYUP;
     // The newest hook runs first; CallNextHookEx passes on down the chain.
     return hooks.back().proc(HC_ACTION, msg, reinterpret_cast<LPARAM>(&info)) != 0;
+}
+
+// Where a key goes: an open pop-up menu takes every key, whether or not a
+// window has the focus (after a start nothing may have it); else the focus.
+HWND KeyTarget()
+{
+    if (CWnd* menu = OpenPopupMenuWindow())
+        return menu->GetSafeHwnd();
+    return ::GetFocus();
 }
 
 } // namespace
@@ -187,17 +197,17 @@ void InjectKey(UINT vk, UINT scan, bool down)
     if (scan == 0)
         scan = ScanCodeForKey(vk);
     RunHooks(vk, scan, down, false);  // a hook observes; the key still reaches the focus
-    HWND focus = ::GetFocus();
-    if (!focus)
+    const HWND target = KeyTarget();
+    if (!target)
         return;
     const LPARAM lp = static_cast<LPARAM>(1u | ((scan & 0xFFu) << 16) | (down ? 0u : 0xC0000000u));
-    ::PostMessageW(focus, down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
+    ::PostMessageW(target, down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
 }
 
 void InjectChar(wchar_t c)
 {
-    if (HWND focus = ::GetFocus())
-        ::PostMessageW(focus, WM_CHAR, static_cast<WPARAM>(c), 1);
+    if (HWND target = KeyTarget())
+        ::PostMessageW(target, WM_CHAR, static_cast<WPARAM>(c), 1);
 }
 
 void TypeCharacter(wchar_t c)

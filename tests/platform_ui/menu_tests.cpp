@@ -164,22 +164,36 @@ TEST_F(MenuTest, AShownMenuTakesTheKeysWhereverTheFocusIs)
 {
     // Escape closes it; the arrows move over the items that can be chosen (wrapping,
     // passing the separator) and Enter chooses; the focused window hears none of it.
+    // With no window focused (as after a start) the keys reach the menu all the same.
     struct Case {
         std::vector<UINT> keys;
         UINT expected;
     };
+    for (const bool focused : {true, false})
     for (const Case& c : {Case{{VK_ESCAPE}, 0u}, Case{{VK_DOWN, VK_DOWN, VK_RETURN}, 40002u},
                           Case{{VK_UP, VK_RETURN}, 40003u}, Case{{VK_UP, VK_UP, VK_UP, VK_RETURN}, 40001u},
                           Case{{VK_RETURN, VK_ESCAPE}, 0u}}) {
+        SCOPED_TRACE(focused ? "the frame focused" : "nothing focused");
         UiTestDriver ui;
         SetPopupMenuHook(nullptr);  // shown for real
         CMenu menu;
         ASSERT_TRUE(menu.LoadMenu(9100));
-        frame.SetFocus();
+        if (focused)
+            frame.SetFocus();
+        else
+            ::SetFocus(0);
+        ASSERT_EQ(::GetFocus() != 0, focused);
         Stepper keys({[&] {
             for (UINT vk : c.keys) {
                 InjectKey(vk, 0, true);
                 InjectKey(vk, 0, false);
+            }
+        }, [&] {
+            // The keys were taken by now: a menu still open failed them, and a tap outside ends it.
+            if (OpenPopupMenuWindow()) {
+                ADD_FAILURE() << "the keys left the menu open";
+                InjectStylusDown(kScreenWidth - 1, kScreenHeight - 1);
+                InjectStylusUp(kScreenWidth - 1, kScreenHeight - 1);
             }
         }});
         keys.Start();

@@ -244,6 +244,33 @@ TEST_F(EditorTest, EllipsoidDialogPicksTheRowOfTheSystemOrTheUserDefinedOne)
     }
 }
 
+// An ellipsoid the list does not name (the simulator's first start writes
+// "CGCS2000") shows as the user-defined row: left as it opened, OK keeps its
+// name and numbers; a changed number makes it the user-defined one.
+TEST_F(EditorTest, EllipsoidDialogKeepsAnUnnamedEllipsoidUntouched)
+{
+    struct Case {
+        std::wstring typedA;  // empty: the axis left as shown
+        std::wstring name;
+        double a;
+    };
+    for (const Case& c : {Case{L"", L"CGCS2000", 6378137.0}, Case{L"6378140", LoadStringW(112), 6378140.0}}) {
+        CConfigCorSysDatumDlg dialog(&Frame());
+        dialog.m_current = {L"CGCS2000", 6378137.0, 298.257222101};
+        driver_->OnNextDialog(179, [&](CDialog& d) {
+            EXPECT_EQ(driver_->Get<CComboBox>(1115, &d)->GetCurSel(),
+                      static_cast<int>(EllipsoidTable().size()) - 1);
+            if (!c.typedA.empty())
+                driver_->SetEditText(1116, c.typedA, &d);
+            driver_->Click(IDOK, &d);
+        });
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.m_current.name, c.name);
+        EXPECT_EQ(dialog.m_current.a, c.a);
+        EXPECT_EQ(dialog.m_current.inverseFlattening, 298.257222101);
+    }
+}
+
 TEST_F(EditorTest, OkInstallsTheSystemWithItsLogLineAndFiles)
 {
     ASSERT_TRUE(Open({{kCoordSysButton, 167}}, [&](CDialog& editor) {
