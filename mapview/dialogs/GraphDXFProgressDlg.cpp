@@ -1,6 +1,7 @@
 #include "mapview/dialogs/GraphDXFProgressDlg.h"
 
 #include "mapview/MapMessages.h"
+#include "mapview/screens/MapDialogPlace.h"
 #include "platform/base/Format.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/DataExchange.h"
@@ -33,7 +34,7 @@ void CGraphDXFProgressDlg::DoDataExchange(CDataExchange* dx)
 
 BOOL CGraphDXFProgressDlg::OnInitDialog()
 {
-    SetWindowPos(nullptr, 0, 143, 477, 444, SWP_NOZORDER);
+    PlaceOverTheMap(*this);
     CDialog::OnInitDialog();
     bar_.SetRange32(lower_, upper_);
     bar_.SetStep(step_);

@@ -1,6 +1,7 @@
 #include "mapview/screens/GraphDXFDlg.h"
 
 #include "mapview/engine/BackgroundSetFile.h"
+#include "mapview/screens/MapDialogPlace.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
@@ -44,7 +45,7 @@ void CGraphDXFDlg::DoDataExchange(CDataExchange* dx) { DDX_Control(dx, kList, ro
 
 BOOL CGraphDXFDlg::OnInitDialog()
 {
-    SetWindowPos(nullptr, 0, 143, 477, 444, SWP_NOZORDER);
+    PlaceOverTheMap(*this);
     CDialog::OnInitDialog();
     icons_ = ImageList_Create(20, 20, ILC_COLOR32 | ILC_MASK, 10, 1);
     if (HBITMAP kinds = LoadResourceBitmap(IDB_BACKGROUND_KINDS)) {

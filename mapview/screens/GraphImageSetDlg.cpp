@@ -2,6 +2,7 @@
 
 #include "mapview/engine/BackgroundSetFile.h"
 #include "mapview/raster/RasterBackground.h"
+#include "mapview/screens/MapDialogPlace.h"
 #include "platform/base/Format.h"
 #include "platform/base/Resources.h"
 #include "platform/ui/DataExchange.h"
@@ -23,7 +24,7 @@ void CGraphImageSetDlg::DoDataExchange(CDataExchange* dx)
 BOOL CGraphImageSetDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowPos(nullptr, 0, 143, 477, 444, SWP_NOZORDER);
+    PlaceOverTheMap(*this);
     ShowPath(list_.items.empty() ? std::wstring() : list_.items.front().path);
     return TRUE;
 }

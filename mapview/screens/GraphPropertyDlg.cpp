@@ -1,12 +1,13 @@
 #include "mapview/screens/GraphPropertyDlg.h"
 
+#include "mapview/screens/MapDialogPlace.h"
 #include "platform/ui/DataExchange.h"
 
 void CGraphPropertyDlg::DoDataExchange(CDataExchange* dx) { DDX_Control(dx, kList, list_); }
 
 BOOL CGraphPropertyDlg::OnInitDialog()
 {
-    SetWindowPos(nullptr, 0, 143, 477, 444, SWP_NOZORDER);
+    PlaceOverTheMap(*this);
     CDialog::OnInitDialog();
     list_.InsertColumn(0, L"域", LVCFMT_LEFT, 100);
     list_.InsertColumn(1, L"值", LVCFMT_LEFT, 200);

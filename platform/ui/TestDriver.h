@@ -80,6 +80,8 @@ public:
     void ChooseNextMenu(UINT id);
     // Drops the answers no pop-up menu took.
     void ForgetMenuScripts() { menuScripts_.clear(); }
+    // Drops the dialog scripts no dialog took.
+    void ForgetDialogScripts() { dialogs_.clear(); }
     std::vector<PopupMenuRecord> Menus() const { return menus_; }
     // Scripted message box answers (the base layer's answerer).
     ScriptedMessageBoxes& Boxes();

@@ -6,6 +6,7 @@
 #include "mapview/MapMessages.h"
 #include "mapview/engine/BackgroundSetFile.h"
 #include "mapview/screens/GraphDXFDlg.h"
+#include "mapview/screens/MapDialogPlace.h"
 #include "mapview/screens/GraphPropertyDlg.h"
 #include "shell/filedlg/FileDlg.h"
 #include "mapview/screens/GraphView.h"
@@ -337,7 +338,7 @@ TEST_F(MapViewTest, BackgroundFilesDialogAddsOnOkAndChangesNothingOnCancel)
             EXPECT_FALSE(rows->GetCheck(1));
             if (how == IDCANCEL) {
                 PumpUntilIdle();
-                EXPECT_TRUE(MatchesGolden("background_files_zh.png", RECT{0, 143, 477, 587}));
+                EXPECT_TRUE(MatchesGolden("background_files_zh.png", kOverTheMap));
             }
             driver.Click(how, &d);
         });
@@ -365,7 +366,15 @@ TEST_F(MapViewTest, BackgroundFilesDialogInEnglish)
     UiTestDriver driver;
     driver.OnNextDialog(CGraphDXFDlg::kTemplate, [&](CDialog& d) {
         PumpUntilIdle();
-        EXPECT_TRUE(MatchesGolden("background_files_en.png", RECT{0, 143, 477, 587}));
+        // Nothing of the map shows beside the dialog (its scale bar at the right edge, its north arrow above).
+        RECT dialog{}, map{};
+        d.GetWindowRect(&dialog);
+        View().GetWindowRect(&map);
+        EXPECT_TRUE(dialog.left <= map.left && dialog.top <= map.top && dialog.right >= map.right &&
+                    dialog.bottom >= map.bottom)
+            << "dialog " << dialog.left << "," << dialog.top << "-" << dialog.right << "," << dialog.bottom << ", map "
+            << map.left << "," << map.top << "-" << map.right << "," << map.bottom;
+        EXPECT_TRUE(MatchesGolden("background_files_en.png", kOverTheMap));
         driver.Click(IDCANCEL, &d);
     });
     ChooseCommand(driver, Frame(), ID_MAIN_MAP, 32979);

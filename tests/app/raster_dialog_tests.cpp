@@ -3,6 +3,7 @@
 #include "AppTestEnv.h"
 
 #include "mapview/screens/GraphImageSetDlg.h"
+#include "mapview/screens/MapDialogPlace.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/TestDriver.h"
@@ -69,7 +70,7 @@ TEST_F(RasterDialogTest, ChoosingShowsTheImageOkSavesAndReloadsCancelRestores)
         ASSERT_EQ(f.m_imageFiles.items.size(), 1u);
         EXPECT_EQ(f.m_imageFiles.items[0].enabled, 1);
         PumpUntilIdle();
-        EXPECT_TRUE(MatchesGolden("image_settings_zh.png", RECT{0, 143, 477, 587}));
+        EXPECT_TRUE(MatchesGolden("image_settings_zh.png", kOverTheMap));
         driver.Click(IDCANCEL, &d);
     });
     ChooseCommand(driver, f, ID_MAIN_MAP, kImageFiles);
@@ -120,7 +121,7 @@ TEST_F(RasterDialogTest, ImageSettingsInEnglish)
         Choose(d, L"\\Maps\\site.gcp");
         EXPECT_EQ(Text(d, CGraphImageSetDlg::kStatus), L"Image Valid");
         PumpUntilIdle();
-        EXPECT_TRUE(MatchesGolden("image_settings_en.png", RECT{0, 143, 477, 587}));
+        EXPECT_TRUE(MatchesGolden("image_settings_en.png", kOverTheMap));
         driver.Click(IDCANCEL, &d);
     });
     ChooseCommand(driver, Frame(), ID_MAIN_MAP, kImageFiles);

@@ -101,6 +101,22 @@ bool AllOf(const Surface& shot, const RECT& r, uint32_t pixel)
     return true;
 }
 
+bool MenuShowsAt(const Surface& shot, const Surface& picture, int left, int top)
+{
+    const int w = picture.Width(), h = picture.Height();
+    if (w < 8 || h < 8 || left < 0 || top < 0 || left + w > shot.Width() || top + h > shot.Height())
+        return false;
+    // Inside the edge and above the first item's text: the menu's own background.
+    const uint32_t background = picture.At(3, 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool edge = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+            if ((edge || picture.At(x, y) == background) && shot.At(left + x, top + y) != picture.At(x, y))
+                return false;
+        }
+    return true;
+}
+
 namespace {
 // `text` as a status-line label draws it (dark red, 22 pixels, on white), cut to the glyphs' box.
 Surface LabelGlyphs(const std::wstring& text)
@@ -150,10 +166,21 @@ struct ProgramInWindow::Reader {
 };
 
 ProgramInWindow::ProgramInWindow(const VirtualDisplay& display, const std::string& directory,
-                                 const std::string& runForSeconds)
+                                 const std::string& runForSeconds, bool english)
     : dir(directory), display_(display.name)
 {
     std::filesystem::create_directories(dir + "/device");
+    if (english) {
+        // Where the program looks for it: beside the program in the device's program folder.
+        const std::string folder = dir + "/device/Program Files/Pelagor";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(PELAGOR_ENGLISH_MUI, folder + "/Pelagor.exe.0409.mui",
+                                   std::filesystem::copy_options::overwrite_existing);
+        // The program takes up a language newly installed from its next start on: a first, short one.
+        RunCommand(std::string("'") + PELAGOR_APP_BINARY + "' --root '" + dir + "/device' --headless --run-for 1 --position-port " +
+                   std::to_string(FreeLoopbackPort()) + " > '" +
+                   dir + "/first-start.err' 2>&1");
+    }
     program_ = Spawn({"--root", dir + "/device", "--display", "--run-for", runForSeconds}, dir + "/program.err",
                      FreeLoopbackPort(), {"DISPLAY=" + display.name});
 }
@@ -219,8 +246,9 @@ std::string ProgramInWindow::Keep(const Surface& shot, const std::string& name) 
     // Beside the test program, not in the test's device root (removed at the end).
     const std::string folder = std::filesystem::current_path().string() + "/real_window_pictures";
     std::filesystem::create_directories(folder);
-    const std::string path =
-        folder + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name + ".png";
+    std::string file = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + name;
+    std::replace(file.begin(), file.end(), '/', '_');
+    const std::string path = folder + "/" + file + ".png";
     WritePng(shot, path);
     return path;
 }
@@ -319,6 +347,13 @@ POINT RealWindowTest::ShownMenu::Item(UINT id) const
 
 RealWindowTest::ShownMenu RealWindowTest::ShowMenu(CWnd* button)
 {
+    std::optional<ShownMenu> shown = ShowMenuIfAny(button);
+    EXPECT_TRUE(shown.has_value()) << "the button opened no menu";
+    return shown ? *shown : ShownMenu{};
+}
+
+std::optional<RealWindowTest::ShownMenu> RealWindowTest::ShowMenuIfAny(CWnd* button)
+{
     // The menu shows for real; a window of this test looks at it from inside its loop and closes it.
     UiTestDriver live(UiTestDriver::Live);
     ShownMenu shown;
@@ -353,8 +388,8 @@ RealWindowTest::ShownMenu RealWindowTest::ShowMenu(CWnd* button)
     PumpUntilIdle();
     EXPECT_EQ(OpenPopupMenuWindow(), nullptr);
     const auto menus = live.Menus();
-    EXPECT_EQ(menus.size(), 1u) << "the button opened no menu";
-    if (!menus.empty())
-        shown.record = menus.back();
+    if (menus.size() != 1 || shown.picture.Empty())
+        return std::nullopt;
+    shown.record = menus.back();
     return shown;
 }

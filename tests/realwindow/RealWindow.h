@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Xvfb on a free display number, gone with the object.
@@ -38,13 +39,19 @@ Surface Crop(const Surface& s, const RECT& r);
 bool ShowsAt(const Surface& shot, const Surface& picture, int left, int top);
 // Whether every pixel of `r` in `shot` is `pixel`.
 bool AllOf(const Surface& shot, const RECT& r, uint32_t pixel);
+// Whether the pop-up menu `picture` shows at (left, top) of `shot`: its frame and
+// the background between its texts as pictured; the texts' colours are not held,
+// so an item greyed here and not there (the state of a port, a file) matches.
+bool MenuShowsAt(const Surface& shot, const Surface& picture, int left, int top);
 // Whether the status line shows a fix (its solution text, as that label draws it).
 bool ShowsAFix(const Surface& shot);
 
 // The program on `display` with a fresh device below `dir`, ended with the object.
 class ProgramInWindow {
 public:
-    ProgramInWindow(const VirtualDisplay& display, const std::string& dir, const std::string& runForSeconds);
+    // `english`: the English resource library is put in place first.
+    ProgramInWindow(const VirtualDisplay& display, const std::string& dir, const std::string& runForSeconds,
+                    bool english = false);
     ~ProgramInWindow();
     ProgramInWindow(const ProgramInWindow&) = delete;
     ProgramInWindow& operator=(const ProgramInWindow&) = delete;
@@ -102,5 +109,7 @@ protected:
         POINT Item(UINT id) const;
     };
     ShownMenu ShowMenu(CWnd* button);
+    // The same for a button that may open no menu (nullopt then).
+    std::optional<ShownMenu> ShowMenuIfAny(CWnd* button);
     std::unique_ptr<UiTestDriver> driver_;
 };

@@ -1,0 +1,465 @@
+// Every dialog the menus reach, and every dialog its buttons open in turn,
+// opened and OK'd without a change, leaves every stored file byte for byte
+// (the operation log aside), in both languages, on a project with data and
+// backgrounds, for a coordinate system of each projection kind with every
+// correction block in use. A dialog whose OK is an action is known by what it
+// did: it added or removed a file (created, exported, installed, deleted);
+// such a trial is left out, and the device is put back before the next one.
+#include "AppTestEnv.h"
+
+#include "geodesy/CoordSysFile.h"
+#include "mapview/engine/BackgroundSetFile.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/ui/Button.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/MasterFrame.h"
+#include "shell/app/ViewTable.h"
+#include "shell/app/SubMenuView.h"
+#include "shell/app/TopView.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// A command as a person reaches it: a section of the main menu, then a button
+// of its bar and an item of that menu, or a button of the page shown (`view`).
+struct Command {
+    UINT section = 0;
+    int button = 0;
+    UINT item = 0;
+    int pageButton = 0;
+    int view = 0;
+};
+
+// A trial: the command, then taps on buttons, each in the dialog the one before opened.
+struct Trial {
+    Command command;
+    std::vector<int> path;
+};
+
+std::string Describe(const Trial& t)
+{
+    std::ostringstream out;
+    out << "section " << t.command.section;
+    if (t.command.item)
+        out << ", button " << t.command.button << ", item " << t.command.item;
+    if (t.command.pageButton)
+        out << ", page " << t.command.view << " button " << t.command.pageButton;
+    for (int b : t.path)
+        out << " > button " << b;
+    return out.str();
+}
+
+// The first line where two texts part.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const auto line = [at](const std::string& s) {
+        const size_t begin = s.rfind('\n', at == 0 ? 0 : at - 1);
+        const size_t from = begin == std::string::npos ? 0 : begin + 1;
+        return s.substr(from, std::min<size_t>(s.find('\n', at) - from, 160));
+    };
+    return "\"" + line(a) + "\" became \"" + line(b) + "\"";
+}
+
+// The lines of a text.
+std::multiset<std::string> Lines(const std::string& text)
+{
+    std::multiset<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
+}
+
+// Whether what an OK did is an action: it created, exported, installed or
+// deleted a file, or it only added records to files (every old line kept) or
+// only took records away (every new line an old one).
+bool IsAction(const Files& before, const Files& after)
+{
+    bool sameNames = after.size() == before.size();
+    for (auto a = after.begin(), b = before.begin(); sameNames && a != after.end(); ++a, ++b)
+        sameNames = a->first == b->first;
+    if (!sameNames)
+        return true;
+    bool added = false, removed = false, other = false;
+    for (const auto& [path, bytes] : after) {
+        const std::string& was = before.at(path);
+        if (bytes == was)
+            continue;
+        const auto oldLines = Lines(was), newLines = Lines(bytes);
+        if (std::includes(newLines.begin(), newLines.end(), oldLines.begin(), oldLines.end()))
+            added = true;
+        else if (std::includes(oldLines.begin(), oldLines.end(), newLines.begin(), newLines.end()))
+            removed = true;
+        else
+            other = true;
+    }
+    return (added || removed) && !other;
+}
+
+// Whether `after` holds every file of `before` unchanged, and more.
+bool OnlyAddsFiles(const Files& before, const Files& after)
+{
+    if (after.size() <= before.size())
+        return false;
+    for (const auto& [path, bytes] : before)
+        if (!after.count(path) || after.at(path) != bytes)
+            return false;
+    return true;
+}
+
+constexpr int kKinds = 5;  // the projection kinds the coordinate system editor names
+
+}  // namespace
+
+class UntouchedOkTest : public AppTest, public ::testing::WithParamInterface<std::tuple<LANGID, int>> {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        UseLanguage(std::get<0>(GetParam()));
+        WriteCoordinateSystem(std::get<1>(GetParam()));
+        Start();
+        CMainFrame& f = Frame();
+        ASSERT_TRUE(f.NewDataFile(L"day.sog"));
+        ASSERT_TRUE(StorePointRecord(f, L"P1", 3000060, 500180));
+        ASSERT_TRUE(StorePointRecord(f, L"P2", 3000070, 500190));
+        WriteDeviceFile(Frame().m_project.strDataFolder + L"\\CorLib.dat", "T1,3000050,500150,0,,0,4,\r\n");
+        WriteDeviceFile(L"\\Maps\\plan.dxf",
+                        "0\nSECTION\n2\nENTITIES\n"
+                        "0\nLINE\n62\n1\n10\n500000\n20\n3000000\n11\n500200\n21\n3000100\n0\nENDSEC\n0\nEOF\n");
+        BackgroundFileList set;
+        set.items.push_back({1, L"\\Maps\\plan.dxf", 8, L"", L"", L""});
+        ASSERT_TRUE(WriteBackgroundSetFile(set, f.m_project.strBackgroundSetFile));
+        ASSERT_TRUE(f.m_project.Open(f.LastProjectPath()));
+        // Stopped and started again, so that every file the program keeps is written as it keeps it.
+        Restart();
+        baseline_ = Snapshot();
+    }
+
+    // A system of projection kind `kind` on the CGCS2000 ellipsoid (a name the
+    // ellipsoid list does not hold), with every correction block in use and
+    // numbers of many digits, as the first start of the program writes one.
+    void WriteCoordinateSystem(int kind)
+    {
+        CCoordSysFile file;
+        CoordSysParams& p = file.Params();
+        p.CorSysName = L"Site " + std::to_wstring(kind);
+        p.szDatum = L"CGCS2000";
+        p.szdDa = 6378137.0;
+        p.szdDf = 298.257222101;
+        p.nTouYin = kind;
+        p.szdCenter = 117.123456789;
+        p.szlTx = -12.3456789;
+        p.szlTy = 500000.123456789;
+        p.szdTk = 0.9996;
+        p.szdTHigh = 45.678;
+        p.szdProjectLat = 39.987654321;
+        p.nSevenPar = 1;
+        p.szddx = 12.3456789012, p.szddy = -98.7654321098, p.szddz = 0.1234567891;
+        p.szdWx = 1.234567e-6, p.szdWy = -2.345678e-6, p.szdWz = 3.456789e-7;
+        p.szddK = 1.23456789e-6;
+        p.nDifang = 1;
+        p.szdCx1 = 10.123456, p.szdCy1 = -20.654321, p.szdCa1 = 1.2345678e-5, p.szdCk1 = 0.999987654321;
+        p.PlaneOrgx = 3000000.123, p.PlaneOrgy = 500000.456;
+        p.VerParUsed = 1;
+        p.VerParVerOrgx = 3000000.5, p.VerParVerOrgy = 500000.25, p.VerParVerAdd = 1.234;
+        p.VerParVerNorthSlope = 1.2e-5, p.VerParVerEastSlope = -3.4e-6;
+        p.nNiheMode = 1;
+        p.szdNiheA0 = 0.123, p.szdNiheA1 = 1.5e-6, p.szdNiheA2 = -2.5e-6;
+        p.szdNiheX0 = 3000000.0, p.szdNiheY0 = 500000.0;
+        p.UseNum = 1;
+        p.szdCorrectX = 0.012, p.szdCorrectY = -0.034, p.szdCorrectH = 0.056;
+        ASSERT_TRUE(file.Write(file.CurrentPath(), 1));
+    }
+
+    void Restart()
+    {
+        Stop();
+        Start();
+        PumpUntilIdle();
+    }
+
+    // Every stored file of the device but the operation logs, with its bytes.
+    Files Snapshot() const
+    {
+        Files files;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file(ec) || it->path().extension() == ".log")
+                continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            files[it->path().string()] = bytes.str();
+        }
+        return files;
+    }
+
+    // Puts the device back as it was prepared and starts the program on it again.
+    void PutBack()
+    {
+        Stop();
+        const Files now = Snapshot();
+        for (const auto& [path, bytes] : now)
+            if (!baseline_.count(path))
+                std::filesystem::remove(path);
+        // Only what changed is written back: the resource library in use stays as it is.
+        for (const auto& [path, bytes] : baseline_) {
+            if (const auto it = now.find(path); it != now.end() && it->second == bytes)
+                continue;
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        Start();
+        PumpUntilIdle();
+    }
+
+    std::optional<PopupMenuRecord> Peek(UiTestDriver& driver, CWnd* parent, int button)
+    {
+        const size_t before = driver.Menus().size();
+        driver.ChooseNextMenu(0);
+        driver.Click(button, parent);
+        driver.Pump();
+        if (driver.Menus().size() == before)
+            return std::nullopt;
+        return driver.Menus().back();
+    }
+
+    int View() { return Frame().MasterFrame()->CurrentViewId(); }
+
+    // The push buttons of `parent` a person can tap, but its OK and Cancel.
+    static std::vector<int> PushButtons(CWnd* parent)
+    {
+        std::vector<int> ids;
+        for (HWND h : ::GetChildWindows(parent->GetSafeHwnd())) {
+            auto* b = dynamic_cast<CButton*>(CWnd::FromHandle(h));
+            const UINT style = b ? b->GetButtonStyle() : 0xFFu;
+            const int id = b ? b->GetDlgCtrlID() : 0;
+            if (b && b->IsWindowVisible() && b->IsWindowEnabled() && id != IDOK && id != IDCANCEL &&
+                (style == BS_PUSHBUTTON || style == BS_DEFPUSHBUTTON || style == BS_OWNERDRAW))
+                ids.push_back(id);
+        }
+        return ids;
+    }
+
+    // Every enabled command of the bars of the main menu's sections, and every
+    // push button of each page they show.
+    std::vector<Command> Commands()
+    {
+        std::vector<Command> commands;
+        UiTestDriver driver;
+        const auto main = Peek(driver, Frame().TopView(), IDC_TOP_MENU);
+        if (!main)
+            return commands;
+        const auto pageButtons = [&](Command c) {
+            c.view = View();
+            if (CView* page = Frame().MasterFrame()->FindView(c.view))
+                for (int id : PushButtons(page)) {
+                    c.pageButton = id;
+                    commands.push_back(c);
+                }
+        };
+        for (const PopupMenuItem& section : main->items) {
+            if (section.separator || !section.enabled || section.id == ID_MAIN_EXIT)
+                continue;
+            ChooseSection(driver, Frame(), section.id);
+            pageButtons({section.id});
+            for (HWND h : ::GetChildWindows(Frame().SubMenuView()->GetSafeHwnd())) {
+                auto* button = dynamic_cast<CButton*>(CWnd::FromHandle(h));
+                if (!button || !button->IsWindowVisible() || !button->IsWindowEnabled())
+                    continue;
+                const int id = button->GetDlgCtrlID();
+                const auto menu = Peek(driver, Frame().SubMenuView(), id);
+                if (!menu)
+                    continue;
+                for (const PopupMenuItem& item : menu->items) {
+                    if (item.separator || item.popup || !item.enabled)
+                        continue;
+                    commands.push_back({section.id, id, item.id});
+                    if (const int view = ViewOfCommand(item.id)) {
+                        pagesBy_[view] = {section.id, id, item.id};
+                        ChooseSection(driver, Frame(), section.id);
+                        driver.ChooseNextMenu(item.id);
+                        driver.Click(id, Frame().SubMenuView());
+                        driver.Pump();
+                        if (View() == view)
+                            pageButtons({section.id, id, item.id});
+                    }
+                }
+            }
+        }
+        return commands;
+    }
+
+    // What a trial came to.
+    struct Outcome {
+        bool dialogAtEnd = false;  // the whole path opened its dialogs
+        std::vector<UINT> templates;
+        std::vector<int> buttons;  // the push buttons of the last dialog (when exploring)
+        bool refused = false;      // the untouched OK kept a dialog open
+        bool hasOk = false;        // the last dialog has an OK button
+    };
+
+    // Runs a trial: each dialog on the way is OK'd after the next one closed
+    // (`ok`), or cancelled; message boxes are declined.
+    Outcome Run(const Trial& trial, bool ok)
+    {
+        Outcome outcome;
+        UiTestDriver driver;
+        for (int i = 0; i < 40; ++i)
+            driver.Boxes().Answer(IDCANCEL);
+        std::function<void(CDialog&, size_t)> at = [&](CDialog& d, size_t level) {
+            outcome.templates.push_back(d.GetTemplateId());
+            if (level < trial.path.size()) {
+                bool opened = false;
+                driver.OnNextDialog(0, [&](CDialog& inner) {
+                    opened = true;
+                    at(inner, level + 1);
+                });
+                driver.Click(trial.path[level], &d);
+                driver.ForgetDialogScripts();
+                if (!opened) {
+                    d.EndDialog(IDCANCEL);
+                    return;
+                }
+            } else {
+                outcome.dialogAtEnd = true;
+                outcome.hasOk = d.GetDlgItem(IDOK) != nullptr;
+                outcome.buttons = PushButtons(&d);
+            }
+            if (d.HasEnded())
+                return;
+            // A dialog without the button is closed as its frame's close box does.
+            if (CWnd* button = d.GetDlgItem(ok ? IDOK : IDCANCEL); button && button->IsWindowEnabled())
+                driver.Click(ok ? IDOK : IDCANCEL, &d);
+            else
+                d.EndDialog(IDCANCEL);
+            if (!d.HasEnded()) {
+                outcome.refused = true;
+                d.EndDialog(IDCANCEL);
+            }
+        };
+        driver.OnNextDialog(0, [&](CDialog& d) { at(d, 0); });
+        try {
+            const Command& c = trial.command;
+            ChooseSection(driver, Frame(), c.section);
+            // A section shows the page it showed last: the page's own command brings the one sought.
+            const auto it = pagesBy_.find(c.view);
+            const Command& reach = c.pageButton && !c.item && View() != c.view && it != pagesBy_.end() ? it->second : c;
+            if (reach.item) {
+                driver.ChooseNextMenu(reach.item);
+                driver.Click(reach.button, Frame().SubMenuView());
+                driver.Pump();
+            }
+            if (c.pageButton) {
+                if (View() != c.view)
+                    throw std::runtime_error("page " + std::to_string(c.view) + " did not show");
+                driver.Click(c.pageButton, Frame().MasterFrame()->FindView(c.view));
+                driver.Pump();
+            }
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << Describe(trial) << ": " << e.what();
+        }
+        driver.ForgetDialogScripts();
+        driver.ForgetMenuScripts();
+        driver.Pump();
+        return outcome;
+    }
+
+    Files baseline_;
+    std::map<int, Command> pagesBy_;  // the bar command that shows each page
+};
+
+TEST_P(UntouchedOkTest, EveryDialogOkdUntouchedLeavesEveryStoredFileAsItWas)
+{
+    std::vector<Trial> queue;
+    for (const Command& c : Commands())
+        queue.push_back({c, {}});
+    ASSERT_GT(queue.size(), 20u) << "the menus reached too few commands";
+    size_t checked = 0, actions = 0, refused = 0;
+    std::set<UINT> reached;
+    for (size_t next = 0; next < queue.size(); ++next) {
+        const Trial trial = queue[next];
+        // Where the trial's buttons are: its last dialog, opened and everything cancelled.
+        const Outcome explored = Run(trial, false);
+        if (!explored.dialogAtEnd) {
+            if (Snapshot() != baseline_)
+                PutBack();
+            continue;
+        }
+        if (trial.path.size() < 2)
+            for (int button : explored.buttons) {
+                Trial deeper = trial;
+                deeper.path.push_back(button);
+                queue.push_back(deeper);
+            }
+        if (Snapshot() != baseline_)
+            PutBack();
+
+        Files before = Snapshot();
+        Outcome outcome = Run(trial, true);
+        Files after = Snapshot();
+        if (!outcome.dialogAtEnd || outcome.refused || !outcome.hasOk) {
+            refused += outcome.refused ? 1 : 0;  // an OK that wants an entry first (a name for a new file)
+            if (after != baseline_)
+                PutBack();
+            continue;
+        }
+        // A settings file that was not stored yet is written with what the
+        // program holds: the same trial again must then change nothing.
+        if (OnlyAddsFiles(before, after)) {
+            before = after;
+            outcome = Run(trial, true);
+            after = Snapshot();
+        }
+        if (IsAction(before, after)) {
+            ++actions;
+            PutBack();
+            continue;
+        }
+        ++checked;
+        reached.insert(outcome.templates.back());
+        for (const auto& [path, bytes] : after) {
+            const std::string& was = before.at(path);
+            if (bytes != was) {
+                std::ostringstream chain;
+                for (UINT t : outcome.templates)
+                    chain << ' ' << t;
+                ADD_FAILURE() << Describe(trial) << ", dialogs" << chain.str() << ": OK'd untouched, it changed "
+                              << path.substr(root_.size()) << ": " << FirstDifference(was, bytes);
+            }
+        }
+        if (after != baseline_)
+            PutBack();
+    }
+    EXPECT_GT(checked, 10u);
+    RecordProperty("dialogs_checked", static_cast<int>(checked));
+    RecordProperty("actions_left_out", static_cast<int>(actions));
+    std::ostringstream templates;
+    for (UINT t : reached)
+        templates << t << ' ';
+    std::printf("untouched OK: %zu trials checked over dialogs %s; %zu actions left out, %zu OKs refused untouched\n",
+                checked, templates.str().c_str(), actions, refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndKinds, UntouchedOkTest,
+                         ::testing::Combine(::testing::Values(LANG_ID_CHINESE, LANG_ID_ENGLISH),
+                                            ::testing::Range(0, kKinds)),
+                         [](const ::testing::TestParamInfo<std::tuple<LANGID, int>>& info) {
+                             return std::string(std::get<0>(info.param) == LANG_ID_CHINESE ? "Chinese" : "English") +
+                                    "_kind" + std::to_string(std::get<1>(info.param));
+                         });
