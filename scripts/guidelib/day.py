@@ -57,8 +57,10 @@ class Day:
         for step in (self.first_start, self.project, self.corrections, self.position, self.storing, self.browsing,
                      self.exporting, self.backgrounds, self.calculators, self.stakeout, self.calibration,
                      self.device_files, self.real_receiver, self.limits, self.exit_and_restart):
+            self.g.step = step.__name__
             step()
             yield step.__name__.replace('_', ' ')
+
 
     def wait_fix(self):
         self.g.p.ok('wait-text 120 %d %s' % (self.id('IDC_TOP_STATUS'), FIX))
@@ -235,6 +237,13 @@ class Day:
     def storing(self):
         g = self.g
         count = self.id('IDC_TOP_COUNT')
+        # The conditions an epoch must meet to be collected, as the page names them.
+        g.main_menu('Setup')
+        g.page(164, 'Logging Settings')
+        g.tap('Logging Settings')
+        g.dialog('Logging Settings')
+        g.tap('Cancel')
+        g.frame()
         g.main_menu('Map')
         sog = '\\Application Data\\Job1\\Data\\Job1.sog'
         self.store(0, 'P1', 'Oak tree', '1.750', 'point')
@@ -554,6 +563,7 @@ class Day:
         g.frame()
         target = self.id('IDC_SUB_TARGET')
         g.p.ok('wait-text 90 %d %s' % (target, escape(self.res.string(self.id('IDS_TARGET')) + ': T1')))
+        g.page(158)
         g.p.ok('wait-text 90 %d m' % 1269)  # the distance, once a fix came
         g.picture('stakeout-nav')
         g.choose(nav, menu, 'Option')

@@ -6,7 +6,7 @@ import os
 import re
 
 from .pictures import Picture, keep_small
-from .program import StepFailed, escape
+from .program import StepFailed, escape, unescape
 
 WAIT = 90  # bound of the program's own waits for a screen, seconds
 OUTSIDE = (470, 620)  # below the main window: a tap there lands on no control
@@ -21,6 +21,38 @@ class Person:
         self.pictures = pictures  # the guide's pictures, or None when only checking
         self.taken = []
         self.screen = None  # the dialog template in front, or the page's
+        # What each step of the day showed the person, as the screen showed it: every
+        # text (dialogs, pages, pop-up menus, message boxes, awaited texts) and,
+        # apart, the texts buttons showed. The guide's pages are held against these.
+        self.step = None
+        self.met = {}
+        self.buttons = {}
+        self.taken_in = {}  # picture: the step that took it
+
+    def meet(self, texts=(), buttons=()):
+        self.met.setdefault(self.step, set()).update(t.strip() for t in texts if t.strip())
+        shown = [b.strip() for b in buttons if b.strip()]
+        self.buttons.setdefault(self.step, set()).update(shown)
+        self.met[self.step].update(shown)
+
+    def meet_template(self, did):
+        caption, controls = self.res.dialogs[did]
+        texts = [caption]
+        for c in controls:
+            texts.append(c[6])
+            texts.extend(c[7])
+        self.meet(texts, [c[6] for c in controls if c[0] == 'BUTTON' and c[1] != -1])
+
+    def meet_menu(self, menu_id):
+        texts = []
+
+        def walk(items):
+            for _f, _i, text, children in items:
+                texts.append(text)
+                if children is not None:
+                    walk(children)
+        walk(self.res.menus[menu_id])
+        self.meet(texts)
 
     # What is in front.
     def front(self):
@@ -36,6 +68,8 @@ class Person:
         if front != ('dialog %d %s' % (did, caption)).rstrip():
             raise StepFailed('dialog %d "%s" expected in front, found %s' % (did, caption, front))
         self.screen = did
+        self.meet_template(did)
+        self.meet([caption])
         return did
 
     def box(self, string_id):
@@ -45,16 +79,19 @@ class Person:
         caption, _, text = self.p.ok('box').partition('\t')
         if string_id is not None and not says(text, self.res.string(string_id)):
             raise StepFailed('message box "%s" expected, found "%s: %s"' % (self.res.string(string_id), caption, text))
+        self.meet([caption] + text.splitlines(), ['OK', 'Cancel', 'Yes', 'No'])
         return caption, text
 
     def frame(self):
         self.p.ok('wait-top %d frame' % WAIT)
         self.screen = None
+        self.look_at_status()
 
     def page(self, template, *texts):
         """The page `template` is shown: each control named by `texts` (its text, or
         the label of a field) is there, showing its text."""
         self.screen = template
+        self.meet_template(template)
         for t in texts:
             cid, text, _ = self.res.control(template, t, labels=True)
             if text:
@@ -74,6 +111,7 @@ class Person:
                 raise StepFailed('control %d shows "%s", the guide says "%s"' % (cid, seen, text))
         if self.p.ok('enabled %d' % cid) != '1':
             raise StepFailed('control %d ("%s") is not enabled' % (cid, text))
+        self.meet(buttons=[text])
         self.p.ok('click %d' % cid)
         return cid
 
@@ -105,6 +143,8 @@ class Person:
     def wait_text(self, what, text, seconds=WAIT):
         cid, _, _ = self.res.control(self.screen, what) if self.screen else (what, '', [])
         self.p.ok('wait-text %d %d %s' % (seconds, cid, escape(text)))
+        button = self.screen and any(c[1] == cid and c[0] == 'BUTTON' for c in self.res.controls(self.screen))
+        self.meet([text], [text] if button else [])
 
     def key(self, vk):
         self.p.ok('key %d' % vk)
@@ -141,10 +181,11 @@ class Person:
         """Taps the menu button and chooses `item` of the pop-up it opens; a tap
         that opened nothing (it happens under load) is made again, as a person would."""
         command = self.res.menu_command(menu_id, item)
-        if button_text is not None:
-            seen = self.p.ok('text %d' % button).strip()
-            if seen != button_text:
-                raise StepFailed('the menu button %d shows "%s", the guide says "%s"' % (button, seen, button_text))
+        seen = self.p.ok('text %d' % button).strip()
+        if button_text is not None and seen != button_text:
+            raise StepFailed('the menu button %d shows "%s", the guide says "%s"' % (button, seen, button_text))
+        self.meet(buttons=[seen])
+        self.meet_menu(menu_id)
         for _ in range(5):
             self.p.ok('menu %d' % command)
             answer = self.p.ask('click %d' % button)
@@ -152,6 +193,11 @@ class Person:
                 break
         if answer != 'ok':
             raise StepFailed('%s from menu button %d -> %s%s' % (item, button, answer, self.p.stderr_tail()))
+        # What the button reads once its command ran (a sub-menu bar button takes its page's
+        # name), when no dialog the command opened stands over it.
+        after = self.p.ask('text %d' % button)
+        if after.startswith('ok '):
+            self.meet(buttons=[unescape(after[3:]).strip()])
 
     def main_menu(self, section):
         self.choose(self.res.id('IDC_TOP_MENU'), self.res.id('IDR_MAIN_MENU'), section)
@@ -161,6 +207,8 @@ class Person:
         """A picture of the pop-up menu the button opens, then a tap beside it closes it."""
         before = self.screenshot(name + '-before')
         items, separators = self.res.menu_size(menu_id)
+        self.meet(buttons=[self.p.ok('text %d' % button).strip()])
+        self.meet_menu(menu_id)
         for _ in range(5):
             self.p.ok('click %d' % button)
             with_menu = self.screenshot(name)
@@ -197,13 +245,22 @@ class Person:
     def screenshot(self, name):
         path = os.path.join(self.shots, name + '.png')
         self.p.ok('screenshot %s' % path)
+        self.look_at_status()
         return path
+
+    def look_at_status(self):
+        """The status line stands above every page: its fix and link texts as they read now."""
+        for name in ('IDC_TOP_STATUS', 'IDC_TOP_LINK'):
+            answer = self.p.ask('text %d' % self.res.id(name))
+            if answer.startswith('ok '):
+                self.meet([unescape(answer[3:])])
 
     def keep(self, name):
         """The last screenshot `name` becomes a picture of the guide."""
         if name in self.taken:
             raise StepFailed('picture %s taken twice' % name)
         self.taken.append(name)
+        self.taken_in[name] = self.step
         if self.pictures:
             keep_small(os.path.join(self.shots, name + '.png'), os.path.join(self.pictures, name + '.png'))
 
