@@ -1,8 +1,10 @@
 #include "sim/BinEncoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace sim {
 namespace {
@@ -42,20 +44,18 @@ uint16_t Tenths(double v)
 
 Bytes EncodeBlock(uint16_t id, const Bytes& data)
 {
-    Bytes out;
-    out.reserve(data.size() + 12);
-    out.insert(out.end(), {'$', 'B', 'I', 'N'});
-    out.push_back(uint8_t(id & 0xFF));
-    out.push_back(uint8_t(id >> 8));
-    out.push_back(uint8_t(data.size() & 0xFF));
-    out.push_back(uint8_t(data.size() >> 8));
+    // "$BIN", id, length, the data, its byte sum, CR LF; laid into a block of its
+    // final size (growing it by inserts made GCC's -O2 see writes out of bounds).
+    const size_t n = data.size();
     uint16_t sum = 0;
     for (uint8_t b : data) sum = uint16_t(sum + b);
-    out.insert(out.end(), data.begin(), data.end());
-    out.push_back(uint8_t(sum & 0xFF));
-    out.push_back(uint8_t(sum >> 8));
-    out.push_back('\r');
-    out.push_back('\n');
+    Bytes out(n + 12);
+    const uint8_t head[8] = {'$', 'B', 'I', 'N', uint8_t(id & 0xFF), uint8_t(id >> 8),
+                             uint8_t(n & 0xFF), uint8_t(n >> 8)};
+    std::copy(std::begin(head), std::end(head), out.begin());
+    std::copy(data.begin(), data.end(), out.begin() + 8);
+    const uint8_t tail[4] = {uint8_t(sum & 0xFF), uint8_t(sum >> 8), '\r', '\n'};
+    std::copy(std::begin(tail), std::end(tail), out.begin() + 8 + std::ptrdiff_t(n));
     return out;
 }
 

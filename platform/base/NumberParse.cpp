@@ -306,7 +306,7 @@ TypedNumber ReadTypedNumber(std::wstring_view text)
         if (s.size() - i < word.size())
             return false;
         for (size_t k = 0; k < word.size(); ++k)
-            if (std::towlower(s[i + k]) != word[k])
+            if (std::towlower(s[i + k]) != static_cast<wint_t>(word[k]))
                 return false;
         return true;
     };

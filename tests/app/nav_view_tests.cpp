@@ -277,7 +277,9 @@ TEST_F(NavViewTest, OptionDialogRefusesBadRangesAndCancelKeepsTheOptions)
             }
         });
         NavCommand(kOption);
-        if (!c.refusal) EXPECT_DOUBLE_EQ(Nav().m_NavStaketoutPointOption.dPromptRange, c.range);
+        if (!c.refusal) {
+            EXPECT_DOUBLE_EQ(Nav().m_NavStaketoutPointOption.dPromptRange, c.range);
+        }
     }
     // The follow mode and the selection rule, then Cancel after edits.
     D().OnNextDialog(OptionDlg::kTemplate, [&](CDialog& d) {

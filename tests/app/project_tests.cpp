@@ -199,17 +199,19 @@ TEST_F(ProjectTest, ProjectDialogRefusesBadEntriesAndCreatesNothing)
             FillProject(c.name, c.op);
             D().Click(IDOK);
             EXPECT_FALSE(d.HasEnded()) << c.name.substr(0, 10);
-            if (c.focus)
+            if (c.focus) {
                 EXPECT_TRUE(D().HasFocus(c.focus, &d)) << c.name.substr(0, 10);
+            }
             D().Click(IDCANCEL);
         });
         Menu(ID_NEW_PROJECT);
         const auto shown = D().Boxes().Boxes();
         ASSERT_EQ(shown.size(), boxes + (c.message ? 1 : 0)) << c.name.substr(0, 10);
-        if (c.message == 642)
+        if (c.message == 642) {
             EXPECT_EQ(shown.back().text, FormatW(LoadStringW(642).c_str(), L"job1"));
-        else if (c.message)
+        } else if (c.message) {
             EXPECT_EQ(shown.back().text, LoadStringW(c.message)) << c.name.substr(0, 10);
+        }
         EXPECT_EQ(Frame().m_project.info.strFullPathName, before) << c.name.substr(0, 10);
     }
     EXPECT_FALSE(Exists(L"\\Application Data\\Job2"));

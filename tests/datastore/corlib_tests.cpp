@@ -58,7 +58,9 @@ TEST_F(CorLibTest, EveryCutOfALineIsNeverTakenForAPoint) {
                 if (cut == line.size()) expected.push_back(L"控制7");
                 if (!last) expected.push_back(L"B");
                 ASSERT_EQ(names, expected) << "cut " << cut << " last " << last << " pass " << pass;
-                if (cut == line.size()) EXPECT_EQ(corlib.m_AllPoints[1].strHeight, L"99.999");
+                if (cut == line.size()) {
+                    EXPECT_EQ(corlib.m_AllPoints[1].strHeight, L"99.999");
+                }
                 corlib.ModifyPoint(corlib.m_AllPoints[0]);  // an edit, so that SaveAll rewrites
                 ASSERT_TRUE(corlib.SaveAll());
             }

@@ -45,7 +45,7 @@ const char* const kGroups[] = {"backlight", "display", "keyboard", "led", "sound
 void ReadEveryFamily()
 {
     namespace PM = OV::PowerManagement;
-    for (const std::wstring source : {std::wstring(PM::MainBattery), std::wstring(PM::ACPower)}) {
+    for (const std::wstring& source : {std::wstring(PM::MainBattery), std::wstring(PM::ACPower)}) {
         Quietly([&] { PM::GetSuspendTimeout(source); });
         Quietly([&] { PM::GetValidUserIdleTimeouts(source); });
     }

@@ -355,11 +355,13 @@ TEST_F(LivePagesTest, SkyPlotNeverWritesOneNumberOverAnother)
         DeleteObject(bitmap);
         EXPECT_GT(ink, 20) << WideToUtf8(l.text);
         EXPECT_EQ(shown, ink) << WideToUtf8(l.text) << " " << shot;
-        for (const SkyLabel& other : labels)
-            if (&other != &l)
+        for (const SkyLabel& other : labels) {
+            if (&other != &l) {
                 EXPECT_FALSE(l.box.left < other.box.right && other.box.left < l.box.right &&
                              l.box.top < other.box.bottom && other.box.top < l.box.bottom)
                     << WideToUtf8(l.text) << " meets " << WideToUtf8(other.text);
+            }
+        }
     }
     DeleteDC(mem);
     DeleteObject(font);

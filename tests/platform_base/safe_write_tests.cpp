@@ -254,8 +254,9 @@ TEST(SafeFileWriter, PiecesLandWholeOrNotAtAll)
             const std::string piece = "[Key" + std::to_string(i) + "]value\r\n";
             whole += piece;
             ASSERT_TRUE(writer.Write(piece));
-            if (i == 500)  // nothing shows before the commit
+            if (i == 500) {  // nothing shows before the commit
                 ASSERT_EQ(root.ReadHost("Application Data/PelagorSystem"), kOld);
+            }
         }
         ASSERT_TRUE(writer.Commit());
     }
