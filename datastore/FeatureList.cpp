@@ -116,6 +116,8 @@ void FeatureList::BuildTable()
 CFeature* FeatureList::FindById(int32_t id) const
 {
     if (ascending_) {
+        // A file read in order meets each new id past the last one.
+        if (order_.empty() || id > order_.back()->attributes.id) return nullptr;
         auto it = std::lower_bound(order_.begin(), order_.end(), id,
                                    [](const CFeature* f, int32_t value) { return f->attributes.id < value; });
         return it != order_.end() && (*it)->attributes.id == id ? *it : nullptr;

@@ -395,13 +395,6 @@ def datastore_rows(logs):
     t = timed_lines(text)
     sizes = file_sizes(text)
     out = []
-    if "pelagor export" in t and "ogr2ogr export" in t:
-        ours, ours_wall = median_of(t["pelagor export"])
-        peer, peer_wall = median_of(t["ogr2ogr export"])
-        rounds = len(t["pelagor export"])
-        out.append((f"export 100,000 point features as CSV, as a program, median of {rounds}", ours,
-                    f"GDAL ogr2ogr, the same points from CSV to CSV: {peer}", "at most ogr2ogr's time",
-                    "yes" if ours_wall <= peer_wall else "**no**"))
     for who, what in (("pelagor cold load lines", "open a data file of 100,000 vertices (lines) in a fresh process"),
                       ("pelagor cold load points", "open a data file of 100,000 point features in a fresh process")):
         if who in t:
@@ -409,15 +402,18 @@ def datastore_rows(logs):
             lines = who.endswith("lines")
             out.append((f"{what}, median of {len(t[who])}", ours, "—", "under 250 ms" if lines else "—",
                         ("yes" if wall <= 0.25 else "**no**") if lines else ""))
-    size = sizes.get("lines1M.sog")
-    for who, what in (("pelagor load 1M", "peak memory opening a data file of 1,000,000 vertices"),
-                      ("pelagor save 1M", "peak memory opening and saving a data file of 1,000,000 vertices")):
+    for who, what, file in (
+            ("pelagor load 1M points", "peak memory opening a data file of 1,000,000 points", "points1M.sog"),
+            ("pelagor load 1M", "peak memory opening a data file of 1,000,000 vertices in lines", "lines1M.sog"),
+            ("pelagor save 1M", "peak memory opening and saving a data file of 1,000,000 vertices in lines",
+             "lines1M.sog")):
         peaks = [r[2] for r in t.get(who, []) if r[2] is not None]
+        size = sizes.get(file)
         if peaks and size:
             peak = max(peaks) * 1024
             ours, _ = median_of(t[who])
             out.append((what, f"{ours}; {peak / size:.2f} times the file's {size / 1e6:.0f} MB", "—",
-                        "at most 3 times the file", "yes" if peak <= 3 * size else "**no**"))
+                        "at most 2.5 times the file", "yes" if peak <= 2.5 * size else "**no**"))
     return out
 
 

@@ -1,36 +1,70 @@
 #!/usr/bin/env bash
-# Data files as whole processes, files in the page cache, the two sides taking
-# turns in every round (medians are read from the rounds):
-# - export 100,000 point features as a CSV coordinate list beside GDAL's ogr2ogr
-#   writing the same points from a CSV of the data file's own fields;
+# Data files as whole processes, files in the page cache, rounds alternating
+# (scripts/bench_pairs.sh; ratios are the medians of the rounds' ratios):
+# - export 100,000 point features as a CSV coordinate list with grid coordinates
+#   beside GDAL's ogr2ogr projecting the same points, from a CSV of the data
+#   file's own fields, to the same Gauss-Kruger zone;
+# - open a data file of 1,000,000 point features in a fresh process beside the
+#   same load warm: the third of three loads in one process, timed inside it;
 # - open a data file of 100,000 vertices in a fresh process (lines and points);
-# - the peak memory of opening and of saving a data file of 1,000,000 vertices,
-#   against the file's size.
+# - the peak memory of opening data files of 1,000,000 points and of 1,000,000
+#   vertices in lines, and of saving the lines, against the file's size.
 #   bash bench/datastore/compare_with_ogr2ogr.sh [path/to/datastore_bench [rounds]]   (a release build)
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+. "$here/scripts/bench_pairs.sh"
 bench="${1:-build/release/bench/datastore/datastore_bench}"
-rounds="${2:-5}"
+rounds="${2:-${PELAGOR_BENCH_ROUNDS:-5}}"
 command -v ogr2ogr >/dev/null || { echo "compare_with_ogr2ogr: ogr2ogr is missing (scripts/setup installs it)" >&2; exit 1; }
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 "$bench" --make-points 100000 "$dir/points100k.sog"
 "$bench" --make-points-csv 100000 "$dir/points100k.csv"
 "$bench" --make-lines 100000 "$dir/lines100k.sog"
+"$bench" --make-points 1000000 "$dir/points1M.sog"
 "$bench" --make-lines 1000000 "$dir/lines1M.sog"
 times="%e s wall, %U s user, %S s system, peak %M KB"
-for f in points100k.sog points100k.csv lines100k.sog lines1M.sog; do
+for f in points100k.sog points100k.csv lines100k.sog points1M.sog lines1M.sog; do
   echo "$(stat -c %s "$dir/$f") bytes in $f"
   cat "$dir/$f" >/dev/null  # into the page cache
 done
 
-echo "export 100,000 points as CSV, $rounds rounds:"
-for round in $(seq "$rounds"); do
-  /usr/bin/time -f "  pelagor export: $times" "$bench" --export-csv "$dir/points100k.sog" "$dir/ours.csv"
-  rm -f "$dir/gdal.csv"
-  /usr/bin/time -f "  ogr2ogr export: $times" ogr2ogr -f CSV "$dir/gdal.csv" "$dir/points100k.csv" \
-    -oo X_POSSIBLE_NAMES=X -oo Y_POSSIBLE_NAMES=Y -oo KEEP_GEOM_COLUMNS=NO -lco GEOMETRY=AS_XY
-done
+# ogr2ogr refuses to write over its last output: a fresh name each run.
+gdal_export() {
+  local out="$dir/gdal-$RANDOM$RANDOM.csv"
+  ogr2ogr -f CSV "$out" "$dir/points100k.csv" -oo X_POSSIBLE_NAMES=X -oo Y_POSSIBLE_NAMES=Y \
+    -oo KEEP_GEOM_COLUMNS=NO -lco GEOMETRY=AS_XY -s_srs EPSG:4326 \
+    -t_srs "+proj=tmerc +lon_0=117 +k=1 +x_0=500000 +y_0=0 +ellps=GRS80 +units=m +no_defs"
+  mv "$out" "$dir/gdal.csv"
+}
+export -f gdal_export
+export dir
+pair_rounds csv_export_100k "$rounds" "$bench" --export-csv "$dir/points100k.sog" "$dir/ours.csv" -- \
+  bash -c gdal_export
+pair_row csv_export_100k "export 100,000 point features as a CSV list with grid coordinates, as a program" \
+  "GDAL ogr2ogr projecting the same points to the zone, CSV to CSV" 0.5
 echo "  $(($(wc -l <"$dir/ours.csv") - 1)) rows written by ours, $(($(wc -l <"$dir/gdal.csv") - 1)) by ogr2ogr"
+
+# The warm side is timed inside its process; its line has the summary's form,
+# with no CPU or memory figures of its own.
+"$bench" --load "$dir/points1M.sog"
+for k in $(seq "$rounds"); do
+  warm() {
+    local load s
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    s=$("$bench" --load-warm "$dir/points1M.sog")
+    echo "pair-round: load_1M_points_fresh $k peer: $s s wall, 0 s user, 0 s system, peak 0 KB, load $load"
+  }
+  if [ $((k % 2)) -eq 1 ]; then
+    pair_time load_1M_points_fresh "$k" ours /dev/null /dev/null "$bench" --load "$dir/points1M.sog"
+    warm
+  else
+    warm
+    pair_time load_1M_points_fresh "$k" ours /dev/null /dev/null "$bench" --load "$dir/points1M.sog"
+  fi
+done
+pair_row load_1M_points_fresh "open a data file of 1,000,000 point features in a fresh process" \
+  "the same load warm, third in one process (timed inside)" 1.5
 
 echo "open a data file of 100,000 vertices in a fresh process, $rounds rounds:"
 for round in $(seq "$rounds"); do
@@ -38,8 +72,9 @@ for round in $(seq "$rounds"); do
   /usr/bin/time -f "  pelagor cold load points: $times" "$bench" --load "$dir/points100k.sog"
 done
 
-echo "open and save a data file of 1,000,000 vertices, $rounds rounds:"
+echo "open data files of 1,000,000 points and 1,000,000 vertices in lines, save the lines, $rounds rounds:"
 for round in $(seq "$rounds"); do
+  /usr/bin/time -f "  pelagor load 1M points: $times" "$bench" --load "$dir/points1M.sog"
   /usr/bin/time -f "  pelagor load 1M: $times" "$bench" --load "$dir/lines1M.sog"
   /usr/bin/time -f "  pelagor save 1M: $times" "$bench" --save "$dir/lines1M.sog"
 done

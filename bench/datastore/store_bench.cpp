@@ -7,10 +7,15 @@
 //   datastore_bench --make-lines N FILE       N vertices in lines of 100
 //   datastore_bench --make-points-csv N FILE  the same N points as CSV, for GDAL
 //   datastore_bench --load FILE               open the data file, as the program does
+//   datastore_bench --load-warm FILE          open it three times in one process; prints the
+//                                             last opening's time in seconds (the warm load)
 //   datastore_bench --save FILE               open it and write it back
-//   datastore_bench --export-csv FILE OUT     open it and export a CSV coordinate list
+//   datastore_bench --export-csv FILE OUT     open it, work out the grid coordinates (Gauss-Kruger,
+//                                             central meridian 117 E, CGCS2000) as the program does,
+//                                             and export a CSV coordinate list
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +25,7 @@
 #include "datastore/CoordListExport.h"
 #include "datastore/DataFileStore.h"
 #include "datastore/SogLine.h"
+#include "geodesy/Geodesy.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Text.h"
 
@@ -177,9 +183,27 @@ int RunProgramMode(int argc, char** argv) {
     }
     CDataFileStore store;
     if (mode == "--load" && argc == 3) return LoadedStore(argv[2], store);
+    if (mode == "--load-warm" && argc == 3) {
+        double seconds = 0;
+        for (int i = 0; i < 3; ++i) {
+            CDataFileStore again;
+            const auto start = std::chrono::steady_clock::now();
+            if (LoadedStore(argv[2], again)) return 1;
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        std::printf("%.4f\n", seconds);
+        return 0;
+    }
     if (mode == "--save" && argc == 3) return LoadedStore(argv[2], store) || !store.Save();
     if (mode == "--export-csv" && argc == 4) {
         if (LoadedStore(argv[2], store)) return 1;
+        CGeodesy geodesy;
+        CoordSysParams cs = DefaultCoordSysParams();
+        cs.szdCenter = 117.0;
+        geodesy.Load(cs);
+        for (int i = 0; i < store.GetFeatureCount(); ++i)
+            for (StoredVertex& v : store.GetFeature(i)->vertices)
+                geodesy.Wgs84ToLocalGrid(v.latitude, v.longitude, v.height, v.north, v.east, v.up);
         const std::wstring out = DevicePathOf(argv[3]);
         return ExportCoordListCsv(store, out, kExportLatLonHXYH, L"Name,B,L,H,x,y,h,Remark\r\n") ? 0 : 1;
     }
@@ -190,7 +214,8 @@ int RunProgramMode(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string first = argc >= 2 ? argv[1] : "";
-    for (const char* mode : {"--make-points", "--make-lines", "--make-points-csv", "--load", "--save", "--export-csv"})
+    for (const char* mode :
+         {"--make-points", "--make-lines", "--make-points-csv", "--load", "--load-warm", "--save", "--export-csv"})
         if (first == mode) return RunProgramMode(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
