@@ -149,6 +149,7 @@ bool CDataLink::ConnectAndRequest() {
 }
 
 bool CDataLink::Open(LinkFailureNotice notice) {
+    const bool wasOpen = IsOpen();
     if (!OpenModulePort(notice)) return false;
     const int mode = Mode();
     if (mode == kModeModule) {
@@ -157,6 +158,7 @@ bool CDataLink::Open(LinkFailureNotice notice) {
         PulseLines(1, 1);
         if (modulePort_.IsOpen()) modulePort_.Write(L"VARNO,OPEN,ON,ON\r\n");
         shownFailure_.clear();
+        if (!wasOpen) ReportOpened(mode);
         return true;
     }
     modulePort_.SetNotify(0, 0);
@@ -176,11 +178,22 @@ bool CDataLink::Open(LinkFailureNotice notice) {
     }
     PulseLines(0, 0);
     shownFailure_.clear();
+    if (!wasOpen) ReportOpened(mode);
     return true;
 }
 
 void CDataLink::ReportDisconnected() {
     if (linkState_) linkState_(kLinkDisconnected, LoadStringOr(kStrDisconnected, L"Disconnected"));
+}
+
+void CDataLink::ReportOpened(int mode) {
+    // Until the other end answers, the state shown is the link's own: the last
+    // one said would be the "Disconnected" of its closing.
+    if (!linkState_) return;
+    if (mode == kModeModule)
+        linkState_(kLinkStartConnect, LoadStringOr(222, L"Start Connect"));
+    else
+        linkState_(kLinkConnected, LoadStringOr(228, L"Connected"));
 }
 
 void CDataLink::Close(bool switchLinesOff) {

@@ -55,6 +55,8 @@ private:
     void ApplyTarget();
     void PulseLines(uint32_t option7, uint32_t option11);
     void ReportDisconnected();
+    // The link was just opened: says what it does now (connected, or the module starting its connection).
+    void ReportOpened(int mode);
 
     const ParameterSet* settings_;
     CSerialPort* receiverPort_;

@@ -17,6 +17,7 @@ struct LinkStatusEntry {
 // Link state codes the program acts on.
 inline constexpr int32_t kLinkLogging = 106;       // "ICY 200 OK": the caster streams
 inline constexpr int32_t kLinkUnauthorized = 107;  // wrong user or password
+inline constexpr int32_t kLinkStartConnect = 110;  // the module was asked to connect
 inline constexpr int32_t kLinkDisconnected = 113;
 inline constexpr int32_t kLinkConnected = 114;     // the modem's "CONNECT"
 inline constexpr uint32_t kStrDisconnected = 192;

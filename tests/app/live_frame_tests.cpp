@@ -16,7 +16,9 @@
 #include "tests/link/LinkTestSupport.h"
 #include "tests/live/LiveTestSupport.h"
 
+#include <atomic>
 #include <chrono>
+#include <poll.h>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -137,6 +139,90 @@ TEST_F(LiveFrameTest, CasterRepliesOnTheCorrectionRoadReachTheStatusLine)
     // The link itself is closed, and the status line says so whatever came in.
     PumpUntilIdle();
     EXPECT_EQ(UiTestDriver().Text(IDC_TOP_LINK, Frame().TopView()), LoadStringW(IDS_PORT_CLOSED));
+}
+
+namespace {
+// The program on the built-in simulator with every port it knows mapped (the
+// receiver's network module included), as a fresh start is.
+class SilentCasterTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        boxes_->Answer(IDOK);
+        CommandLineOptions options;
+        options.simulatorByDefault = true;
+        options.view = 45;
+        Start(options);
+    }
+    void Second()
+    {
+        AdvanceClock(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        PumpUntilIdle();
+    }
+};
+}  // namespace
+
+TEST_F(SilentCasterTest, TheStatusLineSaysWhatTheLinkIsDoing)
+{
+    // A caster that takes the connection and the request, reads what comes
+    // (the position uploads) and never answers.
+    std::atomic<bool> stop{false};
+    std::atomic<int> uploaded{0};
+    ScriptedCaster caster([&](int client, const std::string&) {
+        char buffer[512];
+        while (!stop) {
+            pollfd p{client, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            uploaded += static_cast<int>(n);
+        }
+    });
+    struct Stop {
+        std::atomic<bool>& flag;
+        ~Stop() { flag = true; }
+    } stopCaster{stop};
+    RealtimePar& rt = Frame().m_params.m_RealtimePar;
+    rt.nRealtimeType = 1;
+    rt.nExtSourceConnectMode = 0;
+    rt.bAutoConnect = 1;
+    rt.strNetIP = L"127.0.0.1";
+    rt.nNetPort = caster.port;
+    rt.nSendGGAInterval = 1;
+    const auto shown = [&] { return UiTestDriver().Text(IDC_TOP_LINK, Frame().TopView()); };
+    for (int s = 0; s < 60 && (!Frame().Link().IsOpen() || uploaded == 0); ++s)
+        Second();
+    ASSERT_TRUE(Frame().Link().IsOpen()) << WideToMb(shown());
+    ASSERT_GT(uploaded.load(), 0) << "no position went out on the link";
+    // Closed and opened again on the External Data page, after the watchdog
+    // has said "No Data": every second from here the line shows the link's own
+    // state, never a closed port.
+    for (int s = 0; s < 8; ++s)
+        Second();
+    Frame().SwitchToView(44);
+    CWnd* page = Frame().MasterFrame()->FindView(44);
+    ASSERT_NE(page, nullptr);
+    UiTestDriver().Click(1099, page);
+    PumpUntilIdle();
+    ASSERT_FALSE(Frame().Link().IsOpen());
+    EXPECT_EQ(shown(), LoadStringW(IDS_PORT_CLOSED));
+    UiTestDriver().Click(1099, page);
+    PumpUntilIdle();
+    for (int s = 0; s < 10; ++s) {
+        SCOPED_TRACE(s);
+        ASSERT_TRUE(Frame().Link().IsOpen());
+        EXPECT_NE(shown(), LoadStringW(IDS_PORT_CLOSED));
+        EXPECT_EQ(shown(), Frame().m_linkShortMessage);
+        Second();
+    }
+    // Closed by the person, the line says so.
+    Frame().Link().Close(true);
+    PumpUntilIdle();
+    EXPECT_EQ(shown(), LoadStringW(IDS_PORT_CLOSED));
 }
 
 TEST_F(LiveFrameTest, StatusMenuOpensTheLivePages)

@@ -8,6 +8,7 @@
 
 #include "receiver/SerialPortMap.h"
 #include "receiver/link/DataLink.h"
+#include "receiver/link/LinkStatusTable.h"
 #include "platform/base/MessageBox.h"
 #include "tests/link/LinkTestSupport.h"
 
@@ -93,7 +94,8 @@ TEST(DataLink, ModuleModeOpenCloseAndReset) {
     link.Close(true);
     EXPECT_EQ(Count(module.ReadUntil("VARNO,CLOSE,\r\n", 2), "VARNO,CLOSE,\r\n"), 2);  // with the receiver port open: twice
     EXPECT_FALSE(link.IsOpen());
-    EXPECT_EQ(states, (std::vector<int>{113, 113}));
+    // Opened (the module starts its connection), reset, closed.
+    EXPECT_EQ(states, (std::vector<int>{kLinkStartConnect, 113, 113}));
     receiverPort.Close();
     SerialPortMap::ClearAll();
 }
