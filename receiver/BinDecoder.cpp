@@ -224,9 +224,10 @@ void CBinDecoder::DecodePosition(const uint8_t* d)
 
 void CBinDecoder::DecodeDop(const uint8_t* d, size_t length)
 {
-    // Decoded on every fourth arrival only.
-    if (++dopCounter_ < 4) return;
-    dopCounter_ = 0;
+    // Decoded on the first arrival, then on every fourth: the first fix shows
+    // its satellite counts at once, not four seconds later.
+    if (dopCounter_ > 0 && ++dopCounter_ <= kDopEvery) return;
+    dopCounter_ = 1;
     dop_.satsTracked = std::popcount(U32(d));
     dop_.satsUsed = std::popcount(U32(d + 4));
     dop_.hdop = U16(d + 10) * 0.1;
@@ -237,9 +238,10 @@ void CBinDecoder::DecodeDop(const uint8_t* d, size_t length)
 
 void CBinDecoder::DecodeChannels(const uint8_t* d)
 {
-    // Decoded on every sixth arrival only.
-    if (++channelCounter_ < 6) return;
-    channelCounter_ = 0;
+    // Decoded on the first arrival, then on every sixth: at the usual rate of one
+    // block in five seconds, the satellite pages would stay empty for thirty.
+    if (channelCounter_ > 0 && ++channelCounter_ <= kChannelsEvery) return;
+    channelCounter_ = 1;
     for (size_t i = 0; i < kChannels; ++i) {
         const uint8_t* e = d + kChannelTableOffset + i * kChannelEntrySize;
         SatInfoRecord& s = channels_[i];

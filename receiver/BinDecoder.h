@@ -126,7 +126,8 @@ private:
     std::array<Slot, 11> slots_{};
     PositionMessage position_;
     DopMessage dop_;
-    int dopCounter_ = 0;
+    static constexpr int kDopEvery = 4, kChannelsEvery = 6;
+    int dopCounter_ = 0;  // arrivals since the last decoded one (0: none yet)
     RawBlockCopy raw93_, raw94_, raw95_;
     RawObservationMessage raw96_;
     std::array<SatInfoRecord, kChannels> channels_{};

@@ -175,13 +175,14 @@ bool CDataFileRecordCorDlg::AppendVertex(bool append)
 {
     CDataFileStore& store = m_host.DataFile();
     const bool written = store.AppendCurrentFeature(append);
-    if (const CFeature* stored = store.CurrentFeature())
-        m_host.RecordStored(*stored);
     if (!written) {
         // The vertex stays in memory; the surveyor must know the file lacks it.
+        // The monitoring server hears nothing of a record the file does not hold.
         Warn(this, LoadStringW(kStoreFailed) + store.LastWriteError());
         return false;
     }
+    if (const CFeature* stored = store.CurrentFeature())
+        m_host.RecordStored(*stored);
     if (!store.LastWriteWarning().empty())
         Warn(this, store.LastWriteWarning());
     return true;

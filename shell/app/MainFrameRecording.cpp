@@ -227,13 +227,14 @@ int CMainFrame::StoreVertex()
     CAlarmSound().Play(L"");
     if (m_dataFile.AppendCurrentFeature(true)) {
         m_autoWriteFailed = false;
+        // Told to the monitoring server once the file holds it.
+        RecordStored(*current);
     } else if (!m_autoWriteFailed) {
         // Said once: a box on every fix would bury the screen.
         m_autoWriteFailed = true;
         MessageBoxW(GetSafeHwnd(), LoadStringW(record_text::kStoreFailed) + m_dataFile.LastWriteError(), L"Warning",
                     MB_OK | MB_ICONEXCLAMATION);
     }
-    RecordStored(*current);
     const int vertices = static_cast<int>(current->vertices.size());
     if (m_hTopView)
         ::SendMessageW(m_hTopView, UM_RECORDCOUNT, 0, vertices);

@@ -5,6 +5,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/ui/ListCtrl.h"
 #include "platform/ui/TestDriver.h"
 #include "receiver/pages/StatePlane.h"
 #include "receiver/pages/StateSatPages.h"
@@ -223,6 +224,29 @@ TEST_F(SilentCasterTest, TheStatusLineSaysWhatTheLinkIsDoing)
     Frame().Link().Close(true);
     PumpUntilIdle();
     EXPECT_EQ(shown(), LoadStringW(IDS_PORT_CLOSED));
+}
+
+TEST_F(LiveFrameTest, TheFirstChannelBlockFillsTheSatellitePages)
+{
+    // The receiver is asked for channel data once in five seconds. Fifteen real
+    // seconds bring two or three blocks: the first one fills the satellite
+    // table, where every sixth alone left it empty for half a minute.
+    CView* table = nullptr;
+    ASSERT_TRUE(Frame().SwitchToView(42));
+    table = Frame().MasterFrame()->FindView(42);
+    ASSERT_NE(table, nullptr);
+    const auto shownPrns = [&] {
+        int prns = 0;
+        for (size_t i = 0; i < 12; ++i)
+            prns += Frame().m_solution.satellites[i].prn != 0;
+        return prns;
+    };
+    for (int s = 0; s < 60 && shownPrns() == 0; ++s)
+        Second();
+    EXPECT_GT(shownPrns(), 0);
+    auto* list = UiTestDriver().Get<CListCtrl>(1047, table);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->GetItemCount(), 0);
 }
 
 TEST_F(LiveFrameTest, StatusMenuOpensTheLivePages)

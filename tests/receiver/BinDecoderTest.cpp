@@ -44,32 +44,41 @@ TEST(BinDecoder, PositionFixtureDecodesEveryField)
     EXPECT_EQ(d.Age(kMsgPosition), 0);
 }
 
-TEST(BinDecoder, DopIsTakenOnEveryFourthArrival)
+TEST(BinDecoder, DopIsTakenOnTheFirstArrivalThenOnEveryFourth)
 {
     CBinDecoder d;
     const ByteVec m2 = ReadFixture("msg2.bin");
-    for (int arrival = 1; arrival <= 3; ++arrival) {
-        EXPECT_EQ(ParseAll(d, m2), std::vector<int32_t>{kMsgDop});
-        EXPECT_EQ(d.Dop().satsUsed, 0) << "arrival " << arrival;
-    }
-    ParseAll(d, m2);
+    EXPECT_EQ(ParseAll(d, m2), std::vector<int32_t>{kMsgDop});
     EXPECT_EQ(d.Dop().satsTracked, 13);
     EXPECT_EQ(d.Dop().satsUsed, 5);
     EXPECT_NEAR(d.Dop().hdop, 1.2, 1e-12);
     EXPECT_NEAR(d.Dop().vdop, 1.6, 1e-12);
+    // Blocks with other counts: the three after a decoded one are passed over.
+    ByteVec other(m2.begin() + 8, m2.end() - 4);
+    other[4] = 0xFF;  // eight satellites used
+    const ByteVec m2other = Block(kMsgDop, other);
+    for (int arrival = 2; arrival <= 4; ++arrival) {
+        EXPECT_EQ(ParseAll(d, m2other), std::vector<int32_t>{kMsgDop});
+        EXPECT_EQ(d.Dop().satsUsed, 5) << "arrival " << arrival;
+    }
+    ParseAll(d, m2other);
+    EXPECT_EQ(d.Dop().satsUsed, 8);
 
     // A 14-byte DOP block carries no vertical DOP.
     CBinDecoder shortDop;
     const ByteVec m2short = Block(kMsgDop, ByteVec(m2.begin() + 8, m2.begin() + 22));
-    for (int i = 0; i < 4; ++i) ParseAll(shortDop, m2short);
+    ParseAll(shortDop, m2short);
     EXPECT_NEAR(shortDop.Dop().hdop, 1.2, 1e-12);
     EXPECT_EQ(shortDop.Dop().vdop, 88.0);
 }
 
-TEST(BinDecoder, ChannelsAreTakenOnEverySixthArrival)
+TEST(BinDecoder, ChannelsAreTakenOnTheFirstArrivalThenOnEverySixth)
 {
     CBinDecoder d;
     const ByteVec m99 = ReadFixture("msg99.bin");
+    // Empty channels first: five more blocks are passed over, the sixth is taken.
+    const ByteVec empty = Block(kMsgChannels, ByteVec(m99.size() - 12, 0));
+    EXPECT_EQ(ParseAll(d, empty), std::vector<int32_t>{kMsgChannels});
     for (int i = 0; i < 5; ++i) ParseAll(d, m99);
     EXPECT_EQ(d.Channels()[0].prn, 0);
     EXPECT_EQ(ParseAll(d, m99), std::vector<int32_t>{kMsgChannels});

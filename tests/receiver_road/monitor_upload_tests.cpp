@@ -10,6 +10,7 @@
 
 #include "datascreens/record/RecordCorDlg.h"
 #include "datascreens/record/RecordCreateDlg.h"
+#include "platform/base/IoFaults.h"
 #include "platform/base/Text.h"
 #include "shell/app/MasterFrame.h"
 
@@ -127,6 +128,40 @@ TEST_F(MonitorUploadTest, EveryStoredRecordIsSentWithItsChecksumOverTheBytesSent
         std::snprintf(checksum, sizeof checksum, "%02X", gbk_peer::XorBetweenDollarAndStar(u));
         EXPECT_EQ(u.substr(star + 1), checksum) << i;
     }
+}
+
+TEST_F(MonitorUploadTest, ARecordTheDataFileDidNotTakeIsNotSent)
+{
+    Frame().m_params.m_SurveillePar.bSendRecordData = 1;
+    const auto storeByKey = [&](const wchar_t* name) {
+        D().OnNextDialog(RecordDlg::kTemplate, [&](CDialog& rec) {
+            FeedFix(0);
+            D().OnNextDialog(CreateDlg::kTemplate, [&](CDialog& c) {
+                D().SetEditText(CreateDlg::kName, name, &c);
+                D().Click(IDOK, &c);
+            });
+            D().Click(IDOK, &rec);
+        });
+        D().Key(kVkStore);
+        D().Pump();
+    };
+    {
+        // The data file refuses the record's line: the surveyor is told, the server is not.
+        IoFaultInjector fault;
+        fault.OnlyPathsContaining(".sog");
+        fault.FailOpenForWrite();
+        const size_t boxes = D().Boxes().Boxes().size();
+        D().Boxes().Answer(IDOK);
+        storeByKey(L"P1");
+        ASSERT_GT(D().Boxes().Boxes().size(), boxes);
+        EXPECT_EQ(D().Boxes().Boxes().back().caption, L"Warning");
+    }
+    EXPECT_TRUE(RecordUploads().empty());
+    // Stored, it is sent.
+    storeByKey(L"P2");
+    const std::vector<std::string> uploads = RecordUploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_NE(uploads[0].find("PT&P2&"), std::string::npos) << uploads[0];
 }
 
 }  // namespace
