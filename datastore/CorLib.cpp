@@ -136,9 +136,11 @@ bool CCorLib::Load() {
     auto take = [&](std::string_view bytes) {
         std::string_view f[7];
         int32_t kind = 0, source = 0;
-        if (lines.TooLong() || std::count(bytes.begin(), bytes.end(), ',') != 7) {
+        if (lines.TooLong() || std::count(bytes.begin(), bytes.end(), ',') != 7 ||
+            bytes.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
             // No point, and never made wide text (a damaged file may be one
-            // line of hundreds of megabytes).
+            // line of hundreds of megabytes). A CR or a NUL inside is damage,
+            // no text a person typed, and would not be written back as it stands.
         } else if (IsAscii(bytes)) {
             // ASCII is its own code in the pool: the fields go in as they are.
             if (CutLibraryLine(bytes, f, kind, source)) {
@@ -182,6 +184,8 @@ bool CCorLib::Load() {
 std::vector<std::wstring> CCorLib::UnparsedLines() const {
     return KeptLinesAsText(unparsed_, unparsedEnds_);
 }
+
+std::vector<std::string> CCorLib::UnparsedLineBytes() const { return KeptLinesAsBytes(unparsed_, unparsedEnds_); }
 
 bool CCorLib::ParseImportLine(const std::wstring& line, int32_t source, CorLibPoint& p) const {
     const wchar_t sep = nImportSeparator == 1 ? L' ' : L',';

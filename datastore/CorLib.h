@@ -62,6 +62,7 @@ public:
     void MarkModified() { modified_ = true; }
     // Lines that were no whole point, kept as their bytes and written back so.
     std::vector<std::wstring> UnparsedLines() const;
+    std::vector<std::string> UnparsedLineBytes() const;
 
     // Import angle notations: 0 dd.mmssss, 1 dd:mm:ss, 2 d, 3 seconds,
     // 4 with degree and minute signs, other: decimal degrees. Degrees result.

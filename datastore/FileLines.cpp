@@ -132,3 +132,15 @@ std::vector<std::wstring> KeptLinesAsText(std::string_view kept, const std::vect
     }
     return out;
 }
+
+std::vector<std::string> KeptLinesAsBytes(std::string_view kept, const std::vector<size_t>& ends)
+{
+    std::vector<std::string> out;
+    out.reserve(ends.size());
+    size_t begin = 0;
+    for (size_t end : ends) {
+        out.emplace_back(kept.substr(begin, end - begin));
+        begin = end;
+    }
+    return out;
+}

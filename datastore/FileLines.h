@@ -72,3 +72,5 @@ void WriteKeptLines(SafeFileWriter& writer, std::string_view kept, const std::ve
 
 // The same kept lines as text, one string each, for a caller to show.
 std::vector<std::wstring> KeptLinesAsText(std::string_view kept, const std::vector<size_t>& ends);
+// And as their bytes.
+std::vector<std::string> KeptLinesAsBytes(std::string_view kept, const std::vector<size_t>& ends);

@@ -290,8 +290,13 @@ bool CProject::SaveInfo(const std::wstring& path) {
     CParamFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return false;
     file.WriteString(kKeyFullPath, info.strFullPathName);
-    file.WriteString(kKeyCreated, FormatW(L"%d-%d-%d %d:%d:%.0f", info.nYear, info.nMonth, info.nDay, info.nHour,
-                                          info.nMinute, info.dSecond));
+    const ProjectInfo& r = createdRead_;
+    const bool asRead = !createdText_.empty() && r.nYear == info.nYear && r.nMonth == info.nMonth &&
+                        r.nDay == info.nDay && r.nHour == info.nHour && r.nMinute == info.nMinute &&
+                        r.dSecond == info.dSecond;
+    file.WriteString(kKeyCreated, asRead ? createdText_
+                                         : FormatW(L"%d-%d-%d %d:%d:%.0f", info.nYear, info.nMonth, info.nDay,
+                                                   info.nHour, info.nMinute, info.dSecond));
     file.WriteString(kKeyOperate, info.strOperate);
     file.WriteString(kKeyRemark, info.strRemark);
     file.WriteString(kKeyDataFile, info.strDataFileName);
@@ -303,7 +308,12 @@ bool CProject::LoadInfo(const std::wstring& path) {
     if (!file.Load(path)) return false;
     file.ReadString(kKeyFullPath, info.strFullPathName);
     std::wstring created;
-    if (file.ReadString(kKeyCreated, created)) ParseCreationTime(created, info);
+    createdText_.clear();
+    if (file.ReadString(kKeyCreated, created)) {
+        ParseCreationTime(created, info);
+        createdText_ = created;
+        createdRead_ = info;
+    }
     file.ReadString(kKeyOperate, info.strOperate);
     file.ReadString(kKeyRemark, info.strRemark);
     file.ReadString(kKeyDataFile, info.strDataFileName);

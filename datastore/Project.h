@@ -107,6 +107,10 @@ private:
     ProjectHost* host_;
     ProjectLock lock_;
     bool coordSysKept_ = false;
+    // The creation time as the project file wrote it, and what it read as: a
+    // save writes the text back as it was while the time is unchanged.
+    std::wstring createdText_;
+    ProjectInfo createdRead_;
 };
 
 // "Dec 20 2010": the program's build date, as the coordinate-system files carry it.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "datastore/FileLines.h"
 #include "datastore/TextLines.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/StringUtil.h"
@@ -54,6 +55,8 @@ PropertyTemplateList& PropertyTemplateList::operator=(const PropertyTemplateList
     copy.reserve(other.items_.size());
     for (const auto& item : other.items_) copy.push_back(std::make_unique<PropertyTemplate>(*item));
     items_ = std::move(copy);
+    keptBefore_ = other.keptBefore_;
+    keptAfter_ = other.keptAfter_;
     return *this;
 }
 
@@ -85,50 +88,76 @@ void PropertyTemplateList::RemoveAt(int index) {
 bool PropertyTemplateList::Load(const std::wstring& path) {
     std::wstring device = Trimmed(path);
     if (device.empty()) return false;
-    std::wstring text;
-    if (!ReadTextFile(device, text, CParamFile::kMaxFileBytes)) return false;
+    TextFileLines lines;
+    if (!lines.Open(device) || lines.FileSize() > CParamFile::kMaxFileBytes) return false;
 
+    std::vector<std::unique_ptr<PropertyTemplate>> items;
+    std::vector<std::string> before, after;
     PropertyTemplate* current = nullptr;
-    auto addOption = [&current](std::wstring option) {
-        if (current) current->AddOption(Trim(option));
-    };
-    TextLineCutter cutter(text);
-    std::wstring_view raw;
-    for (int n = 0; n < kMaxLines && cutter.Next(raw); ++n) {
-        std::wstring line = Trimmed(CutAtLineEnd(raw));
-        if (line.empty()) continue;
-        if (line == kTitleTag) {
+    int given = 0;  // titles and options read; each is one line when written back
+    auto take = [&](std::string_view bytes) {
+        if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+        if (IsBlankLine(bytes)) return;
+        // A CR inside a line would cut what follows it off a value.
+        if (given >= kMaxLines) {
+            after.emplace_back(bytes);
+            return;
+        }
+        if (lines.TooLong() || bytes.find('\r') != std::string_view::npos) {
+            before.emplace_back(bytes);
+            return;
+        }
+        const std::wstring line = Trimmed(MbToWide(bytes));
+        const std::wstring_view view(line);
+        if (view.substr(0, kTitleTag.size()) == kTitleTag) {
             // A template saved without a title: its options stay its own and
             // never join the template before it.
             auto item = std::make_unique<PropertyTemplate>();
+            item->strTitle = Trimmed(view.substr(kTitleTag.size()));
             current = item.get();
-            items_.push_back(std::move(item));
-        } else if (line.size() <= kTitleTag.size()) {
-            addOption(line);
-        } else if (std::wstring_view(line).substr(0, kTitleTag.size()) == kTitleTag) {
-            std::wstring title = Trimmed(std::wstring_view(line).substr(kTitleTag.size()));
-            if (title.empty()) continue;
-            auto item = std::make_unique<PropertyTemplate>();
-            item->strTitle = title;
-            current = item.get();
-            items_.push_back(std::move(item));
-        } else if (std::wstring_view(line).substr(0, kContentTag.size()) == kContentTag) {
-            addOption(std::wstring(std::wstring_view(line).substr(kContentTag.size())));
-        } else {
-            addOption(line);
+            items.push_back(std::move(item));
+            ++given;
+            return;
         }
-    }
-    addOption(std::wstring(cutter.Rest()));
+        if (!current) {
+            before.emplace_back(bytes);
+            return;
+        }
+        const bool tagged = line.size() > kContentTag.size() && view.substr(0, kContentTag.size()) == kContentTag;
+        const std::wstring option = tagged ? Trimmed(view.substr(kContentTag.size())) : line;
+        if (option.empty()) {
+            before.emplace_back(bytes);
+            return;
+        }
+        current->AddOption(option);
+        ++given;
+    };
+    while (lines.Next()) take(lines.Bytes());
+    if (lines.TakeRest()) take(lines.Bytes());
+    if (lines.Failed()) return false;
+    for (auto& item : items) items_.push_back(std::move(item));
+    for (auto& line : before) keptBefore_.push_back(std::move(line));
+    for (auto& line : after) keptAfter_.push_back(std::move(line));
     return true;
+}
+
+std::vector<std::string> PropertyTemplateList::KeptLines() const {
+    std::vector<std::string> all = keptBefore_;
+    all.insert(all.end(), keptAfter_.begin(), keptAfter_.end());
+    return all;
 }
 
 bool PropertyTemplateList::Save(const std::wstring& path) const {
     std::wstring device = Trimmed(path);
     if (device.empty()) return false;
+    std::string bytes;
+    for (const auto& line : keptBefore_) bytes += line + "\r\n";
     std::wstring text;
     for (const auto& item : items_) {
         text += std::wstring(kTitleTag) + item->strTitle + L"\r\n";
         for (const auto& option : item->Options()) text += std::wstring(kContentTag) + option + L"\r\n";
     }
-    return static_cast<bool>(SafeWriteFile(device, WideToMb(text)));
+    bytes += WideToMb(text);
+    for (const auto& line : keptAfter_) bytes += line + "\r\n";
+    return static_cast<bool>(SafeWriteFile(device, bytes));
 }

@@ -43,14 +43,28 @@ public:
     bool MoveUp(int index);
     bool MoveDown(int index);
     void RemoveAt(int index);
-    void FreeStorage() { items_.clear(); }
+    // The templates go; lines kept from the file stay for the next save.
+    void ClearTemplates() { items_.clear(); }
+    void FreeStorage() {
+        items_.clear();
+        keptBefore_.clear();
+        keptAfter_.clear();
+    }
 
-    // Appends the templates of a ".pm" file to those already held.
+    // Appends the templates of a ".pm" file to those already held. Lines that
+    // belong to no template (before the first title, holding a stray CR, too
+    // long for a value, past the file's bound of lines) are kept as their bytes.
     bool Load(const std::wstring& path);
-    // Rewrites the ".pm" file safely. An empty list writes an empty file, so
-    // templates the user deleted do not come back at the next open.
+    // Rewrites the ".pm" file safely: the kept lines that came before the
+    // templates, the templates, then the kept lines past the bound, each kept
+    // line byte for byte. An empty list writes no template, so templates the
+    // user deleted do not come back at the next open.
     bool Save(const std::wstring& path) const;
+    // The kept lines, as their bytes, in the order they are written back.
+    std::vector<std::string> KeptLines() const;
 
 private:
     std::vector<std::unique_ptr<PropertyTemplate>> items_;
+    std::vector<std::string> keptBefore_;
+    std::vector<std::string> keptAfter_;
 };

@@ -112,11 +112,13 @@ bool ParseSogLine(std::wstring_view line, SogLineData& out) {
     r.localSecond = n.second;
 
     out.id = n.ints[0];
+    // Only the writer's own words: a damaged one ("[LI\0NE]") is no record, where
+    // reading it as a point would turn a line into points at the next rewrite.
     const std::wstring_view section = f[1];
-    out.form = section.find(L"[POINT]") != std::wstring_view::npos     ? kFormPoint
-               : section.find(L"[LINE]") != std::wstring_view::npos    ? kFormLine
-               : section.find(L"[SURFACE]") != std::wstring_view::npos ? kFormSurface
-                                                                        : kFormPoint;
+    if (section == L"[POINT]") out.form = kFormPoint;
+    else if (section == L"[LINE]") out.form = kFormLine;
+    else if (section == L"[SURFACE]") out.form = kFormSurface;
+    else return false;
     FeatureAttributes& a = out.attributes;
     a = FeatureAttributes{};
     a.id = out.id;

@@ -10,7 +10,8 @@
 
 #include "platform/base/DeviceFs.h"
 
-inline void WriteFuzzInput(const std::wstring& devicePath, const uint8_t* data, size_t size) {
+// Sets up the run's device root once.
+inline void UseFuzzDeviceRoot() {
     static bool ready = [] {
         // In memory where there is a memory file system: readers that rewrite
         // (a sync and a rename for each) then cost no disk.
@@ -24,8 +25,17 @@ inline void WriteFuzzInput(const std::wstring& devicePath, const uint8_t* data, 
         return true;
     }();
     if (!ready) std::abort();
+}
+
+// Writes a file below the device root in use.
+inline void WriteDeviceBytes(const std::wstring& devicePath, const uint8_t* data, size_t size) {
     CreateDirectoryW(DeviceParent(devicePath));
     std::ofstream out(*ResolveHostPath(devicePath), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out.flush()) std::abort();
+}
+
+inline void WriteFuzzInput(const std::wstring& devicePath, const uint8_t* data, size_t size) {
+    UseFuzzDeviceRoot();
+    WriteDeviceBytes(devicePath, data, size);
 }

@@ -302,7 +302,7 @@ void CDataFileRecordCorPropertyManageDlg::OnClear()
     if (MessageBoxW(GetSafeHwnd(), LoadStringW(kClearAll), L"Warning", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     m_list.DeleteAllItems();
-    m_templates.FreeStorage();
+    m_templates.ClearTemplates();
 }
 
 void CDataFileRecordCorPropertyManageDlg::OnImport()

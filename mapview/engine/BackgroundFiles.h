@@ -12,6 +12,10 @@ inline constexpr int kBackgroundShapefile = 9;
 
 struct BackgroundFileList {
     std::vector<BackgroundFileItem> items;
+    // Lines of the list's file that named no entry, as their bytes; written back after the entries.
+    std::vector<std::string> keptLines;
+    // Text after the file's last line end (a torn line): no entry, written back last as it was.
+    std::string keptRest;
 };
 
 // 8 for ".dxf", 9 for ".shp" (any letter case, the last five characters decide), else 0.

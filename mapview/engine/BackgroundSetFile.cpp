@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
 #include "platform/base/SafeWrite.h"
+#include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
 #include "shell/settings/ParamFile.h"
 
@@ -18,28 +20,30 @@ std::wstring TrimStart(std::wstring s)
     return s.substr(i);
 }
 
-// The leading whole number of a text, as a C library reads it; 0 when none.
-int LeadingInt(const std::wstring& text)
+// A shown flag: a whole number, blanks around it allowed.
+bool ReadFlag(const std::wstring& text, int& flag)
 {
+    const std::wstring trimmed = Trimmed(text);
     size_t i = 0;
-    while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-    long long v = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) v = std::min(v * 10 + (text[i] - L'0'), 2147483648LL);
-    v = negative ? -v : v;
-    return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    if (i < trimmed.size() && (trimmed[i] == L'+' || trimmed[i] == L'-')) ++i;
+    if (i == trimmed.size()) return false;
+    for (size_t k = i; k < trimmed.size(); ++k)
+        if (trimmed[k] < L'0' || trimmed[k] > L'9') return false;
+    const std::optional<int32_t> value = ParseSettingInt(trimmed);
+    if (!value) return false;
+    flag = *value;
+    return true;
 }
 
-// One line: the flag before the first comma; the path runs to the last comma, so a
-// path holding commas reads back whole (the writer ends every line with one).
+// One line: the flag before the first comma, then the path. The writer ends every
+// line with a comma, so a path holding commas reads back whole: it runs to the last
+// comma, or to the line's end when the line does not end with one.
 bool ParseLine(const std::wstring& line, int& flag, std::wstring& path)
 {
     const size_t first = line.find(L',');
-    if (line.size() <= 4 || first == std::wstring::npos) return false;
-    flag = LeadingInt(line.substr(0, first));
+    if (line.size() <= 4 || first == std::wstring::npos || !ReadFlag(line.substr(0, first), flag)) return false;
     const size_t last = line.rfind(L',');
-    path = last > first ? line.substr(first + 1, last - first - 1) : line.substr(first + 1);
+    path = last > first && last + 1 == line.size() ? line.substr(first + 1, last - first - 1) : line.substr(first + 1);
     return true;
 }
 
@@ -52,19 +56,31 @@ bool ReadList(BackgroundFileList& list, const std::wstring& rawPath, Complete co
     // A list of a few files is a settings file: one beyond their bound is not a list.
     if (!ReadWholeFile(path, bytes, CParamFile::kMaxFileBytes)) return false;
     list.items.clear();
-    const std::wstring text = MbToWide(bytes);
+    list.keptLines.clear();
+    list.keptRest.clear();
+    const bool anyLf = bytes.find('\n') != std::string::npos;
     size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.find(L'\r', start);
-        if (end == std::wstring::npos) break;  // text after the last line end is not a line
-        std::wstring line = text.substr(start, end - start);
+    while (start < bytes.size()) {
+        // A line ends at LF, or at CR in a file without LF; no byte of a
+        // multibyte character is either.
+        size_t end = bytes.find(anyLf ? '\n' : '\r', start);
+        if (end == std::string::npos) {
+            // Text after the last line end is not a line.
+            if (!Trimmed(MbToWide(std::string_view(bytes).substr(start))).empty()) list.keptRest = bytes.substr(start);
+            break;
+        }
+        std::string_view raw(bytes.data() + start, end - start);
         start = end + 1;
-        if (size_t cr = line.find(L'\r'); cr != std::wstring::npos) line.resize(cr);
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         BackgroundFileItem item;
-        if (!ParseLine(line, item.enabled, item.path)) continue;
-        complete(item);
-        list.items.push_back(item);
+        // A CR or a NUL inside the line is damage that would cut the path short.
+        if (raw.find_first_of(std::string_view("\r\0", 2)) == std::string_view::npos &&
+            ParseLine(MbToWide(raw), item.enabled, item.path)) {
+            complete(item);
+            list.items.push_back(item);
+        } else if (!Trimmed(MbToWide(raw)).empty()) {
+            list.keptLines.emplace_back(raw);
+        }
     }
     return true;
 }
@@ -80,7 +96,10 @@ bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& 
     }
     std::wstring text;
     for (const BackgroundFileItem& item : list.items) text += FormatW(L"%d,%s,\r\n", item.enabled, item.path.c_str());
-    const FileResult written = SafeWriteFile(path, WideToMb(text));
+    std::string bytes = WideToMb(text);
+    for (const std::string& line : list.keptLines) bytes += line + "\r\n";
+    bytes += list.keptRest;
+    const FileResult written = SafeWriteFile(path, bytes);
     if (!written && reason) *reason = written.message;
     return written.ok;
 }

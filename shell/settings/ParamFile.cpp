@@ -1,6 +1,7 @@
 #include "shell/settings/ParamFile.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/base/Format.h"
 #include "platform/base/SafeWrite.h"
@@ -65,6 +66,7 @@ bool CParamFile::Open(const std::wstring& path, UINT flags) {
     failed_ = false;
     lastError_.clear();
     pending_.clear();
+    written_.clear();
     const bool writes = (flags & (CFile::modeWrite | CFile::modeReadWrite)) != 0;
     const bool creates = (flags & CFile::modeCreate) != 0;
     const bool truncates = creates && !(flags & CFile::modeNoTruncate);
@@ -85,11 +87,12 @@ bool CParamFile::Open(const std::wstring& path, UINT flags) {
     return true;
 }
 
-bool CParamFile::WriteLine(const std::wstring& key, const std::wstring& value) {
+bool CParamFile::WriteLine(const std::wstring& key, const std::wstring& value, Kind kind) {
     if (mode_ == Mode::Closed) return false;
     const std::string bytes = WideToMb(L"[" + OneLine(key) + L"]" + OneLine(value) + L"\r\n");
     if (mode_ == Mode::Replace) {
         pending_ += bytes;
+        written_.emplace(OneLine(key), kind);
         return true;
     }
     const FileResult result = AppendRecord(path_, bytes);
@@ -100,17 +103,61 @@ bool CParamFile::WriteLine(const std::wstring& key, const std::wstring& value) {
     return result.ok;
 }
 
-bool CParamFile::WriteString(const std::wstring& key, const std::wstring& value) { return WriteLine(key, value); }
+bool CParamFile::WriteString(const std::wstring& key, const std::wstring& value) {
+    return WriteLine(key, value, Kind::Text);
+}
 
-bool CParamFile::WriteInt(const std::wstring& key, int32_t value) { return WriteLine(key, FormatW(L"%d", value)); }
+bool CParamFile::WriteInt(const std::wstring& key, int32_t value) {
+    return WriteLine(key, FormatW(L"%d", value), Kind::Int);
+}
 
 bool CParamFile::WriteDouble(const std::wstring& key, double value) {
-    return WriteLine(key, FormatW(L"%.10f", value));
+    return WriteLine(key, FormatW(L"%.10f", value), Kind::Double);
+}
+
+std::string CParamFile::KeptLinesOfReplacedFile() const {
+    std::string old;
+    if (GetFileAttributesW(path_) == INVALID_FILE_ATTRIBUTES || !ReadWholeFile(path_, old, kMaxFileBytes)) return {};
+    std::string kept;
+    std::unordered_set<std::wstring> seen;  // keys whose first line was passed
+    // A line runs to the next CR or LF, as the reader cuts it; no byte of a
+    // multibyte character is either.
+    size_t start = 0;
+    while (start < old.size()) {
+        size_t end = old.find_first_of("\r\n", start);
+        const bool ended = end != std::string::npos;
+        if (!ended) end = old.size();
+        const std::string_view line(old.data() + start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        // Only the line the reader takes for a key is superseded by the
+        // written one: its first, ended line, when its value is what the
+        // writer's kind can read. Later lines of the key and damaged values are
+        // text the reader never took, kept as they are.
+        bool superseded = false;
+        if (line.front() == '[') {
+            const std::wstring text = MbToWide(line);
+            const size_t close = text.find(L']');
+            const std::wstring key = close == std::wstring::npos ? std::wstring() : text.substr(1, close - 1);
+            const auto it = close == std::wstring::npos ? written_.end() : written_.find(key);
+            if (it != written_.end() && seen.insert(key).second && ended) {
+                const std::wstring_view value = std::wstring_view(text).substr(close + 1);
+                superseded = it->second == Kind::Text || (it->second == Kind::Int ? ParseSettingInt(value).has_value()
+                                                                                 : ParseSettingDouble(value).has_value());
+            }
+        }
+        if (superseded) continue;
+        kept.append(line);
+        kept += "\r\n";
+    }
+    return kept;
 }
 
 bool CParamFile::Close() {
     if (mode_ == Mode::Closed) return false;
     if (mode_ == Mode::Replace) {
+        pending_ += KeptLinesOfReplacedFile();
+        written_.clear();
         const FileResult result = SafeWriteFile(path_, pending_);
         if (!result) {
             failed_ = true;

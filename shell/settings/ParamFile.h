@@ -3,8 +3,12 @@
 //
 // Writing: Open, Write*..., Close. Opened with CFile::modeCreate | CFile::modeWrite
 // the lines are collected and Close replaces the file safely (temporary file,
-// fsync, rename), so a failure leaves the old file whole. Opened with
-// CFile::modeWrite alone the file must exist and each line is appended in one write.
+// fsync, rename), so a failure leaves the old file whole. The replaced file's
+// lines that this writer did not supersede (other keys, text that is no
+// "[key]value" line, a number this writer's key could not read) follow the
+// written ones byte for byte: a rewrite never loses what it did not understand.
+// Opened with CFile::modeWrite alone the file must exist and each line is
+// appended in one write.
 //
 // Reading: Load, then Read*/FindValue. A key is found only at the start of a line;
 // its value runs to the line's end. A line without a line end is not trusted (it
@@ -13,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/base/DeviceFs.h"
 
@@ -55,12 +60,16 @@ public:
     static constexpr uint64_t kMaxFileBytes = 16u << 20;
 
 private:
-    bool WriteLine(const std::wstring& key, const std::wstring& value);
+    enum class Kind { Text, Int, Double };
+    bool WriteLine(const std::wstring& key, const std::wstring& value, Kind kind);
+    // The replaced file's lines that no written line supersedes, each with CR LF.
+    std::string KeptLinesOfReplacedFile() const;
 
     enum class Mode { Closed, Replace, Append };
     Mode mode_ = Mode::Closed;
     std::wstring path_;
     std::string pending_;  // lines of a replacing write, written at Close
+    std::unordered_map<std::wstring, Kind> written_;  // keys of a replacing write
     bool failed_ = false;
     std::wstring lastError_;
     std::wstring text_;

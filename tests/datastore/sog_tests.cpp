@@ -481,6 +481,13 @@ TEST_F(SogFile, LinesWithAShiftedOrDamagedFieldAreKeptButNotRead) {
         replaced(L",2448,", L",,"),
         good.substr(0, 30) + good,  // a torn line glued to the next by an old writer
         replaced(L",N,", (L",N" + std::wstring(70000, L'N') + L",").c_str()),  // longer than any record written
+        // A damaged section word is no record: read as a point, a line would become points at the next rewrite.
+        [&good] {
+            std::wstring line = good;
+            return line.replace(line.find(L"[POINT]"), 7, std::wstring(L"[LI\0NE]", 7));
+        }(),
+        replaced(L"[POINT]", L"[LINE]x"),
+        replaced(L"[POINT]", L"UNKNOW"),
     };
     for (const auto& line : bad) {
         WriteBytes(kSog, Mb(good + line));

@@ -147,9 +147,10 @@ TEST_F(ParamFileTest, OpenModesReplaceOrAppend) {
     {
         CParamFile file;
         ASSERT_TRUE(file.Open(path_, CFile::modeCreate | CFile::modeWrite));
-        file.WriteInt(L"Only.n", 4);
+        file.WriteInt(L"Old.n", 4);
     }  // the destructor closes a file left open
-    EXPECT_EQ(HostBytes(path_), "[Only.n]4\r\n");
+    // The replaced value goes; the keys this writer does not write stay, after it.
+    EXPECT_EQ(HostBytes(path_), "[Old.n]4\r\n[Torn.n]2\r\n[New.n]3\r\n");
 
     CParamFile file;
     EXPECT_FALSE(file.Open(L"\\Application Data\\Missing", CFile::modeWrite));
@@ -157,6 +158,43 @@ TEST_F(ParamFileTest, OpenModesReplaceOrAppend) {
     EXPECT_FALSE(file.Open(L"\\Application Data", CFile::modeCreate | CFile::modeWrite));
     EXPECT_FALSE(file.WriteInt(L"Not.Open", 1));
     EXPECT_EQ(GetFileAttributesW(L"\\Application Data\\Missing"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A rewrite replaces only the row the reader took for each key it writes; every
+// other row of the replaced file follows the written ones byte for byte.
+TEST_F(ParamFileTest, RewriteKeepsWhatItDidNotTake) {
+    PutHostBytes(path_,
+                 "[A.n]1\r\n"          // taken: replaced
+                 "[A.n]5\r\n"          // a later row of the key: the reader never took it
+                 "[B.d]abc\r\n"        // not a number: damage, kept
+                 "[C.str]x\r\n"        // any text is a text: replaced
+                 "\xb2\xe2\xca\xd4 free text\r\n"
+                 "[Other.n]7\r"         // a key this writer does not write
+                 "\r\n"                 // empty lines are no rows
+                 "[D.n]9");             // torn: never taken
+    CParamFile file;
+    ASSERT_TRUE(file.Open(path_, CFile::modeCreate | CFile::modeWrite));
+    file.WriteInt(L"A.n", 2);
+    file.WriteDouble(L"B.d", 0.5);
+    file.WriteString(L"C.str", L"y");
+    file.WriteInt(L"D.n", 3);
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(HostBytes(path_),
+              "[A.n]2\r\n[B.d]0.5000000000\r\n[C.str]y\r\n[D.n]3\r\n"
+              "[A.n]5\r\n[B.d]abc\r\n\xb2\xe2\xca\xd4 free text\r\n[Other.n]7\r\n[D.n]9\r\n");
+    // What is read is what was written: the kept rows come after.
+    CParamFile read;
+    ASSERT_TRUE(read.Load(path_));
+    int32_t n = 0;
+    double d = 0;
+    EXPECT_TRUE(read.ReadInt(L"A.n", n));
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(read.ReadDouble(L"B.d", d));
+    EXPECT_EQ(d, 0.5);
+    EXPECT_TRUE(read.ReadInt(L"D.n", n));
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(read.ReadInt(L"Other.n", n));
+    EXPECT_EQ(n, 7);
 }
 
 TEST_F(ParamFileTest, FailedLoadLeavesEveryReadAbsent) {

@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "shell/settings/ParamFile.h"
+#include "tests/FuzzBounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzMemoryBound bound(size);
     CParamFile file;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     file.LoadBytes(bytes);
