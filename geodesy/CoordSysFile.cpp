@@ -5,6 +5,7 @@
 
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
+#include "shell/helpers/ValueRange.h"
 #include "shell/settings/ParamFile.h"
 
 namespace {
@@ -69,7 +70,7 @@ int CCoordSysFile::Write(const std::wstring& path, int create) {
     }
     for (const Entry& e : kEntries) {
         switch (e.kind) {
-        case Kind::Header: file.WriteString(e.key, L""); break;
+        case Kind::Header: file.WriteHeader(e.key); break;
         case Kind::Text: file.WriteString(e.key, m_params.*e.text); break;
         case Kind::Int: file.WriteInt(e.key, m_params.*e.integer); break;
         case Kind::Double: file.WriteDouble(e.key, m_params.*e.number); break;
@@ -117,6 +118,60 @@ bool ReadWholeDouble(const CParamFile& file, const wchar_t* key, double& out)
     return true;
 }
 
+// Each number within what a real coordinate system can have, in the units the
+// entries take it in: a file of 1e308 would put every position at NaN.
+bool InRanges(const CoordSysParams& p)
+{
+    constexpr double kArcSecondsPerRadian = 206264.80624709636;
+    constexpr double kDegreesPerRadian = 57.29577951308232;
+    const struct {
+        Quantity kind;
+        double value;
+    } checks[] = {
+        {Quantity::kSemiMajorAxis, p.szdDa},
+        {Quantity::kInverseFlattening, p.szdDf},
+        {Quantity::kLongitude, p.szdCenter},
+        {Quantity::kFalseOffset, p.szlTx},
+        {Quantity::kFalseOffset, p.szlTy},
+        {Quantity::kProjectionScale, p.szdTk},
+        {Quantity::kLongitude, p.szdTlon},
+        {Quantity::kProjectionHeight, p.szdTHigh},
+        {Quantity::kLatitude, p.szdProjectLat},
+        {Quantity::kDatumShift, p.szddx},
+        {Quantity::kDatumShift, p.szddy},
+        {Quantity::kDatumShift, p.szddz},
+        {Quantity::kDatumRotation, p.szdWx * kArcSecondsPerRadian},
+        {Quantity::kDatumRotation, p.szdWy * kArcSecondsPerRadian},
+        {Quantity::kDatumRotation, p.szdWz * kArcSecondsPerRadian},
+        {Quantity::kDatumScale, p.szddK * 1e6},
+        {Quantity::kPlaneShift, p.szdCx1},
+        {Quantity::kPlaneShift, p.szdCy1},
+        {Quantity::kPlaneRotation, p.szdCa1 * kDegreesPerRadian},
+        {Quantity::kPlaneScale, p.szdCk1},
+        {Quantity::kGridCoordinate, p.PlaneOrgx},
+        {Quantity::kGridCoordinate, p.PlaneOrgy},
+        {Quantity::kCorrection, p.VerParVerAdd},
+        {Quantity::kHeightSlope, p.VerParVerNorthSlope},
+        {Quantity::kHeightSlope, p.VerParVerEastSlope},
+        {Quantity::kGridCoordinate, p.VerParVerOrgx},
+        {Quantity::kGridCoordinate, p.VerParVerOrgy},
+        {Quantity::kFittingCoefficient, p.szdNiheA0},
+        {Quantity::kFittingCoefficient, p.szdNiheA1},
+        {Quantity::kFittingCoefficient, p.szdNiheA2},
+        {Quantity::kFittingCoefficient, p.szdNiheA3},
+        {Quantity::kFittingCoefficient, p.szdNiheA4},
+        {Quantity::kFittingCoefficient, p.szdNiheA5},
+        {Quantity::kGridCoordinate, p.szdNiheX0},
+        {Quantity::kGridCoordinate, p.szdNiheY0},
+        {Quantity::kCorrection, p.szdCorrectX},
+        {Quantity::kCorrection, p.szdCorrectY},
+        {Quantity::kCorrection, p.szdCorrectH},
+    };
+    for (const auto& c : checks)
+        if (!InRange(c.kind, c.value)) return false;
+    return true;
+}
+
 // Every key the writer emits, each wholly a value of its kind, and a figure and
 // projection the engine can compute with (the editor refuses the others too).
 bool ReadWhole(const CParamFile& file, CoordSysParams& p)
@@ -135,7 +190,7 @@ bool ReadWhole(const CParamFile& file, CoordSysParams& p)
             break;
         }
     }
-    return p.szdDa > 0 && p.szdDf > 1 && p.szdTk > 0 && (p.nDifang == 0 || p.szdCk1 > 0);
+    return p.szdDa > 0 && p.szdDf > 1 && p.szdTk > 0 && (p.nDifang == 0 || p.szdCk1 > 0) && InRanges(p);
 }
 
 }  // namespace

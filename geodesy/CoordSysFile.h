@@ -19,8 +19,9 @@ public:
     // when every line reached the disk; LastError() then says why not.
     int Write(const std::wstring& path, int create);
     // Returns 1 when the file holds a whole coordinate system: every key the
-    // writer emits, each wholly a number where numbers belong, an ellipsoid and
-    // scales the engine can use. Otherwise (missing, empty, cut short, garbage,
+    // writer emits, each wholly a number where numbers belong and within what a
+    // real system can have (the entries' ranges), an ellipsoid and scales the
+    // engine can use. Otherwise (missing, empty, cut short, garbage,
     // UTF-16 ...) returns 0, leaves the record as it was and says why in LastError().
     int Read(const std::wstring& path);
     // The same from a file's bytes already in memory.

@@ -98,6 +98,8 @@ bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& 
     for (const BackgroundFileItem& item : list.items) text += FormatW(L"%d,%s,\r\n", item.enabled, item.path.c_str());
     std::string bytes = WideToMb(text);
     for (const std::string& line : list.keptLines) bytes += line + "\r\n";
+    // The rest stays a rest only behind an LF: in a file without one a CR ends lines.
+    if (list.keptRest.find('\r') != std::string::npos && bytes.find('\n') == std::string::npos) bytes += "\r\n";
     bytes += list.keptRest;
     const FileResult written = SafeWriteFile(path, bytes);
     if (!written && reason) *reason = written.message;

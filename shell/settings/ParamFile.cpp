@@ -115,6 +115,8 @@ bool CParamFile::WriteDouble(const std::wstring& key, double value) {
     return WriteLine(key, FormatW(L"%.10f", value), Kind::Double);
 }
 
+bool CParamFile::WriteHeader(const std::wstring& key) { return WriteLine(key, L"", Kind::Header); }
+
 std::string CParamFile::KeptLinesOfReplacedFile() const {
     std::string old;
     if (GetFileAttributesW(path_) == INVALID_FILE_ATTRIBUTES || !ReadWholeFile(path_, old, kMaxFileBytes)) return {};
@@ -142,8 +144,12 @@ std::string CParamFile::KeptLinesOfReplacedFile() const {
             const auto it = close == std::wstring::npos ? written_.end() : written_.find(key);
             if (it != written_.end() && seen.insert(key).second && ended) {
                 const std::wstring_view value = std::wstring_view(text).substr(close + 1);
-                superseded = it->second == Kind::Text || (it->second == Kind::Int ? ParseSettingInt(value).has_value()
-                                                                                 : ParseSettingDouble(value).has_value());
+                switch (it->second) {
+                    case Kind::Text: superseded = true; break;
+                    case Kind::Header: superseded = value.empty(); break;
+                    case Kind::Int: superseded = ParseSettingInt(value).has_value(); break;
+                    case Kind::Double: superseded = ParseSettingDouble(value).has_value(); break;
+                }
             }
         }
         if (superseded) continue;

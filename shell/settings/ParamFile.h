@@ -34,6 +34,9 @@ public:
     bool WriteString(const std::wstring& key, const std::wstring& value);
     bool WriteInt(const std::wstring& key, int32_t value);
     bool WriteDouble(const std::wstring& key, double value);  // "%.10f"
+    // A group header: the key with an empty value, which no reader takes, so a
+    // rewrite replaces only the replaced file's empty row of the key.
+    bool WriteHeader(const std::wstring& key);
     // False when anything since Open failed to reach the disk.
     bool Close();
     // The reason of the last failure, for the caller's message ("" when none).
@@ -60,7 +63,7 @@ public:
     static constexpr uint64_t kMaxFileBytes = 16u << 20;
 
 private:
-    enum class Kind { Text, Int, Double };
+    enum class Kind { Text, Int, Double, Header };
     bool WriteLine(const std::wstring& key, const std::wstring& value, Kind kind);
     // The replaced file's lines that no written line supersedes, each with CR LF.
     std::string KeptLinesOfReplacedFile() const;

@@ -83,8 +83,8 @@ struct Kind {
 std::string ParCheck(Damage how)
 {
     const std::wstring par = L"PLProject.par";
-    // A stretched version text still leaves a whole system; 1e308 values are values.
-    const bool whole = how == Damage::LongLines || how == Damage::HugeCounts;
+    // A stretched version text still leaves a whole system; 1e308 values are no system's.
+    const bool whole = how == Damage::LongLines;
     if (whole)
         return NotSaid(par) + (Program().m_coordSys.CorSysName == L"Project"
                                    ? ""

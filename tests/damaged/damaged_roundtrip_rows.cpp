@@ -120,7 +120,6 @@ std::vector<DamagedRow> Rows()
         };
         par.finish = StopProgram;
         par.mayChange = startWrites;
-        if (p.values.front() == "1e308") par.waitsFor = "numbers read from files held to the entries' ranges";
         rows.push_back(par);
     }
     return rows;

@@ -133,6 +133,12 @@ TEST_F(CoordSysFileTest, DamagedFilesAreRefusedAndTheRecordKept) {
         {"a number that is not finite", replaced("[szdTk]1.0000000000", "[szdTk]1e999")},
         {"a flattening of 0", replaced("[szdDf]298.3000000000", "[szdDf]0")},
         {"a scale of 0", replaced("[szdTk]1.0000000000", "[szdTk]0.0")},
+        // Finite, but what no real system has: each would put every position at NaN or far away.
+        {"a central meridian of 1e308", replaced("[szdCenter]0.0000000000", "[szdCenter]1e308")},
+        {"a false northing of 1e308", replaced("[szlTx]0.0000000000", "[szlTx]1e308")},
+        {"a seven-parameter shift of 1e308", replaced("[szddx]0.0000000000", "[szddx]1e308")},
+        {"a scale difference of 1", replaced("[szddK]0.0000000000", "[szddK]1")},
+        {"a slope of 2", replaced("[VerParVerNorthSlope]0.0000000000", "[VerParVerNorthSlope]2")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,11 +150,14 @@ TEST_F(CoordSysFileTest, DamagedFilesAreRefusedAndTheRecordKept) {
         ExpectSameRecord(file.Params(), FullFixtureValues());
         EXPECT_FALSE(file.ReadBytes(c.bytes));
     }
-    // Blanks around a value and huge but finite values are still values.
-    PutDeviceFile(L"\\odd.par", replaced("[szdCenter]0.0000000000", "[szdCenter] 1e308 "));
+    // Blanks around a value, an exponent, a negative zero and a denormal are values in range.
+    std::string odd = replaced("[szdCenter]0.0000000000", "[szdCenter] 1.17e2 ");
+    odd.replace(odd.find("[szddy]0.0000000000"), 19, "[szddy]-0");
+    odd.replace(odd.find("[szddz]0.0000000000"), 19, "[szddz]4.9e-324");
+    PutDeviceFile(L"\\odd.par", odd);
     CCoordSysFile file;
     ASSERT_EQ(file.Read(L"\\odd.par"), 1);
-    EXPECT_EQ(file.Params().szdCenter, 1e308);
+    EXPECT_EQ(file.Params().szdCenter, 117);
 }
 
 TEST_F(CoordSysFileTest, TinyRotationsAreWrittenAsZero) {

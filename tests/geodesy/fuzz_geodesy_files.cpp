@@ -40,10 +40,11 @@ std::vector<roundtrip::Key> Keys(const std::string& fresh) {
     for (std::string_view row : roundtrip::SettingRows(fresh)) {
         const std::wstring text = MbToWide(row);
         const std::wstring key = text.substr(1, text.find(L']') - 1), value = text.substr(key.size() + 2);
+        if (value.empty() && key != L"szVersion" && key != L"CorSysName" && key != L"szDatum")
+            continue;  // a group header, which no reader takes
         roundtrip::Kind kind = roundtrip::Kind::Double;
         if (std::find(std::begin(ints), std::end(ints), key) != std::end(ints)) kind = roundtrip::Kind::Int;
-        else if (value.empty() || key == L"szVersion" || key == L"CorSysName" || key == L"szDatum")
-            kind = roundtrip::Kind::Text;
+        else if (key == L"szVersion" || key == L"CorSysName" || key == L"szDatum") kind = roundtrip::Kind::Text;
         keys.push_back({key, kind});
     }
     return keys;
