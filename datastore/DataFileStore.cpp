@@ -131,6 +131,12 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     bool reserved = false;
     bool anyText = false;  // a kept line that is more than blanks
     SogLineData data;
+    // A line that gives no vertex, kept as its bytes.
+    auto keep = [&](std::string_view bytes) {
+        unparsed.append(bytes);
+        unparsedEnds.push_back(unparsed.size());
+        anyText = true;
+    };
     auto take = [&](size_t rawLength, std::wstring_view line, std::string_view bytes) {
         if (lines.TooLong() || rawLength <= kShortestRecordLine || !ParseSogLine(line, data) ||
             data.record.gpsWeek < 1486) {
@@ -148,10 +154,15 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
             features.Reserve(static_cast<size_t>(lines.FileSize() / std::max<size_t>(rawLength * 3 / 4, 1)) + 1);
             reserved = true;
         }
+        bool created = false;
         if (!current || current->attributes.id != data.id || current->attributes.form != data.form) {
             // Ids are unique within a file read this way: the list is the search.
             CFeature* found = features.FindById(data.id);
+            // A row of a feature of another kind (a line's corner tagged as a
+            // point) would change kind at the next rewrite: it stays as it stands.
+            if (found && found->attributes.form != data.form) return keep(bytes);
             if (!found) {
+                created = true;
                 const size_t before = current ? std::max<size_t>(current->vertices.size(), 1) : 1;
                 found = features.Append(std::move(data.attributes), data.id);
                 found->display = display;
@@ -161,6 +172,14 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
             }
             current = found;
         }
+        // Every row of a feature carries the feature's name, remark, antenna
+        // height and properties; one that differs would lose its own at the
+        // next rewrite, so it stays as it stands.
+        const FeatureAttributes& held = current->attributes;
+        if (!created && (held.name != data.attributes.name || held.remark != data.attributes.remark ||
+                         held.antennaHeight != data.attributes.antennaHeight ||
+                         held.extProperties != data.attributes.extProperties))
+            return keep(bytes);
         // Each line is one vertex; a later line for the same point index
         // replaces the earlier one (a re-measured corner).
         // Indices normally grow along a file, so the common case appends
@@ -176,6 +195,13 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
 
     while (lines.Next()) {
         const std::wstring_view raw = lines.Text();
+        std::string_view bytes = lines.Bytes();
+        if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+        // A CR inside the line would cut what follows it off: the line is kept whole, as no record.
+        if (!lines.TooLong() && bytes.find('\r') != std::string_view::npos) {
+            keep(bytes);
+            continue;
+        }
         const std::wstring_view line = CutAtLineEnd(raw);
         // A CR ending the line counts toward its length; the bytes kept are the line's own.
         take(raw.size(), line, CutBytesAtLineEnd(lines.Bytes()));
@@ -200,6 +226,8 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
 std::vector<std::wstring> CDataFileStore::UnparsedLines() const {
     return KeptLinesAsText(unparsed_, unparsedEnds_);
 }
+
+std::vector<std::string> CDataFileStore::UnparsedLineBytes() const { return KeptLinesAsBytes(unparsed_, unparsedEnds_); }
 
 bool CDataFileStore::AppendCurrentFeature(bool append) {
     if (!current_) return false;

@@ -68,6 +68,7 @@ public:
     // Lines of the record file that gave no vertex; kept and written back so
     // that a rewrite never loses what the surveyor stored.
     std::vector<std::wstring> UnparsedLines() const;
+    std::vector<std::string> UnparsedLineBytes() const;
     // Whether the file last read holds text but not one line of it gave a record:
     // it opens empty with its lines kept, which the surveyor must be told, unlike
     // a fresh file of nothing or of blank lines.

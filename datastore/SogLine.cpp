@@ -5,6 +5,7 @@
 
 #include "datastore/TextHygiene.h"
 #include "platform/base/Format.h"
+#include "shell/helpers/ValueRange.h"
 
 namespace {
 constexpr int kFixedFields = 20;
@@ -94,6 +95,8 @@ std::wstring FormatSogLine(const FeatureAttributes& a, int32_t pointIndex, const
 }
 
 bool ParseSogLine(std::wstring_view line, SogLineData& out) {
+    // A NUL is damage, never text a surveyor stored, and the writer could not give it back.
+    if (line.find(L'\0') != std::wstring_view::npos) return false;
     thread_local std::vector<std::wstring_view> fields;
     std::vector<std::wstring_view>& f = fields;
     SplitCommaTerminated(line, f);
@@ -148,6 +151,10 @@ bool ParseSogLine(std::wstring_view line, SogLineData& out) {
     for (double v : {r.latitude, r.longitude, r.height, a.antennaHeight, r.pdop, r.hdop, r.vdop, r.localSecond,
                      r.gpsSeconds, static_cast<double>(r.residualSigma)})
         if (!std::isfinite(v)) return false;
+    // Nor is a position no survey can have: the line stays as it stands.
+    if (!InRange(Quantity::kLatitude, r.latitude) || !InRange(Quantity::kLongitude, r.longitude) ||
+        !InRange(Quantity::kHeight, r.height) || !InRange(Quantity::kAntennaHeight, a.antennaHeight))
+        return false;
     FillUtcFromGpsTime(r);
     return true;
 }

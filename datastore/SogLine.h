@@ -21,7 +21,8 @@ struct SogLineData {
 
 // Parses a line (without its line end). False when the line cannot give a
 // vertex: not a whole record of the layout above (cut short, a field shifted
-// or damaged, a section word other than "[POINT]", "[LINE]" or "[SURFACE]"),
-// or dated outside 2008..2222. The record has its UTC date and time from its
-// GPS time, which the line keeps.
+// or damaged, a section word other than "[POINT]", "[LINE]" or "[SURFACE]", a
+// NUL anywhere), dated outside 2008..2222, or placed where no survey can be (a
+// latitude, longitude, height or antenna height outside the entries' ranges).
+// The record has its UTC date and time from its GPS time, which the line keeps.
 bool ParseSogLine(std::wstring_view line, SogLineData& out);

@@ -44,7 +44,7 @@ bool ParseLine(const std::wstring& line, int& flag, std::wstring& path)
     if (line.size() <= 4 || first == std::wstring::npos || !ReadFlag(line.substr(0, first), flag)) return false;
     const size_t last = line.rfind(L',');
     path = last > first && last + 1 == line.size() ? line.substr(first + 1, last - first - 1) : line.substr(first + 1);
-    return true;
+    return !path.empty();  // an entry names a file
 }
 
 template <class Complete>

@@ -4,11 +4,14 @@
 // every line the reader kept unparsed, byte for byte. Used by the fuzz targets
 // and by the property tests over generated rows.
 #pragma once
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "datastore/CorLib.h"
+#include "datastore/DataFileStore.h"
+#include "datastore/SogLine.h"
 #include "datastore/Project.h"
 #include "datastore/PropertyTemplate.h"
 #include "platform/base/Format.h"
@@ -108,6 +111,69 @@ inline std::string ProjectRoundTrip(std::string_view input) {
     CProject again;
     if (!again.LoadInfo(L"\\p.plp")) return "the save did not load";
     if (ProjectMeaning(again.info) != ProjectMeaning(project.info)) return "the project changed";
+    return {};
+}
+
+inline std::vector<std::wstring> SogLines(const CDataFileStore& store) {
+    std::vector<std::wstring> lines;
+    for (int i = 0; i < store.GetFeatureCount(); ++i) {
+        const CFeature* f = store.GetFeature(i);
+        for (const auto& v : f->vertices) lines.push_back(FormatSogLine(f->attributes, PointIndexOf(v), v));
+    }
+    return lines;
+}
+
+// A data file (".sog"). Every row the store did not keep unparsed must be a
+// record whose last row for its feature and point index is in the save as the
+// writer writes that row (numbers at its precision, texts as they were); every
+// kept row is in the save byte for byte; the save reads back as the same records.
+inline std::string SogRoundTrip(std::string_view input) {
+    WriteInput(L"\\f.sog", input);
+    RecordPar settings;
+    settings.nRecordForm = 1;
+    settings.nSmoothTimes = 3;
+    CDataFileStore store(&settings);
+    if (!store.Load(L"\\f.sog", nullptr)) return "the data file did not load";
+    if (!store.Save()) return "the data file was not saved";
+    std::string saved;
+    if (!ReadWholeFile(L"\\f.sog", saved)) return "the save cannot be read";
+    const std::vector<std::string> kept = store.UnparsedLineBytes();
+    std::string missing;
+    if (!HoldsEveryRow(saved, kept, CutRows(), &missing)) return "kept row lost: " + missing;
+
+    // The rows taken, each as the writer writes it, the last one for each vertex.
+    std::unordered_multiset<std::string_view> keptRows(kept.begin(), kept.end());
+    const std::unordered_multiset<std::string_view> allKept = keptRows;
+    std::map<std::pair<int32_t, int32_t>, std::wstring> taken;
+    SogLineData row;
+    for (std::string_view bytes : Rows(input)) {
+        if (IsBlank(bytes)) continue;
+        if (auto it = keptRows.find(bytes); it != keptRows.end()) {
+            keptRows.erase(it);
+            continue;
+        }
+        if (!ParseSogLine(MbToWide(bytes), row)) return "a row neither read nor kept: " + std::string(bytes);
+        // Read as the kind its own section word names, never as another.
+        const size_t comma = bytes.find(',');
+        if (bytes.substr(comma + 1, bytes.find(',', comma + 1) - comma - 1) != WideToMb(SectionWordOfForm(row.form)))
+            return "a row read as another kind: " + std::string(bytes);
+        taken[{row.id, PointIndexOf(row.record)}] = FormatSogLine(row.attributes, PointIndexOf(row.record), row.record);
+    }
+    std::map<std::pair<int32_t, int32_t>, std::wstring> written;
+    for (std::string_view bytes : Rows(saved)) {
+        if (IsBlank(bytes) || allKept.count(bytes)) continue;
+        if (ParseSogLine(MbToWide(bytes), row))
+            written[{row.id, PointIndexOf(row.record)}] = FormatSogLine(row.attributes, PointIndexOf(row.record), row.record);
+    }
+    for (const auto& [key, line] : taken) {
+        auto it = written.find(key);
+        if (it == written.end()) return "a record was lost: " + WideToUtf8(line);
+        if (it->second != line) return "a record changed: " + WideToUtf8(line) + " became " + WideToUtf8(it->second);
+    }
+    CDataFileStore again(&settings);
+    if (!again.Load(L"\\f.sog", nullptr)) return "the save did not load";
+    if (SogLines(again) != SogLines(store)) return "the records read back differ";
+    if (again.UnparsedLineBytes() != kept) return "the kept rows changed";
     return {};
 }
 

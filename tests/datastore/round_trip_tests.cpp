@@ -93,6 +93,25 @@ TEST_F(RoundTripTest, TemplatesKeepTheirOptionsAndTheLinesBeforeThem) {
         roundtrip::TemplatesRoundTrip);
 }
 
+TEST_F(RoundTripTest, DataFileKeepsItsRecordsAndEveryRowItCannotRead) {
+    Over(
+        [](Rows& r) {
+            static const char* const words[] = {"[POINT]", "[LINE]", "[SURFACE]"};
+            std::string file;
+            for (int id = 1 + r.Pick(4); id > 0; --id) {
+                const std::string head = std::to_string(id) + "," + words[r.Pick(3)] + ",";
+                const std::string attributes = r.Word() + ",30.5" + std::to_string(r.Pick(9)) + ",114.25,20.000,1.800,";
+                for (int corner = r.Pick(4); corner >= 0; --corner)
+                    file += head + std::to_string(corner) + "," + attributes.substr(0, attributes.find(',')) +
+                            ",30.50" + std::to_string(r.Pick(10)) + "0000000,114.2500000000," + r.Number() +
+                            ",1.800,note,9,Fixed,4,1.20,0.80,1.00,1,0.0100,2012-05-06 07:08:09.00,1686,200000," +
+                            (r.Pick(2) ? "a,b," : "") + "\r\n";
+            }
+            return file;
+        },
+        roundtrip::SogRoundTrip);
+}
+
 TEST_F(RoundTripTest, ProjectFileKeepsItsInfoAndOtherRows) {
     Over(
         [](Rows& r) {

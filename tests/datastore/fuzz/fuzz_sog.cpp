@@ -1,32 +1,20 @@
-// The record file reader on arbitrary bytes. A rewrite ends a torn last line,
-// which may then read as a record, and a record's rewrite drops text after its
-// last comma; after those two normalising steps, reading and rewriting must
-// give back the same bytes.
+// The record file reader on arbitrary bytes. The first save keeps every row the
+// reader took with the same meaning (each vertex as the writer writes it, read as
+// the kind its own section word names) and every other row byte for byte, and
+// reads back as the same records.
+#include <cstdio>
 #include <cstdlib>
 
-#include "datastore/DataFileStore.h"
-#include "tests/FuzzDevice.h"
-
-namespace {
-std::string RoundTrip(const std::wstring& from, const std::wstring& to, const RecordPar& settings) {
-    CDataFileStore store(&settings);
-    if (!store.Load(from, nullptr)) std::abort();
-    store.SetFilePath(to);
-    if (!store.Save()) std::abort();
-    std::string bytes;
-    if (!ReadWholeFile(to, bytes)) std::abort();
-    return bytes;
-}
-}  // namespace
+#include "tests/FuzzBounds.h"
+#include "tests/datastore/StoreRoundTrips.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    WriteFuzzInput(L"\\f.sog", data, size);
-    RecordPar settings;
-    settings.nRecordForm = 1;
-    settings.nSmoothTimes = 3;
-    RoundTrip(L"\\f.sog", L"\\g.sog", settings);
-    std::string twice = RoundTrip(L"\\g.sog", L"\\h.sog", settings);
-    std::string thrice = RoundTrip(L"\\h.sog", L"\\i.sog", settings);
-    if (twice != thrice) std::abort();
+    FuzzMemoryBound bound(size);
+    UseFuzzDeviceRoot();
+    const std::string broke = roundtrip::SogRoundTrip(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!broke.empty()) {
+        std::fprintf(stderr, "%s\n", broke.c_str());
+        std::abort();
+    }
     return 0;
 }
