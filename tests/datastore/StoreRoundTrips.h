@@ -11,6 +11,7 @@
 
 #include "datastore/CorLib.h"
 #include "datastore/DataFileStore.h"
+#include "datastore/FileLines.h"
 #include "datastore/SogLine.h"
 #include "datastore/Project.h"
 #include "datastore/PropertyTemplate.h"
@@ -147,7 +148,7 @@ inline std::string SogRoundTrip(std::string_view input) {
     std::map<std::pair<int32_t, int32_t>, std::wstring> taken;
     SogLineData row;
     for (std::string_view bytes : Rows(input)) {
-        if (IsBlank(bytes)) continue;
+        if (IsBlankLine(bytes)) continue;  // blank as the reader judges it
         if (auto it = keptRows.find(bytes); it != keptRows.end()) {
             keptRows.erase(it);
             continue;
@@ -161,7 +162,7 @@ inline std::string SogRoundTrip(std::string_view input) {
     }
     std::map<std::pair<int32_t, int32_t>, std::wstring> written;
     for (std::string_view bytes : Rows(saved)) {
-        if (IsBlank(bytes) || allKept.count(bytes)) continue;
+        if (IsBlankLine(bytes) || allKept.count(bytes)) continue;
         if (ParseSogLine(MbToWide(bytes), row))
             written[{row.id, PointIndexOf(row.record)}] = FormatSogLine(row.attributes, PointIndexOf(row.record), row.record);
     }
