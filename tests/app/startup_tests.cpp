@@ -364,8 +364,11 @@ TEST_F(AppTest, DamagedLastProjectFileFallsBackToTheDefault)
         Start();
         EXPECT_EQ(Frame().m_project.info.strFullPathName, L"Application Data\\PLProject\\PLProject.plp")
             << bytes.substr(0, 60);
+        // The record is rewritten; a row it never took (the garbage) stays after it, byte for byte.
+        const bool taken = bytes.rfind("[PelagorLastProjectFullName]", 0) == 0;
         EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\PelagorSystem"),
-                  "[PelagorLastProjectFullName]Application Data\\PLProject\\PLProject.plp\r\n");
+                  "[PelagorLastProjectFullName]Application Data\\PLProject\\PLProject.plp\r\n" +
+                      (taken ? std::string() : bytes + "\r\n"));
         Stop();
     }
 }
