@@ -2,7 +2,9 @@
 # Decode throughput of the image library beside the peers decoding the same
 # files: djpeg (libjpeg-turbo), pngtopnm, tifftopnm and giftopnm (netpbm).
 # Builds the benchmark in the release preset (unless given one), makes the
-# pictures on first use (ImageMagick), and prints megapixels per second for each.
+# pictures on first use (ImageMagick), then times our decoder as a program beside
+# each peer on the same file, the two taking turns round by round in fresh
+# processes (PELAGOR_BENCH_ROUNDS rounds, default 5).
 #   scripts/bench_image_vs_peer.sh [path/to/image_decode_bench [benchmark flags]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,27 +23,20 @@ if ! "$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 
   exit 1
 fi
 
-# Best of three runs of a peer, in megapixels per second.
-peer() {
-    local name="$1" pixels="$2"; shift 2
-    local best=""
-    command -v "$1" > /dev/null || { echo "bench_image_vs_peer: $1 is missing (scripts/setup installs it)" >&2; exit 1; }
-    for _ in 1 2 3; do
-        local start end
-        start=$(date +%s.%N)
-        "$@" > /dev/null 2>&1 || { echo "bench_image_vs_peer: $* failed" >&2; exit 1; }
-        end=$(date +%s.%N)
-        best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) print t; else print b }')
-    done
-    awk -v n="$name" -v p="$pixels" -v t="$best" 'BEGIN { printf "%-28s %8.1f ms %8.1f MP/s\n", n, t * 1000, p / t / 1e6 }'
-}
 d="$PELAGOR_IMAGE_BENCH_DIR"
-# The large JPEG as a program against djpeg, taking turns round by round.
+# The program timed is the benchmark itself, not a stand-in that runs it in rounds.
+ours="$bench"
+[ -n "${PELAGOR_BENCH_BIN:-}" ] && [ -x "$PELAGOR_BENCH_BIN/image/image_decode_bench" ] &&
+  ours="$PELAGOR_BENCH_BIN/image/image_decode_bench"
+rounds="${PELAGOR_BENCH_ROUNDS:-5}"
+for peer in djpeg pngtopnm tifftopnm giftopnm; do
+  command -v "$peer" > /dev/null || { echo "bench_image_vs_peer: $peer is missing (scripts/setup installs it)" >&2; exit 1; }
+done
 pair_row jpeg_program "decode a 4096 x 4096 JPEG as a program" "djpeg -dct int" 1
-pair_rounds jpeg_program "${PELAGOR_BENCH_ROUNDS:-5}" "$bench" --decode "$d/bench_4096.jpg" -- \
-  djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
-echo "peers (best of 3, whole program including start-up and output):"
-peer "djpeg -dct int" $((4096 * 4096)) djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
-peer "pngtopnm" $((4096 * 4096)) pngtopnm "$d/bench_4096.png"
-peer "tifftopnm" $((4096 * 4096)) tifftopnm "$d/bench_4096.tif"
-peer "giftopnm" $((1024 * 1024)) giftopnm "$d/bench_1024.gif"
+pair_rounds jpeg_program "$rounds" "$ours" --decode "$d/bench_4096.jpg" -- djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
+pair_row png_program "decode a 4096 x 4096 PNG as a program" "pngtopnm"
+pair_rounds png_program "$rounds" "$ours" --decode "$d/bench_4096.png" -- pngtopnm "$d/bench_4096.png"
+pair_row tiff_program "decode a 4096 x 4096 LZW TIFF as a program" "tifftopnm"
+pair_rounds tiff_program "$rounds" "$ours" --decode "$d/bench_4096.tif" -- tifftopnm "$d/bench_4096.tif"
+pair_row gif_program "decode a 1024 x 1024 GIF as a program" "giftopnm"
+pair_rounds gif_program "$rounds" "$ours" --decode "$d/bench_1024.gif" -- giftopnm "$d/bench_1024.gif"

@@ -357,17 +357,6 @@ def timed_lines(text):
     return out
 
 
-def best(runs):
-    """Best wall and CPU time of the rounds, and the largest peak."""
-    wall = min(r[0] for r in runs)
-    cpu = min(r[1] for r in runs)
-    peaks = [r[2] for r in runs if r[2] is not None]
-    text = f"{fmt_ms(wall * 1000)} wall, {fmt_ms(cpu * 1000)} CPU"
-    if peaks:
-        text += f", peak {fmt_kb(max(peaks))}"
-    return text
-
-
 def median(values):
     v = sorted(values)
     n = len(v)
@@ -418,26 +407,19 @@ def datastore_rows(logs):
 
 
 def corlib_rows(logs):
-    text = read_log(logs / "corlib_vs_gdal.log")
-    t = timed_lines(text)
-    sizes = file_sizes(text)
-    out = []
-    for n, shown in (("10000", "10,000"), ("100000", "100,000"), ("1000000", "1,000,000")):
-        ours_runs, peer_runs = t.get(f"pelagor read {n}"), t.get(f"ogr2ogr read {n}")
-        if not ours_runs or not peer_runs:
-            continue
-        ours, _ = median_of(ours_runs)
-        peer, _ = median_of(peer_runs)
-        size = sizes.get(f"lib{n}")
-        peaks = [r[2] for r in ours_runs if r[2] is not None]
-        aim, verdict = "—", ""
-        if n == "1000000" and size and peaks:
-            ratio = max(peaks) * 1024 / size
-            ours += f"; {ratio:.2f} times the file's {size / 1e6:.0f} MB"
-            aim, verdict = "peak at most 3 times the file", "yes" if ratio <= 3 else "**no**"
-        out.append((f"read the coordinate library of {shown} points as a program, median of {len(ours_runs)}", ours,
-                    f"GDAL ogr2ogr -f Memory: {peer}", aim, verdict))
-    return out
+    """The memory aim of the coordinate library read as a program: its peak against the file."""
+    path = logs / "corlib_vs_gdal.log"
+    sides = pair_rounds_of(path).get("corlib_read_1000000", {})
+    size = file_sizes(read_log(path)).get("lib1000000")
+    ours, peer = sides.get("ours", {}), sides.get("peer", {})
+    if not ours or not size:
+        return []
+    ratio = max(r[2] for r in ours.values()) * 1024 / size
+    return [("peak memory reading the coordinate library of 1,000,000 points as a program, "
+             f"largest of {len(ours)} rounds",
+             f"{fmt_kb(max(r[2] for r in ours.values()))}; {ratio:.2f} times the file's {size / 1e6:.0f} MB",
+             f"GDAL ogr2ogr -f Memory: {fmt_kb(max(r[2] for r in peer.values()))}" if peer else "—",
+             "peak at most 3 times the file", "yes" if ratio <= 3 else "**no**")]
 
 
 def process_rows(logs, section):
@@ -447,35 +429,25 @@ def process_rows(logs, section):
         rows_out += corlib_rows(logs)
     if section == "datastore_bench":
         rows_out += datastore_rows(logs)
-    if section == "live_bench":
-        text = read_log(logs / "live_vs_gpsdecode.log")
-        t = timed_lines(text)
-        if "pelagor decoder" in t and "gpsdecode -j" in t:
-            counts = lambda who: ", ".join(f"{n} of type {k}" for k, n in re.findall(
-                who + r", type (\d+): (\d+) messages", text))
-            rows_out.append(("decode ten hours of RTCM 2 corrections (3.5 MB) as a program, best of 3",
-                             best(t["pelagor decoder"]) + f"; {counts('pelagor decoder')}",
-                             "gpsd gpsdecode -j: " + best(t["gpsdecode -j"]) + f"; {counts('gpsdecode')}", "", ""))
-    if section == "raster_bench":
-        t = timed_lines(read_log(logs / "raster_bench.log"))
-        for who, runs in t.items():
-            if who.startswith("djpeg"):
-                rows_out.append(("decode the whole 4096 x 4096 picture as one JPEG, best of 3", "—",
-                             "djpeg -dct int: " + best(runs), "", ""))
     return rows_out
 
 
-IMAGE_PEER = re.compile(r"^(\S+(?: -dct int)?)\s+([\d.]+) ms\s+([\d.]+) MP/s")
 IMAGE_PEER_OF = {"BM_DecodeJpeg": "djpeg -dct int", "BM_DecodePng": "pngtopnm", "BM_DecodeTiff": "tifftopnm",
                  "BM_DecodeGif": "giftopnm"}
+# The image script's pairs of programs: row -> (peer, pixels of its picture).
+IMAGE_PROGRAM_ROWS = {"jpeg_program": ("djpeg -dct int", 4096 * 4096), "png_program": ("pngtopnm", 4096 * 4096),
+                      "tiff_program": ("tifftopnm", 4096 * 4096), "gif_program": ("giftopnm", 1024 * 1024)}
 
 
 def image_peers(logs):
+    """peer -> its program's median time and megapixels a second, from the image script's pairs."""
     out = {}
-    for line in read_log(logs / "image_decode_bench.log").splitlines():
-        m = IMAGE_PEER.match(line)
-        if m:
-            out[m.group(1)] = f"{m.group(1)} (program): {fmt_ms(float(m.group(2)))}, {float(m.group(3)):.0f} MP/s"
+    pairs = pair_rounds_of(logs / "image_decode_bench.log")
+    for row, (name, pixels) in IMAGE_PROGRAM_ROWS.items():
+        peer = pairs.get(row, {}).get("peer")
+        if peer:
+            wall = median([r[0] for r in peer.values()])
+            out[name] = f"{name} (program, median of {len(peer)}): {fmt_ms(wall * 1000)}, {pixels / wall / 1e6:.0f} MP/s"
     return out
 
 
@@ -510,6 +482,16 @@ def section_of_log(stem, programs):
     return stem if stem in programs else stem.split("_vs_")[0] + "_bench"
 
 
+def pair_rounds_of(path):
+    """row -> side -> round -> (wall s, CPU s, peak KB, load) from a log's pair-round lines."""
+    rounds = {}
+    for m in map(PAIR_ROUND.match, read_log(path).splitlines()):
+        if m:
+            rounds.setdefault(m.group(1), {}).setdefault(m.group(3), {})[int(m.group(2))] = (
+                float(m.group(4)), float(m.group(5)) + float(m.group(6)), int(m.group(7)), float(m.group(8)))
+    return rounds
+
+
 def side_text(rounds):
     walls = [r[0] for r in rounds.values()]
     text = f"{fmt_ms(median(walls) * 1000)} wall, {fmt_ms(median([r[1] for r in rounds.values()]) * 1000)} CPU"
@@ -530,22 +512,20 @@ def pair_entries(logs, programs):
     (scripts/bench_pairs.sh): whole programs, ours beside the peer, in rounds."""
     out = {}
     for path in sorted(logs.glob("*.log")):
-        declared, rounds = {}, {}
-        for line in read_log(path).splitlines():
-            m = PAIR_ROW.match(line)
-            if m:
-                declared.setdefault(m.group(1), m.groups()[1:])
-                continue
-            m = PAIR_ROUND.match(line)
-            if m:
-                wall, cpu = float(m.group(4)), float(m.group(5)) + float(m.group(6))
-                rounds.setdefault(m.group(1), {}).setdefault(m.group(3), {})[int(m.group(2))] = (
-                    wall, cpu, int(m.group(7)), float(m.group(8)))
+        declared = {}
+        for m in filter(None, map(PAIR_ROW.match, read_log(path).splitlines())):
+            declared.setdefault(m.group(1), m.groups()[1:])
+        rounds = pair_rounds_of(path)
         section = section_of_log(path.stem, programs)
         for row_id, (what, peer_label, aim) in declared.items():
             sides = rounds.get(row_id, {})
             ours, peer = sides.get("ours", {}), sides.get("peer", {})
             if not ours:
+                # Declared but never timed (a side failed): shown, so that it is not lost.
+                out.setdefault(section, []).append(
+                    {"key": f"{section}/{row_id}", "what": what, "ours": "no timed round (see the log)",
+                     "peer": peer_label, "ratios": [], "aim": f"at most {float(aim):g} times the peer's time" if aim
+                     else "—", "verdict": "**no**" if aim else "", "has_peer": True, "loads": [], "ms": None})
                 continue
             ratios = [ours[k][0] / peer[k][0] for k in sorted(ours) if k in peer and peer[k][0] > 0]
             entry = {"key": f"{section}/{row_id}", "what": f"{what}, median of {len(ours)} fresh processes",
@@ -628,7 +608,7 @@ def watch(entry, before, before_name):
         if ratio is not None and old.get("ratio"):
             if ratio > SLOWER_RATIO * old["ratio"] and ratio - old["ratio"] > 0.02:
                 notes.append(f"**slower** than {before_name}: {old['ratio']:.2f} then {ratio:.2f} of the peer{load}")
-        elif old.get("ms") and entry["ms"] > SLOWER_TIME * old["ms"]:
+        elif old.get("ms") and entry["ms"] and entry["ms"] > SLOWER_TIME * old["ms"]:
             notes.append(f"**slower** than {before_name}: {fmt_ms(old['ms'])} then {fmt_ms(entry['ms'])}{load}")
     return "; ".join(notes)
 
