@@ -59,8 +59,12 @@ struct CSerialPort::Session {
     int fd = -1;
     int wakeFd = -1;
     HANDLE readerStop = 0, writerStop = 0;
+    // Set at each queued write, so the writer takes it at once.
+    HANDLE writeReady = 0;
     HANDLE reader = 0, writer = 0;
     DWORD writerId = 0;
+    // Bytes handed to the writer and not yet written (or given up).
+    std::atomic<size_t> queued{0};
     std::shared_ptr<Targets> targets;
     std::atomic<bool> stopping{false};
     std::atomic<bool> lost{false};
@@ -73,7 +77,7 @@ struct CSerialPort::Session {
     ~Session()
     {
         CloseDevice();
-        for (HANDLE h : {reader, writer, readerStop, writerStop})
+        for (HANDLE h : {reader, writer, readerStop, writerStop, writeReady})
             if (h) CloseHandle(h);
         if (wakeFd >= 0) ::close(wakeFd);
     }
@@ -204,12 +208,14 @@ void CSerialPort::Session::WriterLoop()
             if (msg.hwnd == 0 && msg.message == kSerialWriteMessage) {
                 std::unique_ptr<uint8_t[]> bytes(reinterpret_cast<uint8_t*>(msg.wParam));
                 if (!stopping) WriteAll(bytes.get(), size_t(msg.lParam));
+                queued -= size_t(msg.lParam);
             } else if (msg.hwnd != 0) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
         }
-        if (WaitForSingleObject(writerStop, 500) == WAIT_OBJECT_0) break;
+        const HANDLE wake[2] = {writerStop, writeReady};
+        if (WaitForMultipleObjects(2, wake, FALSE, 500) == WAIT_OBJECT_0) break;
     }
     MSG msg;
     while (PeekMessageW(&msg, 0, kSerialWriteMessage, kSerialWriteMessage, PM_REMOVE))
@@ -271,7 +277,8 @@ bool CSerialPort::Open(int port, DWORD baud, int /*parity*/, int /*byteSize*/, i
     s->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     s->readerStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     s->writerStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (s->wakeFd < 0 || !s->readerStop || !s->writerStop) {
+    s->writeReady = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (s->wakeFd < 0 || !s->readerStop || !s->writerStop || !s->writeReady) {
         session_.reset();
         return false;
     }
@@ -325,15 +332,25 @@ bool CSerialPort::WriteRaw(const uint8_t* bytes, size_t length)
     return false;
 }
 
-bool CSerialPort::PostWrite(const uint8_t* bytes, size_t length)
+bool CSerialPort::PostWrite(const uint8_t* bytes, size_t length, size_t maxQueued)
 {
     if (!IsOpen() || !session_->writerId || length == 0) return false;
+    Session& s = *session_;
+    // Only this thread adds to the count, so it cannot pass the bound between the check and the add.
+    if (s.queued.load() + length > maxQueued) return false;
     auto* copy = new uint8_t[length];
     std::copy(bytes, bytes + length, copy);
-    if (PostThreadMessageW(session_->writerId, kSerialWriteMessage, WPARAM(copy), LPARAM(length))) return true;
+    s.queued += length;
+    if (PostThreadMessageW(s.writerId, kSerialWriteMessage, WPARAM(copy), LPARAM(length))) {
+        SetEvent(s.writeReady);
+        return true;
+    }
+    s.queued -= length;
     delete[] copy;
     return false;
 }
+
+size_t CSerialPort::QueuedBytes() const { return session_ ? session_->queued.load() : 0; }
 
 bool CSerialPort::SetBaud(DWORD rate)
 {

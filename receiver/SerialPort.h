@@ -50,8 +50,12 @@ public:
     // write; a failed write closes the port.
     bool Write(const std::wstring& text);
     bool WriteRaw(const uint8_t* bytes, size_t length);
-    // Queues a copy of the bytes for the writer thread.
-    bool PostWrite(const uint8_t* bytes, size_t length);
+    // Queues a copy of the bytes for the writer thread and returns at once;
+    // nothing is queued (false) when the bytes would put more than maxQueued
+    // bytes in the queue: a device that does not keep up loses the newest.
+    bool PostWrite(const uint8_t* bytes, size_t length, size_t maxQueued = SIZE_MAX);
+    // Bytes queued for the writer and not yet written.
+    size_t QueuedBytes() const;
     bool SetBaud(DWORD rate);
     // Non-zero on success, 0 when closed or the code is unknown.
     DWORD EscapeFunction(DWORD code);

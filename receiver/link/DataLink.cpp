@@ -13,6 +13,9 @@ constexpr int kModeSerial = 1;
 constexpr int kModeModule = 2;
 constexpr uint32_t kModuleLine = 7;
 constexpr uint32_t kModuleSerialLine = 11;
+// Corrections waiting for the module port: about two seconds at 115200 baud.
+// A flood beyond what the port takes is dropped here, never waited for.
+constexpr size_t kMaxForwardQueued = 24 * 1024;
 
 }  // namespace
 
@@ -73,7 +76,8 @@ bool CDataLink::IsOpen() const {
 bool CDataLink::SetModuleBaud(DWORD rate) { return modulePort_.IsOpen() && modulePort_.SetBaud(rate); }
 
 bool CDataLink::ForwardToReceiver(const uint8_t* bytes, size_t length) {
-    return modulePort_.IsOpen() && modulePort_.WriteRaw(bytes, length);
+    // Queued for the port's writer: a full port never holds up the caller.
+    return modulePort_.IsOpen() && modulePort_.PostWrite(bytes, length, kMaxForwardQueued);
 }
 
 bool CDataLink::SendString(const std::wstring& text) {

@@ -36,6 +36,8 @@ public:
     UINT SecondMessage() const { return secondMessage_; }
     bool IsOpen() const;
     bool SetModuleBaud(DWORD rate);
+    // Hands the bytes to the module port without waiting; false when they were
+    // dropped (port closed, or too much already waiting for it).
     bool ForwardToReceiver(const uint8_t* bytes, size_t length);
     bool SendString(const std::wstring& text);
     std::wstring DescribeTarget() const;

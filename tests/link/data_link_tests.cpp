@@ -100,6 +100,47 @@ TEST(DataLink, ModuleModeOpenCloseAndReset) {
     SerialPortMap::ClearAll();
 }
 
+TEST(DataLink, AFloodOfCorrectionsNeverWaitsForAModuleThatDoesNotRead) {
+    Pty module;
+    SerialPortMap::Set(3, module.path);
+    ParameterSet settings;
+    settings.m_PublicPar.GPRSCOM.nCOM = 3;
+    settings.m_PublicPar.GPRSCOM.nBaud = 115200;
+    settings.m_RealtimePar.nExtSourceConnectMode = 2;
+    CDataLink link(&settings, nullptr);
+    ASSERT_TRUE(link.Open());
+    EXPECT_EQ(module.ReadUntil("VARNO,OPEN,ON,ON\r\n", 1), "VARNO,OPEN,ON,ON\r\n");
+    // Nobody reads the module's end: a hundred chunks of a caster's flood are
+    // far more than the line and the link's queue hold together.
+    const size_t chunk = 4000;
+    std::vector<int> taken;
+    for (int i = 0; i < 100; ++i) {
+        const std::vector<uint8_t> bytes(chunk, static_cast<uint8_t>(i));
+        if (link.ForwardToReceiver(bytes.data(), bytes.size())) taken.push_back(i);
+    }
+    // The port stays open through the flood (a write that gave up would have
+    // closed it); what it could not take was dropped, the rest kept.
+    EXPECT_TRUE(link.ModulePort().IsOpen());
+    ASSERT_FALSE(taken.empty());
+    EXPECT_LT(taken.size(), 100u);
+    // Read now, the device gets every chunk the link took, whole and in order.
+    std::string expected;
+    for (int i : taken) expected.append(chunk, static_cast<char>(i));
+    std::string got;
+    for (int i = 0; i < 3000 && got.size() < expected.size(); ++i) {
+        got += module.Drain();
+        if (got.size() < expected.size()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(got == expected) << got.size() << " bytes of " << expected.size();
+    // Once the line keeps up again, corrections pass as before.
+    const uint8_t rtcm[] = {0x59, 0x66, 0x40};
+    EXPECT_TRUE(link.ForwardToReceiver(rtcm, sizeof rtcm));
+    EXPECT_EQ(module.ReadUntil(std::string(reinterpret_cast<const char*>(rtcm), sizeof rtcm), 1),
+              std::string(reinterpret_cast<const char*>(rtcm), sizeof rtcm));
+    link.Close(true);
+    SerialPortMap::ClearAll();
+}
+
 TEST(DataLink, MissingPortsAreReportedNotHidden) {
     SerialPortMap::ClearAll();
     ParameterSet settings;
