@@ -461,10 +461,12 @@ void CToolCoordinateLibAddDlg::OnOK()
             return;
         }
     // Kept as typed, but a number no real point has is refused with its range.
+    // An X, Y, Z point's third number is a geocentric coordinate, not a height.
     const bool geodetic = m_nKind == kCorLibGeodetic;
+    const bool geocentric = m_nKind == kCorLibXYZ;
     for (const auto& [id, text, q] : {std::tuple{kNorth, &m_strNorth, geodetic ? Quantity::kLatitude : Quantity::kGridCoordinate},
                                       std::tuple{kEast, &m_strEast, geodetic ? Quantity::kLongitude : Quantity::kGridCoordinate},
-                                      std::tuple{kHeight, &m_strHeight, Quantity::kHeight}})
+                                      std::tuple{kHeight, &m_strHeight, geocentric ? Quantity::kGridCoordinate : Quantity::kHeight}})
         if (!LeadingNumberInRange(q, *text)) {
             Refuse(id, RangeWarning(q));
             return;

@@ -588,8 +588,9 @@ TEST_F(CalcPageTest, PolarPointFromAPickedPoint)
         EXPECT_EQ(D().Text(Polar::kResultEast, page), FormatW(L"%.3f", 500100 + c.d * std::sin(r))) << c.angle;
         EXPECT_EQ(D().Text(Polar::kResultHeight, page), L"13");
     }
-    // No field is refused: each is the number it begins with, an empty one 0, and
-    // the angle is packed degrees-minutes-seconds as typed (60 minutes are a degree).
+    // No field within its range is refused: each is the number it begins with, an
+    // empty one 0, and the angle is packed degrees-minutes-seconds as typed (60
+    // minutes are a degree). A distance below 0 is refused (the range table's test).
     const struct {
         std::wstring north, east, height, angle, distance;
         double n0, e0, degrees, d;
@@ -597,7 +598,7 @@ TEST_F(CalcPageTest, PolarPointFromAPickedPoint)
         {L"", L"", L"", L"", L"", 0, 0, 0, 0},
         {L"100abc", L"200", L"x", L"90m", L"10 m", 100, 200, 90, 10},
         {L"1,5", L"2", L"13", L"45.6000", L"3", 1, 2, 46, 3},
-        {L"3380100", L"500100", L"", L"315", L"-1", 3380100, 500100, 315, -1},
+        {L"3380100", L"500100", L"", L"315", L"0.5", 3380100, 500100, 315, 0.5},
     };
     const size_t boxes = D().Boxes().Boxes().size();
     for (const auto& r : read) {

@@ -5,6 +5,7 @@
 #include "datascreens/browse/RecordFilterDlg.h"
 #include "datascreens/browse/RecordUpdateDlg.h"
 #include "platform/ui/ListCtrl.h"
+#include "shell/helpers/ValueRange.h"
 
 namespace {
 using Update = CDataFileRecordUpdateDlg;
@@ -167,16 +168,28 @@ TEST_F(UpdateFilterTest, FilterCommandSavesAppliesAndCancelKeepsTheSettings)
 {
     LoadElements(SampleElements());
     Frame().m_params.m_ElementFilterPar.bShowFilter = 1;
+    // A count below 0 is no count: refused with its range, the dialog stays, and
+    // Cancel keeps what was stored.
     const struct {
         const wchar_t* recent;
         int32_t stored;
-    } texts[] = {{L"abc", 0}, {L"-3", -3}, {L"2", 2}};
+        bool refused;
+    } texts[] = {{L"abc", 0, false}, {L"-3", 0, true}, {L"2", 2, false}};
     for (const auto& t : texts) {
         D().OnNextDialog(Filter::kTemplate, [&](CDialog& d) {
             if (!D().Check(Filter::kRecentCheck, &d))
                 D().Click(Filter::kRecentCheck, &d);
             TypeInCombo(Filter::kRecent, t.recent, &d);
+            const size_t boxes = D().Boxes().Boxes().size();
+            if (t.refused)
+                D().Boxes().Answer(IDOK);
             D().Click(IDOK, &d);
+            EXPECT_EQ(D().Boxes().Boxes().size(), boxes + (t.refused ? 1 : 0)) << t.recent;
+            EXPECT_EQ(d.HasEnded(), !t.refused) << t.recent;
+            if (t.refused) {
+                EXPECT_EQ(D().Boxes().Boxes().back().text, RangeWarning(Quantity::kRecordCount));
+                D().Click(IDCANCEL, &d);
+            }
         });
         ChooseCommand(D(), Frame(), ID_MAIN_MAP, ID_FILTER);
         EXPECT_EQ(Frame().m_params.m_ElementFilterPar.nRecentNum, t.stored);

@@ -87,7 +87,9 @@ bool CToolConvert::ReadSource(int kind, double value[3])
                !ReadNumber(kSource[1], kStrBadEast, Quantity::kGridCoordinate, value[1])) {
         return false;
     }
-    return ReadNumber(kSource[2], kStrBadHeight, Quantity::kHeight, value[2]);
+    // A geocentric source's third number is Z, not a height.
+    return ReadNumber(kSource[2], kStrBadHeight, kind == kConvertGeocentric ? Quantity::kGridCoordinate : Quantity::kHeight,
+                      value[2]);
 }
 
 void CToolConvert::Convert()
