@@ -300,8 +300,6 @@ public:
 private:
     int32_t m_x = 0;
     int32_t m_y = 0;
-    int32_t m_stepX = 0;
-    int32_t m_stepY = 0;
     uint8_t* m_row = nullptr;
     CDibImage* m_image;
 };

@@ -64,7 +64,7 @@ public:
     void OnCorrectionData(const uint8_t* bytes, size_t count) { correctionRoad_.OnLinkData(bytes, count); }
 
     // Receiver port start-up: the first tick, "Connect to GPS" and changed port settings.
-    bool StartGpsPort() { return StartGpsPort(true); }
+    bool StartGpsPort() override { return StartGpsPort(true); }
     // The expansion slot's serial port was switched on at this start and works only
     // after a restart: a receiver port that then fails to open asks for the restart.
     void SetPortNeedsRestart(bool needs) { portNeedsRestart_ = needs; }

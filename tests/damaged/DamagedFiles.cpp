@@ -38,10 +38,12 @@ namespace {
 
 // CPU seconds a row may take: far beyond any sound read, short of a hang's patience.
 constexpr rlim_t kCpuSeconds = 90;
+#ifndef PELAGOR_DAMAGED_SANITIZED
 // What a read may hold beyond three times its file, in resident memory...
 constexpr uint64_t kResidentSlack = 96ull << 20;
 // ...and in address space (threads' stacks and allocator arenas are reserved, not used).
 constexpr uint64_t kAddressSlack = 768ull << 20;
+#endif
 // A child blocked without using CPU is ended after this long; ctest's own limit is longer.
 constexpr unsigned kBackstopSeconds = 600;
 

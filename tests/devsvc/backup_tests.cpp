@@ -129,7 +129,8 @@ TEST_F(BackupTest, CopiesAreIndependent)
     c = a;
     a.SetName(L"Changed");
     a.SetFilesToInclude({});
-    c = c;
+    const R::Profile& itself = c;
+    c = itself;  // self-assignment keeps the profile
     for (const R::Profile* p : {&b, &c}) {
         EXPECT_EQ(p->GetName(), L"A");
         EXPECT_EQ(p->GetFilesToInclude(), std::vector<std::wstring>{L"\\x.txt"});

@@ -121,7 +121,8 @@ TEST_F(DeviceTest, DialledCallHeldRetrievedAndHungUp)
     // Copies and assignment watch the same call.
     WW::VoiceCall copy(call);
     copy = second;
-    copy = copy;
+    const WW::VoiceCall& itself = copy;
+    copy = itself;  // self-assignment keeps the call
     EXPECT_EQ(copy.GetStatus(), WW::VoiceCallActive);
     manager.HangUpAll();
     ASSERT_TRUE(events.WaitForEvent(L"status 10 ended"));
@@ -196,7 +197,8 @@ TEST_F(DeviceTest, PhonebookEntriesAddedChangedAndRemoved)
     EXPECT_EQ(OvtSim::GetValue("phonebook", "Entry.0.2"), L"0,+4930654321,Office");
 
     WW::PhonebookEntry copy = base;
-    copy = copy;
+    const WW::PhonebookEntry& itself = copy;
+    copy = itself;  // self-assignment keeps the entry
     sim.RemovePhonebookEntry(base);
     EXPECT_EQ(Thrown([&] { base.GetName(); }), "This PhonebookEntry has been removed from the phonebook.");
     EXPECT_EQ(Thrown([&] { base.SetPhoneNumber(L"+491"); }), "This PhonebookEntry has been removed from the phonebook.");

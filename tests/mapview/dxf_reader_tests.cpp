@@ -56,7 +56,8 @@ std::map<std::string, int> OurCounts(const CDxfDrawing& d)
     std::map<std::string, int> counts;
     for (const auto& e : d.Entities()) {
         if (e->inBlock || (e->layer && e->layer->IsHidden())) continue;
-        counts[names.at(typeid(*e).name()) + " " + WideToUtf8(*e->layerName)]++;
+        const CDxfEntity& entity = *e;
+        counts[names.at(typeid(entity).name()) + " " + WideToUtf8(*e->layerName)]++;
     }
     return counts;
 }
@@ -472,7 +473,8 @@ std::string Fingerprint(const CDxfDrawing& d)
     for (const auto& e : d.Entities()) {
         double n0 = 0, n1 = 0, e0 = 0, e1 = 0;
         const bool measured = e->GetExtents(n0, n1, e0, e1);
-        out << typeid(*e).name() << ' ' << WideToUtf8(*e->layerName) << ' ' << e->inBlock << ' ' << measured << ' '
+        const CDxfEntity& entity = *e;
+        out << typeid(entity).name() << ' ' << WideToUtf8(*e->layerName) << ' ' << e->inBlock << ' ' << measured << ' '
             << n0 << ' ' << n1 << ' ' << e0 << ' ' << e1;
         if (auto* t = dynamic_cast<const CDxfText*>(e.get())) out << ' ' << WideToUtf8(t->text);
         if (auto* p = dynamic_cast<const CDxfPolyline*>(e.get())) out << " v" << p->vertices.size();
