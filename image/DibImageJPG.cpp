@@ -1,6 +1,7 @@
 #include "image/DibImageJPG.h"
 
 #include <cmath>
+#include <cstddef>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -108,12 +109,14 @@ uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
 JpegResult DecodeWithLibjpeg(CDibImageJPG* image, CDibFile* file, bool exifFound) {
     jpeg_decompress_struct cinfo;
     JpegError err;
-    JpegSource* volatile source = static_cast<JpegSource*>(std::calloc(1, sizeof(JpegSource)));
+    // Only the fields are zeroed: libjpeg reads the buffer only as far as a refill wrote it.
+    JpegSource* volatile source = static_cast<JpegSource*>(std::malloc(sizeof(JpegSource)));
     uint8_t* volatile row = nullptr;
     if (!source) {
         image->StoreError("can't allocate memory");
         return JPEG_FAILED;
     }
+    std::memset(source, 0, offsetof(JpegSource, buffer));
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = ErrorExit;
     err.pub.output_message = OutputMessage;

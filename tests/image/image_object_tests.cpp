@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "image/DibImage.h"
 #include "tests/image/ImageTestUtil.h"
@@ -118,6 +120,35 @@ TEST(DibImageObject, LargeBitmapZeroedCopiedAndMoved) {
     EXPECT_EQ(big.GetBits(0)[0], 0);
     EXPECT_TRUE(moved.Destroy());
     EXPECT_EQ(copy.GetBits(0)[0], 0xA5);
+}
+
+// Tile-sized bitmaps freed one after another are handed to the next bitmaps of
+// the same size: whatever the old tiles held, the new ones start black, and
+// bitmaps alive together never share memory.
+TEST(DibImageObject, ReusedTileBitmapsComeZeroed) {
+    struct Shape {
+        int32_t w, h;
+        uint32_t bpp;
+    } shapes[] = {{256, 256, 24}, {255, 256, 24}, {256, 256, 8}, {300, 200, 24}};
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<CDibImage>> alive;
+        for (int i = 0; i < 24; ++i) {
+            const Shape& s = shapes[i % 4];
+            alive.push_back(std::make_unique<CDibImage>(s.w, s.h, s.bpp, DIB_TYPE_JPG));
+            CDibImage& image = *alive.back();
+            ASSERT_TRUE(image.IsValid()) << i;
+            const size_t size = image.GetHeader().biSizeImage;
+            for (size_t b = 0; b < size; ++b) ASSERT_EQ(image.GetBits(0)[b], 0) << round << " " << i << " " << b;
+            if (s.bpp == 8) {
+                EXPECT_EQ(image.GetPaletteColor(255).rgbRed, 0) << i;
+            }
+            std::memset(image.GetBits(0), 0x40 + i, size);
+            if (s.bpp == 8) image.SetPaletteColor(255, 200, 100, 50);
+        }
+        for (size_t i = 0; i < alive.size(); ++i) {
+            EXPECT_EQ(alive[i]->GetBits(0)[0], 0x40 + i) << round << " " << i;  // nobody wrote over it
+        }
+    }
 }
 
 TEST(CImageIterator, StaysInsideTheRows) {
