@@ -202,6 +202,9 @@ struct NumericEntry {
     int commit = IDOK;            // what takes the value
     UINT ownMessage = 0;          // an entry whose own message already says its range
     bool endsOnOk = true;         // false: OK goes on to open a port, which the test has not
+    // Set: the dialog (the template of the one step) opens by this command of the section's menu.
+    UINT section = 0;
+    UINT command = 0;
 };
 
 TEST_F(TypedValuesTest, EveryNumericEntryKeepsRealValuesAndRefusesAbsurdOnesSayingTheRange)
@@ -217,6 +220,12 @@ TEST_F(TypedValuesTest, EveryNumericEntryKeepsRealValuesAndRefusesAbsurdOnesSayi
     const auto userDefined = [](UiTestDriver& d, CWnd& w) {
         d.SelectCombo(1115, static_cast<int>(d.Get<CComboBox>(1115, &w)->GetCount()) - 1, &w);
     };
+    // The display filter's count of recent records is typed only with its box ticked.
+    const auto recentTicked = [](UiTestDriver& d, CWnd& w) {
+        if (!d.Check(1164, &w))
+            d.Click(1164, &w);
+    };
+    constexpr UINT kFilterCommand = 32887, kNavOptionCommand = 32832;
     const std::vector<OpenStep> seven{{kCoordSysButton, 167}, {1114, 180}};
     const std::vector<OpenStep> plane{{kCoordSysButton, 167}, {1116, 181}};
     const std::vector<OpenStep> vertical{{kCoordSysButton, 167}, {1117, 182}};
@@ -267,6 +276,10 @@ TEST_F(TypedValuesTest, EveryNumericEntryKeepsRealValuesAndRefusesAbsurdOnesSayi
         {"meet end north", kMeet, {}, 1249, Quantity::kGridCoordinate, L"4421309.2", L"1e9", {}, 1218},
         {"convert north", kConvert, {}, 1192, Quantity::kGridCoordinate, L"4421309.2", L"1e308", choose(1190, 0), 1198},
         {"convert height", kConvert, {}, 1193, Quantity::kHeight, L"52.3", L"1e7", choose(1190, 0), 1198},
+        {"filter recent count", kViewMap, {{0, 189}}, 1169, Quantity::kRecordCount, L"15", L"1e9", recentTicked,
+         IDOK, 0, true, ID_MAIN_MAP, kFilterCommand},
+        {"stakeout prompt range", kViewNavigation, {{0, 319}}, 1286, Quantity::kDistance, L"1.5m", L"2e6m", {}, IDOK,
+         0, true, ID_MAIN_NAVIGATION, kNavOptionCommand},
     };
     for (const NumericEntry& e : entries) {
         const std::wstring warning = e.ownMessage ? LoadStringW(e.ownMessage) : RangeWarning(e.kind);
@@ -301,7 +314,7 @@ TEST_F(TypedValuesTest, EveryNumericEntryKeepsRealValuesAndRefusesAbsurdOnesSayi
                 driver_->SetEditText(e.control, L"", page);
                 continue;
             }
-            ASSERT_TRUE(OpenFrom(page, e.steps, [&](CDialog& d) {
+            const auto judge = [&](CDialog& d) {
                 const std::vector<std::wstring> boxes = attempt(d);
                 if (absurd) {
                     EXPECT_FALSE(d.HasEnded());
@@ -313,7 +326,20 @@ TEST_F(TypedValuesTest, EveryNumericEntryKeepsRealValuesAndRefusesAbsurdOnesSayi
                 } else {
                     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), warning), 0);
                 }
-            }));
+            };
+            if (e.command) {
+                bool opened = false;
+                driver_->OnNextDialog(e.steps.front().templateId, [&](CDialog& d) {
+                    opened = true;
+                    judge(d);
+                    if (!d.HasEnded())
+                        driver_->Click(IDCANCEL, &d);
+                });
+                ChooseCommand(*driver_, Frame(), e.section, e.command);
+                EXPECT_TRUE(opened);
+                continue;
+            }
+            ASSERT_TRUE(OpenFrom(page, e.steps, judge));
         }
     }
 }
