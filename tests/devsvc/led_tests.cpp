@@ -154,7 +154,12 @@ TEST_F(LedTest, InstancesColoursAndDispose)
 
     status->SetColour(L"on");
     ASSERT_TRUE(WaitForColour(L"Status", L"Green"));
-    EXPECT_EQ(OvtSim::GetValue("led", "Status.Colour"), L"Green");  // what the tool shows
+    // What the tool shows: stored just after the timeline's entry, so under load it
+    // may come a moment later.
+    std::optional<std::wstring> shown;
+    for (int i = 0; i < 3000 && (shown = OvtSim::GetValue("led", "Status.Colour")) != L"Green"; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(shown.value_or(L""), L"Green");
     radio->SetColour(L"Blue");
     status->Dispose();
     // The other LED keeps working after one is disposed.
