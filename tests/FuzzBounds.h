@@ -1,6 +1,6 @@
 // The memory bound of a fuzz target: while one input is read, the bytes the
 // heap holds beyond what it held before may grow to at most
-// multiple x input size + 4 MB; more stops the run like a crash. The multiple
+// multiple x input size + 8 MB; more stops the run like a crash. The multiple
 // is the one the target states (MEMORY_MULTIPLE of pelagor_add_fuzz).
 // Counted through the sanitizer's allocation hooks, so only in builds with
 // AddressSanitizer (the fuzz preset, the asan replays); elsewhere it counts
@@ -82,7 +82,7 @@ inline bool Start() {
 
 class FuzzMemoryBound {
 public:
-    static constexpr size_t kFixedBytes = 4u << 20;
+    static constexpr size_t kFixedBytes = 8u << 20;  // room for a store's first 2 MB blocks (features, vertices)
     explicit FuzzMemoryBound(size_t inputSize, size_t multiple = PELAGOR_FUZZ_MEMORY_MULTIPLE,
                              size_t fixedBytes = kFixedBytes)
         : size_(static_cast<int64_t>(inputSize)),
