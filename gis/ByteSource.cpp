@@ -1,28 +1,49 @@
 #include "gis/ByteSource.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "platform/base/DeviceStdio.h"
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "platform/base/DeviceFs.h"
 
 namespace pelagor::gis {
 
 DeviceFileByteSource::DeviceFileByteSource(const std::wstring& devicePath) {
-    file_ = _wfopen(devicePath.c_str(), L"rb");
-    if (!file_) return;
-    if (fseeko(file_, 0, SEEK_END) != 0 || (size_ = static_cast<uint64_t>(ftello(file_))) == uint64_t(-1) ||
-        fseeko(file_, 0, SEEK_SET) != 0) {
-        std::fclose(file_);
-        file_ = nullptr;
-        size_ = 0;
+    const std::optional<std::string> host = ResolveHostPath(devicePath);
+    if (!host) return;
+    fd_ = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
     }
+    size_ = static_cast<uint64_t>(st.st_size);
 }
 
 DeviceFileByteSource::~DeviceFileByteSource() {
-    if (file_) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+// All of n bytes at offset, or false.
+bool DeviceFileByteSource::ReadFully(uint64_t offset, uint8_t* dst, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd_, dst + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
 }
 
 bool DeviceFileByteSource::ReadAt(uint64_t offset, void* dst, size_t n) {
-    if (!file_ || offset > size_ || n > size_ - offset) return false;
+    if (fd_ < 0 || offset > size_ || n > size_ - offset) return false;
     if (offset >= bufferStart_ && offset - bufferStart_ <= bufferBytes_ && n <= bufferBytes_ - (offset - bufferStart_)) {
         if (n) std::memcpy(dst, buffer_.get() + (offset - bufferStart_), n);
         return true;
@@ -31,20 +52,14 @@ bool DeviceFileByteSource::ReadAt(uint64_t offset, void* dst, size_t n) {
         // The buffer is filled again from here on.
         if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kBufferBytes);
         bufferBytes_ = 0;
-        if (offset != pos_ && fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kBufferBytes, size_ - offset));
-        const size_t got = std::fread(buffer_.get(), 1, want, file_);
-        pos_ = offset + got;
+        if (!ReadFully(offset, buffer_.get(), want)) return false;
         bufferStart_ = offset;
-        bufferBytes_ = got;
-        if (got < n) return false;
+        bufferBytes_ = want;
         if (n) std::memcpy(dst, buffer_.get(), n);
         return true;
     }
-    if (offset != pos_ && fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    const size_t got = std::fread(dst, 1, n, file_);
-    pos_ = offset + got;
-    return got == n;
+    return ReadFully(offset, static_cast<uint8_t*>(dst), n);
 }
 
 }  // namespace pelagor::gis

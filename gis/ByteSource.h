@@ -3,7 +3,6 @@
 // fuzzing) or a device file read a buffer at a time, so a large .shp is never
 // held whole in memory.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,17 +39,19 @@ public:
     ~DeviceFileByteSource() override;
     DeviceFileByteSource(const DeviceFileByteSource&) = delete;
     DeviceFileByteSource& operator=(const DeviceFileByteSource&) = delete;
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return fd_ >= 0; }
     uint64_t Size() const override { return size_; }
     bool ReadAt(uint64_t offset, void* dst, size_t n) override;
 
 private:
     // Reads go through a buffer of the next kBufferBytes: records are small and read
-    // in file order.
+    // in file order. The buffer is filled straight from the descriptor, one system
+    // call at a time (a stdio stream over it would fill it 8 kB at a time, copying
+    // each piece once more).
     static constexpr size_t kBufferBytes = 256 << 10;
-    FILE* file_ = nullptr;
+    bool ReadFully(uint64_t offset, uint8_t* dst, size_t n);
+    int fd_ = -1;
     uint64_t size_ = 0;
-    uint64_t pos_ = 0;
     std::unique_ptr<uint8_t[]> buffer_;
     uint64_t bufferStart_ = 0;
     size_t bufferBytes_ = 0;

@@ -53,8 +53,8 @@ CGeoFeature* CFeatureClass::Next() {
 bool CFeatureClass::AddFeature(std::unique_ptr<CGeoFeature> f) { return AddFeature(FeaturePtr(f.release())); }
 
 FeaturePtr CFeatureClass::MakeFeature(int id, int shapeType, const CFieldTable* table) {
-    // Blocks of 2 MB and more, growing, in large pages.
-    if (!featureBlocks_) featureBlocks_ = std::make_unique<std::pmr::monotonic_buffer_resource>(2 << 20, LargePages());
+    // Blocks of one large page each.
+    if (!featureBlocks_) featureBlocks_ = std::make_unique<LargePageArena>();
     void* at = featureBlocks_->allocate(sizeof(CGeoFeature), alignof(CGeoFeature));
     FeaturePtr f(new (at) CGeoFeature(id, shapeType, table));
     f->inBlock_ = true;

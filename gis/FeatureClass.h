@@ -94,7 +94,7 @@ private:
     FeatureMap::iterator Find(int id);
 
     // Declared before the features, so that it outlives them.
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> featureBlocks_;
+    std::unique_ptr<LargePageArena> featureBlocks_;
     FeatureMap features_{LargePages()};
     size_t cursor_ = kNoCursor;  // position in features_, or none
     std::unique_ptr<CFieldTable> fieldTable_;

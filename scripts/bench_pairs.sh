@@ -25,26 +25,46 @@ pair_row() {
   echo "pair-row: $1 | $2 | $3 | ${4:-}"
 }
 
+# The timer: bench/run_timed of the release build (PELAGOR_BENCH_BIN, else
+# build/release/bench) spawns the program itself, so a figure holds the program's
+# start, run and exit and nothing of this shell's forks (on a loaded machine those
+# took 30-60 ms, most of a small program's time), with CPU times to the
+# microsecond. Without that build, /usr/bin/time (CPU to 10 ms) between two
+# readings of the shell's clock.
+pair_timer="${PELAGOR_BENCH_BIN:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/release/bench}/run_timed"
+if [ ! -x "$pair_timer" ]; then
+  echo "bench_pairs: no $pair_timer (cmake --build --preset release --target run_timed); timing with /usr/bin/time" >&2
+  pair_timer=""
+fi
+
 # pair_time ROW K SIDE IN OUT COMMAND...: one timed run, its line printed.
 pair_time() {
   local row="$1" round="$2" side="$3" in="$4" outfile="$5"; shift 5
-  local stats start end load rc=0 user sys peak
+  local stats start end load rc=0 wall user sys peak
   stats="$(mktemp)"
   load=$(cut -d' ' -f1 /proc/loadavg)
-  start=$(date +%s%N)
-  /usr/bin/time -o "$stats" -f "%U %S %M" "$@" <"$in" >"$outfile" || rc=$?
-  end=$(date +%s%N)
+  if [ -n "$pair_timer" ]; then
+    "$pair_timer" "$stats" "$@" <"$in" >"$outfile" || rc=$?
+  else
+    start=$EPOCHREALTIME
+    /usr/bin/time -o "$stats" -f "%U %S %M" "$@" <"$in" >"$outfile" || rc=$?
+    end=$EPOCHREALTIME
+  fi
   if [ "$rc" -ne 0 ]; then
     echo "pair-failed: $row $round $side: $* exited with $rc" >&2
     rm -f "$stats"
     return "$rc"
   fi
-  # /usr/bin/time's last line holds the figures (a signal's note may precede it).
-  read -r user sys peak < <(tail -n 1 "$stats")
+  # The timer's last line holds the figures (a signal's note may precede it).
+  if [ -n "$pair_timer" ]; then
+    read -r wall user sys peak < <(tail -n 1 "$stats")
+  else
+    read -r user sys peak < <(tail -n 1 "$stats")
+    wall=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }')
+  fi
   rm -f "$stats"
-  awk -v r="$row" -v k="$round" -v s="$side" -v w="$(( (end - start) / 1000 ))" -v u="$user" -v y="$sys" \
-      -v p="$peak" -v l="$load" \
-      'BEGIN { printf "pair-round: %s %d %s: %.4f s wall, %s s user, %s s system, peak %s KB, load %s\n", r, k, s, w / 1e6, u, y, p, l }'
+  awk -v r="$row" -v k="$round" -v s="$side" -v w="$wall" -v u="$user" -v y="$sys" -v p="$peak" -v l="$load" \
+      'BEGIN { printf "pair-round: %s %d %s: %.4f s wall, %s s user, %s s system, peak %s KB, load %s\n", r, k, s, w, u, y, p, l }'
 }
 
 # Splits "OURS... -- PEER..." into the arrays pair_ours and pair_peer.

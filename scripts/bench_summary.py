@@ -337,24 +337,9 @@ def describe(row):
     return text + (f", {', '.join(extra)}" if extra else "")
 
 
-TIMES = re.compile(r"^\s*(.+?): ([\d.]+) s wall, ([\d.]+) s user, ([\d.]+) s system(?:, peak (\d+) KB)?")
-
-
 def read_log(path):
     """A log's text, or "" when the run left none."""
     return path.read_text(errors="replace") if path.exists() else ""
-
-
-def timed_lines(text):
-    """who -> list of (wall s, cpu s, peak KB) from the /usr/bin/time lines of a log's text."""
-    out = {}
-    for line in text.splitlines():
-        m = TIMES.match(line)
-        if m:
-            peak = int(m.group(5)) if m.group(5) else None
-            out.setdefault(m.group(1), []).append(
-                (float(m.group(2)), float(m.group(3)) + float(m.group(4)), peak))
-    return out
 
 
 def median(values):
@@ -380,28 +365,38 @@ def file_sizes(text):
 
 
 def datastore_rows(logs):
-    text = read_log(logs / "datastore_vs_ogr2ogr.log")
-    t = timed_lines(text)
-    sizes = file_sizes(text)
+    """The data files' rows without a peer (solo_rounds in the datastore script), with their own aims."""
+    path = logs / "datastore_vs_ogr2ogr.log"
+    rounds = pair_rounds_of(path)
+    sizes = file_sizes(read_log(path))
     out = []
-    for who, what in (("pelagor cold load lines", "open a data file of 100,000 vertices (lines) in a fresh process"),
-                      ("pelagor cold load points", "open a data file of 100,000 point features in a fresh process")):
-        if who in t:
-            ours, wall = median_of(t[who])
-            lines = who.endswith("lines")
-            out.append((f"{what}, median of {len(t[who])}", ours, "—", "under 250 ms" if lines else "—",
-                        ("yes" if wall <= 0.25 else "**no**") if lines else ""))
-    for who, what, file in (
-            ("pelagor load 1M points", "peak memory opening a data file of 1,000,000 points", "points1M.sog"),
-            ("pelagor load 1M", "peak memory opening a data file of 1,000,000 vertices in lines", "lines1M.sog"),
-            ("pelagor save 1M", "peak memory opening and saving a data file of 1,000,000 vertices in lines",
+
+    def runs(row):
+        return [(r[0], r[1], r[2]) for r in rounds.get(row, {}).get("ours", {}).values()]
+
+    def loads(row):
+        values = [r[3] for r in rounds.get(row, {}).get("ours", {}).values()]
+        return f", load {min(values):g}-{max(values):g}" if values else ""
+
+    for row, what, limit in (
+            ("cold_load_lines_100k", "open a data file of 100,000 vertices (lines) in a fresh process", 0.25),
+            ("cold_load_points_100k", "open a data file of 100,000 point features in a fresh process", None)):
+        if runs(row):
+            ours, wall = median_of(runs(row))
+            out.append((f"{what}, median of {len(runs(row))}", ours + loads(row), "—",
+                        "under 250 ms" if limit else "—", ("yes" if wall <= limit else "**no**") if limit else ""))
+    for row, what, file in (
+            ("load_1M_points", "peak memory opening a data file of 1,000,000 points", "points1M.sog"),
+            ("load_1M_lines", "peak memory opening a data file of 1,000,000 vertices in lines", "lines1M.sog"),
+            ("save_1M_lines", "peak memory opening and saving a data file of 1,000,000 vertices in lines",
              "lines1M.sog")):
-        peaks = [r[2] for r in t.get(who, []) if r[2] is not None]
+        peaks = [r[2] for r in runs(row) if r[2] is not None]
         size = sizes.get(file)
         if peaks and size:
             peak = max(peaks) * 1024
-            ours, _ = median_of(t[who])
-            out.append((what, f"{ours}; {peak / size:.2f} times the file's {size / 1e6:.0f} MB", "—",
+            ours, _ = median_of(runs(row))
+            out.append((f"{what}, largest of {len(peaks)}", f"{ours}; {peak / size:.2f} times the file's "
+                        f"{size / 1e6:.0f} MB{loads(row)}", "—",
                         "at most 2.5 times the file", "yes" if peak <= 2.5 * size else "**no**"))
     return out
 

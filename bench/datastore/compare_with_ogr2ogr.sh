@@ -23,7 +23,6 @@ trap 'rm -rf "$dir"' EXIT
 "$bench" --make-lines 100000 "$dir/lines100k.sog"
 "$bench" --make-points 1000000 "$dir/points1M.sog"
 "$bench" --make-lines 1000000 "$dir/lines1M.sog"
-times="%e s wall, %U s user, %S s system, peak %M KB"
 for f in points100k.sog points100k.csv lines100k.sog points1M.sog lines1M.sog; do
   echo "$(stat -c %s "$dir/$f") bytes in $f"
   cat "$dir/$f" >/dev/null  # into the page cache
@@ -66,15 +65,11 @@ done
 pair_row load_1M_points_fresh "open a data file of 1,000,000 point features in a fresh process" \
   "the same load warm, third in one process (timed inside)" 1.5
 
-echo "open a data file of 100,000 vertices in a fresh process, $rounds rounds:"
-for round in $(seq "$rounds"); do
-  /usr/bin/time -f "  pelagor cold load lines: $times" "$bench" --load "$dir/lines100k.sog"
-  /usr/bin/time -f "  pelagor cold load points: $times" "$bench" --load "$dir/points100k.sog"
-done
-
-echo "open data files of 1,000,000 points and 1,000,000 vertices in lines, save the lines, $rounds rounds:"
-for round in $(seq "$rounds"); do
-  /usr/bin/time -f "  pelagor load 1M points: $times" "$bench" --load "$dir/points1M.sog"
-  /usr/bin/time -f "  pelagor load 1M: $times" "$bench" --load "$dir/lines1M.sog"
-  /usr/bin/time -f "  pelagor save 1M: $times" "$bench" --save "$dir/lines1M.sog"
-done
+# Rows without a peer, each in rounds of fresh processes; scripts/bench_summary.py
+# judges them against their own aims (the time of the 100,000 vertices in lines,
+# the peak memory against the file's size).
+solo_rounds cold_load_lines_100k "$rounds" "$bench" --load "$dir/lines100k.sog"
+solo_rounds cold_load_points_100k "$rounds" "$bench" --load "$dir/points100k.sog"
+solo_rounds load_1M_points "$rounds" "$bench" --load "$dir/points1M.sog"
+solo_rounds load_1M_lines "$rounds" "$bench" --load "$dir/lines1M.sog"
+solo_rounds save_1M_lines "$rounds" "$bench" --save "$dir/lines1M.sog"

@@ -3,7 +3,6 @@
 //   gis_bench                 runs the benchmarks on data in a fresh folder
 //   gis_bench --make DIR      only writes the two sets into DIR
 //   gis_bench --make-points DIR NAME N   writes N points as DIR/NAME.shp
-//   gis_bench --read DIR NAME reads DIR/NAME.shp once (for peak-memory runs)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -143,14 +142,6 @@ int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "--make-points") == 0) {
         CGisMap map;
         return SetDeviceRoot(argv[2]) && MakePoints(map, Utf8ToWide(argv[3]), std::atoi(argv[4])) ? 0 : 1;
-    }
-    if (argc >= 4 && std::strcmp(argv[1], "--read") == 0) {
-        if (!SetDeviceRoot(argv[2])) return 1;
-        CFeatureClassRegistry registry;
-        CShapefileReader reader(L"\\" + Utf8ToWide(argv[3]) + L".shp", &registry);
-        CFeatureClass* ds = reader.Import(nullptr);
-        std::printf("%d features\n", ds ? ds->GetFeatureCount() : -1);
-        return ds ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

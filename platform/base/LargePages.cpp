@@ -63,3 +63,31 @@ std::pmr::memory_resource* LargePages()
     static LargePageResource* resource = new LargePageResource;
     return resource;
 }
+
+LargePageArena::~LargePageArena()
+{
+    for (const Block& b : blocks_) UnmapLargePages(b.base, b.bytes);
+}
+
+void* LargePageArena::do_allocate(size_t bytes, size_t alignment)
+{
+    if (alignment > kLargePage) throw std::bad_alloc();
+    if (next_) {
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(next_) + alignment - 1) & ~uintptr_t(alignment - 1);
+        if (at <= reinterpret_cast<uintptr_t>(end_) && bytes <= reinterpret_cast<uintptr_t>(end_) - at) {
+            next_ = reinterpret_cast<char*>(at + bytes);
+            return reinterpret_cast<void*>(at);
+        }
+    }
+    const bool own = bytes > kLargePage / 2;
+    const size_t length = own ? bytes : kLargePage;
+    blocks_.reserve(blocks_.size() + 1);
+    void* block = MapLargePages(length);
+    if (!block) throw std::bad_alloc();
+    blocks_.push_back({block, length});
+    // A block of its own leaves the current block to go on filling.
+    if (own) return block;
+    next_ = static_cast<char*>(block) + bytes;
+    end_ = static_cast<char*>(block) + kLargePage;
+    return block;
+}

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory_resource>
+#include <vector>
 
 // A memory resource without state: one serves the whole program. Meant as the
 // upstream of a std::pmr::monotonic_buffer_resource, or for one large array.
@@ -18,3 +19,30 @@ std::pmr::memory_resource* LargePages();
 // and the same size.
 void* MapLargePages(size_t bytes);
 void UnmapLargePages(void* block, size_t bytes);
+
+// Objects made by the thousand and freed all at once (the features of a layer): handed
+// out from blocks of exactly one 2 MB page each, so a layer touches only the pages its
+// objects fill (a monotonic_buffer_resource's blocks carry a footer just past their
+// size, which costs a whole further large page for a few bytes). A request of more
+// than half a block gets a mapping of its own. Freeing one object does nothing; the
+// blocks go back when the arena is destroyed.
+class LargePageArena final : public std::pmr::memory_resource {
+public:
+    LargePageArena() = default;
+    ~LargePageArena() override;
+    LargePageArena(const LargePageArena&) = delete;
+    LargePageArena& operator=(const LargePageArena&) = delete;
+
+private:
+    void* do_allocate(size_t bytes, size_t alignment) override;
+    void do_deallocate(void*, size_t, size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    struct Block {
+        void* base;
+        size_t bytes;
+    };
+    std::vector<Block> blocks_;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+};
