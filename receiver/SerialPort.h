@@ -36,6 +36,19 @@ public:
     // Parity is always none; byteSize 8 and stop-bit code 0 (one) are what every caller passes.
     bool Open(int port, DWORD baud, int parity = 0, int byteSize = 8, int stopBits = 0);
     void Close();
+    // Closes the port and leaves its writer the last words (a closing command),
+    // which follow the bytes already on their way and are never cut into them:
+    // the queued writes not yet begun are dropped, the one under way is
+    // finished, then the words go out whole. A line that does not take them is
+    // given one second beside their line time at the port's rate, three at most
+    // (on the platform clock), then nothing more is written. The caller does not
+    // wait for the line; the next Open or Close, or the port's end, waits for
+    // that writer, at most the rest of its time.
+    void CloseAfter(const std::wstring& lastWords);
+    // A writer of a CloseAfter is still at its last words.
+    bool Finishing() const;
+    // Reader and writer threads of every port, running now.
+    static int RunningThreads();
     // False once the line hung up (an unplugged adapter, a dropped link), as
     // after a failed write.
     bool IsOpen() const;
@@ -79,9 +92,14 @@ public:
 
 private:
     bool ApplyLineSettings(DWORD rate);
+    // Joins the writer a CloseAfter left.
+    void FinishClosing();
+    // Waits for the reader of a stopped session; true when it no longer uses the device.
+    static bool WaitForReader(Session& s);
 
     std::atomic<bool> open_{false};
     std::shared_ptr<Session> session_;
+    std::shared_ptr<Session> closing_;  // a session at its last words
     std::shared_ptr<Targets> targets_ = std::make_shared<Targets>();
     int portNumber_ = 0;
     DWORD baud_ = 0;

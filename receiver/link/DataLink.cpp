@@ -3,6 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
+#include "platform/base/Text.h"
 #include "platform/core/Clock.h"
 #include "receiver/PeripheralPower.h"
 #include "receiver/link/LinkStatusTable.h"
@@ -16,6 +17,7 @@ constexpr uint32_t kModuleSerialLine = 11;
 // Corrections waiting for the module port: about two seconds at 115200 baud.
 // A flood beyond what the port takes is dropped here, never waited for.
 constexpr size_t kMaxForwardQueued = 24 * 1024;
+constexpr wchar_t kModuleClose[] = L"VARNO,CLOSE,\r\n";
 
 }  // namespace
 
@@ -80,11 +82,17 @@ bool CDataLink::ForwardToReceiver(const uint8_t* bytes, size_t length) {
     return modulePort_.IsOpen() && modulePort_.PostWrite(bytes, length, kMaxForwardQueued);
 }
 
+bool CDataLink::Queue(CSerialPort& port, const std::wstring& text, size_t maxQueued) {
+    const std::string bytes = WideToMb(text);
+    return port.IsOpen() && port.PostWrite(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), maxQueued);
+}
+
 bool CDataLink::SendString(const std::wstring& text) {
+    // On a port, queued behind what is already on its way, never waited for.
     switch (Mode()) {
-        case kModeSerial: return externalPort_.IsOpen() && externalPort_.Write(text);
+        case kModeSerial: return Queue(externalPort_, text, kMaxForwardQueued);
         case kModeCaster: return socket_.IsConnected() && socket_.SendText(text) > 0;
-        case kModeModule: return modulePort_.IsOpen() && modulePort_.Write(text);
+        case kModeModule: return Queue(modulePort_, text, kMaxForwardQueued);
         default: return false;
     }
 }
@@ -132,7 +140,7 @@ bool CDataLink::OpenModulePort(LinkFailureNotice notice) {
     }
     if (Mode() == kModeModule) {
         modulePort_.EscapeFunction(CLRRTS);
-        if (settings_->m_RealtimePar.bAutoConnect) modulePort_.Write(L"VARNO,OPEN,ON,ON\r\n");
+        if (settings_->m_RealtimePar.bAutoConnect) Queue(modulePort_, L"VARNO,OPEN,ON,ON\r\n");
     } else {
         modulePort_.EscapeFunction(SETRTS);
     }
@@ -160,7 +168,7 @@ bool CDataLink::Open(LinkFailureNotice notice) {
         modulePort_.SetNotify(target_, targetMessage_);
         if (secondSet_) modulePort_.SetSecondNotify(second_, secondMessage_);
         PulseLines(1, 1);
-        if (modulePort_.IsOpen()) modulePort_.Write(L"VARNO,OPEN,ON,ON\r\n");
+        Queue(modulePort_, L"VARNO,OPEN,ON,ON\r\n");
         shownFailure_.clear();
         if (!wasOpen) ReportOpened(mode);
         return true;
@@ -201,20 +209,27 @@ void CDataLink::ReportOpened(int mode) {
 }
 
 void CDataLink::Close(bool switchLinesOff) {
+    // The module's close commands are the module port's last words: they follow
+    // the correction under way whole, the corrections still queued are dropped,
+    // and nothing here waits for a line that does not take them.
+    std::wstring lastWords;
     switch (Mode()) {
         case kModeSerial: externalPort_.Close(); break;
         case kModeModule:
-            if (modulePort_.IsOpen()) modulePort_.Write(L"VARNO,CLOSE,\r\n");
+            if (modulePort_.IsOpen()) lastWords += kModuleClose;
             break;
         case kModeCaster: socket_.Close(); break;
         default: break;
     }
     SetPcoPower(false);
     if (receiverPort_ && receiverPort_->IsOpen()) {
-        if (modulePort_.IsOpen()) modulePort_.Write(L"VARNO,CLOSE,\r\n");
+        if (modulePort_.IsOpen()) lastWords += kModuleClose;
         receiverPort_->EscapeFunction(CLRDTR);
     }
-    modulePort_.Close();
+    if (lastWords.empty())
+        modulePort_.Close();
+    else
+        modulePort_.CloseAfter(lastWords);
     if (switchLinesOff) {
         SetPeripheralPower(kModuleLine, true);
         SetPeripheralLineOption(kModuleLine, 0);
@@ -228,16 +243,14 @@ void CDataLink::Close(bool switchLinesOff) {
 
 void CDataLink::Reset(int kind) {
     const int mode = Mode();
-    if (mode == kModeModule && modulePort_.IsOpen()) modulePort_.Write(L"VARNO,CLOSE,\r\n");
+    if (mode == kModeModule) Queue(modulePort_, kModuleClose);
     if (mode == kModeCaster) socket_.Close();
     ReportDisconnected();
     Sleep(200);
     if (mode == kModeModule) {
         modulePort_.SetNotify(target_, targetMessage_);
-        if (modulePort_.IsOpen()) {
-            if (kind == 1 || kind == 3) modulePort_.Write(L"VARNO,OPEN,ON,ON\r\n");
-            else if (kind == 2) modulePort_.Write(L"VARNO,RESET,ON\r\n");
-        }
+        if (kind == 1 || kind == 3) Queue(modulePort_, L"VARNO,OPEN,ON,ON\r\n");
+        else if (kind == 2) Queue(modulePort_, L"VARNO,RESET,ON\r\n");
     } else if (mode == kModeCaster) {
         modulePort_.SetNotify(0, 0);
         ConnectAndRequest();

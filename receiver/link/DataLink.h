@@ -39,6 +39,7 @@ public:
     // Hands the bytes to the module port without waiting; false when they were
     // dropped (port closed, or too much already waiting for it).
     bool ForwardToReceiver(const uint8_t* bytes, size_t length);
+    // To the caster, or queued for the serial device or module (never waited for).
     bool SendString(const std::wstring& text);
     std::wstring DescribeTarget() const;
     bool Open(LinkFailureNotice notice = LinkFailureNotice::Always);
@@ -52,6 +53,9 @@ public:
 private:
     int Mode() const { return settings_->m_RealtimePar.nExtSourceConnectMode; }
     bool OpenModulePort(LinkFailureNotice notice);
+    // Hands the text to the port's writer, behind what is queued; false when
+    // the port is closed or the text would put more than maxQueued bytes in the queue.
+    static bool Queue(CSerialPort& port, const std::wstring& text, size_t maxQueued = SIZE_MAX);
     void WarnFailure(const std::wstring& cause, UINT stringId, const wchar_t* english, LinkFailureNotice notice);
     bool ConnectAndRequest();
     void ApplyTarget();

@@ -147,6 +147,25 @@ SolutionRecord ReceivedFix(double lat, double lon, double h)
     return r;
 }
 
+std::optional<int> TakeQuitCode()
+{
+    MSG msg{};
+    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+        if (msg.message == WM_QUIT)
+            return static_cast<int>(msg.wParam);
+    return std::nullopt;
+}
+
+void UseLocalCaster(RealtimePar& rt, int port)
+{
+    rt.nRealtimeType = 1;
+    rt.nExtSourceConnectMode = 0;
+    rt.bAutoConnect = 1;
+    rt.strNetIP = L"127.0.0.1";
+    rt.nNetPort = port;
+    rt.nSendGGAInterval = 1;
+}
+
 ::testing::AssertionResult StorePointRecord(CMainFrame& frame, const std::wstring& name, double north, double east)
 {
     FeatureAttributes point;

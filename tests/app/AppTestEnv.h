@@ -8,12 +8,14 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
 #include "receiver/SolutionRecord.h"
+#include "shell/settings/RealtimePar.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/PelagorApp.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // The manual clock's time at the start of every test: 2025-12-12 00:40 UTC.
@@ -64,6 +66,13 @@ void ChooseCommand(UiTestDriver& driver, CMainFrame& frame, UINT section, UINT c
 // A 3D fix as the receiver gives it (nine satellites, a date and GPS time), at
 // the given latitude, longitude and height.
 SolutionRecord ReceivedFix(double lat, double lon, double h);
+
+// The exit code of a quit message waiting in the calling thread's queue (the queue is emptied).
+std::optional<int> TakeQuitCode();
+
+// The real-time settings of corrections from a caster on this host at `port`,
+// connected at start, with a position uploaded every second.
+void UseLocalCaster(RealtimePar& settings, int port);
 
 // Stores one point record in the frame's open data file, as a finished store would.
 ::testing::AssertionResult StorePointRecord(CMainFrame& frame, const std::wstring& name, double north, double east);

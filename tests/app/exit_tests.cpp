@@ -72,14 +72,6 @@ protected:
     }
     // Exit from the status line's main menu.
     void ChooseExit() { frame_->SendMessage(WM_COMMAND, ID_MAIN_EXIT, 0); }
-    std::optional<int> QuitCode()
-    {
-        MSG msg{};
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            if (msg.message == WM_QUIT)
-                return static_cast<int>(msg.wParam);
-        return std::nullopt;
-    }
 
     std::unique_ptr<RecordingFrame> frame_;
     int master_[2] = {-1, -1}, slave_[2] = {-1, -1};
@@ -107,7 +99,7 @@ TEST_F(ExitTest, OkClosesEverythingInOrderThenQuitsWith18)
     EXPECT_EQ(frame_->m_keyboardHook, HHOOK{0});
     EXPECT_FALSE(frame_->PositionServer().bListening);
     EXPECT_GE(GetTickCount() - before, 100u) << "the pause before the quit message";
-    EXPECT_EQ(QuitCode(), std::optional<int>(18));
+    EXPECT_EQ(TakeQuitCode(), std::optional<int>(18));
 }
 
 TEST_F(ExitTest, CancelLeavesEveryPortOpen)
@@ -118,5 +110,5 @@ TEST_F(ExitTest, CancelLeavesEveryPortOpen)
     EXPECT_TRUE(frame_->m_gpsPort.IsOpen());
     EXPECT_TRUE(frame_->m_nmeaPort.IsOpen());
     EXPECT_NE(frame_->m_keyboardHook, HHOOK{0});
-    EXPECT_EQ(QuitCode(), std::nullopt);
+    EXPECT_EQ(TakeQuitCode(), std::nullopt);
 }

@@ -187,13 +187,7 @@ TEST_F(SilentCasterTest, TheStatusLineSaysWhatTheLinkIsDoing)
         std::atomic<bool>& flag;
         ~Stop() { flag = true; }
     } stopCaster{stop};
-    RealtimePar& rt = Frame().m_params.m_RealtimePar;
-    rt.nRealtimeType = 1;
-    rt.nExtSourceConnectMode = 0;
-    rt.bAutoConnect = 1;
-    rt.strNetIP = L"127.0.0.1";
-    rt.nNetPort = caster.port;
-    rt.nSendGGAInterval = 1;
+    UseLocalCaster(Frame().m_params.m_RealtimePar, caster.port);
     const auto shown = [&] { return UiTestDriver().Text(IDC_TOP_LINK, Frame().TopView()); };
     for (int s = 0; s < 60 && (!Frame().Link().IsOpen() || uploaded == 0); ++s)
         Second();

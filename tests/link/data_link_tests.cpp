@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include "receiver/link/DataLink.h"
 #include "receiver/link/LinkStatusTable.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Text.h"
+#include "platform/core/Clock.h"
 #include "tests/link/LinkTestSupport.h"
 
 namespace {
@@ -139,6 +142,142 @@ TEST(DataLink, AFloodOfCorrectionsNeverWaitsForAModuleThatDoesNotRead) {
               std::string(reinterpret_cast<const char*>(rtcm), sizeof rtcm));
     link.Close(true);
     SerialPortMap::ClearAll();
+}
+
+namespace {
+// The module link with the receiver port open (so a close says "VARNO,CLOSE,"
+// twice), both on ptys, on the manual clock: the writer's time at a close runs
+// only when the test moves the clock. Nobody reads the module's end until the
+// test drains it.
+class ClosingUnderAFlood : public ::testing::Test {
+protected:
+    static constexpr size_t kChunk = 1000;
+    static constexpr const char* kOpen = "VARNO,OPEN,ON,ON\r\n";
+    static constexpr const char* kClose = "VARNO,CLOSE,\r\n";
+
+    void SetUp() override {
+        PlatformClock::UseManualClock(1765540800000);
+        SerialPortMap::Set(1, receiver_.path);
+        SerialPortMap::Set(3, module_.path);
+        settings_.m_PublicPar.GPRSCOM.nCOM = 3;
+        settings_.m_PublicPar.GPRSCOM.nBaud = 115200;
+        settings_.m_RealtimePar.nExtSourceConnectMode = 2;
+        ASSERT_TRUE(receiverPort_.Open(1, 115200));
+        ASSERT_TRUE(link_.Open());
+    }
+    void TearDown() override {
+        receiverPort_.Close();
+        SerialPortMap::ClearAll();
+        PlatformClock::UseRealClock();
+    }
+    // Forwards numbered chunks until the link's queue turns them away and the
+    // line is full: the writer is then inside a chunk it cannot finish.
+    void Flood() {
+        const auto lineFull = [&] {
+            pollfd p{module_.slave, POLLOUT, 0};
+            return poll(&p, 1, 0) == 0;
+        };
+        bool refused = false;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (int n = 0; n < 8; ++n) {
+                const auto i = static_cast<int>(sent_.size() % 251);
+                const std::vector<uint8_t> bytes(kChunk, static_cast<uint8_t>(i));
+                if (!link_.ForwardToReceiver(bytes.data(), bytes.size())) {
+                    refused = true;
+                    break;
+                }
+                sent_.push_back(i);
+            }
+            return refused && lineFull() && link_.ModulePort().QueuedBytes() > 0;
+        }, 30000)) << "the line never filled";
+    }
+    // What the module got: its open, then whole chunks in the order sent (the
+    // first `whole` of them), then `tail`; false with the reason otherwise.
+    ::testing::AssertionResult WholeChunksThen(const std::string& got, const std::string& tail) {
+        if (got.rfind(kOpen, 0) != 0) return ::testing::AssertionFailure() << "no open first";
+        if (got.size() < std::string(kOpen).size() + tail.size() ||
+            got.compare(got.size() - tail.size(), tail.size(), tail) != 0)
+            return ::testing::AssertionFailure() << "does not end in the expected words";
+        const std::string body = got.substr(std::string(kOpen).size(), got.size() - std::string(kOpen).size() - tail.size());
+        if (body.size() % kChunk != 0) return ::testing::AssertionFailure() << "a chunk was cut: " << body.size() << " bytes";
+        std::string expected;
+        for (size_t i = 0; i < body.size() / kChunk && i < sent_.size(); ++i)
+            expected.append(kChunk, static_cast<char>(sent_[i]));
+        if (body != expected) return ::testing::AssertionFailure() << "chunks spliced or out of order";
+        return ::testing::AssertionSuccess() << body.size() / kChunk << " chunks";
+    }
+
+    Pty receiver_, module_;
+    ParameterSet settings_;
+    CSerialPort receiverPort_;
+    CDataLink link_{&settings_, &receiverPort_};
+    std::vector<int> sent_;
+};
+}  // namespace
+
+TEST_F(ClosingUnderAFlood, TheCloseCommandFollowsTheChunkUnderWayWholeAndTheQueueIsDropped) {
+    Flood();
+    const DWORD before = GetTickCount();
+    link_.Close(true);
+    EXPECT_EQ(GetTickCount(), before) << "Close waited for the line";
+    EXPECT_FALSE(link_.IsOpen());
+    EXPECT_TRUE(link_.ModulePort().Finishing());
+    // The module reads again: the chunk under way ends whole, the close commands
+    // follow whole, and the corrections still queued at the close never come.
+    std::string got;
+    ASSERT_TRUE(PumpUntil([&] {
+        got += module_.Drain();
+        return Count(got, kClose) == 2;
+    }, 30000)) << got.size() << " bytes";
+    ASSERT_TRUE(PumpUntil([&] { return !link_.ModulePort().Finishing(); }));
+    got += module_.Drain();
+    EXPECT_TRUE(WholeChunksThen(got, std::string(kClose) + kClose));
+    EXPECT_LT(got.size(), std::string(kOpen).size() + sent_.size() * kChunk) << "queued corrections went out after the close";
+}
+
+TEST_F(ClosingUnderAFlood, ALineThatNeverTakesTheCloseIsLetGoAtItsTime) {
+    Flood();
+    link_.Close(true);
+    EXPECT_TRUE(link_.ModulePort().Finishing());
+    // Three seconds on the clock end the writer's last words, whatever the line does.
+    AdvanceClock(3000);
+    ASSERT_TRUE(PumpUntil([&] { return !link_.ModulePort().Finishing(); }, 30000));
+    // Nothing was spliced into the chunk cut short: the close was not written at all.
+    const std::string got = module_.Drain();
+    EXPECT_EQ(Count(got, kClose), 0);
+    EXPECT_EQ(got.rfind(kOpen, 0), 0u);
+    // The device was let go: the link opens it again and the module hears it.
+    ASSERT_TRUE(link_.Open());
+    EXPECT_EQ(Count(module_.ReadUntil(kOpen, 1), kOpen), 1);
+    link_.Close(true);
+    EXPECT_EQ(Count(module_.ReadUntil(kClose, 2), kClose), 2);
+}
+
+TEST_F(ClosingUnderAFlood, AnUploadToAModuleWhoseLineIsFullWaitsBehindTheQueueNeverOnTheLine) {
+    Flood();
+    const std::wstring gga = L"$GPGGA,004000.00,3954.45,N,11623.83,E,1,09,1.8,50.0,M,0.0,M,,*5C\r\n";
+    // Queued when the queue has room for it, else dropped: either way at once,
+    // and the port stays open for what follows.
+    const DWORD before = GetTickCount();
+    const bool queued = link_.SendString(gga);
+    EXPECT_EQ(GetTickCount(), before);
+    EXPECT_TRUE(link_.ModulePort().IsOpen());
+    // Once the module reads again, an upload goes out whole, behind every correction queued before it.
+    std::string got;
+    ASSERT_TRUE(PumpUntil([&] {
+        got += module_.Drain();
+        return link_.ModulePort().QueuedBytes() == 0;
+    }, 30000));
+    if (!queued) {
+        ASSERT_TRUE(link_.SendString(gga));
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        got += module_.Drain();
+        return got.size() >= std::string(kOpen).size() + sent_.size() * kChunk + gga.size();
+    }, 30000)) << got.size() << " bytes";
+    EXPECT_TRUE(WholeChunksThen(got, WideToMb(gga)));
+    EXPECT_EQ(got.size(), std::string(kOpen).size() + sent_.size() * kChunk + gga.size()) << "a correction was lost";
+    link_.Close(true);
 }
 
 TEST(DataLink, MissingPortsAreReportedNotHidden) {

@@ -177,6 +177,56 @@ TEST(NtripClient, ASendTheCasterNeverTakesGivesUpAndCallsFromInsideItWaitTheirTu
     EXPECT_EQ(caller.stillConnected, 1);
 }
 
+namespace {
+// Closes the client and asks the program to end, as an orderly exit does.
+class ExitRequester : public Window {
+public:
+    explicit ExitRequester(CClientSocket& client) : client_(client) {
+        EXPECT_TRUE(CreateWindowObject(L"Exit", L"", 0, 0, RECT{0, 0, 10, 10}, 0, 0));
+    }
+    ~ExitRequester() override { DestroyWindow(GetSafeHwnd()); }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg != WM_USER) return Window::WindowProc(msg, wParam, lParam);
+        client_.Close();
+        PostQuitMessage(18);
+        return 0;
+    }
+
+private:
+    CClientSocket& client_;
+};
+}  // namespace
+
+TEST(NtripClient, AnExitEndsASendThatWaitsOnAFloodingCasterAtOnce) {
+    PlatformClock::UseManualClock(1765540800000);
+    std::atomic<bool> stop{false};
+    // Floods the client with corrections and reads nothing.
+    ScriptedCaster caster([&](int client, const std::string&) {
+        const std::string burst(16384, 'x');
+        while (!stop)
+            if (::send(client, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    RealtimePar settings;
+    CClientSocket client(&settings);
+    ASSERT_EQ(client.Connect(L"127.0.0.1", static_cast<UINT>(caster.port)), 1);
+    ExitRequester exit(client);
+    // Handled only inside the send's wait: the buffers hold far less than the send.
+    PostMessageW(exit.GetSafeHwnd(), WM_USER, 0, 0);
+    const DWORD start = GetTickCount();
+    const std::string stream(32 << 20, 'x');
+    EXPECT_EQ(client.SendBytes(stream.data(), static_cast<int>(stream.size())), 0);
+    EXPECT_EQ(GetTickCount(), start) << "the send waited on the clock after the close";
+    EXPECT_EQ(client.IsConnected(), 0);
+    // The quit message is still there for the program's own loop.
+    MSG msg{};
+    bool quit = false;
+    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+    EXPECT_TRUE(quit);
+    stop = true;
+    PlatformClock::UseRealClock();
+}
+
 TEST(PositionServer, BroadcastsAndDropsAClientThatStopsReading) {
     const int port = FreeLoopbackPort();
     CServerSocket server;
