@@ -21,8 +21,7 @@ CFeature* CDataFileStore::GetFeature(int index) const {
 
 void CDataFileStore::RemoveAllFeatures() {
     features_.Clear();
-    unparsed_.clear();
-    unparsedEnds_.clear();
+    unparsed_.Clear();
     nothingReadable_ = false;
     epochBuffer.Clear();
     current_ = nullptr;
@@ -119,33 +118,32 @@ bool CDataFileStore::GetExtent(const ElementFilterPar& filter, double& minNorth,
 bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     if (path.empty()) return false;
     // Read line by line, never the whole file at once: a large file would
-    // otherwise be held as bytes and again as wide text. The store changes
-    // only once the whole file was read.
+    // otherwise be held as bytes and again as wide text, and a line too long
+    // for any record is kept by its place, not held. The store changes only
+    // once the whole file was read.
     TextFileLines lines;
     if (!lines.Open(path)) return false;
+    lines.KeepLongLinesInPlace();
 
     FeatureList features;
-    std::string unparsed;
-    std::vector<size_t> unparsedEnds;
+    KeptLines unparsed;
     CFeature* current = nullptr;
     bool reserved = false;
     bool anyText = false;  // a kept line that is more than blanks
     SogLineData data;
     // A line that gives no vertex, kept as its bytes.
     auto keep = [&](std::string_view bytes) {
-        unparsed.append(bytes);
-        unparsedEnds.push_back(unparsed.size());
+        unparsed.Keep(bytes);
         anyText = true;
     };
     auto take = [&](size_t rawLength, std::wstring_view line, std::string_view bytes) {
-        if (lines.TooLong() || rawLength <= kShortestRecordLine || !ParseSogLine(line, data) ||
-            data.record.gpsWeek < 1486) {
-            const bool blank = lines.TooLong() ? IsBlankLine(bytes) : Trimmed(line).empty();
-            if (lines.TooLong() || !blank) {
-                unparsed.append(bytes);
-                unparsedEnds.push_back(unparsed.size());
-            }
-            anyText = anyText || !blank;
+        if (lines.TooLong()) {
+            unparsed.KeepPlace(path, lines.Place());
+            anyText = anyText || !lines.Blank();
+            return;
+        }
+        if (rawLength <= kShortestRecordLine || !ParseSogLine(line, data) || data.record.gpsWeek < 1486) {
+            if (!Trimmed(line).empty()) keep(bytes);
             return;
         }
         if (!reserved) {
@@ -198,7 +196,7 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
         std::string_view bytes = lines.Bytes();
         if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
         // A CR inside the line would cut what follows it off: the line is kept whole, as no record.
-        if (!lines.TooLong() && bytes.find('\r') != std::string_view::npos) {
+        if (bytes.find('\r') != std::string_view::npos) {
             keep(bytes);
             continue;
         }
@@ -217,17 +215,14 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     features.TrimReserve();
     features_ = std::move(features);
     unparsed_ = std::move(unparsed);
-    unparsedEnds_ = std::move(unparsedEnds);
     nothingReadable_ = features_.empty() && anyText;
     current_ = nullptr;
     return true;
 }
 
-std::vector<std::wstring> CDataFileStore::UnparsedLines() const {
-    return KeptLinesAsText(unparsed_, unparsedEnds_);
-}
+std::vector<std::wstring> CDataFileStore::UnparsedLines() const { return unparsed_.AsText(); }
 
-std::vector<std::string> CDataFileStore::UnparsedLineBytes() const { return KeptLinesAsBytes(unparsed_, unparsedEnds_); }
+std::vector<std::string> CDataFileStore::UnparsedLineBytes() const { return unparsed_.AsBytes(); }
 
 bool CDataFileStore::AppendCurrentFeature(bool append) {
     if (!current_) return false;
@@ -261,8 +256,11 @@ bool CDataFileStore::Save() {
     SafeFileWriter writer;
     FileResult result = writer.Begin(filePath_);
     std::wstring text;
+    uint64_t written = 0;
     auto flush = [&] {
-        if (result) writer.Write(WideToMb(text));
+        const std::string bytes = WideToMb(text);
+        if (result) writer.Write(bytes);
+        written += bytes.size();
         text.clear();
     };
     for (const CFeature* f : features_) {
@@ -272,9 +270,12 @@ bool CDataFileStore::Save() {
         }
     }
     flush();
-    // Lines that gave no vertex go back as they were read.
-    if (result) WriteKeptLines(writer, unparsed_, unparsedEnds_);
+    // Lines that gave no vertex go back as they were read; one kept by place
+    // is copied from the file being replaced, and the rewrite is given up if
+    // that file no longer holds it.
+    if (result) result = unparsed_.WriteTo(writer, written);
     if (result) result = writer.Commit();
+    if (result) unparsed_.Rewritten(filePath_);
     if (!result) lastWriteError_ = result.message;
     lastWriteWarning_ = result.warning;
     return result.ok;

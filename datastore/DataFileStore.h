@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datastore/Feature.h"
+#include "datastore/FileLines.h"
 #include "datastore/FeatureList.h"
 #include "datastore/PropertyTemplate.h"
 #include "geodesy/CoordSysParams.h"
@@ -92,9 +93,8 @@ private:
     // many points and storing into a large file stay quick.
     FeatureList features_;
     CFeature* current_ = nullptr;
-    // Their bytes one after another, and where each ends.
-    std::string unparsed_;
-    std::vector<size_t> unparsedEnds_;
+    // A line too long for any record is kept by its place in the file.
+    KeptLines unparsed_;
     bool nothingReadable_ = false;
     std::wstring lastWriteError_;
     std::wstring lastWriteWarning_;

@@ -7,7 +7,18 @@
 
 namespace {
 constexpr size_t kTailBlock = 64 * 1024;
+// A line kept by place is copied in blocks of this size.
+constexpr size_t kCopyBlock = 1 << 20;
 }  // namespace
+
+void LineChecksum::Add(std::string_view bytes) {
+    uint64_t h = value_;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    value_ = h;
+}
 
 bool TextFileLines::Open(std::wstring_view devicePath) {
     if (!file_.Open(devicePath, CFile::modeRead | CFile::shareDenyNone)) return false;
@@ -72,30 +83,89 @@ std::wstring_view TextFileLines::Text() const {
     return text_;
 }
 
+bool TextFileLines::Blank() const { return placed_ ? placedBlank_ : IsBlankLine(bytes_); }
+
+void TextFileLines::Drop(size_t bytes) {
+    if (bytes == 0) return;
+    const std::string_view piece(buffer_.data() + start_, bytes);
+    if (!placing_) {
+        placing_ = true;
+        place_ = LinePlace{bufferAt_ + start_, 0, 0};
+        checksum_ = LineChecksum();
+        placedBlank_ = true;
+        heldBack_ = -1;
+    }
+    if (heldBack_ >= 0) {
+        const char c = static_cast<char>(heldBack_);
+        checksum_.Add(std::string_view(&c, 1));
+    }
+    checksum_.Add(piece.substr(0, bytes - 1));
+    heldBack_ = static_cast<unsigned char>(piece.back());
+    placedBlank_ = placedBlank_ && IsBlankLine(piece);
+    place_.length += bytes;
+    start_ += bytes;
+}
+
+void TextFileLines::EndPlace(bool dropCr) {
+    if (heldBack_ == '\r' && dropCr) {
+        --place_.length;
+    } else if (heldBack_ >= 0) {
+        const char c = static_cast<char>(heldBack_);
+        checksum_.Add(std::string_view(&c, 1));
+    }
+    place_.checksum = checksum_.Value();
+    heldBack_ = -1;
+    placing_ = false;
+    placed_ = true;
+    bytes_ = {};
+    converted_ = false;
+}
+
 bool TextFileLines::Next() {
-    // A long line spans many blocks: each block is searched once.
+    placed_ = false;
+    // A long line spans many blocks: each block is searched once, and a line
+    // not held is dropped block by block as it is searched.
     size_t searched = 0;
     for (;;) {
         const char* rest = buffer_.data() + start_;
         const size_t size = buffer_.size() - start_;
         // Up to the file's last LF lines end at LF; after it, at CR.
-        const char end = bufferAt_ + start_ < lastLf_ ? '\n' : '\r';
+        const uint64_t lineAt = placing_ ? place_.offset : bufferAt_ + start_;
+        const char end = lineAt < lastLf_ ? '\n' : '\r';
         if (const void* at = std::memchr(rest + searched, end, size - searched)) {
             const size_t length = static_cast<size_t>(static_cast<const char*>(at) - rest);
+            if (inPlace_ && (placing_ || length > maxTextBytes_)) {
+                Drop(length);
+                ++start_;
+                EndPlace(end == '\n');
+                return true;
+            }
             bytes_ = std::string_view(rest, length);
             start_ += length + 1;
             converted_ = false;
             return true;
         }
         searched = size;
+        if (inPlace_ && (placing_ || size > maxTextBytes_)) {
+            Drop(size);
+            searched = 0;
+        }
         if (!Fill()) return false;
     }
 }
 
 bool TextFileLines::TakeRest() {
-    while (Fill()) {
+    placed_ = false;
+    for (;;) {
+        if (inPlace_ && (placing_ || buffer_.size() - start_ > maxTextBytes_)) Drop(buffer_.size() - start_);
+        if (!Fill()) break;
     }
-    if (failed_ || start_ >= buffer_.size()) return false;
+    if (failed_) return false;
+    if (placing_) {
+        EndPlace(false);
+        return true;
+    }
+    if (start_ >= buffer_.size()) return false;
     bytes_ = std::string_view(buffer_.data() + start_, buffer_.size() - start_);
     start_ = buffer_.size();
     converted_ = false;
@@ -142,5 +212,121 @@ std::vector<std::string> KeptLinesAsBytes(std::string_view kept, const std::vect
         out.emplace_back(kept.substr(begin, end - begin));
         begin = end;
     }
+    return out;
+}
+
+void KeptLines::Clear() {
+    bytes_.clear();
+    ends_.clear();
+    placed_.clear();
+    movedTo_.clear();
+}
+
+void KeptLines::Keep(std::string_view bytes) {
+    bytes_.append(bytes);
+    ends_.push_back(bytes_.size());
+}
+
+void KeptLines::KeepPlace(std::wstring_view file, const LinePlace& place) {
+    placed_.push_back(Placed{ends_.size(), std::wstring(file), place});
+    ends_.push_back(bytes_.size());
+}
+
+namespace {
+
+FileResult CopyFailure(std::wstring_view file, const LinePlace& place, const char* what) {
+    FileResult r;
+    r.ok = false;
+    r.error = ERROR_READ_FAULT;
+    r.message = std::wstring(file) + L": " + Utf8ToWide(std::string(what)) + L" (a line of " +
+                std::to_wstring(place.length) + L" bytes at byte " + std::to_wstring(place.offset) +
+                L" kept from it); the file was not rewritten";
+    SetLastError(r.error);
+    return r;
+}
+
+// Copies a line kept by place from its file into `writer`, in blocks, checking
+// that the file still holds it.
+FileResult CopyPlaced(SafeFileWriter& writer, std::wstring_view file, const LinePlace& place, std::string& block) {
+    CFile from;
+    if (!from.Open(file, CFile::modeRead | CFile::shareDenyNone))
+        return CopyFailure(file, place, "the file read is gone");
+    if (from.GetLength() < place.offset + place.length) return CopyFailure(file, place, "the file read was cut short");
+    if (from.Seek(static_cast<int64_t>(place.offset), CFile::begin) != static_cast<int64_t>(place.offset))
+        return CopyFailure(file, place, "the file read cannot be read");
+    LineChecksum checksum;
+    for (uint64_t left = place.length; left > 0;) {
+        block.resize(static_cast<size_t>(std::min<uint64_t>(left, kCopyBlock)));
+        if (from.Read(block.data(), static_cast<UINT>(block.size())) != block.size())
+            return CopyFailure(file, place, "the file read cannot be read");
+        checksum.Add(block);
+        writer.Write(block);
+        left -= block.size();
+    }
+    if (checksum.Value() != place.checksum) return CopyFailure(file, place, "the file read changed since it was read");
+    return {};
+}
+
+}  // namespace
+
+FileResult KeptLines::WriteTo(SafeFileWriter& writer, uint64_t writtenBefore) {
+    movedTo_.clear();
+    uint64_t at = writtenBefore;
+    std::string block;
+    size_t begin = 0;
+    auto placed = placed_.begin();
+    for (size_t i = 0; i < ends_.size(); ++i) {
+        if (placed != placed_.end() && placed->line == i) {
+            movedTo_.push_back(at);
+            FileResult copied = CopyPlaced(writer, placed->file, placed->place, block);
+            if (!copied) return copied;
+            at += placed->place.length;
+            ++placed;
+        } else {
+            writer.Write(std::string_view(bytes_).substr(begin, ends_[i] - begin));
+            at += ends_[i] - begin;
+        }
+        writer.Write("\r\n");
+        at += 2;
+        begin = ends_[i];
+    }
+    return {};
+}
+
+void KeptLines::Rewritten(std::wstring_view file) {
+    for (size_t i = 0; i < placed_.size() && i < movedTo_.size(); ++i) {
+        placed_[i].file = file;
+        placed_[i].place.offset = movedTo_[i];
+    }
+    movedTo_.clear();
+}
+
+std::vector<std::string> KeptLines::AsBytes() const {
+    std::vector<std::string> out;
+    out.reserve(ends_.size());
+    size_t begin = 0;
+    auto placed = placed_.begin();
+    for (size_t i = 0; i < ends_.size(); ++i) {
+        if (placed != placed_.end() && placed->line == i) {
+            std::string line(static_cast<size_t>(placed->place.length), '\0');
+            CFile from;
+            if (!from.Open(placed->file, CFile::modeRead | CFile::shareDenyNone) ||
+                from.Seek(static_cast<int64_t>(placed->place.offset), CFile::begin) !=
+                    static_cast<int64_t>(placed->place.offset) ||
+                from.Read(line.data(), static_cast<UINT>(line.size())) != line.size())
+                line.clear();
+            out.push_back(std::move(line));
+            ++placed;
+        } else {
+            out.emplace_back(std::string_view(bytes_).substr(begin, ends_[i] - begin));
+        }
+        begin = ends_[i];
+    }
+    return out;
+}
+
+std::vector<std::wstring> KeptLines::AsText() const {
+    std::vector<std::wstring> out;
+    for (const std::string& line : AsBytes()) out.push_back(MbToWide(line));
     return out;
 }

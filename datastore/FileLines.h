@@ -4,7 +4,10 @@
 // or, once no LF is left in the rest of the file, at the first CR. Each line
 // comes as its own bytes (to be kept byte for byte) and as wide text; a line
 // longer than any record comes as bytes only, so a damaged file of one endless
-// line costs its size twice at most, never four times over as wide text.
+// line costs its size twice at most, never four times over as wide text. A
+// reader that keeps lines by place (KeepLongLinesInPlace) never holds such a
+// line at all: it comes as its place in the file, and reading costs one block
+// and one longest held line whatever the file holds.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,8 +17,29 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/SafeWrite.h"
 
+// Where a line lies in the file read, and a checksum of its bytes, so that a
+// rewrite can copy it from there and tell when the file no longer holds it.
+struct LinePlace {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    uint64_t checksum = 0;
+};
+
+// A checksum of bytes given in any number of pieces (FNV-1a, 64 bits).
+class LineChecksum {
+public:
+    void Add(std::string_view bytes);
+    uint64_t Value() const { return value_; }
+
+private:
+    uint64_t value_ = 14695981039346656037ull;
+};
+
 class TextFileLines {
 public:
+    // Far beyond any record the program writes (a data file's row with all its
+    // properties is a few kilobytes): a longer line is damage or another
+    // program's, never converted to text.
     static constexpr size_t kMaxTextBytes = 64 * 1024;
     explicit TextFileLines(size_t blockBytes = 1 << 20, size_t maxTextBytes = kMaxTextBytes)
         : blockBytes_(blockBytes), maxTextBytes_(maxTextBytes) {}
@@ -24,6 +48,11 @@ public:
 
     // False when the file cannot be opened or read.
     bool Open(std::wstring_view devicePath);
+    // From now on a line longer than maxTextBytes is not held: TooLong() says
+    // so, Bytes() is empty and Place() says where the line lies in the file
+    // (without the CR that ends it before its LF), for its bytes to be copied
+    // from there when the file is rewritten.
+    void KeepLongLinesInPlace() { inPlace_ = true; }
     // The next line without its terminator; false when no terminated line is
     // left (or reading failed: Failed() says so).
     bool Next();
@@ -35,12 +64,19 @@ public:
     // The wide text of the line, converted when first asked for; a CR before
     // its LF is part of it. Empty for a line too long to be converted (TooLong()).
     std::wstring_view Text() const;
-    bool TooLong() const { return bytes_.size() > maxTextBytes_; }
+    bool TooLong() const { return placed_ || bytes_.size() > maxTextBytes_; }
+    // A line too long to be held (KeepLongLinesInPlace): where it lies.
+    const LinePlace& Place() const { return place_; }
+    // Whether the line is only blanks (see IsBlankLine), held or not.
+    bool Blank() const;
     // The file's size when it was opened, for sizing what is read into.
     uint64_t FileSize() const { return fileSize_; }
 
 private:
     bool Fill();  // reads one more block behind what is buffered; false at the end
+    // A line too long to hold: its next bytes are taken into its place and dropped.
+    void Drop(size_t bytes);
+    void EndPlace(bool dropCr);
 
     CFile file_;
     size_t blockBytes_;
@@ -52,6 +88,16 @@ private:
     uint64_t fileSize_ = 0;
     bool ended_ = false;
     bool failed_ = false;
+    bool inPlace_ = false;
+    // The line being read is not held: placing_ while it is read, placed_ once
+    // it came whole (place_, its checksum so far in checksum_, its last byte
+    // held back in case it is the CR before the LF).
+    bool placing_ = false;
+    bool placed_ = false;
+    bool placedBlank_ = true;
+    LinePlace place_;
+    LineChecksum checksum_;
+    int heldBack_ = -1;
     std::string_view bytes_;
     mutable std::wstring text_;
     mutable bool converted_ = false;
@@ -69,6 +115,46 @@ bool IsBlankLine(std::string_view bytes);
 // without parsing them: `kept` holds them one after another, `ends` where each
 // ends.
 void WriteKeptLines(SafeFileWriter& writer, std::string_view kept, const std::vector<size_t>& ends);
+
+// The lines a reader kept without parsing them, in the order read: the bytes of
+// each, or for a line too long to hold (TextFileLines::TooLong in place) its
+// place in the file read. A rewrite of that file copies such a line from the
+// old file as it writes the new one, and the places then follow the line into
+// the new file; appending to the file moves no place.
+class KeptLines {
+public:
+    void Clear();
+    bool Empty() const { return ends_.empty(); }
+    void Keep(std::string_view bytes);
+    // A line of `file` too long to hold, where that file holds it.
+    void KeepPlace(std::wstring_view file, const LinePlace& place);
+
+    // Writes every kept line, each with CRLF, into `writer` that rewrites the
+    // file, `writtenBefore` bytes being already written. A line kept by place is
+    // copied from the file it was read from, which must still hold it there
+    // unchanged; if not, nothing more is written and the result says why (the
+    // rewrite must then be given up, or it would lose that line).
+    FileResult WriteTo(SafeFileWriter& writer, uint64_t writtenBefore);
+    // After the rewrite WriteTo wrote into was committed as `file`: the lines
+    // kept by place lie there now.
+    void Rewritten(std::wstring_view file);
+
+    // Each line's bytes (a line kept by place read back from its file, so only
+    // for a caller that means to hold it) and as text.
+    std::vector<std::string> AsBytes() const;
+    std::vector<std::wstring> AsText() const;
+
+private:
+    struct Placed {
+        size_t line;  // which kept line
+        std::wstring file;
+        LinePlace place;
+    };
+    std::string bytes_;
+    std::vector<size_t> ends_;  // a placed line ends where the line before it does
+    std::vector<Placed> placed_;
+    std::vector<uint64_t> movedTo_;  // their offsets in the file WriteTo wrote
+};
 
 // The same kept lines as text, one string each, for a caller to show.
 std::vector<std::wstring> KeptLinesAsText(std::string_view kept, const std::vector<size_t>& ends);

@@ -128,7 +128,9 @@ void WriteRowFile(const DamagedRow& row)
 {
     const std::string host = HostOf(row.file);
     std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    if (row.sparseBytes > 0) {
+    if (row.write) {
+        row.write(host);
+    } else if (row.sparseBytes > 0) {
         std::ofstream(host, std::ios::binary | std::ios::trunc).flush();
         std::filesystem::resize_file(host, row.sparseBytes);
     } else {
@@ -357,7 +359,7 @@ std::wstring TooLargeTail(unsigned boundMegabytes)
     if (!verdict.empty()) return ::testing::AssertionFailure() << row.kind << ", " << row.form << ":\n" << verdict;
 #ifndef PELAGOR_DAMAGED_SANITIZED
     const uint64_t peak = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
-    if (peak > residentBefore + 3 * fileBytes + kResidentSlack)
+    if (peak > residentBefore + (row.peakBytes > 0 ? row.peakBytes : 3 * fileBytes + kResidentSlack))
         return ::testing::AssertionFailure() << row.kind << ", " << row.form << ": peak memory " << (peak >> 20)
                                              << " MB for a file of " << (fileBytes >> 20) << " MB (" << (residentBefore >> 20)
                                              << " MB before reading)";

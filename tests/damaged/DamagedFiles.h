@@ -42,6 +42,12 @@ struct DamagedRow {
     std::wstring file;
     std::function<std::string()> bytes;
     uint64_t sparseBytes = 0;
+    // Writes the damaged file itself at its host path, in place of `bytes`: a file
+    // too large to be made in memory first.
+    std::function<void(const std::string& host)> write;
+    // When set, the bound on the peak resident size beyond what the child held
+    // before the read, in place of three times the file plus a little.
+    uint64_t peakBytes = 0;
     // In the child, before the damaged file is written: lay out what it belongs to
     // (a project, a sound copy read once, the window).
     std::function<void()> prepare;

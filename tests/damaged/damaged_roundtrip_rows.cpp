@@ -1,11 +1,16 @@
 // Damaged forms beside those every kind is tried in: a NUL inside a data file's
 // section word (the row is kept as it is and a rewrite gives it back byte for byte,
-// never as a point), and a project's coordinate-system file of numbers no system
+// never as a point), a data file of one line of 300 MB between records (the records
+// read, the line back byte for byte after a rewrite, the memory a few blocks), and a project's coordinate-system file of numbers no system
 // has (1e308; NaN, infinities, a negative zero and a denormal), refused with a box.
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "datastore/DataFileStore.h"
+
 #include "geodesy/CoordSysFile.h"
+#include "platform/base/DeviceFs.h"
 #include "platform/base/Text.h"
 #include "shell/app/MainFrame.h"
 #include "tests/damaged/DamagedFiles.h"
@@ -80,6 +85,66 @@ std::string ParWith(const std::vector<std::string>& values)
     return par;
 }
 
+// One line of 300 MB between two records: made and checked a megabyte at a time.
+constexpr size_t kLongLineChunk = 1 << 20;
+constexpr size_t kLongLineChunks = 300;
+// Reading holds a block (1 MB) and the longest line it holds (64 KB), the rewrite
+// one block of the line it copies: a few megabytes, whatever the line's length.
+constexpr uint64_t kLongLinePeak = 16ull << 20;
+
+// Chunk k of the line: every byte but LF, CRs and NULs among them.
+std::string LongLineChunk(size_t k)
+{
+    std::string chunk(kLongLineChunk, '\0');
+    for (size_t i = 0; i < chunk.size(); ++i) {
+        const auto c = static_cast<char>((i * 7 + k * 13) % 256);
+        chunk[i] = c == '\n' ? '\r' : c;
+    }
+    return chunk;
+}
+
+std::string RecordOf(int id)
+{
+    return std::to_string(id) +
+           ",[POINT],0,P1,30.5000000000,114.2500000000,20.000,1.800,,9,Fixed,4,1.20,0.80,1.00,1,0.0100,2012-05-06 "
+           "07:08:09.00,1686,200000,\r\n";
+}
+
+void WriteLongLineFile(const std::string& host)
+{
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out << RecordOf(1);
+    for (size_t k = 0; k < kLongLineChunks; ++k) out << LongLineChunk(k);
+    out << "\r\n" << RecordOf(2);
+}
+
+std::string LongLineCheck()
+{
+    CDataFileStore store;
+    if (!store.Load(kDataFile, nullptr)) return "the data file was not read\n";
+    std::string verdict;
+    if (store.GetFeatureCount() != 2) verdict += std::to_string(store.GetFeatureCount()) + " records read, not 2\n";
+    if (store.NothingReadable()) verdict += "the file is said to hold nothing readable\n";
+    if (!store.Save()) return verdict + "the data file was not rewritten: " + WideToUtf8(store.LastWriteError()) + "\n";
+    // The records first, as the writer writes them, then the line as it was.
+    std::ifstream in(*ResolveHostPath(kDataFile), std::ios::binary);
+    for (const char* record : {"1,[POINT],0,P1,", "2,[POINT],0,P1,"}) {
+        std::string line;
+        std::getline(in, line);
+        if (line.rfind(record, 0) != 0) verdict += std::string("no record ") + record + " first\n";
+    }
+    std::string chunk(kLongLineChunk, '\0');
+    for (size_t k = 0; k < kLongLineChunks; ++k) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (!in || chunk != LongLineChunk(k))
+            return verdict + "the line differs in its megabyte " + std::to_string(k) + "\n";
+    }
+    std::string tail(3, '\0');
+    in.read(tail.data(), 3);
+    if (in.gcount() != 2 || tail.substr(0, 2) != "\r\n") verdict += "the line does not end the file with CRLF\n";
+    return verdict;
+}
+
 std::vector<DamagedRow> Rows()
 {
     std::vector<DamagedRow> rows;
@@ -99,6 +164,16 @@ std::vector<DamagedRow> Rows()
     nul.mayChange = startWrites;
     nul.mayChange.push_back(kDataFile);
     rows.push_back(nul);
+
+    DamagedRow longLine;
+    longLine.kind = "data_file";
+    longLine.form = "one_line_of_300_mb_between_records";
+    longLine.file = kDataFile;
+    longLine.write = WriteLongLineFile;
+    longLine.peakBytes = kLongLinePeak;
+    longLine.read = LongLineCheck;
+    longLine.mayChange = {kDataFile};
+    rows.push_back(longLine);
 
     const struct {
         const char* form;

@@ -108,6 +108,57 @@ TEST_F(FileLinesTest, ALineBeyondTheBoundComesAsBytesOnly) {
     }
 }
 
+// Kept in place, a line beyond the bound is never held: it comes as its place
+// in the file (without the CR before its LF) and a checksum of exactly those
+// bytes, cut where the whole text is cut, whatever the block size; the lines
+// around it come as before.
+TEST_F(FileLinesTest, ALineBeyondTheBoundInPlaceComesAsItsPlace) {
+    const std::string longLine = std::string(100, 'X') + "\r" + std::string(30, '\0') + "\x81\xfe";
+    const std::string blanks(120, ' ');
+    const std::string tail(90, 'Z');  // after the last LF lines end at CR: none in this one
+    const std::string file = "short\r\n" + longLine + "\r\n" + blanks + "\nmid\n" + longLine + "\nafter\r" + tail;
+    auto checksum = [](std::string_view bytes) {
+        LineChecksum c;
+        c.Add(bytes);
+        return c.Value();
+    };
+    struct Want {
+        std::string bytes;  // held, or the placed line's own bytes
+        bool placed;
+        bool blank;
+    };
+    const std::vector<Want> want = {{"short\r", false, false},  {longLine, true, false},   {blanks, true, true},
+                                    {"mid", false, false},       {longLine, true, false},   {"after", false, false}};
+    for (size_t block : {size_t{1}, size_t{7}, size_t{64}, size_t{4096}}) {
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        WriteBytes(L"\\lines.txt", file);
+        TextFileLines lines(block, 50);
+        ASSERT_TRUE(lines.Open(L"\\lines.txt"));
+        lines.KeepLongLinesInPlace();
+        for (const Want& w : want) {
+            ASSERT_TRUE(lines.Next());
+            EXPECT_EQ(lines.TooLong(), w.placed);
+            EXPECT_EQ(lines.Blank(), w.blank);
+            if (!w.placed) {
+                EXPECT_EQ(lines.Bytes(), w.bytes);
+                continue;
+            }
+            EXPECT_EQ(lines.Bytes(), "");
+            EXPECT_EQ(lines.Text(), L"");
+            EXPECT_EQ(file.substr(lines.Place().offset, lines.Place().length), w.bytes);
+            EXPECT_EQ(lines.Place().checksum, checksum(w.bytes));
+        }
+        EXPECT_FALSE(lines.Next());
+        // The rest, after the last CR, is a line beyond the bound too.
+        ASSERT_TRUE(lines.TakeRest());
+        ASSERT_TRUE(lines.TooLong());
+        EXPECT_EQ(lines.Place().offset, file.size() - tail.size());
+        EXPECT_EQ(lines.Place().length, tail.size());
+        EXPECT_EQ(lines.Place().checksum, checksum(tail));
+        EXPECT_FALSE(lines.Failed());
+    }
+}
+
 TEST(FileLines, BytesAreCutAtTheLineEndAsTheText) {
     EXPECT_EQ(CutBytesAtLineEnd("a,b\r"), "a,b");
     EXPECT_EQ(CutBytesAtLineEnd("a\rb\n"), "a");

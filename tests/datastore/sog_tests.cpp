@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "datastore/DataFileStore.h"
+#include "datastore/FileLines.h"
 #include "datastore/SogLine.h"
 #include "platform/base/IoFaults.h"
 #include "tests/datastore/StoreTestSupport.h"
@@ -208,6 +209,63 @@ TEST_F(SogFile, RewriteGivesBackEveryByteOfALargeFile) {
     ASSERT_EQ(reread.UnparsedLines().size(), 1u);
     ASSERT_TRUE(reread.Save());
     EXPECT_EQ(ReadBytes(kSog), written + damaged + "\r\n");
+}
+
+// A line far longer than any record (a damaged file, another program's) is kept
+// by its place in the file, never held: a rewrite copies it from the old file
+// byte for byte, CRs and NULs inside it too, and it is found again after that
+// rewrite and after appends. A file that no longer holds it is not rewritten.
+TEST_F(SogFile, ALineLongerThanAnyRecordIsCopiedBackByteForByte) {
+    settings.nRecordForm = 0;
+    FeatureAttributes a;
+    a.name = L"P";
+    a.id = 1;
+    const std::string before = Mb(FormatSogLine(a, 0, Fix(1, 2, 3)));
+    a.id = 2;
+    const std::string after = Mb(FormatSogLine(a, 0, Fix(4, 5, 6)));
+    std::string longLine;
+    for (int i = 0; longLine.size() < 3 * TextFileLines::kMaxTextBytes; ++i)
+        longLine += "1,[POINT],0,P\r" + std::string(1, static_cast<char>(i % 256 == '\n' ? 0 : i % 256)) + "\x81\xfe,";
+    WriteBytes(kSog, before + longLine + "\r\n" + after);
+
+    ASSERT_TRUE(store->Load(kSog, nullptr));
+    ASSERT_EQ(store->GetFeatureCount(), 2);
+    EXPECT_FALSE(store->NothingReadable());
+    // (Compared whole, not printed: the line is 192 KB.)
+    ASSERT_TRUE(store->UnparsedLineBytes() == std::vector<std::string>{longLine});
+    ASSERT_TRUE(store->Save()) << WideToUtf8(store->LastWriteError());
+    const std::string saved = before + after + longLine + "\r\n";
+    ASSERT_TRUE(ReadBytes(kSog) == saved);
+
+    // Appended to, then rewritten twice: the line is copied from where it lies now.
+    store->SetCurrentFeature(store->GetFeature(1));
+    ASSERT_TRUE(Store({Fix(7, 8, 9)}));
+    const std::string appended = ReadBytes(kSog).substr(saved.size());
+    ASSERT_FALSE(appended.empty());
+    for (int rewrite = 0; rewrite < 2; ++rewrite) {
+        ASSERT_TRUE(store->Save()) << WideToUtf8(store->LastWriteError());
+        EXPECT_TRUE(ReadBytes(kSog) == before + after + appended + longLine + "\r\n");
+    }
+    CDataFileStore reread(&settings);
+    ASSERT_TRUE(reread.Load(kSog, nullptr));
+    EXPECT_EQ(reread.GetFeature(1)->vertices.size(), 2u);
+    EXPECT_TRUE(reread.UnparsedLineBytes() == std::vector<std::string>{longLine});
+
+    // Changed under the store, the file is left as it is and the failure said.
+    const std::string now = ReadBytes(kSog);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } changed[] = {
+        {"a byte of the line changed", std::string(now).replace(now.size() - 100, 1, "#")},
+        {"the file cut short", now.substr(0, now.size() - 1000)},
+    };
+    for (const auto& c : changed) {
+        WriteBytes(kSog, c.bytes);
+        EXPECT_FALSE(store->Save()) << c.what;
+        EXPECT_NE(store->LastWriteError().find(L"the file was not rewritten"), std::wstring::npos) << c.what;
+        EXPECT_TRUE(ReadBytes(kSog) == c.bytes) << c.what;
+    }
 }
 
 TEST_F(SogFile, TornLastLineIsEndedBeforeTheNextAppend) {
