@@ -2,7 +2,9 @@
 // corpus found by long libFuzzer runs keeps being checked on every build. Each input
 // is held to the target's own bounds, as the fuzzer holds it: at most --timeout-s
 // seconds of CPU time and a peak resident size of --rss-mb (left out under a
-// sanitizer, whose own memory would be counted).
+// sanitizer, whose own memory would be counted); a corpus file longer than
+// --max-len, which the fuzzer would cut, fails the replay. The heap's growth is
+// held to the target's own bound by the target (tests/FuzzBounds.h).
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -50,14 +52,16 @@ uint64_t PeakMegabytes()
 int main(int argc, char** argv) {
     uint64_t rssMb = 0;
     double timeoutS = 0;
+    size_t maxLen = 0;
     std::vector<std::filesystem::path> roots;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rss-mb") == 0 && i + 1 < argc) rssMb = std::strtoull(argv[++i], nullptr, 10);
         else if (std::strcmp(argv[i], "--timeout-s") == 0 && i + 1 < argc) timeoutS = std::strtod(argv[++i], nullptr);
+        else if (std::strcmp(argv[i], "--max-len") == 0 && i + 1 < argc) maxLen = std::strtoull(argv[++i], nullptr, 10);
         else roots.emplace_back(argv[i]);
     }
     if (roots.empty()) {
-        std::fprintf(stderr, "usage: %s [--rss-mb N] [--timeout-s S] CORPUS_DIR_OR_FILE...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--rss-mb N] [--timeout-s S] [--max-len N] CORPUS_DIR_OR_FILE...\n", argv[0]);
         return 2;
     }
     size_t count = 0;
@@ -73,6 +77,10 @@ int main(int argc, char** argv) {
         for (auto& f : files) {
             std::ifstream in(f, std::ios::binary);
             std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (maxLen > 0 && bytes.size() > maxLen) {
+                std::fprintf(stderr, "%s holds %zu bytes, beyond the target's %zu\n", f.c_str(), bytes.size(), maxLen);
+                return 1;
+            }
             const double start = CpuSeconds();
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
             const double spent = CpuSeconds() - start;

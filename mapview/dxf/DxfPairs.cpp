@@ -268,8 +268,9 @@ bool DxfPairList::ReadBlock()
     }
     // The bytes at hand are now a pair not yet whole. A line longer than a block
     // (a damaged file, a run of NULs) is read on in ever larger blocks, so that the
-    // scans of it stay linear in its length instead of one more block each time.
-    const size_t block = fromMemory_ ? memoryBlock_ : std::max(kBlockBytes, have_);
+    // scans of it stay linear in its length instead of one more block each time;
+    // bytes in memory read in small blocks alike.
+    const size_t block = std::max(fromMemory_ ? memoryBlock_ : kBlockBytes, have_);
     if (capacity_ - have_ < block) {
         // A pair longer than the room left, or a first read: room for another block.
         const size_t grown = std::max(have_ + block, capacity_ * 2);

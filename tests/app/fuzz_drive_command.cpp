@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include "tests/FuzzBounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     const std::string_view line(reinterpret_cast<const char*>(data), size);
     DriveCommand c;
     std::string error;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "datastore/CorLib.h"
@@ -144,7 +145,8 @@ inline std::string SogRoundTrip(std::string_view input) {
 
     // The rows taken, each as the writer writes it, the last one for each vertex.
     std::unordered_multiset<std::string_view> keptRows(kept.begin(), kept.end());
-    const std::unordered_multiset<std::string_view> allKept = keptRows;
+    // Asked only whether a row is kept: a multiset's count walks every repeat of the row.
+    const std::unordered_set<std::string_view> allKept(kept.begin(), kept.end());
     std::map<std::pair<int32_t, int32_t>, std::wstring> taken;
     SogLineData row;
     for (std::string_view bytes : Rows(input)) {
@@ -162,7 +164,7 @@ inline std::string SogRoundTrip(std::string_view input) {
     }
     std::map<std::pair<int32_t, int32_t>, std::wstring> written;
     for (std::string_view bytes : Rows(saved)) {
-        if (IsBlankLine(bytes) || allKept.count(bytes)) continue;
+        if (IsBlankLine(bytes) || allKept.contains(bytes)) continue;
         if (ParseSogLine(MbToWide(bytes), row))
             written[{row.id, PointIndexOf(row.record)}] = FormatSogLine(row.attributes, PointIndexOf(row.record), row.record);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include "tests/FuzzBounds.h"
 
 using namespace simrestorix;
 
@@ -22,6 +23,7 @@ bool Same(const ProfileFile& a, const ProfileFile& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     const std::string text(reinterpret_cast<const char*>(data), size);
     ProfileFile p;
     if (!Parse(text, p))

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include "tests/FuzzBounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     if (size < 1)
         return 0;
     const uint8_t mode = data[0] % 7;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "OvtSdkSimulator.h"
+#include "tests/FuzzBounds.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ void ReadEveryFamily()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     static const std::string root = [] {
         char pattern[] = "/tmp/pelagor-fuzz-ovt-XXXXXX";
         const char* dir = mkdtemp(pattern);

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include "tests/FuzzBounds.h"
 
 using namespace ovtsdk::rsock;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     if (size < 1)
         return 0;
     const uint8_t mode = data[0] % 3;

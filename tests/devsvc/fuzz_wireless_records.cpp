@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "tests/FuzzBounds.h"
 
 using namespace simwireless;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     if (size < 1)
         return 0;
     const uint8_t mode = data[0] % 4;

@@ -11,10 +11,12 @@
 #include "gis/ShapefileReader.h"
 #include "platform/base/MessageBox.h"
 #include "tests/FuzzDevice.h"
+#include "tests/FuzzBounds.h"
 
 using namespace pelagor::gis;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzMemoryBound bound(size);
     // The reader's boxes are answered as nobody would: with their default button.
     static const bool quiet = [] {
         SetMessageBoxPresenter([](HWND, const std::wstring&, const std::wstring&, UINT type) {

@@ -9,10 +9,12 @@
 #include "gis/GisMap.h"
 #include "gis/ShapefileReader.h"
 #include "platform/base/Text.h"
+#include "tests/FuzzBounds.h"
 
 using namespace pelagor::gis;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzMemoryBound bound(size);
     if (size < 8) return 0;
     const uint32_t shpLen = data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24;
     const uint32_t dbfLen = data[4] | data[5] << 8 | data[6] << 16 | uint32_t(data[7]) << 24;

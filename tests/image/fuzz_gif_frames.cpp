@@ -6,9 +6,11 @@
 
 #include "image/DibImage.h"
 #include "tests/image/FuzzBounds.h"
+#include "tests/FuzzBounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     CDibMemFile file(const_cast<uint8_t*>(data), size);
     CDibImage image;
     image.SetDecodeLimit(kFuzzDecodeLimit);

@@ -7,6 +7,7 @@
 #include "platform/base/Text.h"
 #include "receiver/link/LinkCommandRunner.h"
 #include "receiver/link/LinkStatusTable.h"
+#include "tests/FuzzBounds.h"
 
 namespace {
 class NullLink : public LinkCommandTransport {
@@ -20,6 +21,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzMemoryBound bound(size);
     static bool ready = [] {
         char pattern[] = "/tmp/pelagor-fuzz-link-XXXXXX";
         const char* dir = mkdtemp(pattern);

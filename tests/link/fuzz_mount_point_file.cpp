@@ -4,8 +4,10 @@
 
 #include "receiver/link/MountPointFile.h"
 #include "tests/FuzzDevice.h"
+#include "tests/FuzzBounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzMemoryBound bound(size);
     WriteFuzzInput(MountPointFilePath(), data, size);
     const std::vector<std::wstring> entries = ReadMountPointFile();
     if (entries.size() > 201) __builtin_trap();

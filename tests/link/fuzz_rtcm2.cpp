@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include "receiver/link/Rtcm2Decoder.h"
+#include "tests/FuzzBounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzMemoryBound bound(size);
     CRtcm2Decoder d;
     for (size_t i = 0; i < size; ++i) {
         d.InputByte(data[i]);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include "tests/FuzzBounds.h"
 
 namespace {
 class NullHost : public ICorrectionRoadHost {
@@ -21,6 +22,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     static bool ready = [] {
         char pattern[] = "/tmp/pelagor-fuzz-live-XXXXXX";
         const char* dir = mkdtemp(pattern);

@@ -14,16 +14,20 @@
 #include "platform/ui/Wnd.h"
 #include "resources/BuiltInResources.h"
 #include "tests/FuzzDevice.h"
+#include "tests/FuzzBounds.h"
+#include "tests/FuzzStockObjects.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    WriteFuzzInput(L"\\Maps\\f.dxf", data, size);
+    MakeStockObjects();
     static GraphPar* par = [] {
         RegisterBuiltInResources();  // the messages name the file
         auto* p = new GraphPar;
         p->SetClientRect(0, 0, 96, 64);
         return p;
     }();
+    FuzzMemoryBound bound(size);
+    WriteFuzzInput(L"\\Maps\\f.dxf", data, size);
     CGraph graph;
     graph.SetGraphPar(par);
     BackgroundFileList list;

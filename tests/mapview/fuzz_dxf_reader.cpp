@@ -9,9 +9,13 @@
 #include "platform/gdi/DC.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/gdi/GdiObjects.h"
+#include "tests/FuzzBounds.h"
+#include "tests/FuzzStockObjects.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    MakeStockObjects();
+    FuzzMemoryBound bound(size);
     // The drawing notes its first draw in a diagnostic file: keep it in a root of our own.
     static const bool ready = [] {
         char pattern[] = "/tmp/pelagor-fuzz-dxf-XXXXXX";

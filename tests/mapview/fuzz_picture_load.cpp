@@ -12,9 +12,13 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
 #include "tests/image/FuzzBounds.h"
+#include "tests/FuzzBounds.h"
+#include "tests/FuzzStockObjects.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    MakeStockObjects();
+    FuzzMemoryBound bound(size);
     static std::string root;
     static HDC dc = 0;
     static const bool ready = [] {

@@ -11,6 +11,7 @@
 
 #include "mapview/raster/RasterBackground.h"
 #include "platform/base/DeviceFs.h"
+#include "tests/FuzzBounds.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void Select(CRasterImage& image, double x0, double x1, double y0, double y1, int
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     static std::string root;
     static const bool ready = [] {
         char pattern[] = "/tmp/pelagor-fuzz-gcp-XXXXXX";

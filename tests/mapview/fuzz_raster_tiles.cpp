@@ -17,6 +17,8 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
+#include "tests/FuzzBounds.h"
+#include "tests/FuzzStockObjects.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ void Check(bool property)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    MakeStockObjects();
+    FuzzMemoryBound bound(size);
     static std::string root;
     static HDC dc = 0;
     static const bool ready = [] {

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include "tests/FuzzBounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     WriteFuzzInput(L"\\Windows\\Locale.dat", data, size);
     const LCID user = GetUserDefaultLCID(), system = GetSystemDefaultLCID();
     const LANGID ui = GetUserDefaultUILanguage();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <unistd.h>
+#include "tests/FuzzBounds.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ std::wstring DumpKeys(HKEY key, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     const std::string store = Root() + "/Windows/Registry.dat";
     FILE* f = std::fopen(store.c_str(), "wb");
     if (!f)

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include "tests/FuzzBounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::wstring wide = MbToWide(bytes);
     // Decoding then encoding keeps every valid character; only bad bytes change.

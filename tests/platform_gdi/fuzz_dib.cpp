@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include "tests/FuzzBounds.h"
+#include "tests/FuzzStockObjects.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    MakeStockObjects();
+    FuzzMemoryBound bound(size);
     // Layout: 40-byte header, 1024-byte palette area, 8 bytes of destination geometry, pixels.
     constexpr size_t kHeader = sizeof(BITMAPINFOHEADER), kPalette = 256 * 4, kGeometry = 8;
     if (size < kHeader + kPalette + kGeometry)

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include "tests/FuzzBounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     static const std::string path = "/tmp/pelagor_fuzz_png_" + std::to_string(getpid()) + ".png";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "tests/FuzzBounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     if (size == 0) return 0;
     // The first byte picks the chunk size, as reads of any length arrive.
     const size_t chunk = size_t(data[0]) * 7 + 1;

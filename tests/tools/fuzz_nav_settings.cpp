@@ -7,9 +7,11 @@
 
 #include "tests/FuzzDevice.h"
 #include "tools/nav/NavEngine.h"
+#include "tests/FuzzBounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzMemoryBound bound(size);
     WriteFuzzInput(L"\\PelagorNavPar", data, size);
     CNavEngine nav;
     nav.SetSettingsPath(L"\\PelagorNavPar");
