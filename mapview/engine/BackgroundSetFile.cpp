@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <string>
 
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
@@ -44,7 +45,10 @@ bool ParseLine(const std::wstring& line, int& flag, std::wstring& path)
     if (line.size() <= 4 || first == std::wstring::npos || !ReadFlag(line.substr(0, first), flag)) return false;
     const size_t last = line.rfind(L',');
     path = last > first && last + 1 == line.size() ? line.substr(first + 1, last - first - 1) : line.substr(first + 1);
-    return !path.empty();  // an entry names a file
+    if (path.empty()) return false;  // an entry names a file
+    // The writer writes an entry as "flag,path,": one whose line would be too short to
+    // read back ("1  ,a" written as "1,a,") is a line that names no entry, kept as it stands.
+    return std::to_wstring(flag).size() + path.size() + 2 > 4;
 }
 
 template <class Complete>

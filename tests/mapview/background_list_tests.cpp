@@ -19,6 +19,7 @@ TEST_F(BackgroundListTest, RewriteKeepsLinesThatNameNoEntry)
               "0,\\Maps\\a,b.dxf\r\n"       // no closing comma: the path runs to the line's end
               "1,\\Maps\\cut\r.dxf,\r\n"    // a CR inside
               "noise\r\n"
+              "1  ,a\r\n"                  // written as "1,a," it would be too short to read back
               "1,\\Maps\\torn.d");          // after the last line end
     BackgroundFileList list;
     ASSERT_TRUE(ReadBackgroundSetFile(list, L"\\Maps\\set.pcg"));
@@ -31,7 +32,7 @@ TEST_F(BackgroundListTest, RewriteKeepsLinesThatNameNoEntry)
     ASSERT_TRUE(ReadWholeFile(L"\\Maps\\set.pcg", saved));
     EXPECT_EQ(saved,
               "1,\\Maps\\plan.dxf,\r\n0,\\Maps\\a,b.dxf,\r\n"
-              "x,\\Maps\\flag.dxf,\r\n1,\\Maps\\cut\r.dxf,\r\nnoise\r\n1,\\Maps\\torn.d");
+              "x,\\Maps\\flag.dxf,\r\n1,\\Maps\\cut\r.dxf,\r\nnoise\r\n1  ,a\r\n1,\\Maps\\torn.d");
     BackgroundFileList again;
     ASSERT_TRUE(ReadBackgroundSetFile(again, L"\\Maps\\set.pcg"));
     ASSERT_EQ(again.items.size(), 2u);
