@@ -1,6 +1,7 @@
 #include "datastore/CorLib.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cwctype>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
 #include "shell/helpers/DmsText.h"
+#include "shell/helpers/ValueRange.h"
 #include "shell/settings/ParamFile.h"
 
 namespace {
@@ -70,6 +72,41 @@ bool CutLibraryLine(std::basic_string_view<Char> line, std::basic_string_view<Ch
     kind = *k;
     source = *s;
     return true;
+}
+
+// The kinds of a point's three numbers, as the add dialog takes them: an X, Y, Z
+// point's third number is a coordinate, not a height.
+std::array<Quantity, 3> CoordinateKinds(int32_t kind) {
+    if (kind == kCorLibGeodetic) return {Quantity::kLatitude, Quantity::kLongitude, Quantity::kHeight};
+    if (kind == kCorLibXYZ) return {Quantity::kGridCoordinate, Quantity::kGridCoordinate, Quantity::kGridCoordinate};
+    return {Quantity::kGridCoordinate, Quantity::kGridCoordinate, Quantity::kHeight};
+}
+
+// Whether a coordinate text's number is one a point can have: a text that begins
+// with no number (a blank height) passes, as the dialog lets it; NaN, an infinity,
+// 1e308 for a northing do not.
+template <class Char>
+bool CoordinateInRange(Quantity q, std::basic_string_view<Char> text) {
+    TypedNumber n;
+    if constexpr (std::is_same_v<Char, wchar_t>) {
+        n = ReadTypedNumber(text);
+    } else {
+        wchar_t wide[64];
+        if (text.size() > std::size(wide)) {
+            n = ReadTypedNumber(std::wstring(text.begin(), text.end()));
+        } else {
+            std::copy(text.begin(), text.end(), wide);
+            n = ReadTypedNumber(std::wstring_view(wide, text.size()));
+        }
+    }
+    return n.kind == TypedNumber::kNone || (n.kind == TypedNumber::kNumber && InRange(q, n.value));
+}
+
+template <class Char>
+bool CoordinatesInRange(int32_t kind, std::basic_string_view<Char> north, std::basic_string_view<Char> east,
+                        std::basic_string_view<Char> height) {
+    const std::array<Quantity, 3> q = CoordinateKinds(kind);
+    return CoordinateInRange(q[0], north) && CoordinateInRange(q[1], east) && CoordinateInRange(q[2], height);
 }
 
 bool ParseLibraryLine(std::wstring_view line, CorLibPoint& p) {
@@ -131,9 +168,17 @@ bool CCorLib::Load() {
     if (!lines.Open(LibraryPath())) return false;
     const size_t allBefore = m_AllPoints.size(), shownBefore = m_ShownPoints.size();
     const size_t unparsedBefore = unparsedEnds_.size(), unparsedBytesBefore = unparsed_.size();
+    const size_t outOfRangeBefore = outOfRangeLines_, firstOutOfRangeBefore = firstOutOfRangeLine_;
+    outOfRangeLines_ = 0;
+    firstOutOfRangeLine_ = 0;
     CorLibTextPool& pool = *m_AllPoints.Pool();
 
+    size_t lineNumber = 0;
+    auto outOfRange = [&] {
+        if (outOfRangeLines_++ == 0) firstOutOfRangeLine_ = lineNumber;
+    };
     auto take = [&](std::string_view bytes) {
+        ++lineNumber;
         std::string_view f[7];
         int32_t kind = 0, source = 0;
         if (lines.TooLong() || std::count(bytes.begin(), bytes.end(), ',') != 7 ||
@@ -144,16 +189,22 @@ bool CCorLib::Load() {
         } else if (IsAscii(bytes)) {
             // ASCII is its own code in the pool: the fields go in as they are.
             if (CutLibraryLine(bytes, f, kind, source)) {
-                KeepRecord(pool.AddCoded(kind, source, f), source);
-                return;
+                if (CoordinatesInRange(kind, f[1], f[2], f[3])) {
+                    KeepRecord(pool.AddCoded(kind, source, f), source);
+                    return;
+                }
+                outOfRange();
             }
         } else {
             std::wstring_view line = lines.Text();
             if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
             CorLibPoint p;
             if (ParseLibraryLine(line, p)) {
-                KeepPoint(p);
-                return;
+                if (CoordinatesInRange<wchar_t>(p.nCoordKind, p.strNorthOrLat, p.strEastOrLon, p.strHeight)) {
+                    KeepPoint(p);
+                    return;
+                }
+                outOfRange();
             }
         }
         if (!IsBlankLine(bytes)) {
@@ -174,6 +225,8 @@ bool CCorLib::Load() {
         m_ShownPoints.Truncate(shownBefore);
         unparsedEnds_.resize(unparsedBefore);
         unparsed_.resize(unparsedBytesBefore);
+        outOfRangeLines_ = outOfRangeBefore;
+        firstOutOfRangeLine_ = firstOutOfRangeBefore;
         return false;
     }
     m_LoadedShownPoints.clear();
@@ -204,7 +257,7 @@ bool CCorLib::ParseImportLine(const std::wstring& line, int32_t source, CorLibPo
         if (has[4]) p.strCode = f[4];
         p.nCoordKind = has[5] ? _wtoi(f[5].c_str()) : 0;
         p.nSource = has[6] ? _wtoi(f[6].c_str()) : 0;
-        return true;
+        return CoordinatesInRange<wchar_t>(p.nCoordKind, p.strNorthOrLat, p.strEastOrLon, p.strHeight);
     }
 
     // Column positions of code, first and second horizontal value and height.
@@ -247,7 +300,8 @@ bool CCorLib::ParseImportLine(const std::wstring& line, int32_t source, CorLibPo
         p.strNorthOrLat = f[l.a];
         p.strEastOrLon = f[l.b];
     }
-    return true;
+    // Numbers no point can have (1e308 for a northing) are skipped as well.
+    return CoordinatesInRange<wchar_t>(p.nCoordKind, p.strNorthOrLat, p.strEastOrLon, p.strHeight);
 }
 
 bool CCorLib::ImportTextFile(const std::wstring& path, int32_t source) {
@@ -411,6 +465,8 @@ void CCorLib::RemoveAll() {
     UseNewPool();
     unparsed_.clear();
     unparsedEnds_.clear();
+    outOfRangeLines_ = 0;
+    firstOutOfRangeLine_ = 0;
 }
 
 double CCorLib::ParseImportAngle(const std::wstring& input, int notation) {

@@ -38,9 +38,17 @@ public:
     std::wstring LibraryPath() const;
     std::wstring FilterPath() const;
 
+    // A line is a point when it is whole and its numbers are ones a point can
+    // have, as the add dialog takes them (no NaN, no infinity, no 1e308 for a
+    // northing); any other line is kept byte for byte and written back so.
     bool Load();
+    // Whole lines of the last Load whose numbers no point can have, and the
+    // first one's line number (1 for the file's first line).
+    size_t OutOfRangeLines() const { return outOfRangeLines_; }
+    size_t FirstOutOfRangeLine() const { return firstOutOfRangeLine_; }
     // Reads a coordinate text file in the layout nImportFormat. Lines whose
-    // coordinates are not numbers (a header, say) are skipped and counted.
+    // coordinates are not numbers (a header, say), or numbers no point can have,
+    // are skipped and counted.
     bool ImportTextFile(const std::wstring& path, int32_t source);
     int SkippedImportLines() const { return skippedImportLines_; }
     bool AppendPoint(const CorLibPoint& point);
@@ -81,6 +89,8 @@ private:
     std::string unparsed_;             // the lines' bytes, one after another
     std::vector<size_t> unparsedEnds_;  // where each line ends in unparsed_
     int skippedImportLines_ = 0;
+    size_t outOfRangeLines_ = 0;
+    size_t firstOutOfRangeLine_ = 0;
     bool modified_ = false;
 };
 

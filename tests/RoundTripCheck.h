@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -73,11 +74,13 @@ bool HoldsEveryRow(std::string_view file, const std::vector<std::string>& kept, 
     return true;
 }
 
-// A settings key the program reads, with the kind it reads it as.
+// A settings key the program reads, with the kind it reads it as and, for a
+// number an entry types, the range outside which it does not take it.
 enum class Kind { Text, Int, Double };
 struct Key {
     std::wstring name;
     Kind kind;
+    std::optional<ValueRange> range = std::nullopt;
 };
 
 // The value of a key as the program takes it, as text at the written precision;
@@ -87,13 +90,13 @@ inline bool ReadAs(const CParamFile& file, const Key& key, std::wstring& out) {
         case Kind::Text: return file.ReadString(key.name, out);
         case Kind::Int: {
             int32_t v = 0;
-            if (!file.ReadInt(key.name, v)) return false;
+            if (!(key.range ? file.ReadInt(key.name, v, *key.range) : file.ReadInt(key.name, v))) return false;
             out = FormatW(L"%d", v);
             return true;
         }
         case Kind::Double: {
             double v = 0;
-            if (!file.ReadDouble(key.name, v)) return false;
+            if (!(key.range ? file.ReadDouble(key.name, v, *key.range) : file.ReadDouble(key.name, v))) return false;
             out = FormatW(L"%.10f", v);
             return true;
         }

@@ -12,6 +12,7 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Menu.h"
 #include "shell/filedlg/FileDlg.h"
+#include "shell/helpers/NumberEntry.h"
 #include "shell/helpers/ValueRange.h"
 #include "tools/ToolScreenHost.h"
 
@@ -30,9 +31,14 @@ constexpr UINT kStrSaveFailed = 397;
 constexpr UINT kStrFilterNotSaved = 8452;
 constexpr UINT kStrBadNameOrCode = 7400;
 constexpr UINT kStrBadCoordinate = 8300;
+constexpr UINT kStrBadNorth = 7401;
+constexpr UINT kStrBadEast = 7402;
+constexpr UINT kStrBadLatitude = 7403;
+constexpr UINT kStrBadLongitude = 7404;
 constexpr UINT kStrImportSkipped = 7406;
 constexpr UINT kStrLibraryUnreadable = 7407;
 constexpr UINT kStrImportFailed = 7408;
+constexpr UINT kStrOutOfRangeLines = 8406;
 constexpr UINT kStrShownSources = 8205;
 constexpr UINT kStrSourceNames[5] = {8206, 8207, 8208, 8209, 8210};
 constexpr UINT kStrAllSources = 8211;
@@ -118,6 +124,12 @@ BOOL CToolCoordinateLibDlg::OnInitDialog()
     }
     if (m_lib->Load()) {
         FillList();
+        // Said once as the library opens: those lines stay in the file untouched.
+        if (m_lib->OutOfRangeLines() > 0)
+            MessageBoxW(GetSafeHwnd(),
+                        FormatW(LoadStringW(kStrOutOfRangeLines).c_str(), m_lib->LibraryPath().c_str(),
+                                static_cast<int>(m_lib->OutOfRangeLines()), static_cast<int>(m_lib->FirstOutOfRangeLine())),
+                        kWarning, MB_OK | MB_ICONWARNING);
     } else {
         m_bLoadFailed = project && FileExists(m_lib->LibraryPath());
         ShowFilterLine();
@@ -466,9 +478,22 @@ void CToolCoordinateLibAddDlg::OnOK()
     const bool geocentric = m_nKind == kCorLibXYZ;
     for (const auto& [id, text, q] : {std::tuple{kNorth, &m_strNorth, geodetic ? Quantity::kLatitude : Quantity::kGridCoordinate},
                                       std::tuple{kEast, &m_strEast, geodetic ? Quantity::kLongitude : Quantity::kGridCoordinate},
-                                      std::tuple{kHeight, &m_strHeight, geocentric ? Quantity::kGridCoordinate : Quantity::kHeight}})
+                                      std::tuple{kHeight, &m_strHeight, geocentric ? Quantity::kGridCoordinate : Quantity::kHeight}}) {
+        if (IsNonFiniteEntry(*text)) {
+            Refuse(id, IDS_NUMBER_NOT_FINITE);
+            return;
+        }
         if (!LeadingNumberInRange(q, *text)) {
             Refuse(id, RangeWarning(q));
+            return;
+        }
+    }
+    // A point needs its place: an empty north or east would be read as 0, a
+    // point thousands of kilometres away (an untouched OK stored one).
+    for (const auto& [id, text, warning] : {std::tuple{kNorth, &m_strNorth, geodetic ? kStrBadLatitude : kStrBadNorth},
+                                            std::tuple{kEast, &m_strEast, geodetic ? kStrBadLongitude : kStrBadEast}})
+        if (Trimmed(*text).empty()) {
+            Refuse(id, warning);
             return;
         }
     m_point.strName = m_strName;

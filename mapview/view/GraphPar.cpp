@@ -6,6 +6,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
+#include "shell/helpers/ValueRange.h"
 #include "shell/settings/ParamFile.h"
 
 namespace {
@@ -25,11 +26,18 @@ bool Changed(double a, double b) { return std::fabs(a - b) > 0.0001; }
 
 constexpr UINT kStrSettingsNotSaved = 8450;
 
-// A damaged file may hold NaN or inf; such a value is treated as absent.
-void ReadFinite(const CParamFile& file, const wchar_t* key, double& field)
+// What each number of the file may be: what the entries take for a coordinate,
+// a height and an angle, and for the scale a usable one of at most the longest
+// distance (metres per pixel). A value outside (1e308, NaN) is read as absent,
+// and its row stays in the file as it is.
+const ValueRange& North() { return RangeOf(Quantity::kGridCoordinate); }
+const ValueRange& Height() { return RangeOf(Quantity::kHeight); }
+const ValueRange& Angle() { return RangeOf(Quantity::kAngle); }
+ValueRange Scale()
 {
-    double v = 0;
-    if (file.ReadDouble(key, v) && std::isfinite(v)) field = v;
+    ValueRange r = RangeOf(Quantity::kDistance);
+    r.low = GraphPar::kMinScale;
+    return r;
 }
 
 }  // namespace
@@ -117,16 +125,16 @@ bool GraphPar::Save()
     CParamFile file;
     bool ok = file.Open(path_, CFile::modeCreate | CFile::modeWrite);
     if (ok) {
-        file.WriteDouble(L"GraphPar.StartCor.dCoorx", start_.dCoorx);
-        file.WriteDouble(L"GraphPar.StartCor.dCoory", start_.dCoory);
-        file.WriteDouble(L"GraphPar.StartCor.dCoorh", start_.dCoorh);
+        file.WriteDouble(L"GraphPar.StartCor.dCoorx", start_.dCoorx, North());
+        file.WriteDouble(L"GraphPar.StartCor.dCoory", start_.dCoory, North());
+        file.WriteDouble(L"GraphPar.StartCor.dCoorh", start_.dCoorh, Height());
         file.WriteInt(L"GraphPar.bAutoCenter", autoCenter_);
-        file.WriteDouble(L"GraphPar.dScale", scale_);
+        file.WriteDouble(L"GraphPar.dScale", scale_, Scale());
         file.WriteInt(L"GraphPar.bRotateUse", rotateUse_);
-        file.WriteDouble(L"GraphPar.RotateCor.dCoorx", rotateCor_.dCoorx);
-        file.WriteDouble(L"GraphPar.RotateCor.dCoory", rotateCor_.dCoory);
-        file.WriteDouble(L"GraphPar.RotateCor.dCoorh", rotateCor_.dCoorh);
-        file.WriteDouble(L"GraphPar.dRotateAngle", rotateAngle_);
+        file.WriteDouble(L"GraphPar.RotateCor.dCoorx", rotateCor_.dCoorx, North());
+        file.WriteDouble(L"GraphPar.RotateCor.dCoory", rotateCor_.dCoory, North());
+        file.WriteDouble(L"GraphPar.RotateCor.dCoorh", rotateCor_.dCoorh, Height());
+        file.WriteDouble(L"GraphPar.dRotateAngle", rotateAngle_, Angle());
         file.WriteInt(L"GraphPar.clrBackGround", static_cast<int32_t>(back_));
         ok = file.Close();
     }
@@ -152,20 +160,19 @@ bool GraphPar::Load()
     if (path_.empty()) return false;
     CParamFile file;
     if (!file.Load(path_)) return false;
-    ReadFinite(file, L"GraphPar.StartCor.dCoorx", start_.dCoorx);
-    ReadFinite(file, L"GraphPar.StartCor.dCoory", start_.dCoory);
-    ReadFinite(file, L"GraphPar.StartCor.dCoorh", start_.dCoorh);
+    file.ReadDouble(L"GraphPar.StartCor.dCoorx", start_.dCoorx, North());
+    file.ReadDouble(L"GraphPar.StartCor.dCoory", start_.dCoory, North());
+    file.ReadDouble(L"GraphPar.StartCor.dCoorh", start_.dCoorh, Height());
     file.ReadInt(L"GraphPar.bAutoCenter", autoCenter_);
     // A scale that would make the transform unusable is kept out, as if absent.
-    double scale = 0;
-    if (file.ReadDouble(L"GraphPar.dScale", scale) && UsableScale(scale)) scale_ = scale;
+    file.ReadDouble(L"GraphPar.dScale", scale_, Scale());
     int32_t color = 0;
     if (file.ReadInt(L"GraphPar.clrBackGround", color)) back_ = static_cast<COLORREF>(color) & 0xFFFFFFu;
     file.ReadInt(L"GraphPar.bRotateUse", rotateUse_);
-    ReadFinite(file, L"GraphPar.RotateCor.dCoorx", rotateCor_.dCoorx);
-    ReadFinite(file, L"GraphPar.RotateCor.dCoory", rotateCor_.dCoory);
-    ReadFinite(file, L"GraphPar.RotateCor.dCoorh", rotateCor_.dCoorh);
-    ReadFinite(file, L"GraphPar.dRotateAngle", rotateAngle_);
+    file.ReadDouble(L"GraphPar.RotateCor.dCoorx", rotateCor_.dCoorx, North());
+    file.ReadDouble(L"GraphPar.RotateCor.dCoory", rotateCor_.dCoory, North());
+    file.ReadDouble(L"GraphPar.RotateCor.dCoorh", rotateCor_.dCoorh, Height());
+    file.ReadDouble(L"GraphPar.dRotateAngle", rotateAngle_, Angle());
     return true;
 }
 

@@ -56,6 +56,8 @@ public:
     // False when the file could not be written; the first failure after a success
     // is said in a "Warning" box.
     bool Save();
+    // Each number is taken only within what the entries take for its kind (a
+    // coordinate, a height, an angle, a usable scale); any other keeps the value held.
     bool Load();
     // True when something had changed and was saved.
     bool SaveIfChanged();

@@ -61,11 +61,7 @@ const ValueRange& RangeOf(Quantity q)
     return kTable[i < kKinds ? i : 0];
 }
 
-bool InRange(Quantity q, double value)
-{
-    const ValueRange& r = RangeOf(q);
-    return std::isfinite(value) && value >= r.low && value <= r.high && (!r.whole || value == std::trunc(value));
-}
+bool InRange(Quantity q, double value) { return RangeOf(q).Holds(value); }
 
 std::wstring RangeWarning(Quantity q)
 {

@@ -12,6 +12,7 @@
 // as the degrees it stands for).
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,11 @@ struct ValueRange {
     double high = 0;
     unsigned nameId = 0;   // the string that names the kind in the warning
     bool whole = false;    // only whole numbers
+    // A finite number within the bounds (and whole where it must be).
+    bool Holds(double value) const
+    {
+        return std::isfinite(value) && value >= low && value <= high && (!whole || value == std::trunc(value));
+    }
 };
 
 const ValueRange& RangeOf(Quantity q);

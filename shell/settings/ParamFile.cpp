@@ -57,6 +57,28 @@ std::optional<double> ParseSettingDouble(std::wstring_view value) {
     return result;
 }
 
+namespace {
+
+// A number the ranged readers take: the settings reading of the value, when the
+// number its text spells as an entry reads it (1e308, not the 1 before the "e")
+// lies within `range`.
+std::optional<int32_t> RangedInt(std::wstring_view value, const ValueRange& range) {
+    const std::optional<int32_t> number = ParseSettingInt(value);
+    if (!number) return std::nullopt;
+    const TypedNumber typed = ReadTypedNumber(value);
+    if (typed.kind == TypedNumber::kNotFinite || !range.Holds(typed.kind == TypedNumber::kNumber ? typed.value : *number))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<double> RangedDouble(std::wstring_view value, const ValueRange& range) {
+    const std::optional<double> number = ParseSettingDouble(value);
+    if (!number || !range.Holds(*number)) return std::nullopt;
+    return number;
+}
+
+}  // namespace
+
 CParamFile::~CParamFile() {
     if (mode_ != Mode::Closed) Close();
 }
@@ -87,12 +109,13 @@ bool CParamFile::Open(const std::wstring& path, UINT flags) {
     return true;
 }
 
-bool CParamFile::WriteLine(const std::wstring& key, const std::wstring& value, Kind kind) {
+bool CParamFile::WriteLine(const std::wstring& key, const std::wstring& value, Kind kind,
+                           std::optional<ValueRange> range) {
     if (mode_ == Mode::Closed) return false;
     const std::string bytes = WideToMb(L"[" + OneLine(key) + L"]" + OneLine(value) + L"\r\n");
     if (mode_ == Mode::Replace) {
         pending_ += bytes;
-        written_.emplace(OneLine(key), kind);
+        written_.emplace(OneLine(key), Written{kind, range});
         return true;
     }
     const FileResult result = AppendRecord(path_, bytes);
@@ -113,6 +136,14 @@ bool CParamFile::WriteInt(const std::wstring& key, int32_t value) {
 
 bool CParamFile::WriteDouble(const std::wstring& key, double value) {
     return WriteLine(key, FormatW(L"%.10f", value), Kind::Double);
+}
+
+bool CParamFile::WriteInt(const std::wstring& key, int32_t value, const ValueRange& range) {
+    return WriteLine(key, FormatW(L"%d", value), Kind::Int, range);
+}
+
+bool CParamFile::WriteDouble(const std::wstring& key, double value, const ValueRange& range) {
+    return WriteLine(key, FormatW(L"%.10f", value), Kind::Double, range);
 }
 
 bool CParamFile::WriteHeader(const std::wstring& key) { return WriteLine(key, L"", Kind::Header); }
@@ -144,11 +175,16 @@ std::string CParamFile::KeptLinesOfReplacedFile() const {
             const auto it = close == std::wstring::npos ? written_.end() : written_.find(key);
             if (it != written_.end() && seen.insert(key).second && ended) {
                 const std::wstring_view value = std::wstring_view(text).substr(close + 1);
-                switch (it->second) {
+                const std::optional<ValueRange>& range = it->second.range;
+                switch (it->second.kind) {
                     case Kind::Text: superseded = true; break;
                     case Kind::Header: superseded = value.empty(); break;
-                    case Kind::Int: superseded = ParseSettingInt(value).has_value(); break;
-                    case Kind::Double: superseded = ParseSettingDouble(value).has_value(); break;
+                    case Kind::Int:
+                        superseded = (range ? RangedInt(value, *range) : ParseSettingInt(value)).has_value();
+                        break;
+                    case Kind::Double:
+                        superseded = (range ? RangedDouble(value, *range) : ParseSettingDouble(value)).has_value();
+                        break;
                 }
             }
         }
@@ -220,6 +256,22 @@ bool CParamFile::ReadInt(const std::wstring& key, int32_t& out) const {
 bool CParamFile::ReadDouble(const std::wstring& key, double& out) const {
     auto value = Lookup(key);
     auto number = value ? ParseSettingDouble(*value) : std::nullopt;
+    if (!number) return false;
+    out = *number;
+    return true;
+}
+
+bool CParamFile::ReadInt(const std::wstring& key, int32_t& out, const ValueRange& range) const {
+    auto value = Lookup(key);
+    auto number = value ? RangedInt(*value, range) : std::nullopt;
+    if (!number) return false;
+    out = *number;
+    return true;
+}
+
+bool CParamFile::ReadDouble(const std::wstring& key, double& out, const ValueRange& range) const {
+    auto value = Lookup(key);
+    auto number = value ? RangedDouble(*value, range) : std::nullopt;
     if (!number) return false;
     out = *number;
     return true;

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "platform/base/DeviceFs.h"
+#include "shell/helpers/ValueRange.h"
 
 class CParamFile {
 public:
@@ -34,6 +35,11 @@ public:
     bool WriteString(const std::wstring& key, const std::wstring& value);
     bool WriteInt(const std::wstring& key, int32_t value);
     bool WriteDouble(const std::wstring& key, double value);  // "%.10f"
+    // A number that its reader takes only within `range` (ReadInt or ReadDouble
+    // with the same range): the replaced file's row of the key is superseded only
+    // when that reader took it, so a value out of range stays as it was, after.
+    bool WriteInt(const std::wstring& key, int32_t value, const ValueRange& range);
+    bool WriteDouble(const std::wstring& key, double value, const ValueRange& range);
     // A group header: the key with an empty value, which no reader takes, so a
     // rewrite replaces only the replaced file's empty row of the key.
     bool WriteHeader(const std::wstring& key);
@@ -58,13 +64,22 @@ public:
     // Text after the number is ignored ("12abc" reads 12).
     bool ReadInt(const std::wstring& key, int32_t& out) const;
     bool ReadDouble(const std::wstring& key, double& out) const;
+    // The same, and a number outside `range` is absent too (a value no entry
+    // takes, as 1e308 for a coordinate, is never used).
+    bool ReadInt(const std::wstring& key, int32_t& out, const ValueRange& range) const;
+    bool ReadDouble(const std::wstring& key, double& out, const ValueRange& range) const;
 
     // Settings files larger than this are refused by Load.
     static constexpr uint64_t kMaxFileBytes = 16u << 20;
 
 private:
     enum class Kind { Text, Int, Double, Header };
-    bool WriteLine(const std::wstring& key, const std::wstring& value, Kind kind);
+    struct Written {
+        Kind kind;
+        std::optional<ValueRange> range;  // the numbers its reader takes
+    };
+    bool WriteLine(const std::wstring& key, const std::wstring& value, Kind kind,
+                   std::optional<ValueRange> range = std::nullopt);
     // The replaced file's lines that no written line supersedes, each with CR LF.
     std::string KeptLinesOfReplacedFile() const;
 
@@ -72,7 +87,7 @@ private:
     Mode mode_ = Mode::Closed;
     std::wstring path_;
     std::string pending_;  // lines of a replacing write, written at Close
-    std::unordered_map<std::wstring, Kind> written_;  // keys of a replacing write
+    std::unordered_map<std::wstring, Written> written_;  // keys of a replacing write
     bool failed_ = false;
     std::wstring lastError_;
     std::wstring text_;

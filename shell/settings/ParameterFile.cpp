@@ -9,19 +9,32 @@ namespace {
 
 struct Writer {
     CParamFile& file;
-    void operator()(const wchar_t* key, const int32_t& v, ParameterUse) { file.WriteInt(key, v); }
-    void operator()(const wchar_t* key, const double& v, ParameterUse) { file.WriteDouble(key, v); }
-    void operator()(const wchar_t* key, const std::wstring& v, ParameterUse) { file.WriteString(key, v); }
+    void operator()(const wchar_t* key, const int32_t& v, ParameterUse, ParameterRange range) {
+        if (range) file.WriteInt(key, v, RangeOf(*range));
+        else file.WriteInt(key, v);
+    }
+    void operator()(const wchar_t* key, const double& v, ParameterUse, ParameterRange range) {
+        if (range) file.WriteDouble(key, v, RangeOf(*range));
+        else file.WriteDouble(key, v);
+    }
+    void operator()(const wchar_t* key, const std::wstring& v, ParameterUse, ParameterRange) { file.WriteString(key, v); }
 };
 
+// A number outside its entry's range is not taken: the member keeps its value.
 struct Reader {
     const CParamFile& file;
     template <class T>
-    void operator()(const wchar_t* key, T& member, ParameterUse use) {
+    void operator()(const wchar_t* key, T& member, ParameterUse use, ParameterRange range) {
         if (use == ParameterUse::WriteOnly) return;
-        if constexpr (std::is_same_v<T, int32_t>) file.ReadInt(key, member);
-        else if constexpr (std::is_same_v<T, double>) file.ReadDouble(key, member);
-        else file.ReadString(key, member);
+        if constexpr (std::is_same_v<T, int32_t>) {
+            if (range) file.ReadInt(key, member, RangeOf(*range));
+            else file.ReadInt(key, member);
+        } else if constexpr (std::is_same_v<T, double>) {
+            if (range) file.ReadDouble(key, member, RangeOf(*range));
+            else file.ReadDouble(key, member);
+        } else {
+            file.ReadString(key, member);
+        }
     }
 };
 

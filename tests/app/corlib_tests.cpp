@@ -145,11 +145,19 @@ TEST_F(CorLibTest, AddKeepsTextsAsTypedRefusesSeparatorsAndWritesOnlyOnOk)
         {{L"P1", L"1,5", L"2", L"3", L""}, 8300, AddDlg::kNorth},
         {{L"P1", L"1", L"2,5", L"3", L""}, 8300, AddDlg::kEast},
         {{L"P1", L"1", L"2", L"3,0", L""}, 8300, AddDlg::kHeight},
+        // Numbers no value can be, which the library's reader would not take back.
+        {{L"P1", L"nan", L"2", L"3", L""}, 8250, AddDlg::kNorth},
+        {{L"P1", L"1", L"2", L"1e999", L""}, 8250, AddDlg::kHeight},
+        // A point needs its place: an empty north or east would be read as 0.
+        // No texts: the dialog OK'd as it opened.
+        {{}, 7401, AddDlg::kNorth},
+        {{L"P1", L"1", L" ", L"3", L""}, 7402, AddDlg::kEast},
     };
     OpenLibrary([&](Dlg& d) {
         for (const auto& r : refusals) {
             D().OnNextDialog(AddDlg::kTemplate, [&](CDialog& add) {
-                Fill(r.texts, 2, 0);
+                if (!r.texts.empty())
+                    Fill(r.texts, 2, 0);
                 D().Boxes().Answer(IDOK);
                 D().Click(IDOK, &add);
                 EXPECT_FALSE(add.HasEnded()) << r.message;
@@ -170,7 +178,7 @@ TEST_F(CorLibTest, AddKeepsTextsAsTypedRefusesSeparatorsAndWritesOnlyOnOk)
         } added[] = {
             {{L"N5", L"-33.5230", L"-70.4015", L"512.25", L"well"}, 3, 1, L"5|N5|-33.5230|-70.4015|512.25|well|8"},
             {{L"H0", L"3380200.5", L"500200", L"", L""}, 2, 0, L"6|H0|3380200.5|500200|||2"},
-            {{L"T1", L"12a", L" 7", L"1e999", L"odd"}, 2, 0, L"7|T1|12a| 7|1e999|odd|2"},
+            {{L"T1", L"12a", L" 7", L"high", L"odd"}, 2, 0, L"7|T1|12a| 7|high|odd|2"},
         };
         for (const auto& a : added) {
             D().OnNextDialog(AddDlg::kTemplate, [&](CDialog& add) {
@@ -203,7 +211,7 @@ TEST_F(CorLibTest, AddKeepsTextsAsTypedRefusesSeparatorsAndWritesOnlyOnOk)
               "B2,3380100,500100,13,tree,0,1,\r\n"
               "N5,-33.5230,-70.4015,512.25,well,1,3,\r\n"
               "H0,3380200.5,500200,,,0,2,\r\n"
-              "T1,12a, 7,1e999,odd,0,2,\r\n");
+              "T1,12a, 7,high,odd,0,2,\r\n");
 
     // Delete all, then Cancel: the file stays; with OK it is emptied.
     const std::string before = ReadDeviceFile(LibPath());

@@ -10,6 +10,7 @@
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/Screen.h"
+#include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 
 #include <filesystem>
@@ -117,6 +118,18 @@ TEST_F(DamagedFileWarningTest, ShapefileThatIsNoShapefile)
     LookAtFirstBox("shapefile_damaged", L"\\Maps\\field.shp", [&] {
         StartOnAPort();
         ShowMap();
+    });
+}
+
+TEST_F(DamagedFileWarningTest, CoordinateLibraryLinesNoPointCanHave)
+{
+    // Three lines of numbers no point has, the first on line 2: said once as the library opens.
+    WriteDeviceFile(kProject + L"\\Data\\CorLib.dat", "A1,3380000.125,500000.5,12.3,fence,0,2,\r\n"
+                                                       "D1,1e308,500000,10,,0,2,\r\nN1,nan,500000,1,,0,2,\r\n"
+                                                       "G1,95.0000,114.0000,12,,1,2,\r\n");
+    LookAtFirstBox("corlib_lines_no_point", L"CorLib.dat", [&] {
+        StartOnAPort();
+        ::SendMessageW(Frame().GetSafeHwnd(), WM_COMMAND, ID_TOOL_CORLIB, 0);
     });
 }
 

@@ -68,6 +68,49 @@ TEST_F(CorLibTest, EveryCutOfALineIsNeverTakenForAPoint) {
     }
 }
 
+// A line whose numbers no point can have (as the add dialog takes them for the
+// point's kind) is no point, in ASCII and in GBK alike: it is counted and kept.
+TEST_F(CorLibTest, NumbersNoPointCanHaveAreNoPoint) {
+    const struct {
+        std::string line;
+        bool point;
+    } lines[] = {
+        {"P1,3380000,500000,12,,0,2,", true},
+        {"P2,1e308,500000,12,,0,2,", false},
+        {"P3,3380000,nan,12,,0,2,", false},
+        {"P4,3380000,500000,inf,,0,2,", false},
+        {"P5,3380000,500000,2e5,,0,2,", false},          // a height of 200 km
+        {"P6,-2267000,5009000,3221000,,2,0,", true},     // a geocentric Z is a coordinate
+        {"P7,-2267000,5009000,2e8,,2,0,", false},
+        {"P8,95.0000,114.0000,12,,1,2,", false},         // beyond a pole
+        {"P9,-0,4.9e-324,,,0,2,", true},                 // a negative zero, a denormal, no height
+        {WideToMb(L"点10,1e999,500000,12,,0,2,"), false},
+        {WideToMb(L"点11,3380000,500000,12,,0,2,"), true},
+    };
+    std::string bytes;
+    for (const auto& l : lines) bytes += l.line + "\r\n";
+    WriteBytes(lib, bytes);
+    CCorLib corlib(data, config);
+    ASSERT_TRUE(corlib.Load());
+    std::vector<std::wstring> points, kept;
+    for (const auto& l : lines) (l.point ? points : kept).push_back(MbToWide(l.line.substr(0, l.line.find(','))));
+    std::vector<std::wstring> names;
+    for (const CorLibPoint& p : corlib.m_AllPoints) names.push_back(p.strName);
+    EXPECT_EQ(names, points);
+    EXPECT_EQ(corlib.OutOfRangeLines(), kept.size());
+    EXPECT_EQ(corlib.FirstOutOfRangeLine(), 2u);
+    std::vector<std::string> keptBytes;
+    for (const auto& l : lines)
+        if (!l.point) keptBytes.push_back(l.line);
+    EXPECT_EQ(corlib.UnparsedLineBytes(), keptBytes);
+    // Imported the same way, such a line is skipped and counted.
+    WriteBytes(L"\\P\\in.txt", "Q1,3380000,500000,12,a\r\nQ2,1e308,500000,12,b\r\n");
+    corlib.nImportFormat = 1;
+    ASSERT_TRUE(corlib.ImportTextFile(L"\\P\\in.txt", kSourceInput));
+    EXPECT_EQ(corlib.SkippedImportLines(), 1);
+    EXPECT_EQ(corlib.m_AllPoints.back().strName, L"Q1");
+}
+
 TEST_F(CorLibTest, DisplayFilterAndRewriteOnlyAfterAnEdit) {
     WriteBytes(lib, "S,1,2,3,,0,0,\r\nC,4,5,6,,0,1,\r\ngarbage\r\n");
     {

@@ -9,6 +9,7 @@
 
 #include "mapview/view/GraphPar.h"
 #include "platform/base/Format.h"
+#include "shell/helpers/ValueRange.h"
 #include "tests/FuzzBounds.h"
 #include "tests/FuzzDevice.h"
 #include "tests/RoundTripCheck.h"
@@ -41,12 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string saved;
     if (!ReadWholeFile(L"\\GraphPar", saved)) std::abort();
     using roundtrip::Kind;
+    // A number outside what the entries take for its kind is no value of the
+    // view: its row must come back as it was.
+    static const ValueRange north = RangeOf(Quantity::kGridCoordinate), height = RangeOf(Quantity::kHeight),
+                            angle = RangeOf(Quantity::kAngle),
+                            scale{GraphPar::kMinScale, RangeOf(Quantity::kDistance).high};
     static const std::vector<roundtrip::Key> keys = {
-        {L"GraphPar.StartCor.dCoorx", Kind::Double}, {L"GraphPar.StartCor.dCoory", Kind::Double},
-        {L"GraphPar.StartCor.dCoorh", Kind::Double}, {L"GraphPar.bAutoCenter", Kind::Int},
-        {L"GraphPar.dScale", Kind::Double},          {L"GraphPar.bRotateUse", Kind::Int},
-        {L"GraphPar.RotateCor.dCoorx", Kind::Double}, {L"GraphPar.RotateCor.dCoory", Kind::Double},
-        {L"GraphPar.RotateCor.dCoorh", Kind::Double}, {L"GraphPar.dRotateAngle", Kind::Double},
+        {L"GraphPar.StartCor.dCoorx", Kind::Double, north}, {L"GraphPar.StartCor.dCoory", Kind::Double, north},
+        {L"GraphPar.StartCor.dCoorh", Kind::Double, height}, {L"GraphPar.bAutoCenter", Kind::Int},
+        {L"GraphPar.dScale", Kind::Double, scale},           {L"GraphPar.bRotateUse", Kind::Int},
+        {L"GraphPar.RotateCor.dCoorx", Kind::Double, north}, {L"GraphPar.RotateCor.dCoory", Kind::Double, north},
+        {L"GraphPar.RotateCor.dCoorh", Kind::Double, height}, {L"GraphPar.dRotateAngle", Kind::Double, angle},
         {L"GraphPar.clrBackGround", Kind::Int}};
     std::string why;
     if (!roundtrip::SettingsKept(std::string_view(reinterpret_cast<const char*>(data), size), saved, keys, &why,

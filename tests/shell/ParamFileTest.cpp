@@ -197,6 +197,45 @@ TEST_F(ParamFileTest, RewriteKeepsWhatItDidNotTake) {
     EXPECT_EQ(n, 7);
 }
 
+// A number read with its entry's range: outside it the value is absent, read as
+// the entry reads it ("1e308" is no mask of 1 degree), and a rewrite with the same
+// range keeps its row after the written one.
+TEST_F(ParamFileTest, RangedNumbersOutsideTheirRangeAreAbsentAndKept) {
+    const ValueRange mask = RangeOf(Quantity::kElevationMask), height = RangeOf(Quantity::kAntennaHeight);
+    PutHostBytes(path_,
+                 "[M1.n]1e308\r\n[M2.n]12abc\r\n[M3.n]5.5\r\n[M4.n]-0\r\n[M5.n]60\r\n"
+                 "[H1.d]1e308\r\n[H2.d]4.9e-324\r\n[H3.d]-0.5\r\n[H4.d]1.8\r\n[H5.d]nan\r\n");
+    CParamFile read;
+    ASSERT_TRUE(read.Load(path_));
+    const struct {
+        const wchar_t* key;
+        bool taken;
+        double value;
+    } cases[] = {
+        {L"M1.n", false, 0}, {L"M2.n", true, 12}, {L"M3.n", false, 0}, {L"M4.n", true, 0}, {L"M5.n", false, 0},
+        {L"H1.d", false, 0}, {L"H2.d", true, 4.9e-324}, {L"H3.d", false, 0}, {L"H4.d", true, 1.8}, {L"H5.d", false, 0},
+    };
+    for (const auto& c : cases) {
+        const bool whole = c.key[3] == L'n';
+        int32_t n = -7;
+        double d = -7;
+        const bool got = whole ? read.ReadInt(c.key, n, mask) : read.ReadDouble(c.key, d, height);
+        EXPECT_EQ(got, c.taken) << WideToUtf8(c.key);
+        if (c.taken) EXPECT_EQ(whole ? double(n) : d, c.value) << WideToUtf8(c.key);
+        else EXPECT_EQ(whole ? double(n) : d, -7) << WideToUtf8(c.key);
+    }
+    CParamFile file;
+    ASSERT_TRUE(file.Open(path_, CFile::modeCreate | CFile::modeWrite));
+    for (const wchar_t* key : {L"M1.n", L"M2.n", L"M3.n", L"M4.n", L"M5.n"}) file.WriteInt(key, 5, mask);
+    for (const wchar_t* key : {L"H1.d", L"H2.d", L"H3.d", L"H4.d", L"H5.d"}) file.WriteDouble(key, 1.5, height);
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(HostBytes(path_),
+              "[M1.n]5\r\n[M2.n]5\r\n[M3.n]5\r\n[M4.n]5\r\n[M5.n]5\r\n"
+              "[H1.d]1.5000000000\r\n[H2.d]1.5000000000\r\n[H3.d]1.5000000000\r\n[H4.d]1.5000000000\r\n"
+              "[H5.d]1.5000000000\r\n"
+              "[M1.n]1e308\r\n[M3.n]5.5\r\n[M5.n]60\r\n[H1.d]1e308\r\n[H3.d]-0.5\r\n[H5.d]nan\r\n");
+}
+
 TEST_F(ParamFileTest, FailedLoadLeavesEveryReadAbsent) {
     CParamFile file;
     EXPECT_FALSE(file.Load(L"\\Application Data\\Missing"));

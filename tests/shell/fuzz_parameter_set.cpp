@@ -14,21 +14,24 @@
 #include "tests/RoundTripCheck.h"
 
 namespace {
-std::vector<roundtrip::Key> WrittenKeys() {
+// The keys with the ranges the set `p` read them in (the recording interval's
+// follows the recording mode read).
+std::vector<roundtrip::Key> WrittenKeys(ParameterSet& p) {
     std::vector<roundtrip::Key> keys;
-    ParameterSet p;
-    ForEachParameter(p, [&keys](const wchar_t* key, auto& member, ParameterUse) {
+    ForEachParameter(p, [&keys](const wchar_t* key, auto& member, ParameterUse, ParameterRange range) {
         using T = std::decay_t<decltype(member)>;
-        keys.push_back({key, std::is_same_v<T, int32_t>  ? roundtrip::Kind::Int
-                             : std::is_same_v<T, double> ? roundtrip::Kind::Double
-                                                         : roundtrip::Kind::Text});
+        keys.push_back({key,
+                        std::is_same_v<T, int32_t>  ? roundtrip::Kind::Int
+                        : std::is_same_v<T, double> ? roundtrip::Kind::Double
+                                                    : roundtrip::Kind::Text,
+                        range ? std::optional<ValueRange>(RangeOf(*range)) : std::nullopt});
     });
     return keys;
 }
 // The set as the file holds it: numbers at their written precision.
 std::vector<std::wstring> AsWritten(ParameterSet& p) {
     std::vector<std::wstring> values;
-    ForEachParameter(p, [&values](const wchar_t*, auto& member, ParameterUse) {
+    ForEachParameter(p, [&values](const wchar_t*, auto& member, ParameterUse, ParameterRange) {
         using T = std::decay_t<decltype(member)>;
         if constexpr (std::is_same_v<T, int32_t>) values.push_back(FormatW(L"%d", member));
         else if constexpr (std::is_same_v<T, double>) values.push_back(FormatW(L"%.10f", member));
@@ -40,11 +43,11 @@ std::vector<std::wstring> AsWritten(ParameterSet& p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzMemoryBound bound(size);
-    static const std::vector<roundtrip::Key> keys = WrittenKeys();
     WriteFuzzInput(L"\\Config\\PublicPar", data, size);
     ParameterSet read;
     if (!LoadParameters(read, L"\\Config")) return 0;
     if (!SaveParameters(read, L"\\Config")) return 0;
+    const std::vector<roundtrip::Key> keys = WrittenKeys(read);
     std::string saved;
     if (!ReadWholeFile(L"\\Config\\PublicPar", saved)) std::abort();
     std::string why;

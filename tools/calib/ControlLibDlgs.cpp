@@ -332,10 +332,9 @@ void CToolControlLibAddGetCurCorDlg::LoadSettings()
     if (!file.Load(SettingsPath()))
         return;
     file.ReadInt(L"GetCurCorPar.nCollectType", m_nCollectType);
-    file.ReadInt(L"GetCurCorPar.nCollectNum", m_nCollectNum);
-    double limit = 0;
-    if (file.ReadDouble(L"GetCurCorPar.dResidualLimit", limit) && std::isfinite(limit))
-        m_dResidualLimit = limit;
+    // A count or limit the entries would refuse keeps the value held.
+    file.ReadInt(L"GetCurCorPar.nCollectNum", m_nCollectNum, RangeOf(Quantity::kRecordCount));
+    file.ReadDouble(L"GetCurCorPar.dResidualLimit", m_dResidualLimit, RangeOf(Quantity::kStandardDeviation));
 }
 
 void CToolControlLibAddGetCurCorDlg::SaveSettings()
@@ -343,8 +342,8 @@ void CToolControlLibAddGetCurCorDlg::SaveSettings()
     CParamFile file;
     bool ok = file.Open(SettingsPath(), CFile::modeCreate | CFile::modeWrite);
     ok = ok && file.WriteInt(L"GetCurCorPar.nCollectType", m_nCollectType);
-    ok = ok && file.WriteInt(L"GetCurCorPar.nCollectNum", m_nCollectNum);
-    ok = ok && file.WriteDouble(L"GetCurCorPar.dResidualLimit", m_dResidualLimit);
+    ok = ok && file.WriteInt(L"GetCurCorPar.nCollectNum", m_nCollectNum, RangeOf(Quantity::kRecordCount));
+    ok = ok && file.WriteDouble(L"GetCurCorPar.dResidualLimit", m_dResidualLimit, RangeOf(Quantity::kStandardDeviation));
     if (!file.Close() || !ok)
         Warn(this, kStrFileNotWritten);
 }

@@ -11,6 +11,7 @@
 #include "shell/drawing/DrawHelpers.h"
 #include "shell/helpers/DateTimeText.h"
 #include "shell/helpers/DmsText.h"
+#include "shell/helpers/ValueRange.h"
 #include "shell/settings/ParamFile.h"
 
 namespace {
@@ -32,6 +33,15 @@ bool Finite(const GraphPoint& p) { return std::isfinite(p.dCoorx) && std::isfini
 GraphPoint TargetPoint(const StakeTarget& t) { return GraphPoint{t.north, t.east, t.height}; }
 
 double Horizontal(const GraphPoint& a, const StakeTarget& t) { return std::hypot(t.north - a.dCoorx, t.east - a.dCoory); }
+
+// The prompt ranges the option dialog takes: from 0.01 m to the longest distance;
+// a stored value outside them keeps the one in use, and its row stays as it is.
+ValueRange PromptRange()
+{
+    ValueRange r = RangeOf(Quantity::kDistance);
+    r.low = 0.01;
+    return r;
+}
 
 // Pen and raster mode of the overlays drawn and erased by drawing them again.
 class XorPen {
@@ -500,9 +510,7 @@ bool CNavEngine::LoadSettings()
     file.ReadInt(L"NavShowInfoConfig.n_2_Right", info.n_2_Right);
     NavStaketoutPointOption& o = m_NavStaketoutPointOption;
     // Values the option dialog could never have written keep what is there.
-    double range = 0;
-    if (file.ReadDouble(L"NavStaketoutPointOption.dPromptRange", range) && std::isfinite(range) && range >= 0.01)
-        o.dPromptRange = range;
+    file.ReadDouble(L"NavStaketoutPointOption.dPromptRange", o.dPromptRange, PromptRange());
     int value = 0;
     if (file.ReadInt(L"NavStaketoutPointOption.nFrom", value) && value >= 0 && value <= 2) o.nFrom = value;
     if (file.ReadInt(L"NavStaketoutPointOption.nShowTrack", value) && (value == 0 || value == 1)) o.nShowTrack = value;
@@ -521,7 +529,7 @@ bool CNavEngine::SaveSettings() const
     file.WriteInt(L"NavShowInfoConfig.n_1_Right", info.n_1_Right);
     file.WriteInt(L"NavShowInfoConfig.n_2_Left", info.n_2_Left);
     file.WriteInt(L"NavShowInfoConfig.n_2_Right", info.n_2_Right);
-    file.WriteDouble(L"NavStaketoutPointOption.dPromptRange", o.dPromptRange);
+    file.WriteDouble(L"NavStaketoutPointOption.dPromptRange", o.dPromptRange, PromptRange());
     file.WriteInt(L"NavStaketoutPointOption.nFrom", o.nFrom);
     file.WriteInt(L"NavStaketoutPointOption.nShowTrack", o.nShowTrack);
     file.WriteInt(L"NavStaketoutPointOption.nSelectPoint", o.nSelectPoint);
