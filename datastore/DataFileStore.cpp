@@ -15,11 +15,13 @@ constexpr size_t kShortestRecordLine = 10;
 }  // namespace
 
 CFeature* CDataFileStore::GetFeature(int index) const {
+    Settle();
     if (index < 0 || index >= GetFeatureCount()) return nullptr;
     return features_[static_cast<size_t>(index)];
 }
 
 void CDataFileStore::RemoveAllFeatures() {
+    Settle();
     features_.Clear();
     unparsed_.Clear();
     nothingReadable_ = false;
@@ -28,6 +30,7 @@ void CDataFileStore::RemoveAllFeatures() {
 }
 
 bool CDataFileStore::CreateFeature(const FeatureAttributes& attributes, CGraph* display) {
+    Settle();
     const int32_t highest = features_.empty() ? 0 : std::max(features_.HighestId(), 0);
     EndCurrentFeature();  // a new feature ends the one before
     FeatureAttributes copy = attributes;
@@ -36,18 +39,26 @@ bool CDataFileStore::CreateFeature(const FeatureAttributes& attributes, CGraph* 
     return true;
 }
 
-CFeature* CDataFileStore::FindFeatureById(int32_t id) const { return features_.FindById(id); }
+CFeature* CDataFileStore::FindFeatureById(int32_t id) const {
+    Settle();
+    return features_.FindById(id);
+}
 
 bool CDataFileStore::DeleteFeature(CFeature* feature) {
+    Settle();
     const bool isCurrent = current_ == feature;
     if (!features_.Remove(feature)) return false;
     if (isCurrent) current_ = nullptr;
     return true;
 }
 
-bool CDataFileStore::SetFeatureId(CFeature* feature, int32_t id) { return features_.SetId(feature, id); }
+bool CDataFileStore::SetFeatureId(CFeature* feature, int32_t id) {
+    Settle();
+    return features_.SetId(feature, id);
+}
 
 bool CDataFileStore::AppendTo(const std::wstring& path, const std::wstring& text) {
+    Settle();
     FileResult result = AppendRecord(path, WideToMb(text));
     if (!result) lastWriteError_ = result.message;
     if (!result.warning.empty()) lastWriteWarning_ = result.warning;
@@ -66,6 +77,7 @@ bool CDataFileStore::IsDrawn(const CFeature& feature, const ElementFilterPar& fi
 }
 
 void CDataFileStore::FilterFeatures(const ElementFilterPar& filter) {
+    Settle();
     const int n = GetFeatureCount();
     int recentStart = 0;
     if (filter.bByRecentNum && filter.nRecentNum > 0) recentStart = std::max(n - filter.nRecentNum, 0);
@@ -89,6 +101,7 @@ void CDataFileStore::FilterFeatures(const ElementFilterPar& filter) {
 
 bool CDataFileStore::GetExtent(const ElementFilterPar& filter, double& minNorth, double& minEast, double& maxNorth,
                                double& maxEast) const {
+    Settle();
     minNorth = minEast = maxNorth = maxEast = 0.0;
     bool seen = false;
     auto take = [&](const StoredVertex& r) {
@@ -117,6 +130,7 @@ bool CDataFileStore::GetExtent(const ElementFilterPar& filter, double& minNorth,
 
 bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     if (path.empty()) return false;
+    Settle();  // a read still going on would otherwise be taken in over this one
     // Read line by line, never the whole file at once: a large file would
     // otherwise be held as bytes and again as wide text, and a line too long
     // for any record is kept by its place, not held. The store changes only
@@ -220,11 +234,18 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     return true;
 }
 
-std::vector<std::wstring> CDataFileStore::UnparsedLines() const { return unparsed_.AsText(); }
+std::vector<std::wstring> CDataFileStore::UnparsedLines() const {
+    Settle();
+    return unparsed_.AsText();
+}
 
-std::vector<std::string> CDataFileStore::UnparsedLineBytes() const { return unparsed_.AsBytes(); }
+std::vector<std::string> CDataFileStore::UnparsedLineBytes() const {
+    Settle();
+    return unparsed_.AsBytes();
+}
 
 bool CDataFileStore::AppendCurrentFeature(bool append) {
+    Settle();
     if (!current_) return false;
     CFeature& f = *current_;
     const int32_t count = static_cast<int32_t>(f.vertices.size());
@@ -250,6 +271,7 @@ bool CDataFileStore::AppendCurrentFeature(bool append) {
 }
 
 bool CDataFileStore::Save() {
+    Settle();
     // Written in blocks through the safe rewrite, never built whole: a large
     // file would otherwise be held as wide text and again as bytes.
     constexpr size_t kBlockChars = 128 * 1024;

@@ -3,6 +3,8 @@
 // system, its attribute templates and the epoch buffer of the vertex being
 // measured.
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,15 @@
 
 class DC;
 
+// A large file can be read on a worker thread (StartLoad) while the program goes
+// on. Until the read ends the store keeps what it held; every call except
+// drawing first waits for the read and takes its result in, so no caller ever
+// sees a file half read, and drawing shows what the store held before.
 class CDataFileStore {
 public:
-    explicit CDataFileStore(const RecordPar* recordSettings = nullptr) : epochBuffer(recordSettings) {}
+    explicit CDataFileStore(const RecordPar* recordSettings = nullptr);
+    // A read still going on is waited for and its result dropped.
+    ~CDataFileStore();
     CDataFileStore(const CDataFileStore&) = delete;
     CDataFileStore& operator=(const CDataFileStore&) = delete;
 
@@ -26,14 +34,27 @@ public:
     const std::wstring& FilePath() const { return filePath_; }
     const std::wstring& BackupPath() const { return backupPath_; }
 
-    int GetFeatureCount() const { return static_cast<int>(features_.size()); }
+    int GetFeatureCount() const
+    {
+        Settle();
+        return static_cast<int>(features_.size());
+    }
     CFeature* GetFeature(int index) const;
-    CFeature* CurrentFeature() const { return current_; }
+    CFeature* CurrentFeature() const
+    {
+        Settle();
+        return current_;
+    }
     // The record dialog makes a feature found by id the current one.
-    void SetCurrentFeature(CFeature* feature) { current_ = feature; }
+    void SetCurrentFeature(CFeature* feature)
+    {
+        Settle();
+        current_ = feature;
+    }
     // The ended feature's vertices give back the room their growth left spare.
     void EndCurrentFeature()
     {
+        Settle();
         if (current_) current_->vertices.shrink_to_fit();
         current_ = nullptr;
     }
@@ -64,6 +85,22 @@ public:
 
     // The record file: read, append the current feature's newest vertex, rewrite.
     bool Load(const std::wstring& path, CGraph* display);
+    // Reads the record file on a worker thread; the store keeps what it holds
+    // until the read's result is taken in, on the calling thread, by the next
+    // call that needs the store (or FinishLoad). `installed` then runs there
+    // with whether the read succeeded; a failed read leaves the store as it was.
+    bool StartLoad(const std::wstring& path, CGraph* display, std::function<void(bool ok)> installed);
+    // Whether a read started by StartLoad has not been taken in yet.
+    bool LoadPending() const { return pending_ != nullptr; }
+    // Runs `done` on the worker once the read has ended, or at once on the
+    // calling thread when it already has; nothing when no read is pending. A
+    // window posting itself a message is what it is for.
+    void NotifyWhenRead(std::function<void()> done);
+    // Waits for a pending read and takes its result in; true when none was
+    // pending or it succeeded.
+    bool FinishLoad();
+    // Test hook: runs on the worker of every StartLoad before it reads.
+    static inline std::function<void()> s_beforeBackgroundRead;
     bool AppendCurrentFeature(bool append);
     bool Save();
     // Lines of the record file that gave no vertex; kept and written back so
@@ -73,7 +110,17 @@ public:
     // Whether the file last read holds text but not one line of it gave a record:
     // it opens empty with its lines kept, which the surveyor must be told, unlike
     // a fresh file of nothing or of blank lines.
-    bool NothingReadable() const { return nothingReadable_; }
+    bool NothingReadable() const
+    {
+        Settle();
+        return nothingReadable_;
+    }
+    // How many lines of the file last read gave no record (kept as they are).
+    size_t UnparsedLineCount() const
+    {
+        Settle();
+        return unparsed_.Count();
+    }
     // Why the last write failed, for the caller's "Warning" box.
     const std::wstring& LastWriteError() const { return lastWriteError_; }
     // Set when the last store or rewrite succeeded but something about it
@@ -85,6 +132,13 @@ public:
     EpochBuffer epochBuffer;
 
 private:
+    struct PendingRead;
+    // What every call but drawing does first: a finished or running read is taken in.
+    void Settle() const
+    {
+        if (pending_) const_cast<CDataFileStore*>(this)->FinishLoad();
+    }
+    void Install(CDataFileStore& read);
     bool AppendTo(const std::wstring& path, const std::wstring& text);
 
     std::wstring filePath_;
@@ -98,4 +152,5 @@ private:
     bool nothingReadable_ = false;
     std::wstring lastWriteError_;
     std::wstring lastWriteWarning_;
+    std::unique_ptr<PendingRead> pending_;
 };

@@ -125,6 +125,7 @@ class KeptLines {
 public:
     void Clear();
     bool Empty() const { return ends_.empty(); }
+    size_t Count() const { return ends_.size(); }
     void Keep(std::string_view bytes);
     // A line of `file` too long to hold, where that file holds it.
     void KeepPlace(std::wstring_view file, const LinePlace& place);

@@ -196,7 +196,7 @@ for zoom in (25, 100, 150, 300, 600, 900, 2000):
 
 # Programs in the order of the table: the map and what a person waits for first.
 ORDER = ["map_bench", "raster_bench", "dxf_bench", "gis_bench", "image_decode_bench", "corlib_bench",
-         "record_browser_bench", "filedlg_bench", "app_bench", "nav_bench", "geodesy_bench", "receiver_bench",
+         "record_browser_bench", "filedlg_bench", "app_bench", "app_start_bench", "nav_bench", "geodesy_bench", "receiver_bench",
          "live_bench", "datastore_bench", "shell_bench", "platform_gdi_bench", "platform_ui_bench",
          "platform_core_bench", "platform_base_bench"]
 
@@ -417,9 +417,48 @@ def corlib_rows(logs):
              "peak at most 3 times the file", "yes" if ratio <= 3 else "**no**")]
 
 
+START_ROUND = re.compile(r"^start-round: (\d+) (\S+): window ([\d.]+) s, map painted ([\d.]+) s, "
+                         r"longest unanswered ([\d.]+) s")
+LOAD_ROUND = re.compile(r"^load-round: (\d+): ([\d.]+) s")
+
+
+def start_rows(logs):
+    """The program's start (bench/app/compare_start.sh): the window and the painted map on an
+    empty project and on 100,000 points, against a fresh process's read of the points."""
+    text = read_log(logs / "app_start_bench.log")
+    starts = {}
+    for m in filter(None, map(START_ROUND.match, text.splitlines())):
+        starts.setdefault(m.group(2), {})[int(m.group(1))] = tuple(float(m.group(i)) for i in (3, 4, 5))
+    loads = {int(m.group(1)): float(m.group(2)) for m in filter(None, map(LOAD_ROUND.match, text.splitlines()))}
+    empty, points, line = starts.get("empty", {}), starts.get("points100k", {}), starts.get("oneline300M", {})
+    out = []
+    for name, runs in (("an empty project", empty), ("a project of 100,000 points", points)):
+        if runs:
+            window = median([r[0] for r in runs.values()])
+            out.append((f"window shown, start on {name}, median of {len(runs)} fresh processes",
+                        fmt_ms(window * 1000), "—", "at most 150 ms", "yes" if window <= 0.15 else "**no**"))
+    if empty and points and loads:
+        bound = median([r[1] for r in empty.values()]) + 1.2 * median(list(loads.values()))
+        painted = median([r[1] for r in points.values()])
+        out.append((f"map painted, start on a project of 100,000 points, median of {len(points)} fresh processes",
+                    fmt_ms(painted * 1000),
+                    f"the empty start's map {fmt_ms(median([r[1] for r in empty.values()]) * 1000)}, "
+                    f"a fresh read of the points {fmt_ms(median(list(loads.values())) * 1000)}",
+                    "within the empty start + 1.2 times the fresh read", "yes" if painted <= bound else "**no**"))
+        out.append(("longest the shown window did not answer, start on 100,000 points, largest of the rounds",
+                    fmt_ms(max(r[2] for r in points.values()) * 1000), "—", "—", ""))
+    if line:
+        w, p, u = line[min(line)]
+        out.append(("start on a data file of one 300 MB line: window shown, map painted, longest unanswered",
+                    f"{fmt_ms(w * 1000)}, {fmt_ms(p * 1000)}, {fmt_ms(u * 1000)}", "—", "—", ""))
+    return out
+
+
 def process_rows(logs, section):
     """The side-by-side rows of process against process, from the scripts' logs."""
     rows_out = []
+    if section == "app_start_bench":
+        rows_out += start_rows(logs)
     if section == "corlib_bench":
         rows_out += corlib_rows(logs)
     if section == "datastore_bench":
@@ -620,7 +659,7 @@ def main(folder, earlier=None):
     # Programs whose figures are only in logs still get their process rows.
     names = sorted(set(programs) | set(pairs) | {"gis_bench", "dxf_bench", "geodesy_bench", "map_bench",
                                                  "raster_bench", "live_bench", "datastore_bench",
-                                                 "image_decode_bench", "corlib_bench"},
+                                                 "image_decode_bench", "corlib_bench", "app_start_bench"},
                    key=lambda n: (ORDER.index(n) if n in ORDER else len(ORDER), n))
     images = image_peers(logs)
     before_name, before = previous_run(folder, earlier)

@@ -217,10 +217,11 @@ void CFeature::DrawVertices(DC& dc) const
 
 bool CDataFileStore::DrawFeatures(DC& dc, const ElementFilterPar& filter)
 {
-    CFeature* current = CurrentFeature();
+    // Drawing never waits for a file being read: it shows what the store holds now.
+    CFeature* current = current_;
     std::vector<CFeature*> drawn;
-    for (int i = 0; i < GetFeatureCount(); ++i)
-        if (CFeature* f = GetFeature(i); f && f != current && IsDrawn(*f, filter)) drawn.push_back(f);
+    for (CFeature* f : features_)
+        if (f && f != current && IsDrawn(*f, filter)) drawn.push_back(f);
     for (CFeature* f : drawn) f->DrawShape(dc, true);
     // The feature being collected lies on top, and its labels take their places first.
     std::vector<RECT> placed;

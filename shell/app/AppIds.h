@@ -32,6 +32,8 @@ inline constexpr UINT UM_HWKEY = 0x782;
 inline constexpr UINT UM_ACTIVATE_INSTANCE = 0x7F0;
 // Posted to the frame when a hardware key's screen may be waiting for the dialogs to close.
 inline constexpr UINT UM_WAITING_KEY = 0x7F1;
+// Posted to the frame by the worker reading the data file at start when the read has ended.
+inline constexpr UINT UM_DATAFILEREAD = 0x7F2;
 
 // UM_SUBMENU wParam values.
 inline constexpr WPARAM kSubMenuSection = 1;

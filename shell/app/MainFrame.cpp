@@ -48,7 +48,9 @@ CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
     SetDefaultParameters(m_params);
     SetDefaultNavPointFilter(m_params.m_NavStaketoutPointDisplayFilterPar);
     m_strLastProject.clear();
+    m_readInBackground = true;
     OpenStartupProject();
+    m_readInBackground = false;
     InstallCoordSys(m_project.coordSysFile.Copy());
     LoadParameters();
     m_live = std::make_unique<CLiveEngine>(
@@ -138,7 +140,9 @@ void CMainFrame::LoadParameters()
         ::LoadParameters(m_params, m_project.strConfigFolder);
     // A project opens its data file before its settings are read: the display
     // filter it saved applies only now, and the map shows what it lets through.
-    m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
+    // A data file still being read gets it once it is taken in.
+    if (!m_dataFile.LoadPending())
+        m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
     if (m_hMapView && ::IsWindow(m_hMapView))
         ::SendMessageW(m_hMapView, UM_VIEWREFRESH, 0, 1);
 }
@@ -165,7 +169,14 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
     // The rows' menu buttons take the main window as the owner of their menus
     // when they are made, so it must be known before the client is created.
     AfxSetMainWnd(this);
-    return CFrameWnd::OnCreate(cs);
+    const int created = CFrameWnd::OnCreate(cs);
+    // The data file read at start is told about once the window is there.
+    const HWND self = GetSafeHwnd();
+    if (m_dataFile.LoadPending())
+        m_dataFile.NotifyWhenRead([self] { PostMessageW(self, UM_DATAFILEREAD, 0, 0); });
+    else if (!m_dataFileToSay.empty())
+        PostMessageW(self, UM_DATAFILEREAD, 0, 0);
+    return created;
 }
 
 BOOL CMainFrame::OnCreateClient(CREATESTRUCTW*, CCreateContext* context)
@@ -371,6 +382,11 @@ bool CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resu
     }
     if (msg == UM_HWKEY) {
         OnHardwareKey(wParam, lParam);
+        result = 0;
+        return true;
+    }
+    if (msg == UM_DATAFILEREAD) {
+        OnDataFileRead();
         result = 0;
         return true;
     }

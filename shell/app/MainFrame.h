@@ -67,6 +67,10 @@ public:
     // Data files of the current project.
     bool NewDataFile(const std::wstring& name) override;
     bool OpenDataFile(const std::wstring& name) override;
+    // Data files at least this large are read at start on a worker thread, the
+    // window shown meanwhile.
+    static inline uint64_t s_readInBackgroundFrom = 1u << 20;
+    // Skipped while the data file is still being read: done once it is taken in.
     void RecomputeRecordCoords();
     // Degrees and metres in, grid metres out, in the installed coordinate system.
     void WgsToLocal(double latDeg, double lonDeg, double h, double& north, double& east, double& up) override;
@@ -260,6 +264,12 @@ protected:
 
 private:
     void OpenStartupProject();
+    // The data file read at start was taken in (or failed): grid coordinates and
+    // the display filter now; what must be said waits for UM_DATAFILEREAD.
+    void DataFileTakenIn(bool ok, const std::wstring& path);
+    void OnDataFileRead();
+    // Tells of the lines of the open data file that gave no record.
+    void SayUnreadLines(const std::wstring& path);
     // Lends the data-file screens the project and the data-file services.
     void InstallDataScreens();
     void InstallToolScreens();
@@ -344,6 +354,12 @@ private:
     // Likewise for the static observation file, written on every observation.
     bool m_staticWriteFailed = false;
     void StaticWritten(bool ok);
+    // Set while the start opens its project: a large data file is read on a worker.
+    bool m_readInBackground = false;
+    // The data file read at start that was taken in and is yet to be told about,
+    // and whether its read failed.
+    std::wstring m_dataFileToSay;
+    bool m_dataFileReadFailed = false;
 
     // Last of the members: it works on the ports, the parameter set and the
     // solution above, so it is destroyed first.

@@ -8,9 +8,12 @@
 #include "platform/base/Resources.h"
 #include "platform/base/StringUtil.h"
 #include "shell/app/AppIds.h"
+#include "mapview/MapMessages.h"
+
+#include <filesystem>
 
 namespace {
-constexpr UINT kStrNothingReadable = 8550;
+constexpr UINT kStrNothingReadable = 8550, kStrLinesNotRead = 8551, kStrOpenDataFile = 519;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -32,6 +35,14 @@ void ShowFileError(HWND owner, UINT action, const std::wstring& path)
 bool EndsWithSog(const std::wstring& name)
 {
     return name.size() >= 4 && CompareNoCase(std::wstring_view(name).substr(name.size() - 4), L".sog") == 0;
+}
+
+uint64_t FileSize(const std::wstring& path)
+{
+    const std::optional<std::string> host = ResolveHostPath(path);
+    std::error_code error;
+    const uintmax_t size = host ? std::filesystem::file_size(*host, error) : 0;
+    return error ? 0 : size;
 }
 }  // namespace
 
@@ -87,21 +98,70 @@ bool CMainFrame::OpenDataFile(const std::wstring& name)
     }
     // The store reads the whole file before it lets go of the open records, so
     // a file that cannot be read leaves the previous data file in place. The
-    // features it reads draw themselves through the map's engine.
-    if (!m_dataFile.Load(sog, &m_graph))
+    // features it reads draw themselves through the map's engine. At start a
+    // large file is read on a worker while the window comes up; whatever needs
+    // the records meanwhile waits for the read (the store sees to it).
+    const bool background = m_readInBackground && FileSize(sog) >= s_readInBackgroundFrom;
+    if (background) {
+        if (!m_dataFile.StartLoad(sog, &m_graph, [this, sog](bool ok) { DataFileTakenIn(ok, sog); }))
+            return false;
+    } else if (!m_dataFile.Load(sog, &m_graph)) {
         return false;
+    }
     m_staticFile.Open(vrn);
     m_dataFile.SetFilePath(sog);
     m_dataFile.SetBackupPath(m_project.strBackupFolder + L"\\" + base + L".bak");
     RecomputeRecordCoords();
-    m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
+    if (!background)
+        m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
     StartStaticRecording();
+    if (!background)
+        SayUnreadLines(sog);
+    return true;
+}
+
+void CMainFrame::SayUnreadLines(const std::wstring& path)
+{
     // An empty map would otherwise look like a fresh file. The lines stay in the
     // file, untouched; new records are appended after them.
     if (m_dataFile.NothingReadable())
-        MessageBoxW(GetSafeHwnd(), FormatW(LoadStringW(kStrNothingReadable).c_str(), sog.c_str()), L"Warning",
+        MessageBoxW(GetSafeHwnd(), FormatW(LoadStringW(kStrNothingReadable).c_str(), path.c_str()), L"Warning",
                     MB_OK | MB_ICONWARNING);
-    return true;
+    else if (const size_t unread = m_dataFile.UnparsedLineCount(); unread > 0)
+        MessageBoxW(GetSafeHwnd(),
+                    FormatW(LoadStringW(kStrLinesNotRead).c_str(), path.c_str(), static_cast<int>(unread)),
+                    L"Warning", MB_OK | MB_ICONWARNING);
+}
+
+void CMainFrame::DataFileTakenIn(bool ok, const std::wstring& path)
+{
+    m_dataFileToSay = path;
+    m_dataFileReadFailed = !ok;
+    if (!ok) {
+        // Nothing of the file is held: a rewrite would lose its records, so no
+        // record goes to it; the store stays as it was before the read.
+        m_dataFile.SetFilePath(L"");
+        m_dataFile.SetBackupPath(L"");
+        return;
+    }
+    RecomputeRecordCoords();
+    m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
+}
+
+void CMainFrame::OnDataFileRead()
+{
+    m_dataFile.FinishLoad();
+    if (m_dataFileToSay.empty())
+        return;
+    const std::wstring path = std::exchange(m_dataFileToSay, std::wstring());
+    if (m_hMapView && ::IsWindow(m_hMapView))
+        ::SendMessageW(m_hMapView, UM_VIEWREFRESH, 0, 1);
+    if (m_dataFileReadFailed)
+        MessageBoxW(GetSafeHwnd(),
+                    FormatW(L"%s%s%s!", LoadStringW(kStrOpenDataFile).c_str(), path.c_str(), LoadStringW(IDS_FAILED).c_str()),
+                    LoadStringW(IDS_ERROR), MB_OK | MB_ICONERROR);
+    else
+        SayUnreadLines(path);
 }
 
 void CMainFrame::WgsToLocal(double latDeg, double lonDeg, double h, double& north, double& east, double& up)
@@ -121,6 +181,8 @@ void CMainFrame::WgsToLocal(double latDeg, double lonDeg, double h, double& nort
 
 void CMainFrame::RecomputeRecordCoords()
 {
+    if (m_dataFile.LoadPending())
+        return;
     for (int i = 0; i < m_dataFile.GetFeatureCount(); ++i) {
         CFeature* feature = m_dataFile.GetFeature(i);
         if (!feature)

@@ -18,6 +18,7 @@ struct Box {
 const Box kBoxes[] = {
     {"failed_write", 8450, L"\\Application Data\\PLProject\\Config\\GraphPar: write: No space left on device", nullptr},
     {"settings_damaged", 8455, L"\\Windows\\Registry.dat", L"\\Windows\\Registry.dat.damaged"},
+    {"lines_not_read", 8551, L"\\Application Data\\PLProject\\Data\\PLProject.sog", nullptr},
     {"project_file_mended", 8457, L"\\Application Data\\PLProject\\PLProject.plp",
      L"\\Application Data\\PLProject\\PLProject.plp.damaged"},
 };
@@ -33,8 +34,10 @@ TEST_F(AppTest, WarningBoxesOfFailedWritesAndDamagedFiles)
             ASSERT_FALSE(format.empty());
             // A failed write's reason goes on its own line, as the callers put it.
             const std::wstring first = b.id == 8450 ? MessageOnLines(b.first) : b.first;
-            const std::wstring text = b.second ? FormatW(format.c_str(), first.c_str(), b.second)
-                                               : FormatW(format.c_str(), first.c_str());
+            // The box of lines not read gives their number after the file.
+            const std::wstring text = b.second     ? FormatW(format.c_str(), first.c_str(), b.second)
+                                      : b.id == 8551 ? FormatW(format.c_str(), first.c_str(), 12)
+                                                     : FormatW(format.c_str(), first.c_str());
             CMessageBoxDialog box(0, text, L"Warning", MB_OK | MB_ICONWARNING);
             ASSERT_TRUE(box.Create(0));
             box.ShowWindow(SW_SHOW);

@@ -1,5 +1,6 @@
 #include "tests/damaged/DataFileVerdict.h"
 
+#include "platform/base/Format.h"
 #include "platform/base/Text.h"
 #include "shell/app/MainFrame.h"
 #include "tests/damaged/ProgramInChild.h"
@@ -14,14 +15,22 @@ std::string SoundDataFile()
 
 std::string DataFileOpenedVerdict(Damage how, const std::wstring& name)
 {
-    const std::wstring tail = TailOf(8550);
-    size_t times = 0;
-    for (const std::wstring& text : Said()) times += text.find(tail) != std::wstring::npos;
+    // Nothing readable, or (a torn or overlong line beside a record) one line kept unread.
+    const std::wstring tail = TailOf(8550), oneKept = FormatW(TailOf(8551).c_str(), 1);
+    size_t times = 0, keptTimes = 0;
+    for (const std::wstring& text : Said()) {
+        times += text.find(tail) != std::wstring::npos;
+        keptTimes += text.find(oneKept) != std::wstring::npos;
+    }
     const int records = how == Damage::Truncated || how == Damage::LongLines ? 1 : 0;
     const bool quiet = records == 1 || how == Damage::Empty;
     std::string verdict;
-    if (quiet && times > 0) verdict += "a file that opens quietly was said to hold nothing readable\n";
+    if (quiet && times > 0) verdict += "a file with a record or nothing at all was said to hold nothing readable\n";
     if (!quiet) verdict += times > 1 ? "said " + std::to_string(times) + " times\n" : ExpectSaidAbout(name, tail);
+    if (records == 1)
+        verdict += keptTimes > 1 ? "the kept line said " + std::to_string(keptTimes) + " times\n" : ExpectSaidAbout(name, oneKept);
+    else if (keptTimes > 0)
+        verdict += "a file without a record was said to have a line kept\n";
     const CDataFileStore& store = Program().m_dataFile;
     if (store.FilePath().size() < name.size() || store.FilePath().compare(store.FilePath().size() - name.size(), name.size(), name) != 0)
         verdict += "the open data file is " + WideToUtf8(store.FilePath()) + "\n";

@@ -29,6 +29,12 @@ void StartProgram()
     g_program = std::make_unique<CPelagorApp>(std::move(options));
     if (!g_program->InitInstance()) throw std::runtime_error("the program did not start");
     PumpUntilIdle();
+    // The start has ended once a large data file, read on a worker, is taken in.
+    while (Program().m_dataFile.LoadPending()) {
+        WaitMessage();
+        PumpUntilIdle();
+    }
+    PumpUntilIdle();
 }
 
 void StopProgram()

@@ -1,0 +1,83 @@
+// A data file read on a worker thread: the worker fills a store of its own, and
+// the open store takes that store's records in on its own thread, never before
+// the read has ended.
+#include "datastore/DataFileStore.h"
+
+#include <mutex>
+#include <thread>
+#include <utility>
+
+struct CDataFileStore::PendingRead {
+    CDataFileStore read;  // touched by the worker only, until it is joined
+    std::function<void(bool)> installed;
+    std::mutex mutex;
+    bool ended = false;            // under mutex
+    std::function<void()> notify;  // under mutex
+    bool ok = false;               // the worker's, read after the join
+    std::thread worker;
+};
+
+CDataFileStore::CDataFileStore(const RecordPar* recordSettings) : epochBuffer(recordSettings) {}
+
+CDataFileStore::~CDataFileStore()
+{
+    if (pending_ && pending_->worker.joinable()) pending_->worker.join();
+}
+
+bool CDataFileStore::StartLoad(const std::wstring& path, CGraph* display, std::function<void(bool ok)> installed)
+{
+    if (path.empty()) return false;
+    FinishLoad();  // one read at a time, taken in in the order they were started
+    auto pending = std::make_unique<PendingRead>();
+    pending->installed = std::move(installed);
+    PendingRead* p = pending.get();
+    p->worker = std::thread([p, path, display, gate = s_beforeBackgroundRead] {
+        if (gate) gate();
+        p->ok = p->read.Load(path, display);
+        std::function<void()> notify;
+        {
+            std::lock_guard lock(p->mutex);
+            p->ended = true;
+            notify = std::move(p->notify);
+        }
+        if (notify) notify();
+    });
+    pending_ = std::move(pending);
+    return true;
+}
+
+void CDataFileStore::NotifyWhenRead(std::function<void()> done)
+{
+    if (!pending_ || !done) return;
+    {
+        std::lock_guard lock(pending_->mutex);
+        if (!pending_->ended) {
+            pending_->notify = std::move(done);
+            return;
+        }
+    }
+    done();
+}
+
+bool CDataFileStore::FinishLoad()
+{
+    if (!pending_) return true;
+    // Taken out first: what `installed` calls sees a store with nothing pending.
+    std::unique_ptr<PendingRead> p = std::move(pending_);
+    p->worker.join();
+    if (p->ok) Install(p->read);
+    if (p->installed) p->installed(p->ok);
+    return p->ok;
+}
+
+void CDataFileStore::Install(CDataFileStore& read)
+{
+    // As a read on this thread ends, except for the epochs measured meanwhile:
+    // they belong to the vertex being measured now.
+    filePath_ = read.filePath_;
+    features_.Clear();
+    features_ = std::move(read.features_);
+    unparsed_ = std::move(read.unparsed_);
+    nothingReadable_ = read.nothingReadable_;
+    current_ = nullptr;
+}

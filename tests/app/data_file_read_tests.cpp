@@ -1,0 +1,246 @@
+// The data file read at start on a worker thread: the window comes up while the
+// read goes on, the map shows the records once they are in, a record stored
+// meanwhile lands after the file's own, lines that give no record are said once
+// (read at start or on this thread alike), and the store's own read: a failed
+// one leaves the store as it was, and a store destroyed while reading waits.
+#include "AppTestEnv.h"
+
+#include "datastore/SogLine.h"
+#include "mapview/MapMessages.h"
+#include "platform/base/DeviceFs.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Text.h"
+#include "platform/core/MessageQueue.h"
+#include "shell/app/MainFrame.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace {
+const std::wstring kSog = L"\\Application Data\\PLProject\\Data\\PLProject.sog";
+
+SolutionRecord Fix(int i)
+{
+    SolutionRecord r = ReceivedFix(30.5 + i * 1e-5, 114.3 + i * 1e-5, 25.0);
+    return r;
+}
+
+// Point records with ids from..from+count-1, as the program writes them.
+std::string PointLines(int from, int count)
+{
+    std::string text;
+    FeatureAttributes a;
+    a.form = kFormPoint;
+    for (int id = from; id < from + count; ++id) {
+        a.id = id;
+        a.name = L"P" + std::to_wstring(id);
+        text += WideToMb(FormatSogLine(a, 0, Fix(id)));
+    }
+    return text;
+}
+
+// Holds every worker before it reads until Open() is called.
+class ReadGate {
+public:
+    ReadGate()
+    {
+        CDataFileStore::s_beforeBackgroundRead = [this] {
+            std::unique_lock lock(mutex_);
+            opened_.wait(lock, [this] { return open_; });
+        };
+    }
+    ~ReadGate()
+    {
+        Open();
+        CDataFileStore::s_beforeBackgroundRead = nullptr;
+    }
+    void Open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+class DataFileReadTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        // Every data file at start is read on a worker, however small.
+        CMainFrame::s_readInBackgroundFrom = 0;
+    }
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        CMainFrame::s_readInBackgroundFrom = 1u << 20;
+    }
+    // The first start makes the project; the program starts again on this data file.
+    void StartOn(const std::string& bytes)
+    {
+        Start();
+        Stop();
+        WriteDeviceFile(kSog, bytes);
+        CommandLineOptions options;
+        options.view = kViewMap;
+        Start(options);
+    }
+    // Until the read is taken in and what it posted is handled.
+    void WaitForRead()
+    {
+        while (Frame().m_dataFile.LoadPending()) {
+            WaitMessage();
+            PumpUntilIdle();
+        }
+        PumpUntilIdle();
+    }
+    void ExpectGrid(const CFeature& f, int i)
+    {
+        double north = 0, east = 0, up = 0;
+        const SolutionRecord fix = Fix(i);
+        Frame().WgsToLocal(fix.latitude, fix.longitude, fix.height, north, east, up);
+        ASSERT_FALSE(f.vertices.empty());
+        EXPECT_NEAR(f.vertices.front().north, north, 1e-6);
+        EXPECT_NEAR(f.vertices.front().east, east, 1e-6);
+        EXPECT_GT(std::abs(north), 1000.0) << "a grid coordinate, not the latitude";
+    }
+};
+}  // namespace
+
+TEST_F(DataFileReadTest, TheWindowComesUpBeforeTheReadAndTheMapShowsTheRecordsOnceIn)
+{
+    ReadGate gate;
+    StartOn(PointLines(1, 300));
+    ASSERT_TRUE(Frame().m_dataFile.LoadPending()) << "the start waited for the read";
+    EXPECT_TRUE(::IsWindowVisible(Frame().GetSafeHwnd()));
+    // The map draws meanwhile what the store holds: nothing yet.
+    std::vector<HWND> refreshed;
+    SetMessageObserver([&](HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
+        if (msg == UM_VIEWREFRESH && lParam == 1) refreshed.push_back(hwnd);
+    });
+    PumpUntilIdle();
+    EXPECT_TRUE(Frame().m_dataFile.LoadPending());
+    EXPECT_TRUE(refreshed.empty());
+
+    gate.Open();
+    WaitForRead();
+    SetMessageObserver(nullptr);
+    EXPECT_FALSE(refreshed.empty()) << "the map was not told to draw the records";
+    EXPECT_TRUE(boxes_->Boxes().empty());
+    CDataFileStore& store = Frame().m_dataFile;
+    ASSERT_EQ(store.GetFeatureCount(), 300);
+    ExpectGrid(*store.GetFeature(0), 1);
+    ExpectGrid(*store.GetFeature(299), 300);
+    EXPECT_EQ(store.FilePath(), L"Application Data\\PLProject\\Data\\PLProject.sog");
+}
+
+TEST_F(DataFileReadTest, ARecordStoredDuringTheReadLandsAfterTheFilesRecords)
+{
+    const std::string file = PointLines(1, 50);
+    CDataFileStore* store = nullptr;
+    {
+        ReadGate gate;
+        StartOn(file);
+        store = &Frame().m_dataFile;
+        ASSERT_TRUE(store->LoadPending());
+        // The read may end before the record is stored or after: either way the
+        // store takes the file in first (only this thread takes it in).
+        gate.Open();
+        FeatureAttributes a;
+        a.name = L"NEW";
+        ASSERT_TRUE(store->CreateFeature(a, &Frame().m_graph));
+        EXPECT_FALSE(store->LoadPending());
+        store->epochBuffer.Clear();
+        ASSERT_TRUE(store->epochBuffer.AddEpoch(Fix(51), false));
+        ASSERT_TRUE(store->AppendCurrentFeature(true));
+        store->EndCurrentFeature();
+    }
+    WaitForRead();
+    ASSERT_EQ(store->GetFeatureCount(), 51) << "the read was taken in once";
+    EXPECT_EQ(store->GetFeature(50)->attributes.name.Wide(), L"NEW");
+    EXPECT_EQ(store->GetFeature(50)->attributes.id, 51) << "the next id after the file's";
+    ExpectGrid(*store->GetFeature(49), 50);
+    // In the file the new record follows the file's own.
+    const std::string stored = ReadDeviceFile(kSog);
+    ASSERT_GT(stored.size(), file.size());
+    EXPECT_EQ(stored.substr(0, file.size()), file);
+    EXPECT_NE(stored.find("51,[POINT],0,NEW,", file.size()), std::string::npos) << stored.substr(file.size());
+}
+
+// Lines that give no record are said once, with their number and the file, when
+// the file is read at start on a worker and when it is opened on this thread;
+// they stay in the file as they were.
+TEST_F(DataFileReadTest, LinesThatGiveNoRecordAreSaidOnce)
+{
+    const std::string damaged = "1,[LI?NE],0,L1,30.5,114.3,garbage\r\nnot a record at all\r\n";
+    const std::string file = PointLines(1, 3) + damaged + PointLines(4, 2);
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "read at start" : "opened from the menu");
+        const size_t before = atStart ? 0 : boxes_->Boxes().size();
+        if (atStart) {
+            Start();
+            Stop();
+            WriteDeviceFile(kSog, file);
+            boxes_->Answer(IDOK);
+            Start();
+            WaitForRead();
+        } else {
+            boxes_->Answer(IDOK);
+            ASSERT_TRUE(Frame().NewDataFile(L"Other.sog"));
+            ASSERT_TRUE(Frame().OpenDataFile(L"PLProject.sog"));
+            PumpUntilIdle();
+        }
+        ASSERT_EQ(boxes_->Boxes().size(), before + 1);
+        const MessageBoxRecord box = boxes_->Boxes().back();
+        EXPECT_NE(box.text.find(L"PLProject.sog"), std::wstring::npos) << WideToUtf8(box.text);
+        EXPECT_NE(box.text.find(L" 2 "), std::wstring::npos) << WideToUtf8(box.text);
+        EXPECT_EQ(box.caption, L"Warning");
+        EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 5);
+    }
+    // A rewrite keeps them byte for byte.
+    ASSERT_TRUE(Frame().m_dataFile.Save());
+    EXPECT_NE(ReadDeviceFile(kSog).find(damaged), std::string::npos);
+}
+
+// The store's own read on a worker: a failed read leaves the store as it was and
+// says so; a good one replaces it; a store destroyed while reading waits for it.
+TEST(DataFileStoreRead, AFailedReadLeavesTheStoreAsItWas)
+{
+    const std::string root = (std::filesystem::temp_directory_path() / "pelagor-store-read-XXXXXX").string();
+    std::string folder = root;
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    ASSERT_TRUE(SetDeviceRoot(folder));
+    {
+        std::ofstream(folder + "/good.sog", std::ios::binary) << PointLines(1, 4);
+        std::ofstream(folder + "/two.sog", std::ios::binary) << PointLines(1, 2);
+        std::filesystem::create_directory(folder + "/folder.sog");
+    }
+    CDataFileStore store;
+    ASSERT_TRUE(store.Load(L"\\good.sog", nullptr));
+    std::vector<bool> said;
+    ASSERT_TRUE(store.StartLoad(L"\\folder.sog", nullptr, [&](bool ok) { said.push_back(ok); }));
+    EXPECT_FALSE(store.FinishLoad());
+    EXPECT_EQ(said, std::vector<bool>{false});
+    EXPECT_EQ(store.GetFeatureCount(), 4);
+    EXPECT_EQ(store.FilePath(), L"\\good.sog");
+    EXPECT_FALSE(store.StartLoad(L"", nullptr, nullptr));
+
+    ASSERT_TRUE(store.StartLoad(L"\\two.sog", nullptr, [&](bool ok) { said.push_back(ok); }));
+    EXPECT_EQ(store.GetFeatureCount(), 2) << "a call that needs the records takes the read in";
+    EXPECT_EQ(said, (std::vector<bool>{false, true}));
+    EXPECT_EQ(store.FilePath(), L"\\two.sog");
+    {
+        CDataFileStore leaving;
+        ASSERT_TRUE(leaving.StartLoad(L"\\good.sog", nullptr, [&](bool ok) { said.push_back(ok); }));
+    }
+    EXPECT_EQ(said.size(), 2u) << "a read dropped with its store is not taken in";
+    std::filesystem::remove_all(folder);
+}
