@@ -67,8 +67,8 @@ public:
     // Data files of the current project.
     bool NewDataFile(const std::wstring& name) override;
     bool OpenDataFile(const std::wstring& name) override;
-    // Data files at least this large are read at start on a worker thread, the
-    // window shown meanwhile.
+    // Data files at least this large are read on a worker thread: at start with
+    // the window shown meanwhile, from the menu with the window answering.
     static inline uint64_t s_readInBackgroundFrom = 1u << 20;
     // Skipped while the data file is still being read: done once it is taken in.
     void RecomputeRecordCoords();
@@ -268,6 +268,9 @@ private:
     // the display filter now; what must be said waits for UM_DATAFILEREAD.
     void DataFileTakenIn(bool ok, const std::wstring& path);
     void OnDataFileRead();
+    // A large data file opened from the menu: read on a worker while the window
+    // answers; true once the store holds it.
+    bool ReadDataFileAnswering(const std::wstring& sog);
     // Tells of the lines of the open data file that gave no record.
     void SayUnreadLines(const std::wstring& path);
     // Lends the data-file screens the project and the data-file services.

@@ -9,7 +9,9 @@
 #include "platform/base/StringUtil.h"
 #include "shell/app/AppIds.h"
 #include "mapview/MapMessages.h"
+#include "platform/core/MessageQueue.h"
 
+#include <atomic>
 #include <filesystem>
 
 namespace {
@@ -35,6 +37,12 @@ void ShowFileError(HWND owner, UINT action, const std::wstring& path)
 bool EndsWithSog(const std::wstring& name)
 {
     return name.size() >= 4 && CompareNoCase(std::wstring_view(name).substr(name.size() - 4), L".sog") == 0;
+}
+
+// What a person types or taps; let go while a data file is read from the menu.
+bool IsInput(UINT msg)
+{
+    return (msg >= WM_KEYDOWN && msg <= 0x0109) || (msg >= WM_MOUSEMOVE && msg <= 0x020E) || msg == UM_HWKEY;
 }
 
 uint64_t FileSize(const std::wstring& path)
@@ -101,9 +109,13 @@ bool CMainFrame::OpenDataFile(const std::wstring& name)
     // features it reads draw themselves through the map's engine. At start a
     // large file is read on a worker while the window comes up; whatever needs
     // the records meanwhile waits for the read (the store sees to it).
-    const bool background = m_readInBackground && FileSize(sog) >= s_readInBackgroundFrom;
+    const bool large = FileSize(sog) >= s_readInBackgroundFrom;
+    const bool background = m_readInBackground && large;
     if (background) {
         if (!m_dataFile.StartLoad(sog, &m_graph, [this, sog](bool ok) { DataFileTakenIn(ok, sog); }))
+            return false;
+    } else if (large && ::IsWindow(GetSafeHwnd())) {
+        if (!ReadDataFileAnswering(sog))
             return false;
     } else if (!m_dataFile.Load(sog, &m_graph)) {
         return false;
@@ -118,6 +130,45 @@ bool CMainFrame::OpenDataFile(const std::wstring& name)
     if (!background)
         SayUnreadLines(sog);
     return true;
+}
+
+bool CMainFrame::ReadDataFileAnswering(const std::wstring& sog)
+{
+    // A worker reads while the window goes on drawing and taking the receiver's
+    // data; what a person types or taps meanwhile is let go, as no command may
+    // start before the file is in. Whatever needs the records meanwhile (an
+    // automatic record) waits for the read.
+    bool ok = false;
+    if (!m_dataFile.StartLoad(sog, &m_graph, [&ok](bool read) { ok = read; }))
+        return false;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    const HWND self = GetSafeHwnd();
+    m_dataFile.NotifyWhenRead([ended, self] {
+        *ended = true;
+        PostMessageW(self, WM_NULL, 0, 0);
+    });
+    bool quit = false;
+    WPARAM exitCode = 0;
+    while (!*ended && m_dataFile.LoadPending()) {
+        MSG msg{};
+        if (!PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
+            WaitMessage();
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            quit = true;
+            exitCode = msg.wParam;
+            continue;
+        }
+        if (IsInput(msg.message))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    m_dataFile.FinishLoad();
+    if (quit)
+        PostQuitMessage(static_cast<int>(exitCode));
+    return ok;
 }
 
 void CMainFrame::SayUnreadLines(const std::wstring& path)

@@ -210,6 +210,48 @@ TEST_F(DataFileReadTest, LinesThatGiveNoRecordAreSaidOnce)
     EXPECT_NE(ReadDeviceFile(kSog).find(damaged), std::string::npos);
 }
 
+// A large file opened from the menu is read on a worker while the window answers
+// (what is typed meanwhile is let go); the result is as if read on this thread.
+TEST_F(DataFileReadTest, ALargeFileOpenedFromTheMenuIsReadWhileTheWindowAnswers)
+{
+    Start();
+    WaitForRead();
+    const std::wstring data = L"\\Application Data\\PLProject\\Data\\";
+    WriteDeviceFile(data + L"Big.sog", PointLines(1, 40) + "not a record at all\r\n");
+    const HWND frame = Frame().GetSafeHwnd();
+    bool answered = false, whileReading = false;
+    int keys = 0;
+    {
+        ReadGate gate;
+        SetMessageObserver([&](HWND hwnd, UINT msg, WPARAM, LPARAM) {
+            if (msg == WM_KEYDOWN) ++keys;
+            if (msg != WM_NULL || hwnd != frame || answered) return;
+            answered = true;
+            whileReading = Frame().m_dataFile.LoadPending();
+            gate.Open();
+        });
+        PostMessageW(frame, WM_KEYDOWN, 0x0D, 0);
+        PostMessageW(frame, WM_NULL, 0, 0);
+        boxes_->Answer(IDOK);
+        ASSERT_TRUE(Frame().OpenDataFile(L"Big.sog"));
+        SetMessageObserver(nullptr);
+    }
+    EXPECT_TRUE(answered && whileReading) << "the window did not answer while the file was read";
+    EXPECT_EQ(keys, 0) << "a key pressed during the read was acted on";
+    CDataFileStore& store = Frame().m_dataFile;
+    EXPECT_FALSE(store.LoadPending());
+    ASSERT_EQ(store.GetFeatureCount(), 40);
+    ExpectGrid(*store.GetFeature(39), 40);
+    ASSERT_EQ(boxes_->Boxes().size(), 1u) << "the line kept is said once";
+    EXPECT_EQ(store.FilePath(), L"Application Data\\PLProject\\Data\\Big.sog");
+
+    // A file that cannot be read leaves the open one in place.
+    std::filesystem::create_directory(Host(data + L"Folder.sog"));
+    EXPECT_FALSE(Frame().OpenDataFile(L"Folder.sog"));
+    EXPECT_EQ(store.GetFeatureCount(), 40);
+    EXPECT_EQ(store.FilePath(), L"Application Data\\PLProject\\Data\\Big.sog");
+}
+
 // The store's own read on a worker: a failed read leaves the store as it was and
 // says so; a good one replaces it; a store destroyed while reading waits for it.
 TEST(DataFileStoreRead, AFailedReadLeavesTheStoreAsItWas)
