@@ -175,6 +175,18 @@ TEST_F(DataFileReadTest, ARecordStoredDuringTheReadLandsAfterTheFilesRecords)
     EXPECT_NE(stored.find("51,[POINT],0,NEW,", file.size()), std::string::npos) << stored.substr(file.size());
 }
 
+TEST_F(DataFileReadTest, LeavingWhileTheFileIsReadIsOrderly)
+{
+    const std::string file = PointLines(1, 200);
+    ReadGate gate;
+    StartOn(file);
+    ASSERT_TRUE(Frame().m_dataFile.LoadPending());
+    gate.Open();
+    Stop();  // waits for the worker; nothing is written
+    EXPECT_EQ(ReadDeviceFile(kSog), file);
+    EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
 // Lines that give no record are said once, with their number and the file, when
 // the file is read at start on a worker and when it is opened on this thread;
 // they stay in the file as they were.
