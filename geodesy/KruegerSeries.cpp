@@ -155,15 +155,11 @@ inline double AtanOf(double v) {
     return v - v * v2 * (1.0 / 3 - v2 * (1.0 / 5 - v2 * (1.0 / 7 - v2 * (1.0 / 9 - v2 * (1.0 / 11 - v2 * (1.0 / 13 - v2 * (1.0 / 15 - v2 * (1.0 / 17))))))));
 }
 
-}  // namespace
-
-void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam) const {
-    double sinLam, cosLam;
-    Inverse(xi, eta, phi, lam, sinLam, cosLam);
-}
-
-GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam, double& sinLam,
-                                          double& cosLam) const {
+// The way back; the longitude's sine and cosine only where the caller takes them
+// (the seven-parameter road): the projection alone saves their two divisions.
+template <bool kWithTrig>
+[[gnu::always_inline]] inline void InverseOf(const KruegerSeries& k, double xi, double eta, double& phi, double& lam,
+                                             double* sinLam, double* cosLam) {
     const double sinXi = std::sin(xi), cosXi = std::cos(xi);
     double shEta, chEta;
     if (std::fabs(eta) < 0.1) {
@@ -176,7 +172,7 @@ GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, do
     const double s2 = 2 * sinXi * cosXi, c2 = (cosXi - sinXi) * (cosXi + sinXi);
     const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
     double xiP = xi, etaP = eta;
-    AddSineSeries(betaPoly, s2, c2, sh2, ch2, xiP, etaP);
+    AddSineSeries(k.betaPoly, s2, c2, sh2, ch2, xiP, etaP);
     // The series moves xi and eta by a few thousandths: their sines and
     // hyperbolic sines follow by the addition theorems, without calling them.
     double sinXiP, cosXiP, shEtaP, chEtaP;
@@ -198,21 +194,34 @@ GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, do
     // Spherical transverse Mercator back, then the conformal latitude back.
     const double q = std::sqrt(shEtaP * shEtaP + cosXiP * cosXiP), r = 1 / chEtaP;
     const double sinChi = sinXiP * r, cosChi = q * r;
-    if (back.seriesHolds && cosXiP > 0 && std::fabs(shEtaP) < 0.1 * cosXiP) {
+    if (k.back.seriesHolds && cosXiP > 0 && std::fabs(shEtaP) < 0.1 * cosXiP) {
         // Within 0.1 of the central meridian chi is xi' less an angle under
         // 0.0025, whose tangent is sin xi' (q - cos xi') / (cos xi' q +
         // sin^2 xi') with q - cos xi' = sinh^2 eta' / (q + cos xi'): no
         // arctangent of the whole latitude.
         const double t = sinXiP * shEtaP * shEtaP / ((q + cosXiP) * (cosXiP * q + sinXiP * sinXiP)), t2 = t * t;
         const double chi = xiP - (t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7))));
-        phi = back.GeodeticOfAngle(chi, sinChi, cosChi);
+        phi = k.back.GeodeticOfAngle(chi, sinChi, cosChi);
     } else {
-        phi = back.Geodetic(sinChi, cosChi);
+        phi = k.back.Geodetic(sinChi, cosChi);
     }
     lam = cosXiP > 0 ? AtanOf(shEtaP / cosXiP) : std::atan2(shEtaP, cosXiP);
-    // tan lam = sinh eta' / cos xi', so its sine and cosine are these.
-    sinLam = shEtaP / q;
-    cosLam = cosXiP / q;
+    if constexpr (kWithTrig) {
+        // tan lam = sinh eta' / cos xi', so its sine and cosine are these.
+        *sinLam = shEtaP / q;
+        *cosLam = cosXiP / q;
+    }
+}
+
+}  // namespace
+
+GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam) const {
+    InverseOf<false>(*this, xi, eta, phi, lam, nullptr, nullptr);
+}
+
+GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam, double& sinLam,
+                                          double& cosLam) const {
+    InverseOf<true>(*this, xi, eta, phi, lam, &sinLam, &cosLam);
 }
 
 }  // namespace geo
