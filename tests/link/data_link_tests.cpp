@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -173,9 +174,20 @@ protected:
     // Forwards numbered chunks until the link's queue turns them away and the
     // line is full: the writer is then inside a chunk it cannot finish.
     void Flood() {
+        // A pty may say it has room yet take nothing: a line whose waiting bytes
+        // stop growing for a while, with the queue not empty, is full too.
+        int waiting = -1;
+        auto grewAt = std::chrono::steady_clock::now();
         const auto lineFull = [&] {
             pollfd p{module_.slave, POLLOUT, 0};
-            return poll(&p, 1, 0) == 0;
+            if (poll(&p, 1, 0) == 0) return true;
+            int now = 0;
+            ioctl(module_.master, FIONREAD, &now);
+            if (now != waiting) {
+                waiting = now;
+                grewAt = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - grewAt > std::chrono::milliseconds(300);
         };
         bool refused = false;
         ASSERT_TRUE(PumpUntil([&] {
