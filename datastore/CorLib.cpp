@@ -308,6 +308,8 @@ bool CCorLib::ImportTextFile(const std::wstring& path, int32_t source) {
     if (Trimmed(path).empty()) return false;
     TextFileLines lines;
     if (!lines.Open(path)) return false;
+    // A line too long for any point is skipped unread, never held.
+    lines.KeepLongLinesInPlace();
     const size_t allBefore = m_AllPoints.size(), shownBefore = m_ShownPoints.size();
     const CorLibPointList loadedBefore = m_LoadedShownPoints;
     const int skippedBefore = skippedImportLines_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datastore/CorLib.h"
 #include "datastore/DataFileStore.h"
 
 #include "geodesy/CoordSysFile.h"
@@ -145,6 +146,23 @@ std::string LongLineCheck()
     return verdict;
 }
 
+// A point before and after the line, in an import file (Name,N,E,H,Code).
+void WriteLongLineImport(const std::string& host)
+{
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out << "A,3000.5,500.25,10,X\r\n";
+    for (size_t k = 0; k < kLongLineChunks; ++k) out << LongLineChunk(k);
+    out << "\r\nB,3001,501,11,Y\r\n";
+}
+
+std::string LongLineImportCheck()
+{
+    CCorLib library(kProjectFolder + L"\\Data", kProjectFolder + L"\\Config\\");
+    library.nImportFormat = 1;
+    if (!library.ImportTextFile(L"\\Storage Card\\points.txt", 2)) return "the import file was not read\n";
+    return library.m_AllPoints.size() == 2 ? "" : std::to_string(library.m_AllPoints.size()) + " points, not 2\n";
+}
+
 std::vector<DamagedRow> Rows()
 {
     std::vector<DamagedRow> rows;
@@ -174,6 +192,15 @@ std::vector<DamagedRow> Rows()
     longLine.read = LongLineCheck;
     longLine.mayChange = {kDataFile};
     rows.push_back(longLine);
+
+    DamagedRow longImport;
+    longImport.kind = "coordinate_import_file";
+    longImport.form = "one_line_of_300_mb_between_points";
+    longImport.file = L"\\Storage Card\\points.txt";
+    longImport.write = WriteLongLineImport;
+    longImport.peakBytes = kLongLinePeak;
+    longImport.read = LongLineImportCheck;
+    rows.push_back(longImport);
 
     const struct {
         const char* form;
