@@ -166,8 +166,10 @@ bool CCorLib::Load() {
     // million points is never held as one text nor as a million strings.
     TextFileLines lines;
     if (!lines.Open(LibraryPath())) return false;
+    // A line too long for any point is kept by its place, never held.
+    lines.KeepLongLinesInPlace();
     const size_t allBefore = m_AllPoints.size(), shownBefore = m_ShownPoints.size();
-    const size_t unparsedBefore = unparsedEnds_.size(), unparsedBytesBefore = unparsed_.size();
+    const size_t unparsedBefore = unparsed_.Count();
     const size_t outOfRangeBefore = outOfRangeLines_, firstOutOfRangeBefore = firstOutOfRangeLine_;
     outOfRangeLines_ = 0;
     firstOutOfRangeLine_ = 0;
@@ -179,9 +181,13 @@ bool CCorLib::Load() {
     };
     auto take = [&](std::string_view bytes) {
         ++lineNumber;
+        if (lines.TooLong()) {
+            if (!lines.Blank()) unparsed_.KeepPlace(LibraryPath(), lines.Place());
+            return;
+        }
         std::string_view f[7];
         int32_t kind = 0, source = 0;
-        if (lines.TooLong() || std::count(bytes.begin(), bytes.end(), ',') != 7 ||
+        if ( std::count(bytes.begin(), bytes.end(), ',') != 7 ||
             bytes.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
             // No point, and never made wide text (a damaged file may be one
             // line of hundreds of megabytes). A CR or a NUL inside is damage,
@@ -207,10 +213,7 @@ bool CCorLib::Load() {
                 outOfRange();
             }
         }
-        if (!IsBlankLine(bytes)) {
-            unparsed_.append(bytes);
-            unparsedEnds_.push_back(unparsed_.size());
-        }
+        if (!IsBlankLine(bytes)) unparsed_.Keep(bytes);
     };
     while (lines.Next()) {
         std::string_view raw = lines.Bytes();
@@ -218,13 +221,12 @@ bool CCorLib::Load() {
         take(raw);
     }
     // A last line without a line end is read by the same rule.
-    if (lines.TakeRest() && !IsBlankLine(lines.Bytes())) take(lines.Bytes());
+    if (lines.TakeRest() && !lines.Blank()) take(lines.Bytes());
     if (lines.Failed()) {
         // A file that could not be read whole changes nothing.
         m_AllPoints.Truncate(allBefore);
         m_ShownPoints.Truncate(shownBefore);
-        unparsedEnds_.resize(unparsedBefore);
-        unparsed_.resize(unparsedBytesBefore);
+        unparsed_.Truncate(unparsedBefore);
         outOfRangeLines_ = outOfRangeBefore;
         firstOutOfRangeLine_ = firstOutOfRangeBefore;
         return false;
@@ -235,10 +237,10 @@ bool CCorLib::Load() {
 }
 
 std::vector<std::wstring> CCorLib::UnparsedLines() const {
-    return KeptLinesAsText(unparsed_, unparsedEnds_);
+    return unparsed_.AsText();
 }
 
-std::vector<std::string> CCorLib::UnparsedLineBytes() const { return KeptLinesAsBytes(unparsed_, unparsedEnds_); }
+std::vector<std::string> CCorLib::UnparsedLineBytes() const { return unparsed_.AsBytes(); }
 
 bool CCorLib::ParseImportLine(const std::wstring& line, int32_t source, CorLibPoint& p) const {
     const wchar_t sep = nImportSeparator == 1 ? L' ' : L',';
@@ -358,8 +360,11 @@ bool CCorLib::SaveAll() {
     SafeFileWriter writer;
     FileResult result = writer.Begin(LibraryPath());
     std::wstring text;
+    uint64_t written = 0;
     auto flush = [&] {
-        if (result) writer.Write(WideToMb(text));
+        const std::string bytes = WideToMb(text);
+        if (result) writer.Write(bytes);
+        written += bytes.size();
         text.clear();
     };
     for (size_t i = 0; i < m_AllPoints.size(); ++i) {
@@ -368,9 +373,12 @@ bool CCorLib::SaveAll() {
         if (text.size() >= kBlockChars) flush();
     }
     flush();
-    if (result) WriteKeptLines(writer, unparsed_, unparsedEnds_);
+    // A line kept by place is copied from the library being replaced; the
+    // rewrite is given up if that file no longer holds it.
+    if (result) result = unparsed_.WriteTo(writer, written);
     if (result) result = writer.Commit();
     if (!result) return false;
+    unparsed_.Rewritten(LibraryPath());
     modified_ = false;
     return true;
 }
@@ -465,8 +473,7 @@ bool CCorLib::GetShownPoint(int index, CorLibPoint& out) const {
 
 void CCorLib::RemoveAll() {
     UseNewPool();
-    unparsed_.clear();
-    unparsedEnds_.clear();
+    unparsed_.Clear();
     outOfRangeLines_ = 0;
     firstOutOfRangeLine_ = 0;
 }

@@ -7,6 +7,7 @@
 
 #include "datastore/CorLibPoint.h"
 #include "datastore/CorLibPoints.h"
+#include "datastore/FileLines.h"
 
 // A navigation and stakeout target.
 struct StakeTarget {
@@ -86,8 +87,7 @@ private:
 
     std::wstring dataFolder_;
     std::wstring configFolder_;
-    std::string unparsed_;             // the lines' bytes, one after another
-    std::vector<size_t> unparsedEnds_;  // where each line ends in unparsed_
+    KeptLines unparsed_;  // a line too long for any point by its place in the file
     int skippedImportLines_ = 0;
     size_t outOfRangeLines_ = 0;
     size_t firstOutOfRangeLine_ = 0;

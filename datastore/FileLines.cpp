@@ -181,44 +181,18 @@ std::string_view CutBytesAtLineEnd(std::string_view line) {
     return line.substr(0, line.find('\n'));
 }
 
-void WriteKeptLines(SafeFileWriter& writer, std::string_view kept, const std::vector<size_t>& ends)
-{
-    size_t begin = 0;
-    for (size_t end : ends) {
-        writer.Write(kept.substr(begin, end - begin));
-        writer.Write("\r\n");
-        begin = end;
-    }
-}
-
-std::vector<std::wstring> KeptLinesAsText(std::string_view kept, const std::vector<size_t>& ends)
-{
-    std::vector<std::wstring> out;
-    out.reserve(ends.size());
-    size_t begin = 0;
-    for (size_t end : ends) {
-        out.push_back(MbToWide(kept.substr(begin, end - begin)));
-        begin = end;
-    }
-    return out;
-}
-
-std::vector<std::string> KeptLinesAsBytes(std::string_view kept, const std::vector<size_t>& ends)
-{
-    std::vector<std::string> out;
-    out.reserve(ends.size());
-    size_t begin = 0;
-    for (size_t end : ends) {
-        out.emplace_back(kept.substr(begin, end - begin));
-        begin = end;
-    }
-    return out;
-}
-
 void KeptLines::Clear() {
     bytes_.clear();
     ends_.clear();
     placed_.clear();
+    movedTo_.clear();
+}
+
+void KeptLines::Truncate(size_t count) {
+    if (count >= ends_.size()) return;
+    ends_.resize(count);
+    bytes_.resize(ends_.empty() ? 0 : ends_.back());
+    while (!placed_.empty() && placed_.back().line >= count) placed_.pop_back();
     movedTo_.clear();
 }
 

@@ -111,11 +111,6 @@ std::string_view CutBytesAtLineEnd(std::string_view line);
 // bytes (no byte of a multibyte character is an ASCII blank).
 bool IsBlankLine(std::string_view bytes);
 
-// Writes back, byte for byte and each with CRLF, the lines a reader kept
-// without parsing them: `kept` holds them one after another, `ends` where each
-// ends.
-void WriteKeptLines(SafeFileWriter& writer, std::string_view kept, const std::vector<size_t>& ends);
-
 // The lines a reader kept without parsing them, in the order read: the bytes of
 // each, or for a line too long to hold (TextFileLines::TooLong in place) its
 // place in the file read. A rewrite of that file copies such a line from the
@@ -125,6 +120,8 @@ class KeptLines {
 public:
     void Clear();
     bool Empty() const { return ends_.empty(); }
+    // Forgets every line kept after the first `count`.
+    void Truncate(size_t count);
     size_t Count() const { return ends_.size(); }
     void Keep(std::string_view bytes);
     // A line of `file` too long to hold, where that file holds it.
@@ -156,8 +153,3 @@ private:
     std::vector<Placed> placed_;
     std::vector<uint64_t> movedTo_;  // their offsets in the file WriteTo wrote
 };
-
-// The same kept lines as text, one string each, for a caller to show.
-std::vector<std::wstring> KeptLinesAsText(std::string_view kept, const std::vector<size_t>& ends);
-// And as their bytes.
-std::vector<std::string> KeptLinesAsBytes(std::string_view kept, const std::vector<size_t>& ends);

@@ -163,6 +163,39 @@ std::string LongLineImportCheck()
     return library.m_AllPoints.size() == 2 ? "" : std::to_string(library.m_AllPoints.size()) + " points, not 2\n";
 }
 
+// The coordinate library with a point before and after the line.
+const std::wstring kLibrary = kProjectFolder + L"\\Data\\CorLib.dat";
+const std::string kLibraryPoints[] = {"P1,3000.5,500.25,10,X,0,2,\r\n", "P2,3001,501,11,Y,0,2,\r\n"};
+
+void WriteLongLineLibrary(const std::string& host)
+{
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out << kLibraryPoints[0];
+    for (size_t k = 0; k < kLongLineChunks; ++k) out << LongLineChunk(k);
+    out << "\r\n" << kLibraryPoints[1];
+}
+
+std::string LongLineLibraryCheck()
+{
+    CCorLib library(kProjectFolder + L"\\Data", kProjectFolder + L"\\Config\\");
+    if (!library.Load()) return "the library was not read\n";
+    std::string verdict =
+        library.m_AllPoints.size() == 2 ? "" : std::to_string(library.m_AllPoints.size()) + " points, not 2\n";
+    library.MarkModified();
+    if (!library.SaveAll()) return verdict + "the library was not rewritten\n";
+    std::ifstream in(*ResolveHostPath(kLibrary), std::ios::binary);
+    std::string points(kLibraryPoints[0].size() + kLibraryPoints[1].size(), '\0');
+    in.read(points.data(), static_cast<std::streamsize>(points.size()));
+    if (points != kLibraryPoints[0] + kLibraryPoints[1]) verdict += "the points are not written first\n";
+    std::string chunk(kLongLineChunk, '\0');
+    for (size_t k = 0; k < kLongLineChunks; ++k) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (!in || chunk != LongLineChunk(k))
+            return verdict + "the line differs in its megabyte " + std::to_string(k) + "\n";
+    }
+    return verdict;
+}
+
 std::vector<DamagedRow> Rows()
 {
     std::vector<DamagedRow> rows;
@@ -201,6 +234,16 @@ std::vector<DamagedRow> Rows()
     longImport.peakBytes = kLongLinePeak;
     longImport.read = LongLineImportCheck;
     rows.push_back(longImport);
+
+    DamagedRow longLibrary;
+    longLibrary.kind = "coordinate_library";
+    longLibrary.form = "one_line_of_300_mb_between_points";
+    longLibrary.file = kLibrary;
+    longLibrary.write = WriteLongLineLibrary;
+    longLibrary.peakBytes = kLongLinePeak;
+    longLibrary.read = LongLineLibraryCheck;
+    longLibrary.mayChange = {kLibrary};
+    rows.push_back(longLibrary);
 
     const struct {
         const char* form;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "datastore/CorLib.h"
+#include "datastore/FileLines.h"
 #include "tests/datastore/StoreTestSupport.h"
 
 namespace {
@@ -281,4 +282,29 @@ TEST(CorLibTarget, KindsBecomeTargets) {
     EXPECT_NEAR(t.latitude, 30.0, 1e-7);
     EXPECT_NEAR(t.longitude, 120.0, 1e-7);
     EXPECT_NEAR(t.ellHeight, 100.0, 1e-3);
+}
+
+// A line far longer than any point is kept by its place in the library, never
+// held: a rewrite copies it back byte for byte, CRs and NULs inside it too, and a
+// library that no longer holds it is not rewritten.
+TEST_F(CorLibTest, ALineLongerThanAnyPointIsCopiedBackByteForByte) {
+    std::string longLine;
+    for (int i = 0; longLine.size() < 3 * TextFileLines::kMaxTextBytes; ++i)
+        longLine += "P9,1,2,3,c,0,1,\r" + std::string(1, static_cast<char>(i % 256 == '\n' ? 0 : i % 256));
+    const std::string p1 = "P1,100.5,200.25,12.3,TREE,0,2,\r\n", p2 = "P2,1,2,3,c,0,1,\r\n";
+    WriteBytes(lib, p1 + longLine + "\r\n" + p2);
+    CCorLib corlib(data, config);
+    ASSERT_TRUE(corlib.Load());
+    EXPECT_EQ(corlib.m_AllPoints.size(), 2u);
+    ASSERT_TRUE(corlib.UnparsedLineBytes() == std::vector<std::string>{longLine});
+    for (int rewrite = 0; rewrite < 2; ++rewrite) {
+        corlib.MarkModified();
+        ASSERT_TRUE(corlib.SaveAll());
+        EXPECT_TRUE(ReadBytes(lib) == p1 + p2 + longLine + "\r\n");
+    }
+    const std::string changed = std::string(ReadBytes(lib)).replace(p1.size() + p2.size() + 500, 1, "#");
+    WriteBytes(lib, changed);
+    corlib.MarkModified();
+    EXPECT_FALSE(corlib.SaveAll());
+    EXPECT_TRUE(ReadBytes(lib) == changed);
 }
