@@ -216,34 +216,32 @@ std::vector<DamagedRow> Rows()
     nul.mayChange.push_back(kDataFile);
     rows.push_back(nul);
 
-    DamagedRow longLine;
-    longLine.kind = "data_file";
-    longLine.form = "one_line_of_300_mb_between_records";
-    longLine.file = kDataFile;
-    longLine.write = WriteLongLineFile;
-    longLine.peakBytes = kLongLinePeak;
-    longLine.read = LongLineCheck;
-    longLine.mayChange = {kDataFile};
-    rows.push_back(longLine);
-
-    DamagedRow longImport;
-    longImport.kind = "coordinate_import_file";
-    longImport.form = "one_line_of_300_mb_between_points";
-    longImport.file = L"\\Storage Card\\points.txt";
-    longImport.write = WriteLongLineImport;
-    longImport.peakBytes = kLongLinePeak;
-    longImport.read = LongLineImportCheck;
-    rows.push_back(longImport);
-
-    DamagedRow longLibrary;
-    longLibrary.kind = "coordinate_library";
-    longLibrary.form = "one_line_of_300_mb_between_points";
-    longLibrary.file = kLibrary;
-    longLibrary.write = WriteLongLineLibrary;
-    longLibrary.peakBytes = kLongLinePeak;
-    longLibrary.read = LongLineLibraryCheck;
-    longLibrary.mayChange = {kLibrary};
-    rows.push_back(longLibrary);
+    // One line of 300 MB between two rows, read (and rewritten where the reader does) within a few blocks.
+    const struct {
+        const char* kind;
+        const char* form;
+        std::wstring file;
+        void (*write)(const std::string&);
+        std::string (*read)();
+        bool rewritten;
+    } longLines[] = {
+        {"data_file", "one_line_of_300_mb_between_records", kDataFile, WriteLongLineFile, LongLineCheck, true},
+        {"coordinate_import_file", "one_line_of_300_mb_between_points", L"\\Storage Card\\points.txt",
+         WriteLongLineImport, LongLineImportCheck, false},
+        {"coordinate_library", "one_line_of_300_mb_between_points", kLibrary, WriteLongLineLibrary,
+         LongLineLibraryCheck, true},
+    };
+    for (const auto& l : longLines) {
+        DamagedRow row;
+        row.kind = l.kind;
+        row.form = l.form;
+        row.file = l.file;
+        row.write = l.write;
+        row.peakBytes = kLongLinePeak;
+        row.read = l.read;
+        if (l.rewritten) row.mayChange = {l.file};
+        rows.push_back(row);
+    }
 
     const struct {
         const char* form;
