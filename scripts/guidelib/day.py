@@ -426,7 +426,10 @@ class Day:
             seen.update(red=colours.get(RED, 0), magenta=colours.get(MAGENTA, 0), green=green, fill=fill,
                         pond=colours.get(POND, 0))
             seen['picture'] = picture
-            return seen['red'] >= 50 and green >= 500 and fill >= 500 and seen['pond'] >= 50
+            # The pond is as large as the walk between its vertices made it: on a busy machine the
+            # store key lands a vertex or two later and the pond may cover some 9 m2, a few dozen
+            # pixels at this zoom, part of them under the position's arrow.
+            return seen['red'] >= 50 and green >= 500 and fill >= 500 and seen['pond'] >= 20
         g.until(shown, 'the backgrounds on the map (%s)' % seen, tries=60)
         # Every label stands whole in the view: none of their ink on its left or right edge.
         picture = seen.pop('picture')
