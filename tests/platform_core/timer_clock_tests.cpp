@@ -291,14 +291,16 @@ TEST(CoreRealClock, TimersFireFromTheLoopWaitNoEarlierThanTheirPeriod)
     PlatformClock::UseRealClock();
     ProbeWindow w;
     HWND h = w.Create(0, WS_POPUP);
-    SetTimer(h, 3, 20);
     std::vector<DWORD> ticks;
     w.onMessage = [&](UINT msg, WPARAM, LPARAM) -> LRESULT {
         if (msg == WM_TIMER)
             ticks.push_back(GetTickCount());
         return 0;
     };
-    DWORD start = GetTickCount();
+    // Read before the timer is set: read after it, a millisecond boundary between the two
+    // made a tick due exactly on time look one millisecond early.
+    const DWORD start = GetTickCount();
+    SetTimer(h, 3, 20);
     RunModalLoop([&] { return ticks.size() >= 3; });
     KillTimer(h, 3);
     ASSERT_EQ(ticks.size(), 3u);
