@@ -1,7 +1,7 @@
 // The record browser on a data file of 100,000 stored vertices: opening it
 // (grid coordinates of every vertex, one list row each with sixteen texts) and
 // scrolling its list by a page. A surveyor's day of automatic lines must open
-// in under a second and scroll a page within a frame (16 ms).
+// in under a second in a fresh process and scroll a page within a frame (16 ms).
 #include "datascreens/browse/RecordBrowseHost.h"
 #include "datascreens/browse/RecordLookoverDlg.h"
 #include "bench/ScratchFolder.h"
@@ -115,7 +115,9 @@ void BM_OpenBrowserOnHundredThousandVertices(benchmark::State& state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_OpenBrowserOnHundredThousandVertices)->Unit(benchmark::kMillisecond);
+// Once a process: the open a surveyor waits for is the first, memory and glyphs cold
+// (scripts/bench runs every round as a fresh process).
+BENCHMARK(BM_OpenBrowserOnHundredThousandVertices)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollBrowserByAPage(benchmark::State& state)
 {

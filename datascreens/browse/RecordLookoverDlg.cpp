@@ -41,11 +41,6 @@ bool SplitIdText(const std::wstring& text, int32_t& id, int32_t& pointIndex)
     return true;
 }
 
-int32_t RowElementId(const CListCtrl& list, int row)
-{
-    return static_cast<int32_t>(std::wcstol(list.GetItemText(row, 0).c_str(), nullptr, 10));
-}
-
 std::wstring JoinedExt(const std::vector<std::wstring>& values)
 {
     std::wstring text;
@@ -80,6 +75,15 @@ void CDataFileRecordLookoverDlg::DoDataExchange(CDataExchange* dx)
 BOOL CDataFileRecordLookoverDlg::OnInitDialog()
 {
     CContentDialog::OnInitDialog();
+    // A day of automatic lines is 100,000 rows: the list makes only the rows it shows.
+    m_list.ModifyStyle(0, LVS_OWNERDATA);
+    m_list.SetColorSource([this](int row, COLORREF& color) {
+        if (row < 0 || static_cast<size_t>(row) >= m_rows.size())
+            return false;
+        const ListRow& r = m_rows[static_cast<size_t>(row)];
+        color = RowColor(r.feature->vertices[r.vertex]);
+        return true;
+    });
     m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_TRACKSELECT);
     m_listImages = CreateElementFormImages();
     m_treeImages = CreateElementFormImages();
@@ -108,25 +112,19 @@ void CDataFileRecordLookoverDlg::ShowView()
     const bool tree = m_nViewIndex == 1;
     m_list.ShowWindow(tree ? SW_HIDE : SW_SHOW);
     m_tree.ShowWindow(tree ? SW_SHOW : SW_HIDE);
-    if (tree)
+    if (tree) {
+        // The hidden list is filled again when it is shown; its rows would point
+        // at elements the tree may delete.
+        m_rows.clear();
+        m_listEdits.clear();
+        m_list.DeleteAllItems();
         FillTree();
-    else
+    } else {
         FillList();
+    }
 }
 
-void CDataFileRecordLookoverDlg::ColorRow(int row)
-{
-    // From the record itself: the three decimals shown would lose what lies over the limit.
-    int32_t id = 0, pointIndex = 0;
-    if (!SplitIdText(m_list.GetItemText(row, kColId), id, pointIndex))
-        return;
-    const CFeature* f = m_host.Store().FindFeatureById(id);
-    const int epoch = f ? f->FindEpoch(pointIndex) : -1;
-    if (epoch < 0)
-        return;
-    m_list.SetItemColor(row, RowColor(f->vertices[static_cast<size_t>(epoch)]));
-}
-
+// From the record itself: the three decimals shown would lose what lies over the limit.
 COLORREF CDataFileRecordLookoverDlg::RowColor(const StoredVertex& r) const
 {
     const double limit = m_host.Recording().dMaxStandardDeviationOfResiduals;
@@ -136,47 +134,87 @@ COLORREF CDataFileRecordLookoverDlg::RowColor(const StoredVertex& r) const
 void CDataFileRecordLookoverDlg::FillList()
 {
     m_list.DeleteAllItems();
+    m_rows.clear();
+    m_listEdits.clear();
     m_host.RecomputeRecordCoords();
     m_list.SetRedraw(FALSE);
     const CDataFileStore& store = m_host.Store();
-    const bool eastFirst = m_host.NEDisplayType() == 1;
+    size_t count = 0;
+    for (int i = 0; i < store.GetFeatureCount(); ++i)
+        if (const CFeature* f = store.GetFeature(i))
+            count += f->vertices.size();
+    m_rows.reserve(count);
     for (int i = 0; i < store.GetFeatureCount(); ++i) {
-        const CFeature* f = store.GetFeature(i);
+        CFeature* f = store.GetFeature(i);
         if (!f)
             continue;
-        const FeatureAttributes& a = f->attributes;
-        const std::wstring antenna = FormatW(L"%.3f", a.antennaHeight);
-        const std::wstring ext = a.extProperties.empty() ? std::wstring() : a.extProperties.front();
-        for (const StoredVertex& r : f->vertices) {
-            const int row = m_list.InsertItem(m_list.GetItemCount(), IdText(a.id, PointIndexOf(r)), a.form);
-            std::wstring north = FormatW(L"%.3f", r.north), east = FormatW(L"%.3f", r.east);
-            std::wstring lat = FormatDms(r.latitude, 1, 8), lon = FormatDms(r.longitude, 1, 8);
-            if (eastFirst) {
-                std::swap(north, east);
-                std::swap(lat, lon);
-            }
-            // The last column first: the row's texts are sized once.
-            m_list.SetItemText(row, kColTime, FormatW(L"%d/%d %02d:%02d:%.0f", r.localMonth, r.localDay,
-                                                      r.localHour, r.localMinute, r.localSecond));
-            m_list.SetItemText(row, kColName, a.name);
-            m_list.SetItemText(row, kColNorth, north);
-            m_list.SetItemText(row, kColEast, east);
-            // The store's height is already the ground height (antenna taken off), as exported.
-            m_list.SetItemText(row, kColHeight, FormatW(L"%.3f", r.up));
-            m_list.SetItemText(row, kColLat, lat);
-            m_list.SetItemText(row, kColLon, lon);
-            m_list.SetItemText(row, kColElv, FormatW(L"%.3f", r.height));
-            m_list.SetItemText(row, kColRemark, a.remark);
-            m_list.SetItemText(row, kColAntHeight, antenna);
-            m_list.SetItemText(row, kColExt, ext);
-            m_list.SetItemText(row, kColSat, FormatW(L"%d", r.satsUsed));
-            m_list.SetItemText(row, kColState, r.StatusWide());
-            m_list.SetItemText(row, kColPdop, FormatW(L"%.3f", r.pdop));
-            m_list.SetItemText(row, kColStd, FormatW(L"%.3f", static_cast<double>(r.residualSigma)));
-            m_list.SetItemColor(row, RowColor(r));
-        }
+        for (size_t v = 0; v < f->vertices.size(); ++v)
+            m_rows.push_back(ListRow{f, v});
     }
+    m_list.SetItemCount(static_cast<int>(m_rows.size()));
     m_list.SetRedraw(TRUE);
+}
+
+std::wstring CDataFileRecordLookoverDlg::CellText(int row, int column) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= m_rows.size())
+        return std::wstring();
+    const ListRow& at = m_rows[static_cast<size_t>(row)];
+    const CFeature& f = *at.feature;
+    const FeatureAttributes& a = f.attributes;
+    const StoredVertex& r = f.vertices[at.vertex];
+    const auto edited = m_listEdits.find(&f);
+    const ListEdit* edit = edited == m_listEdits.end() ? nullptr : &edited->second;
+    // East first swaps north/east and latitude/longitude.
+    if (m_host.NEDisplayType() == 1) {
+        if (column == kColNorth || column == kColEast)
+            column = kColNorth + kColEast - column;
+        else if (column == kColLat || column == kColLon)
+            column = kColLat + kColLon - column;
+    }
+    switch (column) {
+    case kColId: return IdText(a.id, PointIndexOf(r));
+    case kColName: return edit ? edit->name : a.name.Wide();
+    case kColNorth: return FormatW(L"%.3f", r.north);
+    case kColEast: return FormatW(L"%.3f", r.east);
+    case kColHeight: {
+        // The store's height is already the ground height (antenna taken off), as
+        // exported; each antenna change from the list shifts the "h" shown, read
+        // back from its three decimals.
+        std::wstring h = FormatW(L"%.3f", r.up);
+        if (edit)
+            for (const auto& [before, after] : edit->antennaChanges)
+                h = FormatW(L"%.3f", std::wcstod(h.c_str(), nullptr) + before - after);
+        return h;
+    }
+    case kColLat: return FormatDms(r.latitude, 1, 8);
+    case kColLon: return FormatDms(r.longitude, 1, 8);
+    case kColElv: return FormatW(L"%.3f", r.height);
+    case kColRemark: return edit ? edit->remark : a.remark;
+    case kColAntHeight: return edit ? edit->antenna : FormatW(L"%.3f", a.antennaHeight);
+    case kColExt:
+        if (edit)
+            return edit->ext;
+        return a.extProperties.empty() ? std::wstring() : a.extProperties.front();
+    case kColSat: return FormatW(L"%d", r.satsUsed);
+    case kColState: return r.StatusWide();
+    case kColPdop: return FormatW(L"%.3f", r.pdop);
+    case kColStd: return FormatW(L"%.3f", static_cast<double>(r.residualSigma));
+    case kColTime:
+        return FormatW(L"%d/%d %02d:%02d:%.0f", r.localMonth, r.localDay, r.localHour, r.localMinute,
+                       r.localSecond);
+    default: return std::wstring();
+    }
+}
+
+void CDataFileRecordLookoverDlg::GiveListItem(LVITEM& item)
+{
+    if (item.mask & LVIF_TEXT) {
+        m_cellText = CellText(item.iItem, item.iSubItem);
+        item.pszText = m_cellText.data();
+    }
+    if ((item.mask & LVIF_IMAGE) && item.iItem >= 0 && static_cast<size_t>(item.iItem) < m_rows.size())
+        item.iImage = m_rows[static_cast<size_t>(item.iItem)].feature->attributes.form;
 }
 
 void CDataFileRecordLookoverDlg::AddTreeChildren(HTREEITEM item, const CFeature& f, bool rebuilt)
@@ -260,19 +298,14 @@ void CDataFileRecordLookoverDlg::OnListDoubleClick()
         f->attributes.extProperties = edit.m_extValues;
         LogModify(before, oldAntText, f->attributes, edit.m_strAntHeight);
         NoteLibraryChange(before, *f, f->vertices.Records(), false);
-        const std::wstring ext = edit.m_extValues.empty() ? std::wstring() : edit.m_extValues.front();
-        auto update = [&](int r) {
-            m_list.SetItemText(r, kColName, edit.m_strName);
-            m_list.SetItemText(r, kColRemark, edit.m_strProperty);
-            const double h = std::wcstod(m_list.GetItemText(r, kColHeight).c_str(), nullptr);
-            m_list.SetItemText(r, kColHeight, FormatW(L"%.3f", h + before.antennaHeight - newAntenna));
-            m_list.SetItemText(r, kColAntHeight, edit.m_strAntHeight);
-            m_list.SetItemText(r, kColExt, ext);
-        };
-        for (int r = row; r >= 0 && RowElementId(m_list, r) == id; --r)
-            update(r);
-        for (int r = row + 1; r < m_list.GetItemCount() && RowElementId(m_list, r) == id; ++r)
-            update(r);
+        // Every row of the element: name, remark, antenna and ext. as entered, "h" shifted.
+        ListEdit& rows = m_listEdits[f];
+        rows.name = edit.m_strName;
+        rows.remark = edit.m_strProperty;
+        rows.antenna = edit.m_strAntHeight;
+        rows.ext = edit.m_extValues.empty() ? std::wstring() : edit.m_extValues.front();
+        rows.antennaChanges.emplace_back(before.antennaHeight, newAntenna);
+        m_list.Invalidate();
         m_bModified = true;
         return;
     }
@@ -281,10 +314,14 @@ void CDataFileRecordLookoverDlg::OnListDoubleClick()
     NoteLibraryChange(f->attributes, *f, {f->vertices[static_cast<size_t>(epoch)].ToRecord()}, true);
     f->vertices.erase(f->vertices.begin() + epoch);
     m_bModified = true;
-    m_list.DeleteItem(row);
-    // Colours belong to row indices: the rows that moved up take their own again.
-    for (int r = row; r < m_list.GetItemCount(); ++r)
-        ColorRow(r);
+    // The element's rows follow its vertices: the erased vertex's row goes, the
+    // rows after it show the vertices that moved up (their colours with them).
+    const size_t first = static_cast<size_t>(row) - m_rows[static_cast<size_t>(row)].vertex;
+    const size_t gone = first + static_cast<size_t>(epoch);
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(gone));
+    for (size_t r = gone; r < m_rows.size() && m_rows[r].feature == f; ++r)
+        --m_rows[r].vertex;
+    m_list.DeleteItem(static_cast<int>(gone));
     m_host.WriteLog(FormatW(L"Delete Sog Data:\r\nID:%d, Name:%s,Remark:%s\r\n", id, name.c_str(), remark.c_str()));
 }
 
@@ -352,6 +389,10 @@ BOOL CDataFileRecordLookoverDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 BOOL CDataFileRecordLookoverDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr && hdr->code == LVN_GETDISPINFO && hdr->idFrom == static_cast<uintptr_t>(kList)) {
+        GiveListItem(reinterpret_cast<NMLVDISPINFO*>(lParam)->item);
+        return TRUE;
+    }
     if (hdr && hdr->code == NM_DBLCLK &&
         (hdr->idFrom == static_cast<uintptr_t>(kList) || hdr->idFrom == static_cast<uintptr_t>(kTree))) {
         if (hdr->idFrom == static_cast<uintptr_t>(kList))

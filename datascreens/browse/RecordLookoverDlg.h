@@ -9,6 +9,9 @@
 #include "shell/controls/ContentDialog.h"
 
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CDataFileRecordLookoverEditDlg;
 
@@ -46,7 +49,9 @@ private:
     void AddTreeChildren(HTREEITEM item, const CFeature& f, bool rebuilt);
     void OnListDoubleClick();
     void OnTreeDoubleClick();
-    void ColorRow(int row);
+    // The text of a list cell, made when the list draws or reads it.
+    std::wstring CellText(int row, int column) const;
+    void GiveListItem(LVITEM& item);
     COLORREF RowColor(const StoredVertex& record) const;
     // Rewrites the data file when something changed; false (after a warning) when it could not be.
     bool SaveIfModified();
@@ -56,7 +61,23 @@ private:
     void NoteLibraryChange(const FeatureAttributes& before, const CFeature& after, std::vector<SolutionRecord> vertices,
                            bool deleted);
 
+    // The list holds no texts of its own: row i shows vertex `vertex` of `feature`.
+    // The rows of an element follow each other, one for each of its vertices in order.
+    struct ListRow {
+        CFeature* feature;
+        size_t vertex;
+    };
+    // What a modify from the list changed in the rows of an element: the texts as
+    // entered, and each change of the antenna height the "h" texts were shifted by.
+    struct ListEdit {
+        std::wstring name, remark, antenna, ext;
+        std::vector<std::pair<double, double>> antennaChanges;  // (before, after)
+    };
+
     IRecordBrowseHost& m_host;
+    std::vector<ListRow> m_rows;
+    std::unordered_map<const CFeature*, ListEdit> m_listEdits;
+    std::wstring m_cellText;  // the text last handed to the list
     CColorListCtrl m_list;
     CTreeCtrl m_tree;
     HIMAGELIST m_listImages{};

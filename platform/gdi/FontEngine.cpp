@@ -27,6 +27,21 @@ struct Library {
     bool loadFailed = false;
 };
 
+// The whole font file in one read of its size (a CJK font is megabytes: grown
+// a byte at a time it was copied over and over at the first text drawn).
+std::vector<unsigned char> ReadFontFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size <= 0)
+        return {};
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+        return {};
+    return bytes;
+}
+
 Library& Lib()
 {
     static Library lib;
@@ -127,11 +142,7 @@ std::shared_ptr<FontFace> FontFace::Create(const LOGFONTW& lf)
         if (!lib.ft && FT_Init_FreeType(&lib.ft) != 0)
             return nullptr;
         if (!lib.data && !lib.loadFailed) {
-            std::ifstream in(lib.path, std::ios::binary);
-            auto bytes = std::make_shared<std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
-                                                                      std::istreambuf_iterator<char>());
-            if (!in.good() && !in.eof())
-                bytes->clear();
+            auto bytes = std::make_shared<std::vector<unsigned char>>(ReadFontFile(lib.path));
             if (bytes->empty())
                 lib.loadFailed = true;
             else

@@ -5,6 +5,7 @@
 #include "platform/ui/ControlDraw.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr UINT kUnchecked = INDEXTOSTATEIMAGEMASK(1);
@@ -62,6 +63,8 @@ BOOL CListCtrl::SetColumnWidth(int index, int width)
 
 int CListCtrl::InsertItem(int index, const std::wstring& text, int image)
 {
+    if (OwnerData())
+        return -1;
     if (index < 0 || index > GetItemCount())
         index = GetItemCount();
     Item item;
@@ -74,8 +77,51 @@ int CListCtrl::InsertItem(int index, const std::wstring& text, int image)
     return index;
 }
 
+BOOL CListCtrl::SetItemCount(int count)
+{
+    if (count < 0)
+        return FALSE;
+    if (!OwnerData()) {
+        m_items.reserve(static_cast<size_t>(count));
+        return TRUE;
+    }
+    Item blank;
+    if (m_exStyle & LVS_EX_CHECKBOXES)
+        blank.state = kUnchecked;
+    m_items.resize(static_cast<size_t>(count), blank);
+    m_top = std::clamp(m_top, 0, std::max(0, GetItemCount() - GetCountPerPage()));
+    Invalidate();
+    return TRUE;
+}
+
+std::wstring CListCtrl::OwnerText(int item, int subItem) const
+{
+    wchar_t buffer[260] = {};
+    NMLVDISPINFO info;
+    info.item.mask = LVIF_TEXT;
+    info.item.iItem = item;
+    info.item.iSubItem = subItem;
+    info.item.pszText = buffer;
+    info.item.cchTextMax = static_cast<int>(std::size(buffer));
+    const_cast<CListCtrl*>(this)->NotifyParent(info.hdr, LVN_GETDISPINFO);
+    if (info.item.pszText != buffer)
+        return info.item.pszText ? std::wstring(info.item.pszText) : std::wstring();
+    return std::wstring(buffer, std::find(buffer, buffer + std::size(buffer) - 1, L'\0'));
+}
+
+int CListCtrl::OwnerImage(int item) const
+{
+    NMLVDISPINFO info;
+    info.item.mask = LVIF_IMAGE;
+    info.item.iItem = item;
+    const_cast<CListCtrl*>(this)->NotifyParent(info.hdr, LVN_GETDISPINFO);
+    return info.item.iImage;
+}
+
 BOOL CListCtrl::SetItemText(int item, int subItem, const std::wstring& text)
 {
+    if (OwnerData())
+        return FALSE;
     if (item < 0 || item >= GetItemCount() || subItem < 0 || (subItem > 0 && subItem >= GetColumnCount()))
         return FALSE;
     auto& texts = m_items[static_cast<size_t>(item)].texts;
@@ -90,6 +136,8 @@ std::wstring CListCtrl::GetItemText(int item, int subItem) const
 {
     if (item < 0 || item >= GetItemCount() || subItem < 0)
         return L"";
+    if (OwnerData())
+        return OwnerText(item, subItem);
     const auto& texts = m_items[static_cast<size_t>(item)].texts;
     return subItem < static_cast<int>(texts.size()) ? texts[static_cast<size_t>(subItem)] : L"";
 }
@@ -132,6 +180,8 @@ uintptr_t CListCtrl::GetItemData(int item) const
 
 BOOL CListCtrl::SetItemImage(int item, int image)
 {
+    if (OwnerData())
+        return FALSE;
     if (item < 0 || item >= GetItemCount())
         return FALSE;
     m_items[static_cast<size_t>(item)].image = image;
@@ -141,7 +191,9 @@ BOOL CListCtrl::SetItemImage(int item, int image)
 
 int CListCtrl::GetItemImage(int item) const
 {
-    return item >= 0 && item < GetItemCount() ? m_items[static_cast<size_t>(item)].image : -1;
+    if (item < 0 || item >= GetItemCount())
+        return -1;
+    return OwnerData() ? OwnerImage(item) : m_items[static_cast<size_t>(item)].image;
 }
 
 int CListCtrl::GetNextItem(int start, UINT flags) const
@@ -426,8 +478,9 @@ void CListCtrl::OnPaint()
         if (m_smallImages) {
             int cx = 0, cy = 0;
             ImageList_GetIconSize(m_smallImages, &cx, &cy);
-            if (item.image >= 0)
-                ImageList_Draw(m_smallImages, item.image, paint.Handle(), x + 1, row.top + (RectHeight(row) - cy) / 2,
+            const int image = OwnerData() ? OwnerImage(i) : item.image;
+            if (image >= 0)
+                ImageList_Draw(m_smallImages, image, paint.Handle(), x + 1, row.top + (RectHeight(row) - cy) / 2,
                                ILD_TRANSPARENT);
             x += cx + 2;
         }

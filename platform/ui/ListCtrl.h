@@ -5,6 +5,13 @@
 // second tap: NM_DBLCLK); a tap on a row's check box toggles it. Rows are drawn
 // through custom draw (NM_CUSTOMDRAW, offered to the control first), so a
 // subclass or the parent may colour them.
+//
+// An owner-data list (style LVS_OWNERDATA) keeps only each row's state: the
+// owner gives the number of rows (SetItemCount) and keeps their data, and the
+// list asks it for a row's text or image (LVN_GETDISPINFO) when it draws the row
+// or is read, so only the rows in view are ever made. Its texts and images
+// cannot be set or inserted; deleting a row drops that row's state, and the
+// owner drops the row from its data.
 #pragma once
 
 #include "platform/ui/Wnd.h"
@@ -26,6 +33,8 @@ public:
     BOOL SetItemText(int item, int subItem, const std::wstring& text);
     std::wstring GetItemText(int item, int subItem) const;
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    // Owner-data lists: the number of rows (new rows unselected). Other lists: room for that many.
+    BOOL SetItemCount(int count);
     BOOL DeleteItem(int item);
     BOOL DeleteAllItems();
     BOOL SetItemData(int item, uintptr_t data);
@@ -81,6 +90,10 @@ private:
         UINT state = 0;
         uintptr_t data = 0;
     };
+    bool OwnerData() const { return (GetStyle() & LVS_OWNERDATA) != 0; }
+    // An owner-data row's text or image from the owner (LVN_GETDISPINFO).
+    std::wstring OwnerText(int item, int subItem) const;
+    int OwnerImage(int item) const;
     void ChangeState(int item, UINT state, UINT mask);
     void TapItem(POINT pt, UINT notifyCode);
     RECT ListArea() const;

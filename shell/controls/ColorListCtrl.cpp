@@ -11,7 +11,7 @@ bool CColorListCtrl::GetItemColor(int index, COLORREF& color) const
 {
     auto it = m_colors.find(index);
     if (it == m_colors.end())
-        return false;
+        return m_source && m_source(index, color);
     color = it->second;
     return true;
 }

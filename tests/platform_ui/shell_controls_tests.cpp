@@ -20,6 +20,7 @@
 #include "shell/controls/ImageButton.h"
 #include "shell/controls/MenuButton.h"
 
+#include <cwchar>
 #include <set>
 
 namespace {
@@ -273,6 +274,70 @@ TEST_F(ShellControlsTest, ColouredListKeepsColoursOnIndicesWhenRowsGo)
     EXPECT_TRUE(rowColours(1).count(blue));  // now "CCCC", still index 1
     EXPECT_FALSE(rowColours(0).count(blue));
     EXPECT_EQ(list.GetItemText(1, 0), L"CCCC");
+}
+
+// The parent of an owner-data list: row i reads "row i" (the first column copied
+// into the list's buffer, the second a long text of its own), image i % 3.
+struct OwnerHost : CWnd {
+    std::set<int> asked;
+    std::wstring longText = std::wstring(300, L'x');
+    BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT*) override
+    {
+        auto* info = reinterpret_cast<NMLVDISPINFO*>(lParam);
+        if (info->hdr.code != LVN_GETDISPINFO)
+            return FALSE;
+        asked.insert(info->item.iItem);
+        if (info->item.mask & LVIF_TEXT) {
+            if (info->item.iSubItem == 0)
+                std::swprintf(info->item.pszText, static_cast<size_t>(info->item.cchTextMax), L"row %d",
+                              info->item.iItem);
+            else
+                info->item.pszText = longText.data();
+        }
+        if (info->item.mask & LVIF_IMAGE)
+            info->item.iImage = info->item.iItem % 3;
+        return TRUE;
+    }
+};
+
+TEST_F(ShellControlsTest, OwnerDataListAsksOnlyForTheRowsItShowsAndKeepsTheirStates)
+{
+    OwnerHost owner;
+    ASSERT_TRUE(owner.CreateEx(0, L"Owner", L"", WS_POPUP | WS_VISIBLE, RECT{0, 50, 480, 588}, nullptr, 0));
+    CColorListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA, RECT{0, 0, 300, 200}, &owner, 300));
+    list.InsertColumn(0, L"Name", LVCFMT_LEFT, 100);
+    list.InsertColumn(1, L"Long", LVCFMT_LEFT, 100);
+    list.SetColorSource([](int row, COLORREF& c) {
+        c = row % 2 ? RGB(0, 0, 255) : RGB(0, 0, 0);
+        return true;
+    });
+    ASSERT_TRUE(list.SetItemCount(100000));
+    PumpUntilIdle();
+    ASSERT_EQ(list.GetItemCount(), 100000);
+    ASSERT_FALSE(owner.asked.empty());
+    EXPECT_LE(*owner.asked.rbegin(), list.GetCountPerPage()) << "only the rows in view are made";
+    RECT r = list.GetRowRect(1);
+    list.ClientToScreen(&r);
+    EXPECT_TRUE(Colours(r).count(PixelFromColor(RGB(0, 0, 255)))) << "an odd row in the source's blue";
+
+    EXPECT_EQ(list.GetItemText(99999, 0), L"row 99999");
+    EXPECT_EQ(list.GetItemText(5, 1), owner.longText) << "a text of the owner's own is not cut to the buffer";
+    EXPECT_EQ(list.GetItemText(100000, 0), L"");
+    EXPECT_EQ(list.GetItemImage(4), 1);
+    EXPECT_FALSE(list.SetItemText(0, 0, L"set"));
+    EXPECT_FALSE(list.SetItemImage(0, 2));
+    EXPECT_EQ(list.InsertItem(0, L"new"), -1);
+    EXPECT_EQ(list.GetItemCount(), 100000);
+
+    // States belong to the list: they move up with their rows when one goes.
+    list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_TRUE(list.DeleteItem(0));
+    EXPECT_EQ(list.GetItemCount(), 99999);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
+    ASSERT_TRUE(list.SetItemCount(10));
+    EXPECT_EQ(list.GetItemCount(), 10);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
 }
 
 TEST_F(ShellControlsTest, DisabledBitmapButtonWithoutItsOwnImageShowsTheNormalOneChequered)
