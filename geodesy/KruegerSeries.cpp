@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geodesy/FusedMultiplyAdd.h"
+#include "geodesy/SinCosNodes.h"
 #include "geodesy/SmallArgumentSeries.h"
 
 namespace geo {
@@ -133,14 +134,9 @@ GEO_PER_POINT void KruegerSeries::ForwardNear(double phi, double sinPhi, double 
 
 namespace {
 
-// sin and cos of a small angle, sinh and cosh of a small argument, by their
-// series: below 0.004 the first term left out is under 1e-17.
+// sinh and cosh of a small argument by their series: below 0.004 the first
+// term left out is under 1e-17.
 constexpr double kSmall = 0.004;
-inline void SinCosSmall(double d, double& s, double& c) {
-    const double d2 = d * d;
-    s = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
-    c = 1 - d2 * (0.5 - d2 * (1.0 / 24));
-}
 inline void SinhCoshSmall(double d, double& s, double& c) {
     const double d2 = d * d;
     s = d + d * d2 * (1.0 / 6 + d2 * (1.0 / 120));
@@ -148,19 +144,38 @@ inline void SinhCoshSmall(double d, double& s, double& c) {
 }
 
 // atan by its series below 0.1 (a longitude within a zone and well beyond
-// it), where the first term left out is under 1e-18 of the sum.
-inline double AtanOf(double v) {
-    if (!(std::fabs(v) < 0.1)) return std::atan(v);
-    const double v2 = v * v;
-    return v - v * v2 * (1.0 / 3 - v2 * (1.0 / 5 - v2 * (1.0 / 7 - v2 * (1.0 / 9 - v2 * (1.0 / 11 - v2 * (1.0 / 13 - v2 * (1.0 / 15 - v2 * (1.0 / 17))))))));
+// it), where the first term left out is under 1e-18 of the sum; the
+// polynomial in v^2 by Estrin's scheme.
+inline double AtanSeries(double v) {
+    const double u = v * v, u2 = u * u, u4 = u2 * u2;
+    const double low = (1.0 / 3 - u * (1.0 / 5)) + u2 * (1.0 / 7 - u * (1.0 / 9));
+    const double high = (1.0 / 11 - u * (1.0 / 13)) + u2 * (1.0 / 15 - u * (1.0 / 17));
+    return v - v * u * (low + u4 * high);
+}
+inline double AtanOf(double v) { return std::fabs(v) < 0.1 ? AtanSeries(v) : std::atan(v); }
+
+// atan of the small angle (under 0.0025) between xi' and the conformal latitude.
+inline double AtanOfSmall(double t) {
+    const double t2 = t * t;
+    return t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7)));
 }
 
 // The way back; the longitude's sine and cosine only where the caller takes them
-// (the seven-parameter road): the projection alone saves their two divisions.
+// (the seven-parameter road): the projection alone saves their quotients.
 template <bool kWithTrig>
 [[gnu::always_inline]] inline void InverseOf(const KruegerSeries& k, double xi, double eta, double& phi, double& lam,
                                              double* sinLam, double* cosLam) {
-    const double sinXi = std::sin(xi), cosXi = std::cos(xi);
+    // sin and cos of xi from the nearest node of a table: xi' is xi moved by
+    // a few thousandths, whose sine and cosine come from the same node.
+    int node = 0;
+    double rest = 0, sinXi, cosXi;
+    const bool tabled = NearestSinCosNode(xi, node, rest);
+    if (tabled) {
+        SinCosFromNode(node, rest, sinXi, cosXi);
+    } else {
+        sinXi = std::sin(xi);
+        cosXi = std::cos(xi);
+    }
     double shEta, chEta;
     if (std::fabs(eta) < 0.1) {
         SinhCoshSeries(eta, shEta, chEta);  // within a zone and far beyond it
@@ -173,16 +188,15 @@ template <bool kWithTrig>
     const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
     double xiP = xi, etaP = eta;
     AddSineSeries(k.betaPoly, s2, c2, sh2, ch2, xiP, etaP);
-    // The series moves xi and eta by a few thousandths: their sines and
-    // hyperbolic sines follow by the addition theorems, without calling them.
+    // The series moves xi and eta by a few thousandths: the sines and
+    // hyperbolic sines follow from the node and by the addition theorems,
+    // without calling them.
     double sinXiP, cosXiP, shEtaP, chEtaP;
     const double dXi = xiP - xi, dEta = etaP - eta;
-    if (std::fabs(dXi) < kSmall && std::fabs(dEta) < kSmall) {
-        double sd, cd, shd, chd;
-        SinCosSmall(dXi, sd, cd);
+    if (tabled && std::fabs(dXi) < kSmall && std::fabs(dEta) < kSmall) {
+        SinCosFromNode(node, rest + dXi, sinXiP, cosXiP);
+        double shd, chd;
         SinhCoshSmall(dEta, shd, chd);
-        sinXiP = sinXi * cd + cosXi * sd;
-        cosXiP = cosXi * cd - sinXi * sd;
         shEtaP = shEta * chd + chEta * shd;
         chEtaP = chEta * chd + shEta * shd;
     } else {
@@ -192,22 +206,35 @@ template <bool kWithTrig>
         chEtaP = std::cosh(etaP);
     }
     // Spherical transverse Mercator back, then the conformal latitude back.
-    const double q = std::sqrt(shEtaP * shEtaP + cosXiP * cosXiP), r = 1 / chEtaP;
-    const double sinChi = sinXiP * r, cosChi = q * r;
-    if (k.back.seriesHolds && cosXiP > 0 && std::fabs(shEtaP) < 0.1 * cosXiP) {
+    const double q2 = shEtaP * shEtaP + cosXiP * cosXiP, q = std::sqrt(q2);
+    if (k.back.seriesHolds && cosXiP > 1e-30 && std::fabs(shEtaP) < 0.1 * cosXiP) {
         // Within 0.1 of the central meridian chi is xi' less an angle under
         // 0.0025, whose tangent is sin xi' (q - cos xi') / (cos xi' q +
         // sin^2 xi') with q - cos xi' = sinh^2 eta' / (q + cos xi'): no
-        // arctangent of the whole latitude.
-        const double t = sinXiP * shEtaP * shEtaP / ((q + cosXiP) * (cosXiP * q + sinXiP * sinXiP)), t2 = t * t;
-        const double chi = xiP - (t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7))));
-        phi = k.back.GeodeticOfAngle(chi, sinChi, cosChi);
-    } else {
-        phi = k.back.Geodetic(sinChi, cosChi);
+        // arctangent of the whole latitude. sin chi = sin xi' / cosh eta' and
+        // cos chi = q / cosh eta'; tan lam = sinh eta' / cos xi'. The
+        // quotients share one division (the factors stay near 1 here).
+        const double s = sinXiP, c = cosXiP, sh = shEtaP;
+        const double chSq = chEtaP * chEtaP, den = (q + c) * (c * q + s * s);
+        const double qf = kWithTrig ? q : 1.0;
+        const double inv = 1 / (chSq * den * c * qf);
+        const double overChSq = den * c * qf * inv, overDen = chSq * c * qf * inv, overC = chSq * den * qf * inv;
+        const double chi = xiP - AtanOfSmall(s * sh * sh * overDen);
+        const double s2Chi = 2 * s * q * overChSq, c2Chi = (q - s) * (q + s) * overChSq;
+        phi = chi + s2Chi * Polynomial5(k.back.poly, c2Chi);
+        lam = AtanSeries(sh * overC);
+        if constexpr (kWithTrig) {
+            // tan lam = sinh eta' / cos xi', so its sine and cosine are these.
+            const double overQ = chSq * den * c * inv;
+            *sinLam = sh * overQ;
+            *cosLam = c * overQ;
+        }
+        return;
     }
+    const double r = 1 / chEtaP;
+    phi = k.back.Geodetic(sinXiP * r, q * r);
     lam = cosXiP > 0 ? AtanOf(shEtaP / cosXiP) : std::atan2(shEtaP, cosXiP);
     if constexpr (kWithTrig) {
-        // tan lam = sinh eta' / cos xi', so its sine and cosine are these.
         *sinLam = shEtaP / q;
         *cosLam = cosXiP / q;
     }
