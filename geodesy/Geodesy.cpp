@@ -18,9 +18,11 @@ namespace {
 // switches between WGS-84 and the local ellipsoid on every point.
 struct Ellipsoid {
     double e2 = 0;
+    double minorOverMajor = 0, e2Second = 0;  // b / a = sqrt(1 - e2), and e'2 = e2 / (1 - e2)
     geo::KruegerSeries tm;
     constexpr Ellipsoid() = default;
-    explicit Ellipsoid(double invF) : e2((2.0 - 1.0 / invF) / invF), tm(invF) {}
+    explicit Ellipsoid(double invF)
+        : e2((2.0 - 1.0 / invF) / invF), minorOverMajor(std::sqrt(1 - e2)), e2Second(e2 / (1 - e2)), tm(invF) {}
 };
 
 const Ellipsoid& EllipsoidFor(double invF) {
@@ -57,21 +59,53 @@ inline void Geocentric(double a, double e2, double b, double l, double h, double
 // the second at the rounding of the coordinates for any height from far inside
 // the earth to beyond the satellites. Gives tan, sin and cos of the latitude
 // and the height; false on the axis itself, where tan is infinite.
-inline bool TwiceBowring(double a, double e2, double p, double z, double& t, double& sb, double& cb, double& h) {
-    const double ba = std::sqrt(1 - e2), b = a * ba, ep2 = e2 / (1 - e2);
-    const double za = z * a, pb = p * b, q = 1 / std::sqrt(za * za + pb * pb);
-    double su = za * q, cu = pb * q;
-    t = (z + ep2 * b * su * su * su) / (p - e2 * a * cu * cu * cu);
-    const double tu = ba * t;
-    cu = 1 / std::sqrt(1 + tu * tu);
-    su = tu * cu;
-    t = (z + ep2 * b * su * su * su) / (p - e2 * a * cu * cu * cu);
+// Each step is tan B = (z + e'2 b sin^3 u) / (p - e2 a cos^3 u) with sin u and
+// cos u known up to one positive factor k (the first z a and p b, the second
+// tan u and 1): multiplied through by k^3 it takes one division and one root.
+inline bool TwiceBowring(double a, const Ellipsoid& el, double p, double z, double& t, double& sb, double& cb,
+                         double& h) {
+    const double e2 = el.e2, ba = el.minorOverMajor, b = a * ba, ep2 = el.e2Second;
+    const double za = z * a, pb = p * b, k2 = za * za + pb * pb, k3 = k2 * std::sqrt(k2);
+    t = (z * k3 + ep2 * b * (za * za * za)) / (p * k3 - e2 * a * (pb * pb * pb));
+    const double tu = ba * t, w = 1 + tu * tu, w3 = w * std::sqrt(w);
+    t = (z * w3 + ep2 * b * (tu * tu * tu)) / (p * w3 - e2 * a);
     if (!std::isfinite(t * t)) return false;
     cb = 1 / std::sqrt(1 + t * t);
     sb = t * cb;
     h = p * cb + z * sb - a * std::sqrt(1 - e2 * sb * sb);
     return true;
 }
+// asin of a small sine, |s| < kSmallSine (an angle under 25 km on the ground):
+// the first term left out is under 1e-25 of it.
+constexpr double kSmallSine = 0.004;
+inline double AsinOfSmall(double s) {
+    const double s2 = s * s;
+    return s + s * s2 * (1.0 / 6 + s2 * (3.0 / 40 + s2 * (5.0 / 112 + s2 * (35.0 / 1152))));
+}
+
+// Geocentric to geodetic on the ellipsoid of axis a for a point near one whose
+// latitude b0 and longitude l0 are known with their sines and cosines (the
+// same place on another datum, metres away): the answer is b0 and l0 moved by
+// small angles, taken from their sines without an arctangent of the whole
+// latitude or longitude. False, with nothing written, where the general way
+// serves: within half the axis of the centre, on the axis, or farther off.
+inline bool GeodeticNear(double a, const Ellipsoid& el, double x, double y, double z, double b0, double sinB0,
+                         double cosB0, double l0, double sinL0, double cosL0, double& b, double& l, double& h) {
+    const double p2 = x * x + y * y, p = std::sqrt(p2);
+    if (!(p2 + z * z > 0.25 * a * a) || !(p > 0)) return false;
+    double t, sb, cb, height;
+    if (!TwiceBowring(a, el, p, z, t, sb, cb, height)) return false;
+    const double sinDb = sb * cosB0 - cb * sinB0, cosDb = cb * cosB0 + sb * sinB0;
+    const double sinDl = (y * cosL0 - x * sinL0) / p, cosDl = x * cosL0 + y * sinL0;
+    if (!(std::fabs(sinDb) < kSmallSine && std::fabs(sinDl) < kSmallSine && cosDb > 0 && cosDl > 0)) return false;
+    b = b0 + AsinOfSmall(sinDb);
+    l = l0 + AsinOfSmall(sinDl);
+    if (l > M_PI) l -= 2 * M_PI;  // within the turn atan2 gives
+    else if (l < -M_PI) l += 2 * M_PI;
+    h = height;
+    return true;
+}
+
 // With a projection height the axis follows the latitude being sought; each
 // pass gains about six digits of it.
 constexpr int kMaxHeightPasses = 6;
@@ -154,7 +188,8 @@ void CGeodesy::BlhToXyz(double bDeg, double lDeg, double h, double& x, double& y
 }
 
 GEO_PER_POINT void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad, double& h) const {
-    const double e2 = EllipsoidFor(m_invF).e2;
+    const Ellipsoid& el = EllipsoidFor(m_invF);
+    const double e2 = el.e2;
     const double p = std::sqrt(x * x + y * y);
     if (p == 0 && z == 0) {
         // The geocentre has no latitude: say so instead of iterating on 0/0.
@@ -173,7 +208,7 @@ GEO_PER_POINT void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad
         // Below half the axis from the centre Bowring's denominator may
         // vanish, and the iteration after serves.
         double t, sb, cb;
-        if (TwiceBowring(m_a, e2, p, z, t, sb, cb, h)) {
+        if (TwiceBowring(m_a, el, p, z, t, sb, cb, h)) {
             bRad = std::atan(t);
             return;
         }
@@ -396,7 +431,7 @@ bool CGeodesy::ShiftedToGauss(double bDeg, double lDeg, double h, double& north,
     const double p2 = x * x + y * y, p = std::sqrt(p2);
     if (!(p2 + z * z > 0.25 * m_a * m_a) || !(p > 0)) return false;
     double t, sinB, cosB, height;
-    if (!TwiceBowring(m_a, EllipsoidFor(m_invF).e2, p, z, t, sinB, cosB, height)) return false;
+    if (!TwiceBowring(m_a, EllipsoidFor(m_invF), p, z, t, sinB, cosB, height)) return false;
     RefreshGaussConstants();
     const double cosW = (x * m_meridianCos + y * m_meridianSin) / p, sinW = (y * m_meridianCos - x * m_meridianSin) / p;
     GaussOfTrig(std::atan(t), sinB, cosB, sinW, cosW, north, east);
@@ -415,21 +450,28 @@ void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bD
         east = m_plane.originEast + de * c - dn * s;
     }
     double b, l, x, y, z;
+    // The local latitude and longitude with their sines and cosines, where the
+    // transverse Mercator gives them: the WGS-84 answer is found near them.
+    bool local = false;
+    double sinB = 0, cosB = 1, localL = 0, sinL = 0, cosL = 1;
     if (m_seven.used && m_kind != 3 && m_kind != 4 && !(m_projHeight > 1e-6)) {
-        // The longitude from the central meridian comes with its sine and
-        // cosine, so the geocentric point is turned by the meridian instead
-        // of taking them again, and the latitude stays in radians.
+        // The latitude and the longitude from the central meridian come with
+        // their sines and cosines, so the geocentric point is turned by the
+        // meridian instead of taking them again, and the latitude stays in
+        // radians.
         RefreshGaussConstants();
         const Ellipsoid& el = EllipsoidFor(m_invF);
         double lam, sinW, cosW;
         el.tm.Inverse((north - m_falseNorth) * m_unitPerGrid + m_originArcUnits, (east - m_falseEast) * m_unitPerGrid,
-                      b, lam, sinW, cosW);
-        double sinB, cosB;
-        ::sincos(b, &sinB, &cosB);
+                      b, lam, sinB, cosB, sinW, cosW);
         const double n = m_a / std::sqrt(1 - el.e2 * sinB * sinB), r = (n + lh) * cosB;
-        x = r * (m_meridianCos * cosW - m_meridianSin * sinW);
-        y = r * (m_meridianSin * cosW + m_meridianCos * sinW);
+        cosL = m_meridianCos * cosW - m_meridianSin * sinW;
+        sinL = m_meridianSin * cosW + m_meridianCos * sinW;
+        x = r * cosL;
+        y = r * sinL;
         z = (n * (1 - el.e2) + lh) * sinB;
+        localL = m_centralMeridian * kDegToRad + lam;
+        local = true;
     } else {
         GridToBlh(m_kind, north, east, b, l);
         if (!m_seven.used) {
@@ -453,6 +495,12 @@ void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bD
     double p[3];
     for (int i = 0; i < 3; ++i)
         p[i] = m_sevenInverse[i][0] * q[0] + m_sevenInverse[i][1] * q[1] + m_sevenInverse[i][2] * q[2];
+    if (local && GeodeticNear(kWgs84A, EllipsoidFor(kWgs84InvF), p[0], p[1], p[2], b, sinB, cosB, localL, sinL, cosL,
+                              b, l, h)) {
+        bDeg = b * kRadToDeg;
+        lDeg = l * kRadToDeg;
+        return;
+    }
     m_savedA = m_a;
     m_savedInvF = m_invF;
     SetEllipsoid(kWgs84A, kWgs84InvF);

@@ -160,11 +160,15 @@ inline double AtanOfSmall(double t) {
     return t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7)));
 }
 
-// The way back; the longitude's sine and cosine only where the caller takes them
-// (the seven-parameter road): the projection alone saves their quotients.
+// The way back; the sines and cosines of the latitude and the longitude only
+// where the caller takes them (the seven-parameter road): the projection alone
+// saves their work.
+struct LatLonTrig {
+    double sinPhi, cosPhi, sinLam, cosLam;
+};
 template <bool kWithTrig>
 [[gnu::always_inline]] inline void InverseOf(const KruegerSeries& k, double xi, double eta, double& phi, double& lam,
-                                             double* sinLam, double* cosLam) {
+                                             LatLonTrig* trig) {
     // sin and cos of xi from the nearest node of a table: xi' is xi moved by
     // a few thousandths, whose sine and cosine come from the same node.
     int node = 0;
@@ -224,10 +228,17 @@ template <bool kWithTrig>
         phi = chi + s2Chi * Polynomial5(k.back.poly, c2Chi);
         lam = AtanSeries(sh * overC);
         if constexpr (kWithTrig) {
-            // tan lam = sinh eta' / cos xi', so its sine and cosine are these.
+            // tan lam = sinh eta' / cos xi', so its sine and cosine are these;
+            // the latitude is a few thousandths from xi, so its sine and
+            // cosine come from xi's node.
             const double overQ = chSq * den * c * inv;
-            *sinLam = sh * overQ;
-            *cosLam = c * overQ;
+            trig->sinLam = sh * overQ;
+            trig->cosLam = c * overQ;
+            const double restPhi = rest + (phi - xi);
+            if (tabled && std::fabs(restPhi) < kNodeReach)
+                SinCosFromNode(node, restPhi, trig->sinPhi, trig->cosPhi);
+            else
+                ::sincos(phi, &trig->sinPhi, &trig->cosPhi);
         }
         return;
     }
@@ -235,20 +246,26 @@ template <bool kWithTrig>
     phi = k.back.Geodetic(sinXiP * r, q * r);
     lam = cosXiP > 0 ? AtanOf(shEtaP / cosXiP) : std::atan2(shEtaP, cosXiP);
     if constexpr (kWithTrig) {
-        *sinLam = shEtaP / q;
-        *cosLam = cosXiP / q;
+        trig->sinLam = shEtaP / q;
+        trig->cosLam = cosXiP / q;
+        ::sincos(phi, &trig->sinPhi, &trig->cosPhi);
     }
 }
 
 }  // namespace
 
 GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam) const {
-    InverseOf<false>(*this, xi, eta, phi, lam, nullptr, nullptr);
+    InverseOf<false>(*this, xi, eta, phi, lam, nullptr);
 }
 
-GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam, double& sinLam,
-                                          double& cosLam) const {
-    InverseOf<true>(*this, xi, eta, phi, lam, &sinLam, &cosLam);
+GEO_PER_POINT void KruegerSeries::Inverse(double xi, double eta, double& phi, double& lam, double& sinPhi,
+                                          double& cosPhi, double& sinLam, double& cosLam) const {
+    LatLonTrig trig;
+    InverseOf<true>(*this, xi, eta, phi, lam, &trig);
+    sinPhi = trig.sinPhi;
+    cosPhi = trig.cosPhi;
+    sinLam = trig.sinLam;
+    cosLam = trig.cosLam;
 }
 
 }  // namespace geo

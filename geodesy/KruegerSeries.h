@@ -34,8 +34,10 @@ struct KruegerSeries {
     // xi and eta back to the geodetic latitude and the longitude from the
     // central meridian, in radians.
     void Inverse(double xi, double eta, double& phi, double& lam) const;
-    // The same with the sine and cosine of the longitude, which come free.
-    void Inverse(double xi, double eta, double& phi, double& lam, double& sinLam, double& cosLam) const;
+    // The same with the sines and cosines of the latitude and the longitude,
+    // which come nearly free.
+    void Inverse(double xi, double eta, double& phi, double& lam, double& sinPhi, double& cosPhi, double& sinLam,
+                 double& cosLam) const;
 };
 
 }  // namespace geo

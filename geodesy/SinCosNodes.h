@@ -54,8 +54,11 @@ inline bool NearestSinCosNode(double x, int& node, double& rest)
     return true;
 }
 
-// sin and cos of node / 64 + rest, for |rest| < 0.0125: the series of sin rest
-// and of 1 - cos rest leave out terms under 1e-22 of them.
+// How far from its node SinCosFromNode reaches: within 0.02 the series of
+// sin rest and of 1 - cos rest leave out terms under 1e-19 of them.
+constexpr double kNodeReach = 0.02;
+
+// sin and cos of node / 64 + rest, for |rest| < kNodeReach.
 inline void SinCosFromNode(int node, double rest, double& s, double& c)
 {
     const double sk = sincos_nodes::kTable.sin[node + sincos_nodes::kLimit];
