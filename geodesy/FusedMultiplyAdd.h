@@ -4,8 +4,9 @@
 // Their series and polynomials are chains of multiply-adds: fused, the
 // transverse Mercator inverse takes a fifth less time. (Marking a short
 // function whose time is mostly library calls costs more through the loader's
-// table than fusing gains: the stereographic ones stay unmarked.) The two builds may differ in the last bit of a result, as the
-// system mathematics library's own builds do.
+// table than fusing gains: the stereographic inverse stays unmarked; its
+// forward, all series, is marked.) The two builds may differ in the last bit
+// of a result, as the system mathematics library's own builds do.
 #pragma once
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)

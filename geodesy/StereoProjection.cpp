@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "geodesy/ConformalLatitude.h"
+#include "geodesy/FusedMultiplyAdd.h"
+#include "geodesy/SinCosNodes.h"
 #include "geodesy/SmallArgumentSeries.h"
 
 namespace {
@@ -24,12 +26,15 @@ double AdjustedLongitude(double lon) {
 }
 
 // atanh of e sin(phi), below 0.1 for every earth ellipsoid: its series, to the
-// last bit, costs less than the call.
-double AtanhOfSmall(double x) {
+// last bit, costs less than the call. Written out (as a loop the compiler kept
+// its eight divisions), the polynomial in x^2 by Estrin's scheme: four
+// dependent steps where Horner's rule takes nine.
+inline double AtanhOfSmall(double x) {
     if (!(std::fabs(x) < 0.1)) return std::atanh(x);
-    // Written out: as a loop the compiler kept its eight divisions.
-    const double x2 = x * x;
-    return x + x * x2 * (1.0 / 3 + x2 * (1.0 / 5 + x2 * (1.0 / 7 + x2 * (1.0 / 9 + x2 * (1.0 / 11 + x2 * (1.0 / 13 + x2 * (1.0 / 15 + x2 * (1.0 / 17 + x2 * (1.0 / 19)))))))));
+    const double u = x * x, u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
+    const double low = (1.0 / 3 + u * (1.0 / 5)) + u2 * (1.0 / 7 + u * (1.0 / 9));
+    const double high = (1.0 / 11 + u * (1.0 / 13)) + u2 * (1.0 / 15 + u * (1.0 / 17));
+    return x + x * u * ((low + u4 * high) + u8 * (1.0 / 19));
 }
 
 // sinh and cosh of a small argument by their series, to the last bit below 0.1.
@@ -45,7 +50,7 @@ void SinhCoshOfSmall(double x, double& sh, double& ch) {
 // sin and cos of a longitude from the central meridian, by their series to
 // the last bit within 0.1 (nearly six degrees, past the edge of any area a
 // stereographic projection serves); beyond it the library's.
-void SinCosOfLongitude(double x, double& s, double& c) {
+inline void SinCosOfLongitude(double x, double& s, double& c) {
     if (!(std::fabs(x) < 0.1)) {
         ::sincos(x, &s, &c);
         return;
@@ -133,7 +138,7 @@ const CStereoProjection::Derived* CStereoProjection::Prepare(int variant, const 
     return &d;
 }
 
-bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRad, double lonRad, double& first,
+GEO_PER_POINT bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRad, double lonRad, double& first,
                                 double& second) const {
     first = second = kNaN;
     const Derived* d = Prepared(variant, p);
@@ -145,7 +150,14 @@ bool CStereoProjection::Forward(int variant, const StereoParams& p, double latRa
     double x = kNaN, y = kNaN;
     if (variant == 1) {
         // Onto the conformal sphere, then the stereographic of the sphere.
-        const double sinPhi = std::sin(phi);
+        // sin phi from the nearest node of a table, without the library's call.
+        double sinPhi, cosPhi;
+        int node;
+        double rest;
+        if (geo::NearestSinCosNode(phi, node, rest))
+            geo::SinCosFromNode(node, rest, sinPhi, cosPhi);
+        else
+            sinPhi = std::sin(phi);
         // sin chi and cos chi as S / F and C / F: the common factor F goes
         // into the one division below.
         double scaledSin, scaledCos, factor;
