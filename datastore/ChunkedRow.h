@@ -2,10 +2,12 @@
 // 2 MB (on large pages), the first growing up to that size as a vector does,
 // so a short row stays small.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
 #include "datastore/LargePages.h"
+#include "platform/base/LargePages.h"
 
 template <class T>
 class ChunkedRow {
@@ -13,6 +15,7 @@ public:
     static constexpr size_t kChunk = kLargePageBytes / sizeof(T);
     static_assert(kChunk * sizeof(T) == kLargePageBytes, "a chunk is one large page");
     static constexpr size_t kFirstReserve = kChunk / 32;  // 64 kB
+    static constexpr size_t kBackStep = kChunk / 32;      // 64 kB of values
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -24,8 +27,21 @@ public:
             chunks_.emplace_back();
             chunks_.back().reserve(chunks_.size() > 1 ? kChunk : kFirstReserve);
         }
-        chunks_.back().push_back(value);
+        auto& chunk = chunks_.back();
+        if (chunk.size() % kBackStep == 0 && chunk.capacity() > chunk.size()) {
+            // The next step of fresh room is backed in one call, not page by page.
+            const size_t room = std::min(kBackStep, chunk.capacity() - chunk.size());
+            PrefaultForWriting(chunk.data() + chunk.size(), room * sizeof(T));
+        }
+        chunk.push_back(value);
         ++size_;
+    }
+    // Room for about n values before the first grows: a reader that knows roughly
+    // how many are coming fills one block instead of copying a growing one.
+    void Reserve(size_t n) {
+        if (!chunks_.empty() || n == 0) return;
+        chunks_.emplace_back();
+        chunks_.back().reserve(n < kChunk ? n : kChunk);
     }
     void clear() {
         chunks_.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cwctype>
 #include <iterator>
@@ -25,6 +26,11 @@
 
 namespace {
 constexpr size_t kShortestLine = 5;
+constexpr size_t kReadBlock = 64 * 1024;
+// A point's line is some 40 to 60 bytes; reserving by the shorter end leaves
+// untouched room, which costs no memory until it is used.
+constexpr uint64_t kTypicalLine = 40;
+constexpr uint64_t kMaxReserve = uint64_t(1) << 21;
 constexpr double kRadToDeg = 57.29577951308402;
 constexpr UINT kStrDegreeSymbol = 402;
 constexpr UINT kStrMinuteSymbol = 403;
@@ -60,7 +66,14 @@ bool CutLibraryLine(std::basic_string_view<Char> line, std::basic_string_view<Ch
         if constexpr (std::is_same_v<Char, wchar_t>) {
             return ParseInt32(text);
         } else {
-            // The numbers of an ASCII line, read as the wide ones are.
+            // A few plain digits, the kind and the source as written: read in place.
+            if (!text.empty() && text.size() <= 9 &&
+                std::all_of(text.begin(), text.end(), [](Char c) { return c >= '0' && c <= '9'; })) {
+                int32_t value = 0;
+                for (Char c : text) value = value * 10 + (c - '0');
+                return value;
+            }
+            // Any other numbers of an ASCII line, read as the wide ones are.
             wchar_t wide[32];
             if (text.size() > std::size(wide)) return ParseInt32(std::wstring(text.begin(), text.end()));
             std::copy(text.begin(), text.end(), wide);
@@ -85,9 +98,37 @@ std::array<Quantity, 3> CoordinateKinds(int32_t kind) {
 // Whether a coordinate text's number is one a point can have: a text that begins
 // with no number (a blank height) passes, as the dialog lets it; NaN, an infinity,
 // 1e308 for a northing do not.
+// A coordinate as the program writes it, a sign, digits and a point and nothing
+// else, read straight from the file's bytes. Its value is the one the reading of
+// typed text gives (the same digits to the same conversion); any other text is
+// left to that reading.
+std::optional<double> PlainDecimal(std::string_view text) {
+    constexpr size_t kLongest = 64;
+    if (text.empty() || text.size() > kLongest) return std::nullopt;
+    const bool negative = text[0] == '-';
+    const size_t start = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    size_t digits = 0, points = 0;
+    for (size_t i = start; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            ++digits;
+        } else if (text[i] == '.' && points++ == 0) {
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    double magnitude = 0;
+    const auto read = std::from_chars(text.data() + start, text.data() + text.size(), magnitude, std::chars_format::general);
+    if (read.ec != std::errc() || read.ptr == text.data() + start) return std::nullopt;
+    return negative ? -magnitude : magnitude;
+}
+
 template <class Char>
 bool CoordinateInRange(Quantity q, std::basic_string_view<Char> text) {
     TypedNumber n;
+    if constexpr (!std::is_same_v<Char, wchar_t>) {
+        if (const std::optional<double> value = PlainDecimal(text)) return InRange(q, *value);
+    }
     if constexpr (std::is_same_v<Char, wchar_t>) {
         n = ReadTypedNumber(text);
     } else {
@@ -120,10 +161,23 @@ bool ParseLibraryLine(std::wstring_view line, CorLibPoint& p) {
     return true;
 }
 
-bool IsAscii(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+// What the reader must know of a line's bytes before cutting it, in one pass.
+struct LineBytes {
+    size_t commas = 0;
+    bool damaged = false;  // a CR or a NUL inside
+    bool ascii = true;
+};
+
+LineBytes LookAt(std::string_view bytes) {
+    LineBytes seen;
+    unsigned high = 0;
+    for (char c : bytes) {
+        seen.commas += c == ',';
+        seen.damaged |= c == '\r' || c == '\0';
+        high |= static_cast<unsigned char>(c);
+    }
+    seen.ascii = high < 0x80;
+    return seen;
 }
 
 // A leading minus sign negates the whole angle, not just its first part.
@@ -164,7 +218,9 @@ bool CCorLib::Load() {
     if (dataFolder_.empty()) return false;
     // Line by line, each point's texts straight into the pool: a library of a
     // million points is never held as one text nor as a million strings.
-    TextFileLines lines;
+    // Read in blocks of 64 kB: one small buffer refilled stays in the cache, where
+    // a block the size of the file would be fresh memory, zeroed and faulted in.
+    TextFileLines lines(kReadBlock);
     if (!lines.Open(LibraryPath())) return false;
     // A line too long for any point is kept by its place, never held.
     lines.KeepLongLinesInPlace();
@@ -174,6 +230,12 @@ bool CCorLib::Load() {
     outOfRangeLines_ = 0;
     firstOutOfRangeLine_ = 0;
     CorLibTextPool& pool = *m_AllPoints.Pool();
+    // Room for the points the file's size promises, so that the lists and the
+    // pool are filled in place rather than grown by copying.
+    const size_t expected = static_cast<size_t>(std::min<uint64_t>(lines.FileSize() / kTypicalLine + 1, kMaxReserve));
+    m_AllPoints.Reserve(expected);
+    m_ShownPoints.Reserve(expected);
+    pool.Reserve(static_cast<size_t>(std::min<uint64_t>(lines.FileSize() + lines.FileSize() / 4, kMaxReserve)));
 
     size_t lineNumber = 0;
     auto outOfRange = [&] {
@@ -187,12 +249,12 @@ bool CCorLib::Load() {
         }
         std::string_view f[7];
         int32_t kind = 0, source = 0;
-        if ( std::count(bytes.begin(), bytes.end(), ',') != 7 ||
-            bytes.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
+        const LineBytes seen = LookAt(bytes);
+        if (seen.commas != 7 || seen.damaged) {
             // No point, and never made wide text (a damaged file may be one
             // line of hundreds of megabytes). A CR or a NUL inside is damage,
             // no text a person typed, and would not be written back as it stands.
-        } else if (IsAscii(bytes)) {
+        } else if (seen.ascii) {
             // ASCII is its own code in the pool: the fields go in as they are.
             if (CutLibraryLine(bytes, f, kind, source)) {
                 if (CoordinatesInRange(kind, f[1], f[2], f[3])) {
@@ -232,6 +294,7 @@ bool CCorLib::Load() {
         return false;
     }
     m_LoadedShownPoints.clear();
+    m_LoadedShownPoints.Reserve(m_ShownPoints.size() - shownBefore);
     for (size_t i = shownBefore; i < m_ShownPoints.size(); ++i) m_LoadedShownPoints.PushCopyOf(m_ShownPoints, i);
     return true;
 }
@@ -396,9 +459,7 @@ bool CCorLib::KeepPoint(const CorLibPoint& point) {
 bool CCorLib::KeepRecord(uint32_t record, int32_t source) {
     const auto index = static_cast<int32_t>(m_AllPoints.size());
     m_AllPoints.PushCoded(record, index, -1);
-    CorLibPoint probe;
-    probe.nSource = source;
-    if (!PassesDisplayFilter(probe)) return false;
+    if (!ShowsSource(source)) return false;
     m_ShownPoints.PushCopyOf(m_AllPoints, m_AllPoints.size() - 1, static_cast<int32_t>(m_ShownPoints.size()));
     return true;
 }
@@ -416,9 +477,10 @@ void CCorLib::ModifyPoint(const CorLibPoint& point) {
     }
 }
 
-bool CCorLib::PassesDisplayFilter(const CorLibPoint& p) const {
-    if (p.bDeleted) return false;
-    switch (p.nSource) {
+bool CCorLib::PassesDisplayFilter(const CorLibPoint& p) const { return !p.bDeleted && ShowsSource(p.nSource); }
+
+bool CCorLib::ShowsSource(int32_t source) const {
+    switch (source) {
         case kSourceSurvey: return bSurvey != 0;
         case kSourceControl: return bControl != 0;
         case kSourceInput: return bInput != 0;
@@ -430,11 +492,8 @@ bool CCorLib::PassesDisplayFilter(const CorLibPoint& p) const {
 
 void CCorLib::ApplyDisplayFilter() {
     m_ShownPoints.clear();
-    CorLibPoint probe;
     for (size_t i = 0; i < m_AllPoints.size(); ++i) {
-        probe.bDeleted = m_AllPoints.DeletedAt(i);
-        probe.nSource = m_AllPoints.SourceAt(i);
-        if (PassesDisplayFilter(probe))
+        if (!m_AllPoints.DeletedAt(i) && ShowsSource(m_AllPoints.SourceAt(i)))
             m_ShownPoints.PushCopyOf(m_AllPoints, i, static_cast<int32_t>(m_ShownPoints.size()));
     }
 }

@@ -82,6 +82,7 @@ private:
     // shown list; returns whether it is shown.
     bool KeepPoint(const CorLibPoint& point);
     bool KeepRecord(uint32_t record, int32_t source);
+    bool ShowsSource(int32_t source) const;
     bool ParseImportLine(const std::wstring& line, int32_t source, CorLibPoint& out) const;
     void UseNewPool();
 

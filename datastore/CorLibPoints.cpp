@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/LargePages.h"
+
 namespace {
 
 // A record: kind, source, the five texts' lengths, then the texts. A length
@@ -59,13 +61,28 @@ char* CorLibTextPool::Room(size_t bytes, uint32_t& record) {
         // Blocks double from 64 kB to 2 MB, so a small library touches little
         // fresh memory; a record longer than a block gets a block of its own size.
         if (!blocks_.empty()) blockSize_ = std::min(blockSize_ * 2, kBlockBytes);
-        blocks_.push_back(Block(static_cast<char*>(AllocateLargePageBlock(std::max(bytes, blockSize_)))));
+        lastBytes_ = std::max(bytes, blockSize_);
+        blocks_.push_back(Block(static_cast<char*>(AllocateLargePageBlock(lastBytes_))));
         used_ = 0;
+        backed_ = 0;
+    }
+    if (used_ + bytes > backed_) {
+        // The block's fresh memory is backed a step at a time just ahead of the
+        // records, in one call rather than a fault for every 4 kB page.
+        const size_t to = std::min(std::max(backed_ + kBackStep, used_ + bytes), lastBytes_);
+        PrefaultForWriting(blocks_.back().get() + backed_, to - backed_);
+        backed_ = to;
     }
     record = static_cast<uint32_t>(((blocks_.size() - 1) << kOffsetBits) | (used_ / 4));
     char* at = blocks_.back().get() + used_;
     used_ += bytes;
     return at;
+}
+
+void CorLibTextPool::Reserve(size_t bytes) {
+    if (!blocks_.empty()) return;
+    // Whole large pages once the records fill one; below that, the size itself.
+    blockSize_ = std::clamp((bytes + 4095) & ~size_t(4095), blockSize_, kBlockBytes);
 }
 
 const char* CorLibTextPool::At(uint32_t record) const {

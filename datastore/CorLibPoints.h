@@ -29,6 +29,10 @@ public:
     // code) already in the pool's code, as the reader finds them in a file.
     uint32_t AddCoded(int32_t kind, int32_t source, const std::string_view fields[5]);
     uint32_t Add(const CorLibPoint& point);
+    // Sizes the first block for about that many bytes of records (a reader
+    // knows the file's size), so a small library is one block and a large one
+    // starts on whole large pages.
+    void Reserve(size_t bytes);
     void Read(uint32_t record, CorLibPoint& point) const;
     int32_t SourceOf(uint32_t record) const;
     std::wstring NameOf(uint32_t record) const;
@@ -52,6 +56,9 @@ private:
     std::vector<Block> blocks_;
     size_t blockSize_ = size_t(64) << 10;  // of the last block
     size_t used_ = 0;                       // bytes used in the last block
+    size_t lastBytes_ = 0;                  // the last block's whole size
+    size_t backed_ = 0;                     // bytes of the last block backed by memory
+    static constexpr size_t kBackStep = size_t(64) << 10;
 };
 
 class CorLibPointList {
@@ -69,6 +76,7 @@ public:
     void Set(size_t i, const CorLibPoint& point);
     void clear() { slots_.clear(); }
     void Truncate(size_t n) { slots_.Truncate(n); }
+    void Reserve(size_t n) { slots_.Reserve(n); }
 
     // What a point holds, without making it.
     int32_t IndexAt(size_t i) const { return slots_[i].index; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/LargePages.h"
 #include "platform/base/Text.h"
 
 namespace {
@@ -41,6 +42,8 @@ bool TextFileLines::Open(std::wstring_view devicePath) {
     // the file would only touch fresh memory.
     blockBytes_ = static_cast<size_t>(std::min<uint64_t>(blockBytes_, std::max<uint64_t>(fileSize_ + 1, 4096)));
     buffer_.reserve(blockBytes_ + kTailBlock);
+    // The buffer is refilled block after block: back it now in one call.
+    PrefaultForWriting(buffer_.data(), buffer_.capacity());
     return true;
 }
 

@@ -57,6 +57,21 @@ void UnmapLargePages(void* block, size_t bytes)
     if (block) munmap(block, MappedLength(bytes ? bytes : 1));
 }
 
+void PrefaultForWriting(void* begin, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096;
+    // A page holding any byte of the range is mapped, so the range may be widened to
+    // whole pages; backing a page changes none of its bytes.
+    const uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + bytes + kPage - 1) & ~(kPage - 1);
+    if (bytes > 0) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+}
+
 std::pmr::memory_resource* LargePages()
 {
     // Never destroyed: arenas of objects destroyed late give their blocks back to it.

@@ -20,6 +20,13 @@ std::pmr::memory_resource* LargePages();
 void* MapLargePages(size_t bytes);
 void UnmapLargePages(void* block, size_t bytes);
 
+// Asks the kernel to back the fresh memory about to be written, every 4 kB page that
+// [begin, begin + bytes) touches, in one call, as writing them would: on a virtual
+// machine the fault of each first touch costs some 10 us, twenty times what the page
+// costs this way. Pages already backed are left as they are; where the kernel cannot
+// (before Linux 5.14), nothing happens and the writes fault as before.
+void PrefaultForWriting(void* begin, size_t bytes);
+
 // Objects made by the thousand and freed all at once (the features of a layer): handed
 // out from blocks of exactly one 2 MB page each, so a layer touches only the pages its
 // objects fill (a monotonic_buffer_resource's blocks carry a footer just past their
