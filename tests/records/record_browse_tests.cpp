@@ -195,6 +195,42 @@ TEST_F(RecordBrowseTest, DeleteFromTheListRemovesOneVertexAndRecolours)
     EXPECT_EQ(PointIndexOf(f->vertices[1]), 2);
 }
 
+TEST_F(RecordBrowseTest, RowsFollowTwoModifiesAndADeleteOfOneElement)
+{
+    Frame().m_params.m_RecordPar.dMaxStandardDeviationOfResiduals = 0.02;
+    LoadElements(SampleElements());
+    Browse([&](Browser& b) {
+        const std::wstring h21 = b.List().GetItemText(2, Browser::kColHeight);
+        EditRow(b, 2, [&](Edit& e) { Modify(e, L"L2", L"2.500"); });
+        EditRow(b, 1, [&](Edit& e) {
+            EXPECT_EQ(D().Text(Edit::kAntHeight, &e), L"2.500");
+            Modify(e, L"L3", L"3");
+        });
+        EditRow(b, 1, [&](Edit& e) {  // 2-0 goes
+            D().Boxes().Answer(IDOK);
+            D().Click(IDOK, &e);
+        });
+        ASSERT_EQ(b.List().GetItemCount(), 7);
+        // Each shift is read back from the three decimals shown, as the rows were edited one after the other.
+        const std::wstring once = F3(std::wcstod(h21.c_str(), nullptr) + 2.0 - 2.5);
+        EXPECT_EQ(b.List().GetItemText(1, Browser::kColHeight), F3(std::wcstod(once.c_str(), nullptr) + 2.5 - 3.0));
+        for (int row : {1, 2}) {
+            EXPECT_EQ(b.List().GetItemText(row, Browser::kColId), row == 1 ? L"2-1" : L"2-2");
+            EXPECT_EQ(b.List().GetItemText(row, Browser::kColName), L"L3");
+            EXPECT_EQ(b.List().GetItemText(row, Browser::kColAntHeight), L"3");
+            EXPECT_EQ(b.List().GetItemText(row, Browser::kColExt), L"沥青");
+        }
+        EXPECT_EQ(b.List().GetItemText(3, Browser::kColId), L"3-0");
+        EXPECT_EQ(b.List().GetItemText(3, Browser::kColAntHeight), L"1.800");
+        EXPECT_EQ(b.List().GetItemImage(3), kFormSurface);
+        COLORREF c = 0;
+        ASSERT_TRUE(b.List().GetItemColor(1, c));
+        EXPECT_EQ(c, 0x004065FFu) << "2-1, its standard deviation over the limit, moved up with its colour";
+        ASSERT_TRUE(b.List().GetItemColor(2, c));
+        EXPECT_EQ(c, 0x00FF0000u);
+    });
+}
+
 TEST_F(RecordBrowseTest, TreeShowsElementsAndModifyRebuildsTheItem)
 {
     std::vector<StoredElement> e = SampleElements();
