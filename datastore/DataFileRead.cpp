@@ -1,6 +1,6 @@
-// A data file read on a worker thread: the worker fills a store of its own, and
-// the open store takes that store's records in on its own thread, never before
-// the read has ended.
+// A data file read on a worker thread: the worker fills a store of its own and
+// readies it for the first picture, and the open store takes that store's
+// records in on its own thread by moving them, never before the read has ended.
 #include "datastore/DataFileStore.h"
 
 #include <mutex>
@@ -24,16 +24,21 @@ CDataFileStore::~CDataFileStore()
     if (pending_ && pending_->worker.joinable()) pending_->worker.join();
 }
 
-bool CDataFileStore::StartLoad(const std::wstring& path, CGraph* display, std::function<void(bool ok)> installed)
+bool CDataFileStore::StartLoad(const std::wstring& path, CGraph* display, std::function<void(bool ok)> installed,
+                               std::function<void(CDataFileStore& read)> prepare)
 {
     if (path.empty()) return false;
     FinishLoad();  // one read at a time, taken in in the order they were started
     auto pending = std::make_unique<PendingRead>();
     pending->installed = std::move(installed);
     PendingRead* p = pending.get();
-    p->worker = std::thread([p, path, display, gate = s_beforeBackgroundRead] {
+    p->worker = std::thread([p, path, display, gate = s_beforeBackgroundRead, prepare = std::move(prepare)] {
         if (gate) gate();
         p->ok = p->read.Load(path, display);
+        if (p->ok) {
+            if (prepare) prepare(p->read);
+            for (CFeature* f : p->read.features_) f->labels.reserve(f->vertices.size());
+        }
         std::function<void()> notify;
         {
             std::lock_guard lock(p->mutex);

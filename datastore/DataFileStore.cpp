@@ -85,17 +85,21 @@ void CDataFileStore::FilterFeatures(const ElementFilterPar& filter) {
     const std::wstring remark = ToUpper(filter.strRemark);
     for (int i = 0; i < n; ++i) {
         CFeature& f = *features_[static_cast<size_t>(i)];
-        auto rule = [&f](bool enabled, bool passes) {
+        // A rule's test runs only when the rule is on: names are not made upper case for nothing.
+        auto rule = [&f](bool enabled, auto passes) {
             if (!enabled) return true;
-            f.shown = passes ? 1 : 0;
-            return passes;
+            const bool through = passes();
+            f.shown = through ? 1 : 0;
+            return through;
         };
         const bool hasVertices = !f.vertices.empty();
-        rule(filter.bByType, f.attributes.form == filter.nType) &&
-            rule(filter.bByRecordStatus, filter.nRecordStatus != 0 ? !hasVertices : hasVertices) &&
-            rule(filter.bByRecentNum, i >= recentStart) &&
-            rule(filter.bByName && !name.empty(), ToUpper(f.attributes.name.Wide()).find(name) != std::wstring::npos) &&
-            rule(filter.bByRemark && !remark.empty(), ToUpper(f.attributes.remark).find(remark) != std::wstring::npos);
+        rule(filter.bByType, [&] { return f.attributes.form == filter.nType; }) &&
+            rule(filter.bByRecordStatus, [&] { return filter.nRecordStatus != 0 ? !hasVertices : hasVertices; }) &&
+            rule(filter.bByRecentNum, [&] { return i >= recentStart; }) &&
+            rule(filter.bByName && !name.empty(),
+                 [&] { return ToUpper(f.attributes.name.Wide()).find(name) != std::wstring::npos; }) &&
+            rule(filter.bByRemark && !remark.empty(),
+                 [&] { return ToUpper(f.attributes.remark).find(remark) != std::wstring::npos; });
     }
 }
 

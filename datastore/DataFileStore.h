@@ -89,7 +89,12 @@ public:
     // until the read's result is taken in, on the calling thread, by the next
     // call that needs the store (or FinishLoad). `installed` then runs there
     // with whether the read succeeded; a failed read leaves the store as it was.
-    bool StartLoad(const std::wstring& path, CGraph* display, std::function<void(bool ok)> installed);
+    // `prepare` runs on the worker after a good read, on the store read before
+    // it is taken in: what would otherwise hold the calling thread once the
+    // records are in (their grid coordinates). The worker also makes room for
+    // every feature's screen places, so the first picture allocates none.
+    bool StartLoad(const std::wstring& path, CGraph* display, std::function<void(bool ok)> installed,
+                   std::function<void(CDataFileStore& read)> prepare = nullptr);
     // Whether a read started by StartLoad has not been taken in yet.
     bool LoadPending() const { return pending_ != nullptr; }
     // Runs `done` on the worker once the read has ended, or at once on the

@@ -47,6 +47,8 @@ struct CoordSysParams {
 
     int32_t UseNum = 0;
     double szdCorrectX = 0, szdCorrectY = 0, szdCorrectH = 0;
+
+    bool operator==(const CoordSysParams&) const = default;
 };
 
 // The stock coordinate system every new holder starts from.

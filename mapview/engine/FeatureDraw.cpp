@@ -95,49 +95,91 @@ void CFeature::Draw(DC& dc, bool rebuildLabels)
     DrawLabels(dc, placed);
 }
 
-void CFeature::DrawShape(DC& dc, bool rebuildLabels)
+namespace {
+
+// The pens and the brush the shapes are drawn with, each made when first needed and
+// kept for a whole picture: a picture of many features selects a pen only where the
+// kind of shape changes, not twice for every feature. What the device context held
+// before is selected back when they go.
+class ShapeTools {
+public:
+    explicit ShapeTools(DC& dc) : dc_(dc) {}
+    ShapeTools(const ShapeTools&) = delete;
+    ShapeTools& operator=(const ShapeTools&) = delete;
+    ~ShapeTools()
+    {
+        if (oldPen_) dc_.SelectObject(oldPen_);
+        if (oldBrush_) dc_.SelectObject(oldBrush_);
+        for (HGDIOBJ made : {surfacePen_, linePen_, pointPen_, surfaceBrush_})
+            if (made) DeleteObject(made);
+    }
+    // The pen of the form's shapes, and for a surface its fill.
+    void Use(int32_t form)
+    {
+        if (form == kFormSurface) {
+            Pen(surfacePen_, RGB(51, 185, 255));
+            if (!surfaceBrush_) {
+                surfaceBrush_ = CreateSolidBrush(RGB(51, 185, 255));
+                oldBrush_ = dc_.SelectObject(surfaceBrush_);
+            }
+        } else {
+            Pen(form == kFormLine ? linePen_ : pointPen_, form == kFormLine ? RGB(0, 255, 0) : RGB(0, 0, 255));
+        }
+    }
+
+private:
+    void Pen(HPEN& pen, COLORREF color)
+    {
+        if (!pen) pen = CreatePen(PS_SOLID, 1, color);
+        if (pen == selected_) return;
+        HGDIOBJ before = dc_.SelectObject(pen);
+        if (!oldPen_) oldPen_ = before;
+        selected_ = pen;
+    }
+    DC& dc_;
+    HPEN surfacePen_ = 0, linePen_ = 0, pointPen_ = 0, selected_ = 0;
+    HBRUSH surfaceBrush_ = 0;
+    HGDIOBJ oldPen_ = 0, oldBrush_ = 0;
+};
+
+void DrawShapeWith(CFeature& f, DC& dc, bool rebuildLabels, ShapeTools& tools)
 {
-    if (!display || !display->GetGraphPar()) return;
-    const GraphPar& view = *display->GetGraphPar();
+    if (!f.display || !f.display->GetGraphPar()) return;
+    const GraphPar& view = *f.display->GetGraphPar();
+    std::vector<VertexLabel>& labels = f.labels;
     if (rebuildLabels) {
-        labels.clear();
-        labels.reserve(vertices.size());
-        for (const StoredVertex& v : vertices) {
-            VertexLabel label;
-            view.WorldToScreen(v.north, v.east, label.x, label.y);
-            labels.push_back(label);
+        labels.resize(f.vertices.size());
+        size_t i = 0;
+        for (const StoredVertex& v : f.vertices) {
+            view.WorldToScreen(v.north, v.east, labels[i].x, labels[i].y);
+            ++i;
         }
     }
     if (labels.empty()) return;
     const int x = labels[0].x, y = labels[0].y;
-    switch (attributes.form) {
+    tools.Use(f.attributes.form);
+    switch (f.attributes.form) {
     case kFormSurface: {
-        HPEN pen = CreatePen(PS_SOLID, 1, RGB(51, 185, 255));
-        HBRUSH brush = CreateSolidBrush(RGB(51, 185, 255));
-        HGDIOBJ oldPen = dc.SelectObject(pen), oldBrush = dc.SelectObject(brush);
         std::vector<POINT> pts;
         for (const VertexLabel& l : labels) pts.push_back(POINT{l.x, l.y});
         dc.Polygon(pts.data(), static_cast<int>(pts.size()));
-        dc.SelectObject(oldPen);
-        dc.SelectObject(oldBrush);
-        DeleteObject(pen);
-        DeleteObject(brush);
         break;
     }
     case kFormLine: {
-        HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
-        HGDIOBJ oldPen = dc.SelectObject(pen);
         dc.MoveToEx(x, y);
         // A step onto the same pixel draws nothing; zoomed out, most steps are.
         for (size_t i = 1; i < labels.size(); ++i)
             if (labels[i].x != labels[i - 1].x || labels[i].y != labels[i - 1].y) dc.LineTo(labels[i].x, labels[i].y);
-        dc.SelectObject(oldPen);
-        DeleteObject(pen);
         break;
     }
     default: {
-        HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
-        HGDIOBJ oldPen = dc.SelectObject(pen);
+        // The cross lies within 3 pixels of the point: wholly outside what the device context may
+        // draw into it would draw nothing, and only the pen's place moves, where drawing leaves it.
+        const RECT cross{x - 3, y - 3, x + 4, y + 4};
+        if (!dc.RectVisible(&cross)) {
+            dc.MoveToEx(x + 3, y - 3);
+            break;
+        }
         dc.MoveToEx(x - 3, y - 3);
         dc.LineTo(x + 3, y - 3);
         dc.LineTo(x + 3, y + 3);
@@ -146,11 +188,17 @@ void CFeature::DrawShape(DC& dc, bool rebuildLabels)
         dc.LineTo(x + 3, y + 3);
         dc.MoveToEx(x - 3, y + 3);
         dc.LineTo(x + 3, y - 3);
-        dc.SelectObject(oldPen);
-        DeleteObject(pen);
         break;
     }
     }
+}
+
+}  // namespace
+
+void CFeature::DrawShape(DC& dc, bool rebuildLabels)
+{
+    ShapeTools tools(dc);
+    DrawShapeWith(*this, dc, rebuildLabels, tools);
 }
 
 void CFeature::DrawLabels(DC& dc, std::vector<RECT>& placed) const
@@ -220,15 +268,17 @@ bool CDataFileStore::DrawFeatures(DC& dc, const ElementFilterPar& filter)
     // Drawing never waits for a file being read: it shows what the store holds now.
     CFeature* current = current_;
     std::vector<CFeature*> drawn;
+    drawn.reserve(features_.size());
     for (CFeature* f : features_)
         if (f && f != current && IsDrawn(*f, filter)) drawn.push_back(f);
-    for (CFeature* f : drawn) f->DrawShape(dc, true);
-    // The feature being collected lies on top, and its labels take their places first.
-    std::vector<RECT> placed;
-    if (current) {
-        current->DrawShape(dc, true);
-        current->DrawLabels(dc, placed);
+    {
+        ShapeTools tools(dc);
+        for (CFeature* f : drawn) DrawShapeWith(*f, dc, true, tools);
+        // The feature being collected lies on top, and its labels take their places first.
+        if (current) DrawShapeWith(*current, dc, true, tools);
     }
+    std::vector<RECT> placed;
+    if (current) current->DrawLabels(dc, placed);
     for (CFeature* f : drawn) f->DrawLabels(dc, placed);
     return true;
 }

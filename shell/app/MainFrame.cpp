@@ -149,6 +149,10 @@ void CMainFrame::LoadParameters()
 
 void CMainFrame::InstallCoordSys(const CoordSysParams& params)
 {
+    // The same system installed again (as the start does after the project's
+    // own install) leaves a grid computed meanwhile on a worker standing.
+    if (!(params == m_coordSys))
+        ++m_gridVersion;
     m_coordSys = params;
     m_geodesy.Load(params);
     // What is shown in the grid follows it: the stored records, the map and the targets.

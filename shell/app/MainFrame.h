@@ -173,6 +173,9 @@ public:
     CStaticDataFile m_staticFile;
     CGeodesy m_geodesy;
     CoordSysParams m_coordSys;
+    // Counts the changes of the installed coordinate system: a grid computed on
+    // a worker in an older one is computed again once taken in.
+    uint64_t m_gridVersion = 0;
     CSerialPort m_gpsPort;
     CSerialPort m_nmeaPort;
     // The correction link's state as the status line shows it: a code and a short text.
@@ -266,7 +269,12 @@ private:
     void OpenStartupProject();
     // The data file read at start was taken in (or failed): grid coordinates and
     // the display filter now; what must be said waits for UM_DATAFILEREAD.
-    void DataFileTakenIn(bool ok, const std::wstring& path);
+    // `gridVersion` is the coordinate system's version the worker computed the
+    // grid in: the grid is computed again when it was changed meanwhile.
+    void DataFileTakenIn(bool ok, const std::wstring& path, uint64_t gridVersion);
+    // For a read on a worker: the records' grid coordinates computed there, in
+    // a copy of the coordinate system installed now.
+    std::function<void(CDataFileStore&)> GridOnWorker() const;
     void OnDataFileRead();
     // A large data file opened from the menu: read on a worker while the window
     // answers; true once the store holds it.

@@ -8,6 +8,7 @@
 #include "platform/base/Resources.h"
 #include "platform/base/StringUtil.h"
 #include "shell/app/AppIds.h"
+#include "shell/app/RecordGrid.h"
 #include "mapview/MapMessages.h"
 #include "platform/core/MessageQueue.h"
 
@@ -112,18 +113,22 @@ bool CMainFrame::OpenDataFile(const std::wstring& name)
     const bool large = FileSize(sog) >= s_readInBackgroundFrom;
     const bool background = m_readInBackground && large;
     if (background) {
-        if (!m_dataFile.StartLoad(sog, &m_graph, [this, sog](bool ok) { DataFileTakenIn(ok, sog); }))
+        const uint64_t version = m_gridVersion;
+        if (!m_dataFile.StartLoad(sog, &m_graph, [this, sog, version](bool ok) { DataFileTakenIn(ok, sog, version); },
+                                  GridOnWorker()))
             return false;
     } else if (large && ::IsWindow(GetSafeHwnd())) {
+        // The grid is computed by the worker that reads.
         if (!ReadDataFileAnswering(sog))
             return false;
     } else if (!m_dataFile.Load(sog, &m_graph)) {
         return false;
+    } else {
+        RecomputeRecordCoords();
     }
     m_staticFile.Open(vrn);
     m_dataFile.SetFilePath(sog);
     m_dataFile.SetBackupPath(m_project.strBackupFolder + L"\\" + base + L".bak");
-    RecomputeRecordCoords();
     if (!background)
         m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
     StartStaticRecording();
@@ -139,7 +144,8 @@ bool CMainFrame::ReadDataFileAnswering(const std::wstring& sog)
     // start before the file is in. Whatever needs the records meanwhile (an
     // automatic record) waits for the read.
     bool ok = false;
-    if (!m_dataFile.StartLoad(sog, &m_graph, [&ok](bool read) { ok = read; }))
+    const uint64_t version = m_gridVersion;
+    if (!m_dataFile.StartLoad(sog, &m_graph, [&ok](bool read) { ok = read; }, GridOnWorker()))
         return false;
     auto ended = std::make_shared<std::atomic<bool>>(false);
     const HWND self = GetSafeHwnd();
@@ -166,6 +172,8 @@ bool CMainFrame::ReadDataFileAnswering(const std::wstring& sog)
         DispatchMessageW(&msg);
     }
     m_dataFile.FinishLoad();
+    if (version != m_gridVersion)
+        RecomputeRecordCoords();
     if (quit)
         PostQuitMessage(static_cast<int>(exitCode));
     return ok;
@@ -184,10 +192,14 @@ void CMainFrame::SayUnreadLines(const std::wstring& path)
                     L"Warning", MB_OK | MB_ICONWARNING);
 }
 
-void CMainFrame::DataFileTakenIn(bool ok, const std::wstring& path)
+void CMainFrame::DataFileTakenIn(bool ok, const std::wstring& path, uint64_t gridVersion)
 {
     m_dataFileToSay = path;
     m_dataFileReadFailed = !ok;
+    // A coordinate system installed during the read found the store busy: the
+    // records held now, the file's or those kept, are placed in it here.
+    if (gridVersion != m_gridVersion)
+        RecomputeRecordCoords();
     if (!ok) {
         // Nothing of the file is held: a rewrite would lose its records, so no
         // record goes to it; the store stays as it was before the read.
@@ -195,8 +207,14 @@ void CMainFrame::DataFileTakenIn(bool ok, const std::wstring& path)
         m_dataFile.SetBackupPath(L"");
         return;
     }
-    RecomputeRecordCoords();
     m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
+}
+
+std::function<void(CDataFileStore&)> CMainFrame::GridOnWorker() const
+{
+    return [geodesy = m_geodesy, cs = m_coordSys](CDataFileStore& read) mutable {
+        ComputeRecordGrid(read, geodesy, cs);
+    };
 }
 
 void CMainFrame::OnDataFileRead()
@@ -217,34 +235,12 @@ void CMainFrame::OnDataFileRead()
 
 void CMainFrame::WgsToLocal(double latDeg, double lonDeg, double h, double& north, double& east, double& up)
 {
-    m_geodesy.Wgs84ToLocalGrid(latDeg, lonDeg, h, north, east, up);
-    const CGeodesy::VerticalBlock vertical = CGeodesy::VerticalOf(m_coordSys);
-    if (vertical.used)
-        up = CGeodesy::ApplyVerticalAdjust(vertical, north, east, up, 0);
-    if (m_coordSys.UseNum) {
-        north += m_coordSys.szdCorrectX;
-        east += m_coordSys.szdCorrectY;
-        up += m_coordSys.szdCorrectH;
-    }
-    if (m_coordSys.nNiheMode != 0)
-        up -= m_geodesy.FitHeightAnomaly(north, east);
+    WgsToRecordGrid(m_geodesy, m_coordSys, latDeg, lonDeg, h, north, east, up);
 }
 
 void CMainFrame::RecomputeRecordCoords()
 {
     if (m_dataFile.LoadPending())
         return;
-    for (int i = 0; i < m_dataFile.GetFeatureCount(); ++i) {
-        CFeature* feature = m_dataFile.GetFeature(i);
-        if (!feature)
-            continue;
-        const double antenna = feature->attributes.antennaHeight;
-        for (StoredVertex& epoch : feature->vertices) {
-            double north = 0, east = 0, up = 0;
-            WgsToLocal(epoch.latitude, epoch.longitude, epoch.height, north, east, up);
-            epoch.north = north;
-            epoch.east = east;
-            epoch.up = up - antenna;
-        }
-    }
+    ComputeRecordGrid(m_dataFile, m_geodesy, m_coordSys);
 }

@@ -264,6 +264,62 @@ TEST_F(DataFileReadTest, ALargeFileOpenedFromTheMenuIsReadWhileTheWindowAnswers)
     EXPECT_EQ(store.FilePath(), L"Application Data\\PLProject\\Data\\Big.sog");
 }
 
+// The worker computes the grid in a copy of the coordinate system installed as
+// the read starts; one installed while the file is read is the one every record
+// held afterwards is placed in: the file's, read at start or from the menu, and
+// the open file's own when the read fails.
+TEST_F(DataFileReadTest, ACoordinateSystemInstalledDuringTheReadPlacesTheRecords)
+{
+    const std::wstring data = L"\\Application Data\\PLProject\\Data\\";
+    WriteDeviceFile(data + L"Big.sog", PointLines(1, 40));
+    std::filesystem::create_directories(Host(data + L"Folder.sog"));
+    double shift = 0;
+    // Installs a grid 100 m further north each time.
+    auto install = [&] {
+        CoordSysParams cs = Frame().m_coordSys;
+        cs.UseNum = 1;
+        cs.szdCorrectX = (shift += 100.0);
+        Frame().InstallCoordSys(cs);
+    };
+    {
+        SCOPED_TRACE("read at start");
+        ReadGate gate;
+        StartOn(PointLines(1, 30));
+        ASSERT_TRUE(Frame().m_dataFile.LoadPending());
+        install();
+        gate.Open();
+        WaitForRead();
+        ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 30);
+        ExpectGrid(*Frame().m_dataFile.GetFeature(0), 1);
+        ExpectGrid(*Frame().m_dataFile.GetFeature(29), 30);
+    }
+    // From the menu the window answers during the read: the first message it
+    // takes installs the system, then lets the worker read.
+    for (const wchar_t* name : {L"Big.sog", L"Folder.sog"}) {
+        SCOPED_TRACE(WideToUtf8(name));
+        const HWND frame = Frame().GetSafeHwnd();
+        bool installed = false;
+        {
+            ReadGate gate;
+            SetMessageObserver([&](HWND hwnd, UINT msg, WPARAM, LPARAM) {
+                if (msg != WM_NULL || hwnd != frame || installed) return;
+                installed = Frame().m_dataFile.LoadPending();
+                install();
+                gate.Open();
+            });
+            PostMessageW(frame, WM_NULL, 0, 0);
+            boxes_->Answer(IDOK);
+            EXPECT_EQ(Frame().OpenDataFile(name), name == std::wstring(L"Big.sog"));
+            SetMessageObserver(nullptr);
+        }
+        ASSERT_TRUE(installed) << "the system was not installed during the read";
+        CDataFileStore& store = Frame().m_dataFile;
+        ASSERT_EQ(store.GetFeatureCount(), 40);
+        ExpectGrid(*store.GetFeature(0), 1);
+        ExpectGrid(*store.GetFeature(39), 40);
+    }
+}
+
 // The store's own read on a worker: a failed read leaves the store as it was and
 // says so; a good one replaces it; a store destroyed while reading waits for it.
 TEST(DataFileStoreRead, AFailedReadLeavesTheStoreAsItWas)
