@@ -1,5 +1,6 @@
 #include "image/DibImageTIF.h"
 
+#include <dlfcn.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -7,9 +8,74 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
+
+// libtiff, and the libraries it brings along (WebP, zstd, LZMA, LERC, JBIG,
+// libdeflate), are loaded when the first TIFF is decoded rather than when the
+// program starts: loading and relocating them took longer than starting all the
+// rest of a program that shows a JPEG.
+struct TiffLibrary {
+    decltype(&TIFFClientOpenExt) ClientOpenExt = nullptr;
+    decltype(&TIFFClose) Close = nullptr;
+    decltype(&TIFFComputeTile) ComputeTile = nullptr;
+    decltype(&TIFFGetField) GetField = nullptr;
+    decltype(&TIFFGetFieldDefaulted) GetFieldDefaulted = nullptr;
+    decltype(&TIFFIsTiled) IsTiled = nullptr;
+    decltype(&TIFFNumberOfDirectories) NumberOfDirectories = nullptr;
+    decltype(&TIFFNumberOfStrips) NumberOfStrips = nullptr;
+    decltype(&TIFFOpenOptionsAlloc) OpenOptionsAlloc = nullptr;
+    decltype(&TIFFOpenOptionsFree) OpenOptionsFree = nullptr;
+    decltype(&TIFFOpenOptionsSetErrorHandlerExtR) OpenOptionsSetErrorHandlerExtR = nullptr;
+    decltype(&TIFFOpenOptionsSetMaxSingleMemAlloc) OpenOptionsSetMaxSingleMemAlloc = nullptr;
+    decltype(&TIFFOpenOptionsSetWarningHandlerExtR) OpenOptionsSetWarningHandlerExtR = nullptr;
+    decltype(&TIFFReadEncodedStrip) ReadEncodedStrip = nullptr;
+    decltype(&TIFFReadEncodedTile) ReadEncodedTile = nullptr;
+    decltype(&TIFFReadRGBAImage) ReadRGBAImage = nullptr;
+    decltype(&TIFFScanlineSize) ScanlineSize = nullptr;
+    decltype(&TIFFSetDirectory) SetDirectory = nullptr;
+    decltype(&TIFFStripSize) StripSize = nullptr;
+    decltype(&TIFFTileRowSize) TileRowSize = nullptr;
+    decltype(&TIFFTileSize) TileSize = nullptr;
+    bool ok = false;
+};
+
+const TiffLibrary& Tiff() {
+    static const TiffLibrary library = [] {
+        TiffLibrary t;
+        void* handle = dlopen(PELAGOR_TIFF_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return t;
+        const auto Get = [handle](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+            return fn != nullptr;
+        };
+        t.ok = Get(t.ClientOpenExt, "TIFFClientOpenExt") &&
+               Get(t.Close, "TIFFClose") &&
+               Get(t.ComputeTile, "TIFFComputeTile") &&
+               Get(t.GetField, "TIFFGetField") &&
+               Get(t.GetFieldDefaulted, "TIFFGetFieldDefaulted") &&
+               Get(t.IsTiled, "TIFFIsTiled") &&
+               Get(t.NumberOfDirectories, "TIFFNumberOfDirectories") &&
+               Get(t.NumberOfStrips, "TIFFNumberOfStrips") &&
+               Get(t.OpenOptionsAlloc, "TIFFOpenOptionsAlloc") &&
+               Get(t.OpenOptionsFree, "TIFFOpenOptionsFree") &&
+               Get(t.OpenOptionsSetErrorHandlerExtR, "TIFFOpenOptionsSetErrorHandlerExtR") &&
+               Get(t.OpenOptionsSetMaxSingleMemAlloc, "TIFFOpenOptionsSetMaxSingleMemAlloc") &&
+               Get(t.OpenOptionsSetWarningHandlerExtR, "TIFFOpenOptionsSetWarningHandlerExtR") &&
+               Get(t.ReadEncodedStrip, "TIFFReadEncodedStrip") &&
+               Get(t.ReadEncodedTile, "TIFFReadEncodedTile") &&
+               Get(t.ReadRGBAImage, "TIFFReadRGBAImage") &&
+               Get(t.ScanlineSize, "TIFFScanlineSize") &&
+               Get(t.SetDirectory, "TIFFSetDirectory") &&
+               Get(t.StripSize, "TIFFStripSize") &&
+               Get(t.TileRowSize, "TIFFTileRowSize") &&
+               Get(t.TileSize, "TIFFTileSize");
+        return t;
+    }();
+    return library;
+}
 
 tsize_t TiffRead(thandle_t h, tdata_t buffer, tsize_t size) {
     if (size <= 0) return 0;
@@ -57,7 +123,7 @@ uint32_t SampleAt(const uint8_t* row, uint32_t index, uint16_t bits) {
 CDibImageTIF::~CDibImageTIF() { CloseHandle(); }
 
 void CDibImageTIF::CloseHandle() {
-    if (m_tif) TIFFClose(m_tif);
+    if (m_tif) Tiff().Close(m_tif);
     m_tif = nullptr;
 }
 
@@ -76,34 +142,35 @@ bool CDibImageTIF::Decode(CDibFile* file) {
 }
 
 void CDibImageTIF::DecodeBody(CDibFile* f) {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!Tiff().ok) throw "TIFF pictures cannot be read: the TIFF library (" PELAGOR_TIFF_SONAME ") is missing";
+    TIFFOpenOptions* options = Tiff().OpenOptionsAlloc();
     if (!options) throw "Error encountered while opening TIFF file";
-    TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
+    Tiff().OpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
+    Tiff().OpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
     // No one allocation of libtiff's above twice what the caller can show (and a
     // megabyte for its directories and the tiles that overhang a small picture).
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(2 * GetDecodeLimit() + (1 << 20)));
-    m_tif = TIFFClientOpenExt("TIFF IMAGE", "rm", f, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+    Tiff().OpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(2 * GetDecodeLimit() + (1 << 20)));
+    m_tif = Tiff().ClientOpenExt("TIFF IMAGE", "rm", f, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
                               TiffUnmap, options);
-    TIFFOpenOptionsFree(options);
+    Tiff().OpenOptionsFree(options);
     if (!m_tif) throw "Error encountered while opening TIFF file";
 
-    m_info.nNumFrames = TIFFNumberOfDirectories(m_tif);
+    m_info.nNumFrames = Tiff().NumberOfDirectories(m_tif);
     if (m_info.nFrame < 0 || m_info.nFrame >= m_info.nNumFrames ||
-        !TIFFSetDirectory(m_tif, static_cast<tdir_t>(m_info.nFrame)))
+        !Tiff().SetDirectory(m_tif, static_cast<tdir_t>(m_info.nFrame)))
         throw "Error: page not present in TIFF file";
 
     uint32_t width = 0, height = 0, rowsPerStrip = 0;
     uint16_t samples = 1, bits = 1, photometric = 0, compression = 1, planar = PLANARCONFIG_CONTIG;
-    TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
-    if (!TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric))
+    Tiff().GetField(m_tif, TIFFTAG_IMAGEWIDTH, &width);
+    Tiff().GetField(m_tif, TIFFTAG_IMAGELENGTH, &height);
+    Tiff().GetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    Tiff().GetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    Tiff().GetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    Tiff().GetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (!Tiff().GetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric))
         photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+    Tiff().GetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
     SetCodecOption(compression, DIB_TYPE_TIF);
 
     if (m_info.nEscape == -1) {
@@ -117,14 +184,14 @@ void CDibImageTIF::DecodeBody(CDibFile* f) {
 
     uint16_t unit = RESUNIT_INCH;
     float xres = 0, yres = 0, xpos = 0, ypos = 0;
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-    const bool haveX = TIFFGetField(m_tif, TIFFTAG_XRESOLUTION, &xres) && std::isfinite(xres) && xres > 0;
-    const bool haveY = TIFFGetField(m_tif, TIFFTAG_YRESOLUTION, &yres) && std::isfinite(yres) && yres > 0;
+    Tiff().GetFieldDefaulted(m_tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    const bool haveX = Tiff().GetField(m_tif, TIFFTAG_XRESOLUTION, &xres) && std::isfinite(xres) && xres > 0;
+    const bool haveY = Tiff().GetField(m_tif, TIFFTAG_YRESOLUTION, &yres) && std::isfinite(yres) && yres > 0;
     const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
     if (haveX && xres * scale < 1e6) SetXDPI(static_cast<int32_t>(xres * scale + 0.5));
     if (haveY && yres * scale < 1e6) SetYDPI(static_cast<int32_t>(yres * scale + 0.5));
-    if (TIFFGetField(m_tif, TIFFTAG_XPOSITION, &xpos) && std::fabs(xpos) < 2e9f) m_info.xOffset = int32_t(xpos);
-    if (TIFFGetField(m_tif, TIFFTAG_YPOSITION, &ypos) && std::fabs(ypos) < 2e9f) m_info.yOffset = int32_t(ypos);
+    if (Tiff().GetField(m_tif, TIFFTAG_XPOSITION, &xpos) && std::fabs(xpos) < 2e9f) m_info.xOffset = int32_t(xpos);
+    if (Tiff().GetField(m_tif, TIFFTAG_YPOSITION, &ypos) && std::fabs(ypos) < 2e9f) m_info.yOffset = int32_t(ypos);
     m_info.nBkgndIndex = -1;
     if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
 
@@ -152,7 +219,7 @@ void CDibImageTIF::DecodeBody(CDibFile* f) {
         }
         uint16_t extra = 0;
         uint16_t* extraTypes = nullptr;
-        TIFFGetField(m_tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+        Tiff().GetField(m_tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
         const bool associated = extra > 0 && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
         if (photometric == PHOTOMETRIC_RGB && bits == 8 && planar == PLANARCONFIG_CONTIG &&
             (samples == 3 || (samples == 4 && !associated)))
@@ -167,7 +234,7 @@ void CDibImageTIF::ReadRgbaPage(uint32_t width, uint32_t height) {
     uint32_t* raster = static_cast<uint32_t*>(std::malloc(pixels * 4));
     if (!raster) throw "No space for raster buffer";
     // Rows come bottom-up, as the image stores them.
-    const int ok = TIFFReadRGBAImage(m_tif, width, height, raster, 0);
+    const int ok = Tiff().ReadRGBAImage(m_tif, width, height, raster, 0);
     if (!ok) {
         std::free(raster);
         throw "Corrupted TIFF file!";
@@ -203,11 +270,11 @@ void CDibImageTIF::ReadRgbaPage(uint32_t width, uint32_t height) {
 void CDibImageTIF::ReadIndexedPage(uint32_t width, uint32_t height, uint32_t rowsPerStrip, uint16_t bits,
                                    uint16_t samples) {
     uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-    if (!TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISBLACK;
+    if (!Tiff().GetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISBLACK;
     const uint32_t levels = bits >= 8 ? 256 : (1u << bits);
     if (photometric == PHOTOMETRIC_PALETTE) {
         uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-        if (!TIFFGetField(m_tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+        if (!Tiff().GetField(m_tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
             throw "Unable to allocate TIFF palette";
         if (levels > m_head.biClrUsed) throw "Too big palette to handle";
         bool wide = false;
@@ -264,12 +331,12 @@ void CDibImageTIF::ReadRgbPage(uint32_t width, uint32_t height, uint32_t rowsPer
 
 void CDibImageTIF::ReadBlocks(uint32_t width, uint32_t height, uint32_t rowsPerStrip,
                               const std::function<void(const uint8_t*, uint32_t, uint32_t, uint32_t)>& place) {
-    if (TIFFIsTiled(m_tif)) {
+    if (Tiff().IsTiled(m_tif)) {
         uint32_t tileWidth = 0, tileLength = 0;
-        TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &tileWidth);
-        TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &tileLength);
-        const tmsize_t tileSize = TIFFTileSize(m_tif);
-        const tmsize_t tileRow = TIFFTileRowSize(m_tif);
+        Tiff().GetField(m_tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        Tiff().GetField(m_tif, TIFFTAG_TILELENGTH, &tileLength);
+        const tmsize_t tileSize = Tiff().TileSize(m_tif);
+        const tmsize_t tileRow = Tiff().TileRowSize(m_tif);
         if (tileWidth == 0 || tileLength == 0 || tileSize <= 0 || tileRow <= 0 ||
             uint64_t(tileRow) * tileLength > uint64_t(tileSize))
             throw "Corrupted tiled TIFF file!";
@@ -277,7 +344,7 @@ void CDibImageTIF::ReadBlocks(uint32_t width, uint32_t height, uint32_t rowsPerS
         for (uint32_t ty = 0; ty < height; ty += tileLength) {
             for (uint32_t tx = 0; tx < width; tx += tileWidth) {
                 if (m_info.nEscape) throw "Cancelled";
-                if (TIFFReadEncodedTile(m_tif, TIFFComputeTile(m_tif, tx, ty, 0, 0), buffer.data(), tileSize) < 0)
+                if (Tiff().ReadEncodedTile(m_tif, Tiff().ComputeTile(m_tif, tx, ty, 0, 0), buffer.data(), tileSize) < 0)
                     throw "Corrupted tiled TIFF file!";
                 // Edge tiles reach past the picture: only their inside part is placed.
                 const uint32_t cols = std::min(tileWidth, width - tx), rows = std::min(tileLength, height - ty);
@@ -286,14 +353,14 @@ void CDibImageTIF::ReadBlocks(uint32_t width, uint32_t height, uint32_t rowsPerS
             }
         }
     } else {
-        const tmsize_t stripSize = TIFFStripSize(m_tif);
-        const tmsize_t scanline = TIFFScanlineSize(m_tif);
+        const tmsize_t stripSize = Tiff().StripSize(m_tif);
+        const tmsize_t scanline = Tiff().ScanlineSize(m_tif);
         if (stripSize <= 0 || scanline <= 0) throw "Corrupted TIFF file!";
         std::vector<uint8_t> buffer(static_cast<size_t>(stripSize) + 4);
-        const uint32_t strips = TIFFNumberOfStrips(m_tif);
+        const uint32_t strips = Tiff().NumberOfStrips(m_tif);
         for (uint32_t s = 0, row0 = 0; s < strips && row0 < height; ++s, row0 += rowsPerStrip) {
             if (m_info.nEscape) throw "Cancelled";
-            const tmsize_t got = TIFFReadEncodedStrip(m_tif, s, buffer.data(), stripSize);
+            const tmsize_t got = Tiff().ReadEncodedStrip(m_tif, s, buffer.data(), stripSize);
             if (got < 0) throw "Corrupted TIFF file!";
             // The last strip holds only the rows left.
             const uint32_t rows = std::min<uint64_t>({rowsPerStrip, height - row0, uint64_t(stripSize / scanline)});

@@ -12,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export PELAGOR_IMAGE_BENCH_DIR="${PELAGOR_IMAGE_BENCH_DIR:-/tmp/pelagor_image_bench}"
 bench="${1:-}"
 if [ -z "$bench" ]; then
-  (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target image_decode_bench >/dev/null)
+  (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target image_decode_bench image_decode >/dev/null)
   bench="$root/build/release/bench/image/image_decode_bench"
 fi
 # The rows and any errors; Google Benchmark's context on stderr is left out,
@@ -24,19 +24,20 @@ if ! "$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 
 fi
 
 d="$PELAGOR_IMAGE_BENCH_DIR"
-# The program timed is the benchmark itself, not a stand-in that runs it in rounds.
-ours="$bench"
-[ -n "${PELAGOR_BENCH_BIN:-}" ] && [ -x "$PELAGOR_BENCH_BIN/image/image_decode_bench" ] &&
-  ours="$PELAGOR_BENCH_BIN/image/image_decode_bench"
+# The program timed is image_decode beside the benchmark (bench/image/image_decode.cpp),
+# not a stand-in that runs the benchmark in rounds.
+ours="$(dirname "$bench")/image_decode"
+[ -n "${PELAGOR_BENCH_BIN:-}" ] && ours="$PELAGOR_BENCH_BIN/image/image_decode"
+[ -x "$ours" ] || { echo "bench_image_vs_peer: no $ours (build image_decode in the release preset)" >&2; exit 1; }
 rounds="${PELAGOR_BENCH_ROUNDS:-5}"
 for peer in djpeg pngtopnm tifftopnm giftopnm; do
   command -v "$peer" > /dev/null || { echo "bench_image_vs_peer: $peer is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 pair_row jpeg_program "decode a 4096 x 4096 JPEG as a program" "djpeg -dct int" 1
-pair_rounds jpeg_program "$rounds" "$ours" --decode "$d/bench_4096.jpg" -- djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
+pair_rounds jpeg_program "$rounds" "$ours" "$d/bench_4096.jpg" -- djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
 pair_row png_program "decode a 4096 x 4096 PNG as a program" "pngtopnm"
-pair_rounds png_program "$rounds" "$ours" --decode "$d/bench_4096.png" -- pngtopnm "$d/bench_4096.png"
+pair_rounds png_program "$rounds" "$ours" "$d/bench_4096.png" -- pngtopnm "$d/bench_4096.png"
 pair_row tiff_program "decode a 4096 x 4096 LZW TIFF as a program" "tifftopnm"
-pair_rounds tiff_program "$rounds" "$ours" --decode "$d/bench_4096.tif" -- tifftopnm "$d/bench_4096.tif"
+pair_rounds tiff_program "$rounds" "$ours" "$d/bench_4096.tif" -- tifftopnm "$d/bench_4096.tif"
 pair_row gif_program "decode a 1024 x 1024 GIF as a program" "giftopnm"
-pair_rounds gif_program "$rounds" "$ours" --decode "$d/bench_1024.gif" -- giftopnm "$d/bench_1024.gif"
+pair_rounds gif_program "$rounds" "$ours" "$d/bench_1024.gif" -- giftopnm "$d/bench_1024.gif"

@@ -3,8 +3,8 @@
 // same files, so the cost of our glue shows. The pictures are made by
 // ImageMagick on first use in $PELAGOR_IMAGE_BENCH_DIR (default
 // /tmp/pelagor_image_bench); scripts/bench_image_vs_peer.sh times the netpbm
-// and libjpeg-turbo tools on the same files, and this program as a program:
-//   image_decode_bench --decode FILE   loads the picture as the map does, then ends
+// and libjpeg-turbo tools on the same files beside our decoder as a program
+// (image_decode.cpp).
 // The image header first: jpeglib.h defines TRUE and FALSE as macros.
 #include "image/DibImage.h"
 
@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "bench/image/BareLibjpeg.h"
-#include "platform/base/DeviceFs.h"
 
 namespace {
 
@@ -122,19 +121,6 @@ BENCHMARK(BM_DecodeTiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeGif)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--decode") {
-        // The file is reached through a device root at its folder, as the program reaches its pictures.
-        const std::filesystem::path host = std::filesystem::absolute(argv[2]);
-        if (!SetDeviceRoot(host.parent_path().string())) return 2;
-        const std::string name = host.filename().string(), ext = host.extension().string();
-        CDibImage image;
-        if (!image.Load(L"\\" + std::wstring(name.begin(), name.end()),
-                        CDibImage::GetTypeFromExtension(std::wstring(ext.begin() + (ext.empty() ? 0 : 1), ext.end())))) {
-            std::fprintf(stderr, "image_decode_bench: %s: %s\n", argv[2], image.GetLastError());
-            return 1;
-        }
-        return image.GetWidth() > 0 ? 0 : 1;
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
