@@ -62,7 +62,7 @@ char* CorLibTextPool::Room(size_t bytes, uint32_t& record) {
         // fresh memory; a record longer than a block gets a block of its own size.
         if (!blocks_.empty()) blockSize_ = std::min(blockSize_ * 2, kBlockBytes);
         lastBytes_ = std::max(bytes, blockSize_);
-        blocks_.push_back(Block(static_cast<char*>(AllocateLargePageBlock(lastBytes_))));
+        blocks_.push_back(Block(static_cast<char*>(TakeLargePageBlock(lastBytes_)), Free{lastBytes_}));
         used_ = 0;
         backed_ = 0;
     }

@@ -46,8 +46,10 @@ private:
     static constexpr int kOffsetBits = 19;  // places of 4 bytes in a block
     static constexpr size_t kBlockBytes = size_t(4) << kOffsetBits;
     static_assert(kBlockBytes == kLargePageBytes, "a full block is one large page");
+    // A block and the size it was taken with, given back when the pool goes.
     struct Free {
-        void operator()(char* block) const { std::free(block); }
+        size_t bytes;
+        void operator()(char* block) const { FreeLargePageBlock(block, bytes); }
     };
     using Block = std::unique_ptr<char[], Free>;
     char* Room(size_t bytes, uint32_t& record);

@@ -10,9 +10,19 @@
 
 constexpr size_t kLargePageBytes = size_t(2) << 20;
 
-// A block of that many bytes, freed with std::free; large pages when the size
-// is a whole number of them. Throws std::bad_alloc.
+// A block of that many bytes, freed with std::free or FreeLargePageBlock; large
+// pages when the size is a whole number of them. Throws std::bad_alloc.
 void* AllocateLargePageBlock(size_t bytes);
+
+// A block that will be filled and dropped again soon, as a reader's tables are:
+// from the blocks of 64 kB and more lately given back with FreeLargePageBlock
+// when one of that size or up to twice it is kept, else as above. Memory the
+// process already holds is written at cache speed, where fresh memory costs the
+// kernel (and on a virtual machine the host) a page at a time.
+void* TakeLargePageBlock(size_t bytes);
+// Gives a block of TakeLargePageBlock or AllocateLargePageBlock back; up to 16
+// blocks and 8 MB in all are kept for the next reader, the rest is freed.
+void FreeLargePageBlock(void* block, size_t bytes);
 
 // An allocator for containers whose storage grows to whole large pages.
 template <class T>
@@ -21,8 +31,8 @@ struct LargePageAllocator {
     LargePageAllocator() = default;
     template <class U>
     LargePageAllocator(const LargePageAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(AllocateLargePageBlock(n * sizeof(T))); }
-    void deallocate(T* p, size_t) { std::free(p); }
+    T* allocate(size_t n) { return static_cast<T*>(TakeLargePageBlock(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { FreeLargePageBlock(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const LargePageAllocator<U>&) const { return true; }
 };
