@@ -1,6 +1,7 @@
 // The stored features' labels on the map: each boxed to its text in the font it
 // is drawn in, every word of it shown, the rows of a feature one under another,
-// no shape drawn over a label and no label over another.
+// no shape drawn over a label and no label over another; and a point's cross by
+// the picture's edges.
 #include <gtest/gtest.h>
 
 #include "datastore/DataFileStore.h"
@@ -12,6 +13,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "tests/mapview/MapTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -213,6 +215,42 @@ TEST_F(FeatureLabelTest, ASurfaceAtTheViewsEdgesShowsEveryRowWholeInside)
                 << i;
             EXPECT_TRUE(ShownWhole(texts[i], placed[i], kSurfaceLabel)) << i;
         }
+    }
+}
+
+// A point just past an edge of the picture still shows the part of its cross that lies inside; one far
+// off draws nothing. (The picture skips points whose cross is wholly outside.)
+TEST_F(FeatureLabelTest, APointJustPastAnEdgeShowsThePartOfItsCrossInside)
+{
+    const uint32_t blue = PixelFromColor(RGB(0, 0, 255)) & 0xFFFFFF;
+    // Points about 2 pixels past each edge (0.1 m a pixel); the cross reaches 3 pixels out.
+    std::vector<POINT> centres;
+    const std::vector<std::pair<double, double>> places = {{20, -0.2}, {20, 48.1}, {40.2, 24}, {-0.1, 24}};
+    for (const auto& [north, east] : places) {
+        Add(L"", kFormPoint, {{north, east}});
+        POINT c{};
+        par.WorldToScreen(north, east, c.x, c.y);
+        EXPECT_TRUE(c.x < 0 || c.x >= 480 || c.y < 0 || c.y >= 400) << c.x << "," << c.y << " is inside";
+        centres.push_back(c);
+    }
+    Add(L"", kFormPoint, {{-100, -100}});
+    store.DrawFeatures(D(), ElementFilterPar{});
+    int outside = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 480; ++x) {
+            if ((Picture().At(x, y) & 0xFFFFFF) != blue) continue;
+            const bool nearOne = std::any_of(centres.begin(), centres.end(), [&](const POINT& c) {
+                return std::abs(x - c.x) <= 3 && std::abs(y - c.y) <= 3;
+            });
+            outside += !nearOne;
+        }
+    EXPECT_EQ(outside, 0) << "blue pixels away from every cross";
+    for (const POINT c : centres) {
+        int shown = 0;
+        for (int y = std::max(0, int(c.y) - 3); y <= std::min(399, int(c.y) + 3); ++y)
+            for (int x = std::max(0, int(c.x) - 3); x <= std::min(479, int(c.x) + 3); ++x)
+                shown += (Picture().At(x, y) & 0xFFFFFF) == blue;
+        EXPECT_GE(shown, 2) << "the cross at " << c.x << "," << c.y << " shows nothing inside";
     }
 }
 
