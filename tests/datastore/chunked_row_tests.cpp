@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "datastore/ChunkedRow.h"
+#include "datastore/LargePages.h"
 
 // Values stay where they were put across the chunks' seams, through cutting
 // back into an earlier chunk, growing again and copying the row.
@@ -31,4 +32,22 @@ TEST(ChunkedRowTest, KeepsValuesAcrossChunksThroughTruncateAndCopy) {
     EXPECT_TRUE(row.empty());
     row.push_back(9);
     EXPECT_EQ(row[0], 9u);
+}
+
+// A block given back is taken again by a request it fits without wasting more
+// than half of it, and by no other.
+TEST(LargePageBlocksTest, ABlockGivenBackIsTakenAgainOnlyBySizesItSuits) {
+    constexpr size_t kBytes = 300001;  // a size no other table of this program asks for
+    void* block = TakeLargePageBlock(kBytes);
+    static_cast<char*>(block)[kBytes - 1] = 1;
+    FreeLargePageBlock(block, kBytes);
+    void* again = TakeLargePageBlock(kBytes - 20000);
+    EXPECT_EQ(again, block);
+    FreeLargePageBlock(again, kBytes);
+    void* small = TakeLargePageBlock(kBytes / 2 - 1);
+    EXPECT_NE(small, block);
+    void* large = TakeLargePageBlock(kBytes + 1);
+    EXPECT_NE(large, block);
+    FreeLargePageBlock(small, kBytes / 2 - 1);
+    FreeLargePageBlock(large, kBytes + 1);
 }

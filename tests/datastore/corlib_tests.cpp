@@ -87,6 +87,11 @@ TEST_F(CorLibTest, NumbersNoPointCanHaveAreNoPoint) {
         {"P9,-0,4.9e-324,,,0,2,", true},                 // a negative zero, a denormal, no height
         {WideToMb(L"点10,1e999,500000,12,,0,2,"), false},
         {WideToMb(L"点11,3380000,500000,12,,0,2,"), true},
+        // Plain digits are read straight from the bytes; the results must be the typed reading's.
+        {"P12,+3380000.,.5,-.5,,0,2,", true},
+        {"P13,90.00000000000000001,114,12,,1,2,", true},  // the nearest double is 90
+        {"P14,90.000001,114,12,,1,2,", false},
+        {"P15,1" + std::string(70, '0') + ",500000,12,,0,2,", false},
     };
     std::string bytes;
     for (const auto& l : lines) bytes += l.line + "\r\n";
