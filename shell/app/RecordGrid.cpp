@@ -1,21 +1,13 @@
 #include "shell/app/RecordGrid.h"
 
 #include "datastore/DataFileStore.h"
+#include "geodesy/LocalHeightSteps.h"
 
 void WgsToRecordGrid(CGeodesy& geodesy, const CoordSysParams& cs, double latDeg, double lonDeg, double h,
                      double& north, double& east, double& up)
 {
     geodesy.Wgs84ToLocalGrid(latDeg, lonDeg, h, north, east, up);
-    const CGeodesy::VerticalBlock vertical = CGeodesy::VerticalOf(cs);
-    if (vertical.used)
-        up = CGeodesy::ApplyVerticalAdjust(vertical, north, east, up, 0);
-    if (cs.UseNum) {
-        north += cs.szdCorrectX;
-        east += cs.szdCorrectY;
-        up += cs.szdCorrectH;
-    }
-    if (cs.nNiheMode != 0)
-        up -= geodesy.FitHeightAnomaly(north, east);
+    ApplyLocalHeightSteps(geodesy, cs, north, east, up);
 }
 
 void ComputeRecordGrid(CDataFileStore& store, CGeodesy& geodesy, const CoordSysParams& cs)

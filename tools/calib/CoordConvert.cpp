@@ -2,6 +2,7 @@
 
 #include "geodesy/DmsAngle.h"
 #include "geodesy/GeoConstants.h"
+#include "geodesy/LocalHeightSteps.h"
 #include "platform/base/Format.h"
 
 #include <cmath>
@@ -15,21 +16,6 @@ void LoadConvertEngine(CGeodesy& engine, const CoordSysParams& cs)
 }
 
 namespace {
-
-// Vertical adjustment, correction, then height fitting: the grid target only.
-void LocalHeightSteps(const CGeodesy& engine, const CoordSysParams& cs, double& north, double& east, double& h)
-{
-    const CGeodesy::VerticalBlock vertical = CGeodesy::VerticalOf(cs);
-    if (vertical.used)
-        h = CGeodesy::ApplyVerticalAdjust(vertical, north, east, h, 0);
-    if (cs.UseNum) {
-        north += cs.szdCorrectX;
-        east += cs.szdCorrectY;
-        h += cs.szdCorrectH;
-    }
-    if (cs.nNiheMode)
-        h -= engine.FitHeightAnomaly(north, east);
-}
 
 // Local geocentric to the target form.
 void FromLocalGeocentric(CGeodesy& engine, const CoordSysParams& cs, double x, double y, double z, int kind,
@@ -49,7 +35,7 @@ void FromLocalGeocentric(CGeodesy& engine, const CoordSysParams& cs, double x, d
     engine.BlhToGrid(cs.nTouYin, b * geo::kRadToDeg, l * geo::kRadToDeg, north, east);
     if (cs.nDifang)
         engine.ApplyPlaneFourPar(north, east);
-    LocalHeightSteps(engine, cs, north, east, h);
+    ApplyLocalHeightSteps(engine, cs, north, east, h);
     out[0] = north, out[1] = east, out[2] = h;
 }
 
@@ -60,7 +46,7 @@ void FromWgs84Geodetic(CGeodesy& engine, const CoordSysParams& cs, double b, dou
     if (kind == kConvertPlane) {
         double north, east, lh;
         engine.Wgs84ToLocalGrid(b, l, h, north, east, lh);
-        LocalHeightSteps(engine, cs, north, east, lh);
+        ApplyLocalHeightSteps(engine, cs, north, east, lh);
         out[0] = north, out[1] = east, out[2] = lh;
         return;
     }
