@@ -271,12 +271,14 @@ def read_program(folder, name):
             present = [r[run] for r, _ in per_round if run in r]
             times = [r[run]["real_ms"] if run in r else None for r, _ in per_round]
             cpu_times = [r[run]["cpu_ms"] if run in r else None for r, _ in per_round]
+            paired = [r[run]["counters"].get("paired_ratio") if run in r else None for r, _ in per_round]
             mid = median([p["real_ms"] for p in present])
             closest = min(present, key=lambda p: abs(p["real_ms"] - mid))
             out[run] = {"real_ms": mid, "cpu_ms": median([p["cpu_ms"] for p in present]),
                         "counters": closest["counters"],
                         "error": next((p["error"] for p in present if p["error"]), None),
-                        "rounds": times, "cpu_rounds": cpu_times, "loads": loads, "slowest_ms": max(p["real_ms"] for p in present)}
+                        "rounds": times, "cpu_rounds": cpu_times, "paired_rounds": paired, "loads": loads,
+                        "slowest_ms": max(p["real_ms"] for p in present)}
     return out
 
 
@@ -284,7 +286,13 @@ def round_ratios(row, peer):
     """Our CPU time over the peer's, round by round, where both have the round. The
     two run one after the other in one process, each on one thread: their CPU time
     is the work each did, where a machine with more running than cores adds the
-    waits of other programs to the wall time, and more to one side than the other."""
+    waits of other programs to the wall time, and more to one side than the other.
+    A pair that takes turns in slices within the round (the geodesy benchmark) gives
+    the ratio of its two sides' slices as the peer row's "paired_ratio": that one,
+    measured over the same moments, is the round's ratio."""
+    paired = peer.get("paired_rounds") or []
+    if paired and all(paired):
+        return list(paired)
     return [o / p for o, p in zip(row.get("cpu_rounds", []), peer.get("cpu_rounds", [])) if o and p]
 
 

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <new>
 #include <string>
@@ -268,60 +269,114 @@ void ReportDifference(benchmark::State& state, const std::string& ours, const st
         state.counters["largest_difference_m"] = LargestDifference(kept[ours], kept[proj], angles, lat);
 }
 
-void BM_OurGridToWgs84(benchmark::State& state) {
+// One pair measured in turns. Both sides convert the same points, the same
+// number of them, on this thread: in every pass over the million points they
+// take slices of kSlice points in turn (ours first in even slices, PROJ first
+// in odd ones), each slice timed by the thread's CPU clock. The benchmark's own
+// time is one side's slices (the other's are paused out of it); the ratio of
+// the two sides' slice times, kept as "paired_ratio", compares them over the
+// same moments, so that a change of the machine's pace (another program
+// starting on the same core, a slow phase lasting seconds) meets both alike
+// where two runs one after the other would each meet a different part of it.
+constexpr size_t kSlice = 10000;
+
+double ThreadCpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// PROJ's side of a pair: a transformation over x, y (and z) refilled from
+// the inputs before each slice (untimed), its answers kept as (y, x).
+struct ProjSide {
+    PJ_CONTEXT* ctx = nullptr;
+    PJ* pj = nullptr;
+    PJ_DIRECTION direction = PJ_FWD;
+    const std::vector<double>*x0 = nullptr, *y0 = nullptr, *z0 = nullptr;
+    std::vector<double> x, y, z;
+    ProjSide(const std::string& def, PJ_DIRECTION dir, const std::vector<double>& xs, const std::vector<double>& ys,
+             const std::vector<double>* zs)
+        : ctx(proj_context_create()), direction(dir), x0(&xs), y0(&ys), z0(zs), x(kPoints), y(kPoints) {
+        pj = proj_create(ctx, def.c_str());
+        if (zs) z.resize(kPoints);
+    }
+    ~ProjSide() {
+        if (pj) proj_destroy(pj);
+        proj_context_destroy(ctx);
+    }
+    void Refill(size_t at, size_t n) {
+        std::copy_n(x0->begin() + at, n, x.begin() + at);
+        std::copy_n(y0->begin() + at, n, y.begin() + at);
+        if (z0) std::copy_n(z0->begin() + at, n, z.begin() + at);
+    }
+    void Run(size_t at, size_t n) {
+        proj_trans_generic(pj, direction, x.data() + at, sizeof(double), n, y.data() + at, sizeof(double), n,
+                           z0 ? z.data() + at : nullptr, z0 ? sizeof(double) : 0, z0 ? n : 0, nullptr, 0, 0);
+        benchmark::DoNotOptimize(x.data());
+    }
+};
+
+// Runs the pair in turns; the benchmark's time is ours when timeOurs, else
+// PROJ's. Reports the time per point of the timed side and the ratio of the
+// two sides' slice times.
+template <class Ours>
+void RunInTurns(benchmark::State& state, bool timeOurs, Ours&& ours, ProjSide& proj) {
+    if (!proj.pj) {
+        state.SkipWithError("PROJ refused the pipeline");
+        return;
+    }
+    double oursCpu = 0, projCpu = 0;
+    for (auto _ : state) {
+        for (size_t at = 0; at < kPoints; at += kSlice) {
+            const size_t n = std::min(kSlice, kPoints - at);
+            const bool oursFirst = (at / kSlice) % 2 == 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool oursTurn = (turn == 0) == oursFirst;
+                state.PauseTiming();
+                if (!oursTurn) proj.Refill(at, n);
+                if (oursTurn == timeOurs) state.ResumeTiming();
+                const double t0 = ThreadCpuSeconds();
+                if (oursTurn)
+                    ours(at, n);
+                else
+                    proj.Run(at, n);
+                (oursTurn ? oursCpu : projCpu) += ThreadCpuSeconds() - t0;
+                if (oursTurn != timeOurs) state.ResumeTiming();
+            }
+        }
+    }
+    SetPerPoint(state);
+    if (projCpu > 0) state.counters["paired_ratio"] = oursCpu / projCpu;
+}
+
+void GridToWgs84Pair(benchmark::State& state, bool ours) {
     const int row = static_cast<int>(state.range(0));
     const GridPoints& g = GridPointsOf(row);
     CGeodesy e = EngineOf(SystemOfRow(row));
     Answers out;
     out.first.resize(kPoints);
     out.second.resize(kPoints);
-    for (auto _ : state) {
-        for (size_t i = 0; i < kPoints; ++i) {
+    ProjSide proj(ProjGridToWgs84(SystemOfRow(row)), PJ_FWD, g.east, g.north, &g.h);
+    RunInTurns(state, ours, [&](size_t at, size_t n) {
+        for (size_t i = at; i < at + n; ++i) {
             double b, l, h;
             e.LocalGridToWgs84(g.north[i], g.east[i], g.h[i], b, l, h);
             out.first[i] = b * geo::kDegToRad;
             out.second[i] = l * geo::kDegToRad;
         }
         benchmark::DoNotOptimize(out.first.data());
+    }, proj);
+    const std::string key = std::to_string(row);
+    if (ours) {
+        Kept()["ours/" + key] = std::move(out);
+    } else {
+        Kept()["proj/" + key] = {proj.y, proj.x};
+        ReportDifference(state, "ours/" + key, "proj/" + key, true, g.lat);
     }
-    Kept()["ours/" + std::to_string(row)] = std::move(out);
-    SetPerPoint(state);
 }
 
-// PROJ on a pipeline over x, y, z (refilled before each pass, untimed); its
-// answers kept under key as (y, x).
-void TimeProj(benchmark::State& state, const std::string& def, const std::vector<double>& x0,
-              const std::vector<double>& y0, const std::vector<double>& z0, const std::string& key) {
-    PJ_CONTEXT* ctx = proj_context_create();
-    PJ* pj = proj_create(ctx, def.c_str());
-    if (!pj) {
-        state.SkipWithError("PROJ refused the pipeline");
-        proj_context_destroy(ctx);
-        return;
-    }
-    std::vector<double> x(kPoints), y(kPoints), z(kPoints);
-    for (auto _ : state) {
-        state.PauseTiming();
-        x = x0;
-        y = y0;
-        z = z0;
-        state.ResumeTiming();
-        proj_trans_generic(pj, PJ_FWD, x.data(), sizeof(double), kPoints, y.data(),
-                           sizeof(double), kPoints, z.data(), sizeof(double), kPoints, nullptr, 0, 0);
-        benchmark::DoNotOptimize(x.data());
-    }
-    Kept()[key] = {y, x};
-    SetPerPoint(state);
-    proj_destroy(pj);
-    proj_context_destroy(ctx);
-}
-
-void BM_ProjGridToWgs84(benchmark::State& state) {
-    const int row = static_cast<int>(state.range(0));
-    const GridPoints& g = GridPointsOf(row);
-    TimeProj(state, ProjGridToWgs84(SystemOfRow(row)), g.east, g.north, g.h, "proj/" + std::to_string(row));
-    ReportDifference(state, "ours/" + std::to_string(row), "proj/" + std::to_string(row), true, g.lat);
-}
+void BM_OurGridToWgs84(benchmark::State& state) { GridToWgs84Pair(state, true); }
+void BM_ProjGridToWgs84(benchmark::State& state) { GridToWgs84Pair(state, false); }
 
 
 // WGS-84 to the grid as a PROJ pipeline: the seven parameters (cartesian,
@@ -348,45 +403,60 @@ std::string ProjWgs84ToGrid(const System& s) {
     return p;
 }
 
-void BM_OurWgs84ToGrid(benchmark::State& state) {
-    const int row = static_cast<int>(state.range(0));
-    const System s = SystemOfRow(row);
-    const GridPoints& g = GridPointsOf(row);
-    CGeodesy e = EngineOf(s);
-    const bool fit = e.Fit().mode != 0;
-    const Points& p = TestPoints();
+// WGS-84 to the grid, ours per point with the height fit where the system has it.
+struct OurWgs84ToGrid {
+    const GridPoints& g;
+    CGeodesy e;
+    bool fit;
     Answers out;
-    out.first.resize(kPoints);
-    out.second.resize(kPoints);
-    std::vector<double> heights(kPoints);
-    for (auto _ : state) {
-        for (size_t i = 0; i < kPoints; ++i) {
-            double n, east, h;
-            e.Wgs84ToLocalGrid(g.lat[i], g.lon[i], p.h[i], n, east, h);
-            if (fit) h -= e.FitHeightAnomaly(n, east);
-            out.first[i] = n;
+    std::vector<double> heights;
+    explicit OurWgs84ToGrid(int row)
+        : g(GridPointsOf(row)), e(EngineOf(SystemOfRow(row))), fit(e.Fit().mode != 0), heights(kPoints) {
+        out.first.resize(kPoints);
+        out.second.resize(kPoints);
+    }
+    void operator()(size_t at, size_t n) {
+        const Points& p = TestPoints();
+        for (size_t i = at; i < at + n; ++i) {
+            double north, east, h;
+            e.Wgs84ToLocalGrid(g.lat[i], g.lon[i], p.h[i], north, east, h);
+            if (fit) h -= e.FitHeightAnomaly(north, east);
+            out.first[i] = north;
             out.second[i] = east;
             heights[i] = h;
         }
         benchmark::DoNotOptimize(out.first.data());
         benchmark::DoNotOptimize(heights.data());
     }
-    Kept()["ours/fwd/tm/" + std::to_string(row)] = std::move(out);
-    SetPerPoint(state);
+};
+
+struct ProjWgs84Inputs {
+    std::vector<double> lon, lat;
+    explicit ProjWgs84Inputs(const GridPoints& g) : lon(kPoints), lat(kPoints) {
+        for (size_t i = 0; i < kPoints; ++i) {
+            lon[i] = g.lon[i] * geo::kDegToRad;
+            lat[i] = g.lat[i] * geo::kDegToRad;
+        }
+    }
+};
+
+void Wgs84ToGridPair(benchmark::State& state, bool ours) {
+    const int row = static_cast<int>(state.range(0));
+    OurWgs84ToGrid side(row);
+    const ProjWgs84Inputs in(side.g);
+    ProjSide proj(ProjWgs84ToGrid(SystemOfRow(row)), PJ_FWD, in.lon, in.lat, &TestPoints().h);
+    RunInTurns(state, ours, side, proj);
+    const std::string key = "fwd/tm/" + std::to_string(row);
+    if (ours) {
+        Kept()["ours/" + key] = std::move(side.out);
+    } else {
+        Kept()["proj/" + key] = {proj.y, proj.x};
+        ReportDifference(state, "ours/" + key, "proj/" + key, false, side.g.lat);
+    }
 }
 
-void BM_ProjWgs84ToGrid(benchmark::State& state) {
-    const int row = static_cast<int>(state.range(0));
-    const GridPoints& g = GridPointsOf(row);
-    std::vector<double> lon(kPoints), lat(kPoints);
-    for (size_t i = 0; i < kPoints; ++i) {
-        lon[i] = g.lon[i] * geo::kDegToRad;
-        lat[i] = g.lat[i] * geo::kDegToRad;
-    }
-    const std::string key = "fwd/tm/" + std::to_string(row);
-    TimeProj(state, ProjWgs84ToGrid(SystemOfRow(row)), lon, lat, TestPoints().h, "proj/" + key);
-    ReportDifference(state, "ours/" + key, "proj/" + key, false, g.lat);
-}
+void BM_OurWgs84ToGrid(benchmark::State& state) { Wgs84ToGridPair(state, true); }
+void BM_ProjWgs84ToGrid(benchmark::State& state) { Wgs84ToGridPair(state, false); }
 
 
 void Stereo(benchmark::State& state, bool forward, bool ours) {
@@ -396,47 +466,37 @@ void Stereo(benchmark::State& state, bool forward, bool ours) {
     Answers out;
     out.first.resize(kPoints);
     out.second.resize(kPoints);
-    const std::string key = std::string(ours ? "ours" : "proj") + (forward ? "/fwd/" : "/inv/") + std::to_string(kind);
-    if (ours) {
-        CGeodesy e = EngineOf(s);
-        for (auto _ : state) {
-            for (size_t i = 0; i < kPoints; ++i) {
-                if (forward)
-                    e.BlhToGrid(kind, g.lat[i], g.lon[i], out.first[i], out.second[i]);
-                else
-                    e.GridToBlh(kind, g.north[i], g.east[i], out.first[i], out.second[i]);
-            }
-            benchmark::DoNotOptimize(out.first.data());
+    std::vector<double> lon, lat;
+    if (forward) {
+        lon.resize(kPoints);
+        lat.resize(kPoints);
+        for (size_t i = 0; i < kPoints; ++i) {
+            lon[i] = g.lon[i] * geo::kDegToRad;
+            lat[i] = g.lat[i] * geo::kDegToRad;
         }
-    } else {
-        PJ_CONTEXT* ctx = proj_context_create();
-        PJ* pj = proj_create(ctx, ProjProjection(s).c_str());
-        if (!pj) {
-            state.SkipWithError("PROJ refused the projection");
-            proj_context_destroy(ctx);
-            return;
-        }
-        for (auto _ : state) {
-            state.PauseTiming();
-            for (size_t i = 0; i < kPoints; ++i) {
-                out.first[i] = forward ? g.lon[i] * geo::kDegToRad : g.north[i];
-                out.second[i] = forward ? g.lat[i] * geo::kDegToRad : g.east[i];
-            }
-            state.ResumeTiming();
-            proj_trans_generic(pj, forward ? PJ_FWD : PJ_INV, out.first.data(), sizeof(double), kPoints,
-                               out.second.data(), sizeof(double), kPoints, nullptr, 0, 0, nullptr, 0, 0);
-            benchmark::DoNotOptimize(out.first.data());
-        }
-        // PROJ's inverse gives longitude, latitude: ours latitude, longitude.
-        if (!forward) std::swap(out.first, out.second);
-        proj_destroy(pj);
-        proj_context_destroy(ctx);
     }
-    Kept()[key] = std::move(out);
-    if (!ours)
-        ReportDifference(state, std::string("ours") + (forward ? "/fwd/" : "/inv/") + std::to_string(kind), key,
-                         !forward, g.lat);
-    SetPerPoint(state);
+    ProjSide proj(ProjProjection(s), forward ? PJ_FWD : PJ_INV, forward ? lon : g.north, forward ? lat : g.east, nullptr);
+    CGeodesy e = EngineOf(s);
+    RunInTurns(state, ours, [&](size_t at, size_t n) {
+        for (size_t i = at; i < at + n; ++i) {
+            if (forward)
+                e.BlhToGrid(kind, g.lat[i], g.lon[i], out.first[i], out.second[i]);
+            else
+                e.GridToBlh(kind, g.north[i], g.east[i], out.first[i], out.second[i]);
+        }
+        benchmark::DoNotOptimize(out.first.data());
+    }, proj);
+    const std::string dir = forward ? "/fwd/" : "/inv/";
+    if (ours) {
+        Kept()["ours" + dir + std::to_string(kind)] = std::move(out);
+    } else {
+        // PROJ's forward gives north, east in x, y; its inverse longitude,
+        // latitude: ours latitude, longitude.
+        Answers answers = forward ? Answers{proj.x, proj.y} : Answers{proj.y, proj.x};
+        Kept()["proj" + dir + std::to_string(kind)] = std::move(answers);
+        ReportDifference(state, "ours" + dir + std::to_string(kind), "proj" + dir + std::to_string(kind), !forward,
+                         g.lat);
+    }
 }
 
 void BM_OurStereoForward(benchmark::State& state) { Stereo(state, true, true); }
