@@ -154,10 +154,11 @@ inline double AtanSeries(double v) {
 }
 inline double AtanOf(double v) { return std::fabs(v) < 0.1 ? AtanSeries(v) : std::atan(v); }
 
-// atan of the small angle (under 0.0025) between xi' and the conformal latitude.
+// atan of the small angle (under 0.0025) between xi' and the conformal
+// latitude: the first term left out, t^7 / 7, is under 1e-19.
 inline double AtanOfSmall(double t) {
     const double t2 = t * t;
-    return t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7)));
+    return t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5));
 }
 
 // The way back; the sines and cosines of the latitude and the longitude only

@@ -63,11 +63,13 @@ inline void SinCosFromNode(int node, double rest, double& s, double& c)
 {
     const double sk = sincos_nodes::kTable.sin[node + sincos_nodes::kLimit];
     const double ck = sincos_nodes::kTable.cos[node + sincos_nodes::kLimit];
-    const double d2 = rest * rest;
-    const double sd = rest - rest * d2 * (1.0 / 6 - d2 * (1.0 / 120 - d2 * (1.0 / 5040)));
-    const double omc = d2 * (0.5 - d2 * (1.0 / 24 - d2 * (1.0 / 720 - d2 * (1.0 / 40320))));
-    s = sk + (ck * sd - sk * omc);
-    c = ck - (sk * sd + ck * omc);
+    // sin rest = rest + sm and cos rest = 1 - omc, each polynomial split in
+    // two halves that are computed side by side.
+    const double d2 = rest * rest, d3 = rest * d2, d4 = d2 * d2;
+    const double sm = -d3 * ((1.0 / 6 - d2 * (1.0 / 120)) + d4 * (1.0 / 5040));
+    const double omc = d2 * ((0.5 - d2 * (1.0 / 24)) + d4 * (1.0 / 720 - d2 * (1.0 / 40320)));
+    s = (sk + ck * rest) + (ck * sm - sk * omc);
+    c = (ck - sk * rest) - (sk * sm + ck * omc);
 }
 
 }  // namespace geo
