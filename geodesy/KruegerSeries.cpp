@@ -134,9 +134,14 @@ GEO_PER_POINT void KruegerSeries::ForwardNear(double phi, double sinPhi, double 
 
 namespace {
 
-// sinh and cosh of a small argument by their series: below 0.004 the first
-// term left out is under 1e-17.
+// sin and cos of a small angle, sinh and cosh of a small argument, by their
+// series: below 0.004 the first term left out is under 1e-17.
 constexpr double kSmall = 0.004;
+inline void SinCosSmall(double d, double& s, double& c) {
+    const double d2 = d * d;
+    s = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
+    c = 1 - d2 * (0.5 - d2 * (1.0 / 24));
+}
 inline void SinhCoshSmall(double d, double& s, double& c) {
     const double d2 = d * d;
     s = d + d * d2 * (1.0 / 6 + d2 * (1.0 / 120));
@@ -170,8 +175,9 @@ struct LatLonTrig {
 template <bool kWithTrig>
 [[gnu::always_inline]] inline void InverseOf(const KruegerSeries& k, double xi, double eta, double& phi, double& lam,
                                              LatLonTrig* trig) {
-    // sin and cos of xi from the nearest node of a table: xi' is xi moved by
-    // a few thousandths, whose sine and cosine come from the same node.
+    // sin and cos of xi from the nearest node of a table; the latitude is a
+    // few thousandths from xi, so the seven-parameter road takes its sine and
+    // cosine from the same node.
     int node = 0;
     double rest = 0, sinXi, cosXi;
     const bool tabled = NearestSinCosNode(xi, node, rest);
@@ -193,15 +199,16 @@ template <bool kWithTrig>
     const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
     double xiP = xi, etaP = eta;
     AddSineSeries(k.betaPoly, s2, c2, sh2, ch2, xiP, etaP);
-    // The series moves xi and eta by a few thousandths: the sines and
-    // hyperbolic sines follow from the node and by the addition theorems,
-    // without calling them.
+    // The series moves xi and eta by a few thousandths: their sines and
+    // hyperbolic sines follow by the addition theorems, without calling them.
     double sinXiP, cosXiP, shEtaP, chEtaP;
     const double dXi = xiP - xi, dEta = etaP - eta;
-    if (tabled && std::fabs(dXi) < kSmall && std::fabs(dEta) < kSmall) {
-        SinCosFromNode(node, rest + dXi, sinXiP, cosXiP);
-        double shd, chd;
+    if (std::fabs(dXi) < kSmall && std::fabs(dEta) < kSmall) {
+        double sd, cd, shd, chd;
+        SinCosSmall(dXi, sd, cd);
         SinhCoshSmall(dEta, shd, chd);
+        sinXiP = sinXi * cd + cosXi * sd;
+        cosXiP = cosXi * cd - sinXi * sd;
         shEtaP = shEta * chd + chEta * shd;
         chEtaP = chEta * chd + shEta * shd;
     } else {
@@ -212,29 +219,20 @@ template <bool kWithTrig>
     }
     // Spherical transverse Mercator back, then the conformal latitude back.
     const double q2 = shEtaP * shEtaP + cosXiP * cosXiP, q = std::sqrt(q2);
-    if (k.back.seriesHolds && cosXiP > 1e-30 && std::fabs(shEtaP) < 0.1 * cosXiP) {
+    if (k.back.seriesHolds && cosXiP > 0 && std::fabs(shEtaP) < 0.1 * cosXiP) {
         // Within 0.1 of the central meridian chi is xi' less an angle under
         // 0.0025, whose tangent is sin xi' (q - cos xi') / (cos xi' q +
         // sin^2 xi') with q - cos xi' = sinh^2 eta' / (q + cos xi'): no
         // arctangent of the whole latitude. sin chi = sin xi' / cosh eta' and
-        // cos chi = q / cosh eta'; tan lam = sinh eta' / cos xi'. The
-        // quotients share one division (the factors stay near 1 here).
-        const double s = sinXiP, c = cosXiP, sh = shEtaP;
-        const double chSq = chEtaP * chEtaP, den = (q + c) * (c * q + s * s);
-        const double qf = kWithTrig ? q : 1.0;
-        const double inv = 1 / (chSq * den * c * qf);
-        const double overChSq = den * c * qf * inv, overDen = chSq * c * qf * inv, overC = chSq * den * qf * inv;
-        const double chi = xiP - AtanOfSmall(s * sh * sh * overDen);
-        const double s2Chi = 2 * s * q * overChSq, c2Chi = (q - s) * (q + s) * overChSq;
-        phi = chi + s2Chi * Polynomial5(k.back.poly, c2Chi);
-        lam = AtanSeries(sh * overC);
+        // cos chi = q / cosh eta'; tan lam = sinh eta' / cos xi'.
+        const double s = sinXiP, c = cosXiP, sh = shEtaP, r = 1 / chEtaP;
+        const double t = s * sh * sh / ((q + c) * (c * q + s * s));
+        phi = k.back.GeodeticOfAngle(xiP - AtanOfSmall(t), s * r, q * r);
+        lam = AtanSeries(sh / c);
         if constexpr (kWithTrig) {
-            // tan lam = sinh eta' / cos xi', so its sine and cosine are these;
-            // the latitude is a few thousandths from xi, so its sine and
-            // cosine come from xi's node.
-            const double overQ = chSq * den * c * inv;
-            trig->sinLam = sh * overQ;
-            trig->cosLam = c * overQ;
+            // tan lam = sinh eta' / cos xi', so its sine and cosine are these.
+            trig->sinLam = sh / q;
+            trig->cosLam = c / q;
             const double restPhi = rest + (phi - xi);
             if (tabled && std::fabs(restPhi) < kNodeReach)
                 SinCosFromNode(node, restPhi, trig->sinPhi, trig->cosPhi);
