@@ -473,7 +473,11 @@ void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bD
         localL = m_centralMeridian * kDegToRad + lam;
         local = true;
     } else {
-        GridToBlh(m_kind, north, east, b, l);
+        // The transverse Mercator straight to its inverse: every fix passes here.
+        if (m_kind == 3 || m_kind == 4)
+            GridToBlh(m_kind, north, east, b, l);
+        else
+            GaussInverse(north, east, b, l);
         if (!m_seven.used) {
             bDeg = b * kRadToDeg;
             lDeg = l * kRadToDeg;
