@@ -34,7 +34,10 @@ for peer in djpeg pngtopnm tifftopnm giftopnm; do
   command -v "$peer" > /dev/null || { echo "bench_image_vs_peer: $peer is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 pair_row jpeg_program "decode a 4096 x 4096 JPEG as a program" "djpeg -dct int" 1
-pair_rounds jpeg_program "$rounds" "$ours" "$d/bench_4096.jpg" -- djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
+# The JPEG takes about 60 ms a side, and a fresh process's first touch of its 48 MB
+# picture now and then costs the kernel 100 ms more (system time, on this kind of
+# virtual machine): at least nine rounds, so a few such rounds cannot move the median.
+pair_rounds jpeg_program "$(( rounds > 9 ? rounds : 9 ))" "$ours" "$d/bench_4096.jpg" -- djpeg -dct int -outfile /dev/null "$d/bench_4096.jpg"
 pair_row png_program "decode a 4096 x 4096 PNG as a program" "pngtopnm"
 pair_rounds png_program "$rounds" "$ours" "$d/bench_4096.png" -- pngtopnm "$d/bench_4096.png"
 pair_row tiff_program "decode a 4096 x 4096 LZW TIFF as a program" "tifftopnm"
