@@ -7,6 +7,7 @@
 #include "tests/receiver_road/GbkPeer.h"
 #include "tests/receiver/PtyPair.h"
 #include "tests/records/RecordTestSupport.h"
+#include "tests/Waiting.h"
 
 #include "datascreens/record/RecordCorDlg.h"
 #include "datascreens/record/RecordCreateDlg.h"
@@ -43,22 +44,25 @@ protected:
         ASSERT_TRUE(Frame().Link().IsOpen());
         Frame().m_params.m_RecordPar.AntPar.nMakesureMode = 0;
     }
-    // The GGA sentences with a record key that reached the module so far, as bytes.
-    std::vector<std::string> RecordUploads()
+    // The GGA sentences with a record key in what the module heard, as bytes.
+    static std::vector<std::string> RecordUploadsIn(const std::string& heard)
     {
-        char buffer[1024];
-        ssize_t n;
-        while ((n = read(module_.Master(), buffer, sizeof buffer)) > 0)
-            heard_.append(buffer, static_cast<size_t>(n));
         std::vector<std::string> uploads;
         size_t start = 0;
-        for (size_t end; (end = heard_.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            const std::string line = heard_.substr(start, end - start);
+        for (size_t end; (end = heard.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            const std::string line = heard.substr(start, end - start);
             // A record's key ends the sentence: "...,M,0,<key>*hh"; the timer's own uploads have none.
             if (line.rfind("$GPGGA,", 0) == 0 && line.find(",M,0,*") == std::string::npos)
                 uploads.push_back(line);
         }
         return uploads;
+    }
+    // The record uploads once `count` of them reached the module: they go out
+    // through the port's writer thread, so they come when that thread writes.
+    std::vector<std::string> RecordUploads(size_t count)
+    {
+        ReadUntil(module_.Master(), heard_, [&](const std::string& h) { return RecordUploadsIn(h).size() >= count; });
+        return RecordUploadsIn(heard_);
     }
 
     PtyPair module_;
@@ -88,7 +92,7 @@ TEST_F(MonitorUploadTest, EveryStoredRecordIsSentWithItsChecksumOverTheBytesSent
     });
     D().Key(kVkStore);
     D().Pump();
-    ASSERT_EQ(RecordUploads().size(), 1u);
+    ASSERT_EQ(RecordUploads(1).size(), 1u);
 
     // A line of three vertices, the later two recorded automatically by time.
     Frame().m_params.m_RecordPar.nElementInterval = 2;
@@ -113,7 +117,7 @@ TEST_F(MonitorUploadTest, EveryStoredRecordIsSentWithItsChecksumOverTheBytesSent
     ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 2);
     EXPECT_EQ(Frame().m_dataFile.GetFeature(1)->vertices.size(), 3u);
 
-    const std::vector<std::string> uploads = RecordUploads();
+    const std::vector<std::string> uploads = RecordUploads(4);
     ASSERT_EQ(uploads.size(), 4u);
     const std::vector<std::string> keys = gbk_peer::Encode({L"PT&点1&界桩", L"LINE&道路&"});
     ASSERT_EQ(keys.size(), 2u) << "python3 did not answer";
@@ -156,10 +160,9 @@ TEST_F(MonitorUploadTest, ARecordTheDataFileDidNotTakeIsNotSent)
         ASSERT_GT(D().Boxes().Boxes().size(), boxes);
         EXPECT_EQ(D().Boxes().Boxes().back().caption, L"Warning");
     }
-    EXPECT_TRUE(RecordUploads().empty());
-    // Stored, it is sent.
+    // Stored, it is sent; the refused one, had it gone, would have gone first through the same writer.
     storeByKey(L"P2");
-    const std::vector<std::string> uploads = RecordUploads();
+    const std::vector<std::string> uploads = RecordUploads(1);
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_NE(uploads[0].find("PT&P2&"), std::string::npos) << uploads[0];
 }
