@@ -10,6 +10,7 @@
 #include "shell/app/TopView.h"
 
 #include "XPixels.h"
+#include "tests/Waiting.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -63,13 +64,8 @@ VirtualDisplay::~VirtualDisplay()
 
 bool PollFor(double seconds, const std::function<bool()>& done, int everyMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
-    }
-    return true;
+    return WaitUntil(done, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)),
+                     std::chrono::milliseconds(everyMs));
 }
 
 Surface Crop(const Surface& s, const RECT& r)
@@ -221,10 +217,10 @@ ProgramInWindow::~ProgramInWindow()
 
 ::testing::AssertionResult ProgramInWindow::FindWindowWithAFix()
 {
-    if (auto found = FindWindow(60); !found)
+    if (auto found = FindWindow(kStartSeconds); !found)
         return found;
     Surface shot;
-    if (PollFor(120, [&] { return Capture(shot) && ShowsAFix(shot); }))
+    if (PollFor(kStartSeconds, [&] { return Capture(shot) && ShowsAFix(shot); }))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no fix in the status line; last picture " << Keep(shot, "no-fix") << "\n"
                                          << Errors();
@@ -280,7 +276,7 @@ std::string ProgramInWindow::Keep(const Surface& shot, const std::string& name) 
     // A window's caption is drawn first: its top rows are the first sign of it.
     const Surface top = Crop(picture, RECT{0, 0, picture.Width(), 12});
     Surface shot;
-    if (!PollFor(60, [&] { return Capture(shot) && ShowsAt(shot, top, at.left, at.top); }, 0))
+    if (!PollFor(kShowSeconds, [&] { return Capture(shot) && ShowsAt(shot, top, at.left, at.top); }, 0))
         return ::testing::AssertionFailure() << name << " did not show (or its top was drawn over); last picture "
                                              << Keep(shot, name) << "\n" << Errors();
     for (int frame = 0; frame <= 30; ++frame) {

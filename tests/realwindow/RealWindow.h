@@ -30,6 +30,16 @@ private:
     pid_t pid_ = -1;
 };
 
+// The bounds of the window tests. The program in its window is a debug or
+// sanitizer build sharing a loaded machine with the rest of the suite: its
+// start up to its first fix can take minutes there, each picture after an X
+// event tens of seconds. A test that passes waits only as long as it takes.
+inline constexpr double kStartSeconds = 300;  // the window, then the first fix
+inline constexpr double kShowSeconds = 120;   // a picture after a tap or a key, a file the program writes
+// The program's own end (--run-for), past the longest window test: the test
+// ends it before then.
+inline const std::string kRunForSeconds = "3000";
+
 // Polls `done` every `everyMs` until it holds or `seconds` pass.
 bool PollFor(double seconds, const std::function<bool()>& done, int everyMs = 50);
 
@@ -66,13 +76,13 @@ public:
     // Waits (a generous bound) until `picture` shows at the top-left of `at`, or
     // until it shows there no more; on failure the last picture is kept as `name`.
     ::testing::AssertionResult WaitToShow(const Surface& picture, const RECT& at, const std::string& name,
-                                          double seconds = 60);
+                                          double seconds = kShowSeconds);
     // The window `picture` shows whole in the first picture that has its top rows
     // (read as fast as they can be), and in each of 30 pictures taken 100 ms apart.
     ::testing::AssertionResult ShowsWholeAndStaysWhole(const Surface& picture, const RECT& at,
                                                        const std::string& name);
     ::testing::AssertionResult WaitToGo(const Surface& picture, const RECT& at, const std::string& name,
-                                        double seconds = 60);
+                                        double seconds = kShowSeconds);
     // X events: a tap at a screen point, key presses by their X names, typed text.
     void Tap(POINT p);
     void Key(const std::string& keys);

@@ -166,7 +166,7 @@ protected:
                                            const std::string& name)
     {
         Surface shot;
-        if (PollFor(60, [&] {
+        if (PollFor(kShowSeconds, [&] {
                 return program.Capture(shot) &&
                        MenuShowsAt(shot, menu.picture, menu.rect.left, menu.rect.top) == shows;
             }))
@@ -188,7 +188,7 @@ TEST_P(EveryPageTest, EveryMenuClosesOnEscapeAndOnATapOutsideAndTheNextTapOpensT
 
     VirtualDisplay x;
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start (is xvfb installed?)";
-    ProgramInWindow program(x, root_ + "/every", "3000", GetParam() == LANG_ID_ENGLISH);
+    ProgramInWindow program(x, root_ + "/every", kRunForSeconds, GetParam() == LANG_ID_ENGLISH);
     ASSERT_TRUE(program.FindWindowWithAFix());
     size_t menusSeen = 0;
     for (const Page& page : pages) {

@@ -38,11 +38,11 @@ TEST_F(RealWindowTest, FirstStartOnAFreshDeviceShowsNoPortError)
 
     VirtualDisplay x;
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start (is xvfb installed?)";
-    ProgramInWindow program(x, root_ + "/first", "120");
-    ASSERT_TRUE(program.FindWindow(60));
+    ProgramInWindow program(x, root_ + "/first", kRunForSeconds);
+    ASSERT_TRUE(program.FindWindow(kStartSeconds));
     Surface shot;
     bool boxSeen = false;
-    const bool fix = PollFor(120, [&] {
+    const bool fix = PollFor(kStartSeconds, [&] {
         if (!program.Capture(shot))
             return false;
         boxSeen = boxSeen || ShowsAt(shot, restart, restartAt.left, restartAt.top) ||
@@ -69,7 +69,7 @@ TEST_F(RealWindowTest, APointStoredWithTheHandheldsKeys)
 {
     VirtualDisplay x;
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start (is xvfb installed?)";
-    ProgramInWindow program(x, root_ + "/store", "240");
+    ProgramInWindow program(x, root_ + "/store", kRunForSeconds);
     ASSERT_TRUE(program.FindWindowWithAFix());
 
     program.Key("F5");
@@ -77,7 +77,7 @@ TEST_F(RealWindowTest, APointStoredWithTheHandheldsKeys)
     std::string stored;
     // Enter for each dialog of the store (the record dialog waits for its epochs first).
     auto lastKey = std::chrono::steady_clock::now();
-    const bool pointStored = PollFor(120, [&] {
+    const bool pointStored = PollFor(kStartSeconds, [&] {
         std::ifstream in(sog, std::ios::binary);
         stored.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (stored.find(",[POINT],") != std::string::npos)

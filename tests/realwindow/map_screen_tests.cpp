@@ -57,7 +57,7 @@ protected:
         display_ = std::make_unique<VirtualDisplay>();
         if (display_->name.empty())
             return ::testing::AssertionFailure() << "Xvfb did not start (is xvfb installed?)";
-        program_ = std::make_unique<ProgramInWindow>(*display_, root_ + "/" + name, "240");
+        program_ = std::make_unique<ProgramInWindow>(*display_, root_ + "/" + name, kRunForSeconds);
         ProgramInWindow& program = *program_;
         if (auto started = program.FindWindowWithAFix(); !started)
             return started;
@@ -73,7 +73,7 @@ protected:
     Surface MapPicture(ProgramInWindow& program, const RECT& area)
     {
         Surface shot, map;
-        const bool drawn = PollFor(60, [&] {
+        const bool drawn = PollFor(kShowSeconds, [&] {
             const Surface last = map;
             if (!program.Capture(shot))
                 return false;
@@ -194,7 +194,7 @@ TEST_F(MapScreenTest, SettingsOverTheMapShowWholeAndALowListLeavesNothingBelow)
     ASSERT_TRUE(program.WaitToShow(listPicture, listRect, "list")) << "the tap dropped no list";
     program.Key("Escape");
     ASSERT_TRUE(program.WaitToGo(listPicture, listRect, "list-closed"));
-    ASSERT_TRUE(PollFor(30, [&] {
+    ASSERT_TRUE(PollFor(kShowSeconds, [&] {
         return program.Capture(shot) && AllOf(shot, below, desktop) &&
                ShowsAt(shot, afterList, settings.rect.left, settings.rect.top);
     })) << "the list left its picture behind: " << program.Keep(shot, "list-remains");

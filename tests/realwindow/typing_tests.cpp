@@ -73,7 +73,7 @@ TEST_F(RealWindowTest, BackspaceCorrectsAnEditAndAnEditableCombo)
 
     VirtualDisplay x;
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start (is xvfb installed?)";
-    ProgramInWindow program(x, root_ + "/typing", "240");
+    ProgramInWindow program(x, root_ + "/typing", kRunForSeconds);
     ASSERT_TRUE(program.FindWindowWithAFix());
     program.Tap(Centre(mainButton));
     ASSERT_TRUE(program.WaitToShow(mainMenu.picture, mainMenu.rect, "main-menu"));
@@ -108,7 +108,7 @@ TEST_F(RealWindowTest, BackspaceCorrectsAnEditAndAnEditableCombo)
     // The project file had the system's first name from the start; OK gave it the one typed.
     const std::string par = program.dir + "/device/Application Data/Rx2/Rx2.par";
     std::string systemName;
-    PollFor(30, [&] {
+    PollFor(kShowSeconds, [&] {
         std::ifstream in(par, std::ios::binary);
         const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const size_t at = stored.find("[CorSysName]"), value = at + 12;
