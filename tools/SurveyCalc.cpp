@@ -11,8 +11,10 @@ CalcStatus IntersectLines(GridPoint a1, GridPoint a2, GridPoint b1, GridPoint b2
 {
     const double n1 = a1.north, e1 = a1.east, n2 = a2.north, e2 = a2.east;
     const double n3 = b1.north, e3 = b1.east, n4 = b2.north, e4 = b2.east;
-    if ((std::fabs(n1 - n2) < kEps && std::fabs(e1 - e2) < kEps) || (std::fabs(n3 - n4) < kEps && std::fabs(e3 - e4) < kEps))
+    if (std::fabs(n1 - n2) < kEps && std::fabs(e1 - e2) < kEps)
         return CalcStatus::ZeroLengthLine;
+    if (std::fabs(n3 - n4) < kEps && std::fabs(e3 - e4) < kEps)
+        return CalcStatus::ZeroLengthSecondLine;
     if (std::fabs(n1 - n2) < kEps && std::fabs(n3 - n4) < kEps)
         return CalcStatus::ParallelLines;
     const double a = (e3 - e4) * (n1 - n2);

@@ -10,7 +10,8 @@ struct GridPoint {
 enum class CalcStatus {
     Ok,
     ParallelLines,   // the two lines never cross (or lie on each other)
-    ZeroLengthLine,  // a line whose start equals its end
+    ZeroLengthLine,        // a line (the first of two) whose start equals its end
+    ZeroLengthSecondLine,  // the second line's start equals its end
 };
 
 // Where the infinite line a1-a2 crosses the infinite line b1-b2.

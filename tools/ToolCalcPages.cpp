@@ -13,11 +13,13 @@
 #include "platform/ui/RuntimeClass.h"
 #include "shell/filedlg/FileDlg.h"
 #include "shell/helpers/DmsText.h"
+#include "shell/helpers/NumberEntry.h"
 #include "tools/SurveyCalc.h"
 #include "tools/ToolCorLibDlg.h"
 #include "tools/ToolInput.h"
 #include "tools/ToolScreenHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -26,6 +28,15 @@ constexpr UINT kStrSaved = 396;
 constexpr UINT kStrNotSaved = 397;
 constexpr UINT kStrBadNameOrCode = 7400;
 constexpr UINT kStrFileNotWritten = 7409;
+constexpr UINT kStrNotNumber = 7410;
+constexpr UINT kStrNotAngle = 7413;
+constexpr UINT kStrParallel = 7414;
+constexpr UINT kStrSamePoint = 7415;
+constexpr UINT kStrNoResult = 437;
+// The names of the fields' groups, as the pages label them.
+constexpr UINT kStrStart1 = 7420, kStrEnd1 = 7421, kStrStart2 = 7422, kStrEnd2 = 7423;
+constexpr UINT kStrStartPoint = 7424, kStrEndPoint = 7425, kStrOffsetPoint = 7426, kStrKnownPoint = 7427;
+constexpr UINT kStrOffsetAngle = 7428, kStrOffsetDistance = 7429, kStrResult = 7431;
 constexpr wchar_t kWarning[] = L"Warning";
 
 bool AllFinite(std::initializer_list<double> values)
@@ -35,6 +46,17 @@ bool AllFinite(std::initializer_list<double> values)
             return false;
     return true;
 }
+
+// A packed ddd.mmss angle whose minutes and seconds stay below 60.
+bool PackedAngle(double packed)
+{
+    const double a = std::fabs(packed);
+    const double minutesAndSeconds = (a - std::floor(a + 1e-12)) * 100;
+    const double m = std::floor(minutesAndSeconds + 1e-9);
+    return m < 60 && (minutesAndSeconds - m) * 100 < 60 - 1e-9;
+}
+
+std::wstring GroupText(UINT group) { return LoadStringW(group); }
 } // namespace
 
 std::wstring LocalStamp(const wchar_t* title)
@@ -104,7 +126,68 @@ bool CToolCalcPage::ReadNumber(int id, UINT badText, double& value)
     return ReadNumberText(Text(id), value) || Refuse(id, badText);
 }
 
-double CToolCalcPage::Number(int id) const { return _wtof(Text(id).c_str()); }
+std::wstring CToolCalcPage::FieldName(const CalcField& field) const
+{
+    return field.axis ? GroupText(field.group) + L" " + field.axis : GroupText(field.group);
+}
+
+bool CToolCalcPage::ReadField(const CalcField& field, std::optional<double> empty, double& value)
+{
+    const std::wstring text = Text(field.id);
+    const std::wstring name = FieldName(field);
+    const auto refuse = [&](const std::wstring& why) {
+        ClearResult();
+        return Refuse(field.id, why);
+    };
+    if (Trimmed(text).empty()) {
+        if (!empty)
+            return refuse(FormatW(LoadStringW(kStrNotNumber).c_str(), name.c_str()));
+        value = *empty;
+        return true;
+    }
+    if (IsTooBigEntry(text))
+        return refuse(TooBigWarning(field.quantity, name));
+    const TypedNumber typed = ReadTypedNumber(text);
+    if (typed.kind != TypedNumber::kNumber || !Trimmed(text.substr(typed.length)).empty())
+        return refuse(FormatW(LoadStringW(kStrNotNumber).c_str(), name.c_str()));
+    if (field.dms && !PackedAngle(typed.value))
+        return refuse(FormatW(LoadStringW(kStrNotAngle).c_str(), name.c_str()));
+    if (!InRange(field.quantity, typed.value))
+        return refuse(RangeWarning(field.quantity, name));
+    value = typed.value;
+    return true;
+}
+
+void CToolCalcPage::NoResult(const std::wstring& why)
+{
+    ClearResult();
+    Warn(why);
+}
+
+void CToolCalcPage::SetResultFields(std::vector<int> inputs, std::vector<int> results)
+{
+    m_inputs = std::move(inputs);
+    m_results = std::move(results);
+}
+
+bool CToolCalcPage::TakeInputChange(WPARAM wParam)
+{
+    const int id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    if (code != EN_CHANGE && code != CBN_SELCHANGE)
+        return false;
+    if (std::find(m_inputs.begin(), m_inputs.end(), id) == m_inputs.end())
+        return false;
+    ClearResult();
+    return true;
+}
+
+void CToolCalcPage::ClearResult()
+{
+    for (int id : m_results)
+        if (!Text(id).empty())
+            SetText(id, L"");
+}
 
 bool PickLibraryPoint(int plane, int geodetic, int geocentric, CorLibPoint& picked)
 {
@@ -184,8 +267,31 @@ void CToolCalcPage::SaveToFile()
         Warn(kStrFileNotWritten);
 }
 
+namespace {
+constexpr UINT kMeetGroups[4] = {kStrStart1, kStrEnd1, kStrStart2, kStrEnd2};
+constexpr UINT kOffsetGroups[3] = {kStrStartPoint, kStrEndPoint, kStrOffsetPoint};
+
+// The north and east fields of a page's points (name, north, east, Find).
+template <size_t N>
+std::vector<int> CoordinateFields(const int (&points)[N][4])
+{
+    std::vector<int> fields;
+    for (const auto& p : points)
+        fields.insert(fields.end(), {p[1], p[2]});
+    return fields;
+}
+} // namespace
+
+void CToolCalMeet::OnInitialUpdate()
+{
+    CToolCalcPage::OnInitialUpdate();
+    SetResultFields(CoordinateFields(kPoints), {kResultNorth, kResultEast});
+}
+
 BOOL CToolCalMeet::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    if (TakeInputChange(wParam))
+        return TRUE;
     const UINT id = LOWORD(wParam);
     for (const auto& p : kPoints)
         if (id == static_cast<UINT>(p[3])) {
@@ -203,24 +309,38 @@ BOOL CToolCalMeet::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CToolCalMeet::Calculate()
 {
+    // An empty field is 0; anything else must be one number within the grid's range.
     GridPoint p[4];
     for (int i = 0; i < 4; ++i)
-        if (!InRangeOrRefuse(kPoints[i][1], Quantity::kGridCoordinate) ||
-            !InRangeOrRefuse(kPoints[i][2], Quantity::kGridCoordinate))
+        if (!ReadField({kPoints[i][1], kMeetGroups[i], L"N"}, 0.0, p[i].north) ||
+            !ReadField({kPoints[i][2], kMeetGroups[i], L"E"}, 0.0, p[i].east))
             return;
-    for (int i = 0; i < 4; ++i)
-        p[i] = {Number(kPoints[i][1]), Number(kPoints[i][2])};
-    // Lines that do not cross once give no result, and the page says nothing.
     GridPoint crossing;
-    if (!AllFinite({p[0].north, p[0].east, p[1].north, p[1].east, p[2].north, p[2].east, p[3].north, p[3].east}) ||
-        IntersectLines(p[0], p[1], p[2], p[3], crossing) != CalcStatus::Ok)
+    const CalcStatus status = IntersectLines(p[0], p[1], p[2], p[3], crossing);
+    if (status == CalcStatus::ZeroLengthLine || status == CalcStatus::ZeroLengthSecondLine) {
+        const int line = status == CalcStatus::ZeroLengthLine ? 0 : 2;
+        NoResult(FormatW(LoadStringW(kStrSamePoint).c_str(), GroupText(kMeetGroups[line]).c_str(),
+                         GroupText(kMeetGroups[line + 1]).c_str()));
         return;
+    }
+    if (status != CalcStatus::Ok || !AllFinite({crossing.north, crossing.east})) {
+        NoResult(LoadStringW(kStrParallel));
+        return;
+    }
     SetText(kResultNorth, FormatW(L"%.3f", crossing.north));
     SetText(kResultEast, FormatW(L"%.3f", crossing.east));
 }
 
+void CToolCalOffsetAngle::OnInitialUpdate()
+{
+    CToolCalcPage::OnInitialUpdate();
+    SetResultFields(CoordinateFields(kPoints), {kAngle, kDistance});
+}
+
 BOOL CToolCalOffsetAngle::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    if (TakeInputChange(wParam))
+        return TRUE;
     const UINT id = LOWORD(wParam);
     for (const auto& p : kPoints)
         if (id == static_cast<UINT>(p[3])) {
@@ -238,16 +358,15 @@ void CToolCalOffsetAngle::Calculate()
 {
     GridPoint p[3];
     for (int i = 0; i < 3; ++i)
-        if (!InRangeOrRefuse(kPoints[i][1], Quantity::kGridCoordinate) ||
-            !InRangeOrRefuse(kPoints[i][2], Quantity::kGridCoordinate))
+        if (!ReadField({kPoints[i][1], kOffsetGroups[i], L"N"}, 0.0, p[i].north) ||
+            !ReadField({kPoints[i][2], kOffsetGroups[i], L"E"}, 0.0, p[i].east))
             return;
-    for (int i = 0; i < 3; ++i)
-        p[i] = {Number(kPoints[i][1]), Number(kPoints[i][2])};
-    // A line without length gives no result, and the page says nothing.
     double angle = 0, distance = 0;
-    if (!AllFinite({p[0].north, p[0].east, p[1].north, p[1].east, p[2].north, p[2].east}) ||
-        OffsetFromLine(p[0], p[1], p[2], angle, distance) != CalcStatus::Ok)
+    if (OffsetFromLine(p[0], p[1], p[2], angle, distance) != CalcStatus::Ok) {
+        NoResult(FormatW(LoadStringW(kStrSamePoint).c_str(), GroupText(kStrStartPoint).c_str(),
+                         GroupText(kStrEndPoint).c_str()));
         return;
+    }
     SetText(kAngle, FormatDms(angle, 1, 8));
     SetText(kDistance, FormatW(L"%.3fm", distance));
 }
@@ -270,14 +389,28 @@ void CToolCalOffsetAngle::SaveReport()
         Warn(kStrFileNotWritten);
 }
 
+void CToolCalOffsetPoint::OnInitialUpdate()
+{
+    CToolCalcPage::OnInitialUpdate();
+    // The result's height is a copy of the known point's, so it goes with it.
+    SetResultFields({kNorth, kEast, kHeight, kAngle, kDistance}, {kResultNorth, kResultEast, kResultHeight});
+}
+
 BOOL CToolCalOffsetPoint::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    if (TakeInputChange(wParam))
+        return TRUE;
     switch (LOWORD(wParam)) {
     case kFind: FetchPoint(kName, kNorth, kEast, kHeight); return TRUE;
     case kCal: Calculate(); return TRUE;
-    case kSave:
+    case kSave: {
+        // The height goes into a library line, where it must read as a number.
+        double h = 0;
+        if (!Text(kResultNorth).empty() && !ReadField({kResultHeight, kStrResult, L"H", Quantity::kHeight}, 0.0, h))
+            return TRUE;
         OfferSave(kSaveMenu, L"Cal OffsetPoint", kResultName, kResultNorth, kResultEast, Text(kResultHeight));
         return TRUE;
+    }
     case kSaveToLibrary: SaveToLibrary(); return TRUE;
     case kSaveToFile: SaveToFile(); return TRUE;
     default: return CToolCalcPage::OnCommand(wParam, lParam);
@@ -286,21 +419,24 @@ BOOL CToolCalOffsetPoint::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CToolCalOffsetPoint::Calculate()
 {
-    // Every field reads as the number it begins with, an empty one as 0; the
-    // angle is packed degrees, minutes and seconds (dd.mmss).
-    if (!InRangeOrRefuse(kNorth, Quantity::kGridCoordinate) || !InRangeOrRefuse(kEast, Quantity::kGridCoordinate) ||
-        !InRangeOrRefuse(kAngle, Quantity::kAngle) || !InRangeOrRefuse(kDistance, Quantity::kDistance))
-        return;
-    const GridPoint known{Number(kNorth), Number(kEast)};
-    const double packed = Number(kAngle), distance = Number(kDistance);
-    if (!AllFinite({known.north, known.east, packed, distance}))
+    // An empty field is 0; the angle is packed degrees, minutes and seconds (dd.mmss).
+    GridPoint known;
+    double height = 0, packed = 0, distance = 0;
+    if (!ReadField({kNorth, kStrKnownPoint, L"N"}, 0.0, known.north) ||
+        !ReadField({kEast, kStrKnownPoint, L"E"}, 0.0, known.east) ||
+        !ReadField({kHeight, kStrKnownPoint, L"H", Quantity::kHeight}, 0.0, height) ||
+        !ReadField({kAngle, kStrOffsetAngle, nullptr, Quantity::kAngle, true}, 0.0, packed) ||
+        !ReadField({kDistance, kStrOffsetDistance, nullptr, Quantity::kDistance}, 0.0, distance))
         return;
     const GridPoint p = PolarPoint(known, ConvertDmsAngle(packed, 1), distance);
-    if (!AllFinite({p.north, p.east}))
+    if (!AllFinite({p.north, p.east})) {
+        NoResult(LoadStringW(kStrNoResult));
         return;
+    }
+    const std::wstring knownHeight = Text(kHeight);
     SetText(kResultNorth, FormatW(L"%.3f", p.north));
     SetText(kResultEast, FormatW(L"%.3f", p.east));
-    SetText(kResultHeight, Text(kHeight));
+    SetText(kResultHeight, knownHeight);
 }
 
 void RegisterToolViews()

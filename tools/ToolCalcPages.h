@@ -8,7 +8,9 @@
 #include "platform/ui/View.h"
 #include "shell/helpers/ValueRange.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 // "title 2025-12-12 08:40:00" in local time: the code of a calculated point.
 std::wstring LocalStamp(const wchar_t* title);
@@ -20,6 +22,16 @@ std::wstring ChooseSaveFile(CWnd* parent, const wchar_t* pattern, const wchar_t*
 void PopUpMenuAtButton(CWnd* owner, UINT menuId, int buttonId, bool below);
 // The point picker offering the given kinds; false when nothing was picked.
 bool PickLibraryPoint(int plane, int geodetic, int geocentric, CorLibPoint& picked);
+
+// One typed field of a calculator, named as the page labels it: its group
+// ("Start 1") and axis ("N"), or the group alone ("Offset Dis.").
+struct CalcField {
+    int id = 0;
+    UINT group = 0;
+    const wchar_t* axis = nullptr;
+    Quantity quantity = Quantity::kGridCoordinate;
+    bool dms = false;  // a packed ddd.mmss angle
+};
 
 class CToolCalcPage : public CFormView {
 public:
@@ -37,13 +49,25 @@ protected:
     // A field the calculators read by its leading number: false, with the range
     // as the warning, when that number lies outside the kind's range.
     bool InRangeOrRefuse(int id, Quantity q);
-    // The decimal number a field begins with, as the calculators read it: 0 when
-    // it begins with none, infinite past what a double holds.
-    double Number(int id) const;
+    // The field's whole text as one number within its range (an empty field is
+    // `empty` when given); else the field is refused with a warning that names
+    // it and says why (not a number, too big, out of range, not an angle), and
+    // the result is cleared.
+    bool ReadField(const CalcField& field, std::optional<double> empty, double& value);
+    std::wstring FieldName(const CalcField& field) const;
     bool Refuse(int id, UINT text);
     bool Refuse(int id, const std::wstring& text);
     void Warn(UINT text);
     void Warn(const std::wstring& text);
+    // No result for these inputs: the result goes and the page says why.
+    void NoResult(const std::wstring& why);
+    // The fields a result is computed from and the fields that show it: a
+    // change of any input takes the result away, so it never stands beside
+    // inputs it was not computed from.
+    void SetResultFields(std::vector<int> inputs, std::vector<int> results);
+    // True when the command was an input's change (the result is then cleared).
+    bool TakeInputChange(WPARAM wParam);
+    void ClearResult();
     // Fills a group from the point picker (plane points only).
     void FetchPoint(int nameId, int northId, int eastId, int heightId = 0);
     // Opens the save menu with its bottom-left corner at the button's.
@@ -55,6 +79,10 @@ protected:
     void SaveToFile();
 
     CorLibPoint m_result;
+
+private:
+    std::vector<int> m_inputs;
+    std::vector<int> m_results;
 };
 
 class CToolCalMeet : public CToolCalcPage {
@@ -72,6 +100,7 @@ public:
     static constexpr UINT kSaveToFile = 32962;
 
     CToolCalMeet() : CToolCalcPage(kTemplate) {}
+    void OnInitialUpdate() override;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -91,6 +120,7 @@ public:
     static constexpr int kSave = 1096;
 
     CToolCalOffsetAngle() : CToolCalcPage(kTemplate) {}
+    void OnInitialUpdate() override;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -121,6 +151,7 @@ public:
     static constexpr UINT kSaveToFile = 32964;
 
     CToolCalOffsetPoint() : CToolCalcPage(kTemplate) {}
+    void OnInitialUpdate() override;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/ui/ComboBox.h"
+#include "shell/helpers/NumberEntry.h"
 #include "shell/helpers/ValueRange.h"
 
 namespace {
@@ -30,6 +31,10 @@ void CConfigRecordAntSetDlg::OnOK()
     const std::wstring typed = edit ? edit->GetWindowText() : std::wstring();
     if (!m_shown.Untouched(typed)) {
         const TypedNumber height = ReadTypedNumber(typed);
+        if (IsTooBigEntry(typed)) {
+            Refuse(kHeightEdit, TooBigWarning(Quantity::kAntennaHeight));
+            return;
+        }
         if (height.kind != TypedNumber::kNumber) {
             Refuse(kHeightEdit, IDS_ANTENNA_NOT_NUMBER);
             return;

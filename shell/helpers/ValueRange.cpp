@@ -63,11 +63,20 @@ const ValueRange& RangeOf(Quantity q)
 
 bool InRange(Quantity q, double value) { return RangeOf(q).Holds(value); }
 
-std::wstring RangeWarning(Quantity q)
+std::wstring RangeWarning(Quantity q) { return RangeWarning(q, LoadStringW(RangeOf(q).nameId)); }
+
+std::wstring RangeWarning(Quantity q, const std::wstring& name)
 {
     const ValueRange& r = RangeOf(q);
-    return FormatW(LoadStringW(IDS_RANGE_WARNING).c_str(), LoadStringW(r.nameId).c_str(), Bound(r.low).c_str(),
-                   Bound(r.high).c_str());
+    return FormatW(LoadStringW(IDS_RANGE_WARNING).c_str(), name.c_str(), Bound(r.low).c_str(), Bound(r.high).c_str());
+}
+
+std::wstring TooBigWarning(Quantity q) { return TooBigWarning(q, LoadStringW(RangeOf(q).nameId)); }
+
+std::wstring TooBigWarning(Quantity q, const std::wstring& name)
+{
+    const ValueRange& r = RangeOf(q);
+    return FormatW(LoadStringW(IDS_NUMBER_TOO_BIG).c_str(), name.c_str(), Bound(r.low).c_str(), Bound(r.high).c_str());
 }
 
 RangeCheck CheckTypedNumber(Quantity q, std::wstring_view text)

@@ -72,6 +72,14 @@ bool InRange(Quantity q, double value);
 // "<kind> must be from <low> to <high>, Please Input Again!" in the program's language.
 std::wstring RangeWarning(Quantity q);
 
+// The same warning for one field, named as its page labels it ("Start 1 N").
+std::wstring RangeWarning(Quantity q, const std::wstring& name);
+
+// "<name> is too big: it must be from <low> to <high>, ..." for a number no
+// double holds ("1e999"); without a name, the kind's.
+std::wstring TooBigWarning(Quantity q);
+std::wstring TooBigWarning(Quantity q, const std::wstring& name);
+
 // What a dialog makes of a typed text: a number in range, or why not.
 struct RangeCheck {
     enum Result { kInRange, kNotNumber, kNotFinite, kOutOfRange };
@@ -93,3 +101,4 @@ std::wstring RangeCheckMessage(Quantity q, const RangeCheck& check);
 // The string ids: the warning's pattern and the names of the kinds.
 inline constexpr unsigned IDS_RANGE_WARNING = 8260;
 inline constexpr unsigned IDS_RANGE_NAME_FIRST = 8261;
+inline constexpr unsigned IDS_NUMBER_TOO_BIG = 8251;

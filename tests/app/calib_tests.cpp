@@ -305,24 +305,28 @@ TEST_F(CalibTest, ConversionCorrectionNamesRefusalsAndSaving)
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(std::wcstod(same[static_cast<size_t>(k)].c_str(), nullptr), xyz[0][static_cast<size_t>(k)], 1e-3);
 
-    // Bad source texts are refused at their field, the result left as it was.
+    // Bad source texts are refused at their field, named as the page labels it; the
+    // result of the texts before goes with them.
+    const auto named = [](UINT pattern, const wchar_t* axis) {
+        return FormatW(LoadStringW(pattern).c_str(), (LoadStringW(7430) + L" " + axis).c_str());
+    };
     const struct {
         int kind;
         std::wstring texts[3];
-        UINT message;
+        std::wstring message;
         int field;
     } refusals[] = {
-        {1, {L"30.6000", L"117", L"1"}, 7403, Convert::kSource[0]},
-        {1, {L"30", L"117.3075", L"1"}, 7404, Convert::kSource[1]},
-        {0, {L"3380000", L"12a", L"1"}, 7402, Convert::kSource[1]},
-        {2, {L"1", L"2", L"x"}, 7405, Convert::kSource[2]},
+        {1, {L"30.6000", L"117", L"1"}, named(7413, L"B"), Convert::kSource[0]},
+        {1, {L"30", L"117.3075", L"1"}, named(7413, L"L"), Convert::kSource[1]},
+        {0, {L"3380000", L"12a", L"1"}, named(7410, L"y"), Convert::kSource[1]},
+        {2, {L"1", L"2", L"x"}, named(7410, L"Z"), Convert::kSource[2]},
     };
     for (const auto& r : refusals) {
         D().Boxes().Answer(IDOK);
-        const auto before = convert(r.kind, 0, r.texts);
-        EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(r.message));
-        EXPECT_TRUE(D().HasFocus(r.field, page)) << r.message;
-        EXPECT_EQ(before, same);
+        const auto shown = convert(r.kind, 0, r.texts);
+        EXPECT_EQ(D().Boxes().Boxes().back().text, r.message);
+        EXPECT_TRUE(D().HasFocus(r.field, page)) << WideToMb(r.message);
+        EXPECT_EQ(shown, (std::array<std::wstring, 3>{}));
     }
     // The geocentre has no latitude: refused, nothing shown.
     D().Boxes().Answer(IDOK);

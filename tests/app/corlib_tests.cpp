@@ -19,6 +19,9 @@
 #include "shell/app/MasterFrame.h"
 #include "tools/ToolCalcPages.h"
 #include "tools/ToolCorLibDlg.h"
+#include "tools/calib/CoordConvert.h"
+#include "tools/calib/ToolConvert.h"
+#include <functional>
 
 #include <algorithm>
 #include <cmath>
@@ -468,7 +471,7 @@ TEST_F(CalcPageTest, JourneyImportPickIntersectStoreAndFindIt)
     EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\result.dat"), line + line);
 }
 
-TEST_F(CalcPageTest, IntersectionReadsFieldsAsNumbersAndRefusesQuietly)
+TEST_F(CalcPageTest, IntersectionSaysWhyItGivesNoResult)
 {
     CView* page = ShowPage(ID_TOOL_INTERSECTION, 64);
     ASSERT_NE(page, nullptr);
@@ -480,29 +483,40 @@ TEST_F(CalcPageTest, IntersectionReadsFieldsAsNumbersAndRefusesQuietly)
     const size_t menus = D().Menus().size();
     D().Click(Meet::kSave, page);
     EXPECT_EQ(D().Menus().size(), menus);
-    // Each field is the number it begins with; an empty one is 0: the lines
-    // (0, 0)-(2, 2) and (0, 4)-(4, 0) cross at (2, 2).
-    lines({L"", L" ", L"2", L"2.0e0", L"0", L"4m", L"4abc", L""});
+    // An empty field is 0: the lines (0, 0)-(2, 2) and (0, 4)-(4, 0) cross at (2, 2).
+    lines({L"", L" ", L"2", L"2.0e0", L"0", L" 4 ", L"4", L""});
     D().Click(Meet::kCal, page);
     EXPECT_EQ(D().Text(Meet::kResultNorth, page), L"2.000");
     EXPECT_EQ(D().Text(Meet::kResultEast, page), L"2.000");
-    // Lines that do not cross once give no result and no message.
-    const std::vector<std::wstring> refused[] = {
-        {L"0", L"5", L"10", L"5", L"0", L"8", L"3", L"8"},    // two lines of constant east
-        {L"0", L"0", L"2", L"2", L"0", L"1", L"5", L"6"},     // parallel diagonals
-        {L"5", L"0", L"5", L"10", L"8", L"0", L"8", L"3"},    // two lines of constant north
-        {L"1", L"1", L"1", L"1", L"0", L"0", L"5", L"6"},     // line 1 is a point
-        {L"", L"", L"", L"", L"0", L"0", L"5", L"6"},         // line 1 left empty: a point too
-        {L"0", L"0", L"2", L"2", L"1e999", L"2", L"2", L"0"}, // a number past what a double holds
+    // Lines that do not cross once give no result, and the page says why.
+    const std::wstring parallel = LoadStringW(7414);
+    const auto samePoint = [](UINT a, UINT b) {
+        return FormatW(LoadStringW(7415).c_str(), LoadStringW(a).c_str(), LoadStringW(b).c_str());
     };
-    const size_t boxes = D().Boxes().Boxes().size();
-    for (const auto& values : refused) {
-        lines(values);
+    const struct {
+        std::vector<std::wstring> values;
+        std::wstring said;
+    } refused[] = {
+        {{L"0", L"5", L"10", L"5", L"0", L"8", L"3", L"8"}, parallel},               // two lines of constant east
+        {{L"0", L"0", L"2", L"2", L"0", L"1", L"5", L"6"}, parallel},                // parallel diagonals
+        {{L"0", L"0", L"2", L"2", L"4", L"4", L"7", L"7"}, parallel},                // one line twice
+        {{L"5", L"0", L"5", L"10", L"8", L"0", L"8", L"3"}, parallel},               // two lines of constant north
+        {{L"1", L"1", L"1", L"1", L"0", L"0", L"5", L"6"}, samePoint(7420, 7421)},  // line 1 is a point
+        {{L"", L"", L"", L"", L"0", L"0", L"5", L"6"}, samePoint(7420, 7421)},      // line 1 left empty: a point too
+        {{L"0", L"0", L"5", L"6", L"2", L"3", L"2", L"3"}, samePoint(7422, 7423)},  // line 2 is a point
+    };
+    for (const auto& r : refused) {
+        lines({L"0", L"0", L"2", L"2", L"0", L"2", L"2", L"0"});
         D().Click(Meet::kCal, page);
-        EXPECT_EQ(D().Text(Meet::kResultNorth, page), L"2.000") << values[0] << values[4];
-        EXPECT_EQ(D().Text(Meet::kResultEast, page), L"2.000");
+        ASSERT_EQ(D().Text(Meet::kResultNorth, page), L"1.000");
+        lines(r.values);
+        D().Boxes().Answer(IDOK);
+        D().Click(Meet::kCal, page);
+        EXPECT_EQ(D().Boxes().Boxes().back().text, r.said) << WideToMb(r.values[0] + L"," + r.values[4]);
+        EXPECT_EQ(D().Boxes().Boxes().back().caption, L"Warning");
+        EXPECT_EQ(D().Text(Meet::kResultNorth, page), L"");
+        EXPECT_EQ(D().Text(Meet::kResultEast, page), L"");
     }
-    EXPECT_EQ(D().Boxes().Boxes().size(), boxes);
 }
 
 TEST_F(CalcPageTest, OffsetFromALineAndItsReport)
@@ -541,15 +555,18 @@ TEST_F(CalcPageTest, OffsetFromALineAndItsReport)
                                   L"Cal OffsetAngle-" + stamp + L"\r\nStart:A,0,0,\r\nEnd:B,10,0,\r\nOffset:P,5,-5,\r\nAngle:" +
                                   D().Text(Offset::kAngle, page) + L"\r\nDistance:5.000m\r\n";
     EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\offsets.txt"), WideToMb(expected));
-    // A zero-length line (also one left empty) gives no result and no message.
-    const size_t boxes = D().Boxes().Boxes().size();
-    for (const auto& values : {std::vector<std::wstring>{L"A", L"3", L"4", L"B", L"3", L"4m", L"P", L"1", L"1"},
+    // A zero-length line (also one left empty) gives no result, and the page says why.
+    const std::wstring samePoint = FormatW(LoadStringW(7415).c_str(), LoadStringW(7424).c_str(), LoadStringW(7425).c_str());
+    for (const auto& values : {std::vector<std::wstring>{L"A", L"3", L"4", L"B", L"3", L"4.0", L"P", L"1", L"1"},
                                std::vector<std::wstring>{L"A", L"", L"", L"B", L"", L"", L"P", L"1", L"1"}}) {
         fill(values);
+        D().Boxes().Answer(IDOK);
         D().Click(Offset::kCal, page);
-        EXPECT_EQ(D().Text(Offset::kDistance, page), L"5.000m");
+        EXPECT_EQ(D().Boxes().Boxes().back().text, samePoint);
+        EXPECT_EQ(D().Text(Offset::kAngle, page), L"");
+        EXPECT_EQ(D().Text(Offset::kDistance, page), L"");
     }
-    EXPECT_EQ(D().Boxes().Boxes().size(), boxes);
+    const size_t boxes = D().Boxes().Boxes().size();
     // The line's end itself is computed: no offset, no turn on a line heading north.
     fill({L"A", L"0", L"0", L"B", L"10", L"0", L"P", L"10", L"0"});
     D().Click(Offset::kCal, page);
@@ -596,16 +613,15 @@ TEST_F(CalcPageTest, PolarPointFromAPickedPoint)
         EXPECT_EQ(D().Text(Polar::kResultEast, page), FormatW(L"%.3f", 500100 + c.d * std::sin(r))) << c.angle;
         EXPECT_EQ(D().Text(Polar::kResultHeight, page), L"13");
     }
-    // No field within its range is refused: each is the number it begins with, an
-    // empty one 0, and the angle is packed degrees-minutes-seconds as typed (60
-    // minutes are a degree). A distance below 0 is refused (the range table's test).
+    // A field is one number (blanks around it aside), an empty one 0, and the angle is
+    // packed degrees-minutes-seconds as typed.
     const struct {
         std::wstring north, east, height, angle, distance;
         double n0, e0, degrees, d;
     } read[] = {
         {L"", L"", L"", L"", L"", 0, 0, 0, 0},
-        {L"100abc", L"200", L"x", L"90m", L"10 m", 100, 200, 90, 10},
-        {L"1,5", L"2", L"13", L"45.6000", L"3", 1, 2, 46, 3},
+        {L" 100 ", L"200", L"", L"90", L"1e1", 100, 200, 90, 10},
+        {L"1.5", L"2", L"13", L"45.3000", L"3", 1.5, 2, 45.5, 3},
         {L"3380100", L"500100", L"", L"315", L"0.5", 3380100, 500100, 315, 0.5},
     };
     const size_t boxes = D().Boxes().Boxes().size();
@@ -634,6 +650,129 @@ TEST_F(CalcPageTest, PolarPointFromAPickedPoint)
     EXPECT_EQ(saved.substr(kLibrary.size()),
               WideToMb(L"Q1," + D().Text(Polar::kResultNorth, page) + L"," + D().Text(Polar::kResultEast, page) +
                        L",13,Cal OffsetPoint 2025-12-12 08:40:00,0,3,\r\n"));
+}
+
+// Every field of every calculator page, in both languages: a text that is no number, a number
+// past what a double holds and one outside its kind's range are each refused at Cal. with a warning
+// that names the field as the page labels it, with the focus left on it. The result a calculation
+// showed goes as soon as any field it came from changes, and a refused calculation shows none.
+TEST_F(CalcPageTest, EveryFieldOfEveryCalculatorIsRefusedByName)
+{
+    struct Field {
+        int id;
+        const wchar_t* en;
+        const wchar_t* zh;
+        std::wstring good, outside, range;  // a value out of the field's range, and the range said
+    };
+    struct Page {
+        UINT command;
+        int view;
+        int cal;
+        std::vector<Field> fields;
+        std::vector<int> results;
+        std::function<void(CWnd*)> prepare;
+    };
+    const std::wstring grid = L"from -100000000 to 100000000";
+    const std::wstring height = L"from -100000 to 100000";
+    std::vector<Field> meet;
+    const wchar_t* meetGroups[4][2] = {{L"Start 1", L"起点1"}, {L"End 1", L"终点1"}, {L"Start 2", L"起点2"}, {L"End 2", L"终点2"}};
+    const wchar_t* meetValues[4][2] = {{L"0", L"0"}, {L"2", L"2"}, {L"0", L"2"}, {L"2", L"0"}};
+    std::vector<std::wstring> names;  // kept alive for the fields' pointers
+    names.reserve(64);
+    const auto named = [&](const wchar_t* group, const wchar_t* axis) {
+        names.push_back(std::wstring(group) + L" " + axis);
+        return names.back().c_str();
+    };
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 2; ++j)
+            meet.push_back({Meet::kPoints[i][1 + j], named(meetGroups[i][0], j ? L"E" : L"N"),
+                            named(meetGroups[i][1], j ? L"E" : L"N"), meetValues[i][j], L"2e8", grid});
+    std::vector<Field> offset;
+    const wchar_t* offsetGroups[3][2] = {{L"Start Point", L"起点"}, {L"End Point", L"终点"}, {L"Offset Point", L"偏移点"}};
+    const wchar_t* offsetValues[3][2] = {{L"0", L"0"}, {L"10", L"0"}, {L"10", L"5"}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j)
+            offset.push_back({Offset::kPoints[i][1 + j], named(offsetGroups[i][0], j ? L"E" : L"N"),
+                              named(offsetGroups[i][1], j ? L"E" : L"N"), offsetValues[i][j], L"-1.5e8", grid});
+    const std::vector<Field> polar{
+        {Polar::kNorth, L"Known Point N", L"已知点 N", L"100", L"1e9", grid},
+        {Polar::kEast, L"Known Point E", L"已知点 E", L"200", L"-1e9", grid},
+        {Polar::kHeight, L"Known Point H", L"已知点 H", L"5", L"2e5", height},
+        {Polar::kAngle, L"Offset Angle", L"偏移角", L"45.3000", L"400", L"from -360 to 360"},
+        {Polar::kDistance, L"Offset Dis.", L"偏移距", L"10", L"-1", L"from 0 to 1000000"},
+    };
+    const std::vector<Field> convert{
+        {CToolConvert::kSource[0], L"Source B", L"源坐标 B", L"40.0000", L"91", L"from -90 to 90"},
+        {CToolConvert::kSource[1], L"Source L", L"源坐标 L", L"117.0000", L"400", L"from -180 to 360"},
+        {CToolConvert::kSource[2], L"Source H", L"源坐标 H", L"50", L"2e5", height},
+    };
+    const std::vector<Page> pages{
+        {ID_TOOL_INTERSECTION, 64, Meet::kCal, meet, {Meet::kResultNorth, Meet::kResultEast}, {}},
+        {ID_TOOL_OFFSET_ANGLE, 63, Offset::kCal, offset, {Offset::kAngle, Offset::kDistance}, {}},
+        {ID_TOOL_OFFSET_POINT, 62, Polar::kCal, polar, {Polar::kResultNorth, Polar::kResultEast, Polar::kResultHeight}, {}},
+        {ID_TOOL_CONVERT, 61, CToolConvert::kConvert, convert,
+         {CToolConvert::kTarget[0], CToolConvert::kTarget[1], CToolConvert::kTarget[2]},
+         [&](CWnd* page) {
+             D().SelectCombo(CToolConvert::kSourceKind, kConvertGeodetic, page);
+             D().SelectCombo(CToolConvert::kTargetKind, kConvertPlane, page);
+         }},
+    };
+    for (const LANGID lang : {LANG_ID_ENGLISH, LANG_ID_CHINESE}) {
+        RestartIn(lang);
+        const bool en = lang == LANG_ID_ENGLISH;
+        for (const Page& p : pages) {
+            CView* page = ShowPage(p.command, p.view);
+            ASSERT_NE(page, nullptr);
+            if (p.prepare)
+                p.prepare(page);
+            const auto results = [&] {
+                std::vector<std::wstring> texts;
+                for (int id : p.results)
+                    texts.push_back(D().Text(id, page));
+                return texts;
+            };
+            const std::vector<std::wstring> none(p.results.size());
+            for (const Field& f : p.fields)
+                D().SetEditText(f.id, f.good, page);
+            D().Click(p.cal, page);
+            const std::vector<std::wstring> computed = results();
+            ASSERT_EQ(std::count(computed.begin(), computed.end(), L""), 0) << p.view;
+            for (const Field& f : p.fields) {
+                const std::wstring name = en ? f.en : f.zh;
+                SCOPED_TRACE(WideToMb(name));
+                const std::vector<std::pair<std::wstring, std::wstring>> bad{
+                    {L"abc", en ? name + L" is not a number, Please Input Again!" : name + L"不是数字, 请重新输入!"},
+                    {L"12a", en ? name + L" is not a number, Please Input Again!" : name + L"不是数字, 请重新输入!"},
+                    {L"1e999", en ? name + L" is too big: it must be " + f.range + L", Please Input Again!" : L""},
+                    {f.outside, en ? name + L" must be " + f.range + L", Please Input Again!" : L""},
+                };
+                for (const auto& [text, said] : bad) {
+                    D().SetEditText(f.id, text, page);
+                    // A changed field takes the result away at once.
+                    EXPECT_EQ(results(), none) << WideToMb(text);
+                    D().Boxes().Answer(IDOK);
+                    D().Click(p.cal, page);
+                    const std::wstring shown = D().Boxes().Boxes().back().text;
+                    if (!said.empty())
+                        EXPECT_EQ(shown, said);
+                    else  // the Chinese range texts: the name first, the range's bounds in it
+                        EXPECT_EQ(shown.rfind(name, 0), 0u) << WideToMb(shown);
+                    EXPECT_TRUE(D().HasFocus(f.id, page)) << WideToMb(text);
+                    EXPECT_EQ(results(), none) << WideToMb(text);
+                }
+                D().SetEditText(f.id, f.good, page);
+                D().Click(p.cal, page);
+                EXPECT_EQ(results(), computed);
+            }
+        }
+    }
+    // The polar point's angle is packed degrees, minutes and seconds: 60 minutes are no angle.
+    CView* page = ShowPage(ID_TOOL_OFFSET_POINT, 62);
+    ASSERT_NE(page, nullptr);
+    D().SetEditText(Polar::kAngle, L"45.6000", page);
+    D().Boxes().Answer(IDOK);
+    D().Click(Polar::kCal, page);
+    EXPECT_EQ(D().Boxes().Boxes().back().text, L"偏移角必须是ddd.mmss格式的角度, 分和秒小于60, 请重新输入!");
 }
 
 TEST_F(CalcPageTest, PagesInBothLanguages)

@@ -14,6 +14,8 @@
 #include "shell/helpers/ValueRange.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -36,6 +38,8 @@ struct Field {
     UINT message;
     // Done in the dialog before the text is typed (the "Used" box, a list choice).
     std::function<void(UiTestDriver&, CDialog&)> prepare;
+    // A number past what a double holds is called too big, with the range (not "not a number").
+    std::optional<Quantity> saysTooBig = std::nullopt;
 };
 
 void TickUsed(UiTestDriver& d, CDialog& dialog) { d.Click(1131, &dialog); }
@@ -74,7 +78,7 @@ TEST_F(TypedValuesTest, NumbersNoValueCanBeAreRefusedWhereTheyAreTyped)
         {"max PDOP", {{kRecordButton, 165}}, 1066, kBadPdop, {}},
         {"max STD", {{kRecordButton, 165}}, 1067, kBadStd, {}},
         {"interval", {{kRecordButton, 165}}, 1080, kBadInterval, byTime},
-        {"antenna height", {{kRecordButton, 165}, {1098, 170}}, 1081, kBadAntenna, {}},
+        {"antenna height", {{kRecordButton, 165}, {1098, 170}}, 1081, kBadAntenna, {}, Quantity::kAntennaHeight},
     };
     const ParameterSet params = Frame().m_params;
     const CoordSysParams coordSys = Frame().m_coordSys;
@@ -83,7 +87,8 @@ TEST_F(TypedValuesTest, NumbersNoValueCanBeAreRefusedWhereTheyAreTyped)
     const std::vector<std::wstring> all{L"1e999", L"-1e999", L"NaN", L"inf", L"-Infinity", L" 2e400m"};
     for (const Field& f : fields) {
         const bool first = &f == &fields.front();
-        for (const std::wstring& text : first ? all : std::vector<std::wstring>{L"1e999", L"nan"}) {
+        const bool last = &f == &fields.back();
+        for (const std::wstring& text : first || last ? all : std::vector<std::wstring>{L"1e999", L"nan"}) {
             SCOPED_TRACE(std::string(f.what) + " " + WideToMb(text));
             ASSERT_TRUE(Open(f.steps, [&](CDialog& d) {
                 if (f.prepare)
@@ -93,7 +98,10 @@ TEST_F(TypedValuesTest, NumbersNoValueCanBeAreRefusedWhereTheyAreTyped)
                 driver_->Boxes().Answer(IDOK);
                 driver_->Click(IDOK, &d);
                 EXPECT_FALSE(d.HasEnded());
-                EXPECT_EQ(NewBoxes(), std::vector<std::wstring>{LoadStringW(f.message)});
+                const bool nan = text == L"NaN" || text == L"nan";
+                const std::wstring said =
+                    f.saysTooBig && !nan ? TooBigWarning(*f.saysTooBig) : LoadStringW(f.message);
+                EXPECT_EQ(NewBoxes(), std::vector<std::wstring>{said});
                 EXPECT_TRUE(driver_->HasFocus(f.control, &d));
             }));
         }
@@ -281,8 +289,18 @@ TEST_F(TypedValuesTest, EveryNumericEntryKeepsRealValuesAndRefusesAbsurdOnesSayi
         {"stakeout prompt range", kViewNavigation, {{0, 319}}, 1286, Quantity::kDistance, L"1.5m", L"2e6m", {}, IDOK,
          0, true, ID_MAIN_NAVIGATION, kNavOptionCommand},
     };
+    // A calculator names the field it refuses as its page labels it: the group, then the axis.
+    const std::map<std::pair<int, int>, std::pair<UINT, const wchar_t*>> calculatorFields{
+        {{kPolar, 1259}, {7427, L"N"}},   {{kPolar, 1211}, {7428, nullptr}}, {{kPolar, 1212}, {7429, nullptr}},
+        {{kOffset, 1253}, {7424, L"E"}},  {{kMeet, 1249}, {7423, L"N"}},     {{kConvert, 1192}, {7430, L"x"}},
+        {{kConvert, 1193}, {7430, L"h"}},
+    };
     for (const NumericEntry& e : entries) {
-        const std::wstring warning = e.ownMessage ? LoadStringW(e.ownMessage) : RangeWarning(e.kind);
+        std::wstring warning = e.ownMessage ? LoadStringW(e.ownMessage) : RangeWarning(e.kind);
+        if (const auto field = calculatorFields.find({e.view, e.control}); field != calculatorFields.end()) {
+            const auto& [group, axis] = field->second;
+            warning = RangeWarning(e.kind, LoadStringW(group) + (axis ? std::wstring(L" ") + axis : std::wstring()));
+        }
         for (const bool absurd : {true, false}) {
             const std::wstring& text = absurd ? e.absurd : e.real;
             SCOPED_TRACE(std::string(e.what) + " " + WideToMb(text));

@@ -52,7 +52,7 @@ TEST(IntersectLines, DegenerateLinesGiveAStatusAndLeaveTheResult)
         {{0, 0}, {2, 2}, {4, 4}, {7, 7}, CalcStatus::ParallelLines},           // one line twice
         {{3380000, 500000}, {3380300, 500400}, {3380001, 500000}, {3380601, 500800}, CalcStatus::ParallelLines},
         {{1, 1}, {1, 1}, {0, 0}, {5, 6}, CalcStatus::ZeroLengthLine},
-        {{0, 0}, {5, 6}, {2, 3}, {2, 3}, CalcStatus::ZeroLengthLine},
+        {{0, 0}, {5, 6}, {2, 3}, {2, 3}, CalcStatus::ZeroLengthSecondLine},
     };
     for (const auto& c : cases) {
         GridPoint kept{123, 456};

@@ -1,6 +1,7 @@
 #include "tools/calib/ToolConvert.h"
 
 #include "datastore/TextHygiene.h"
+#include "platform/base/Resources.h"
 #include "platform/ui/ComboBox.h"
 #include "tools/ToolInput.h"
 #include "platform/ui/RuntimeClass.h"
@@ -12,12 +13,8 @@
 
 namespace {
 constexpr UINT kStrBadNameOrCode = 7400;
-constexpr UINT kStrBadNorth = 7401;
-constexpr UINT kStrBadEast = 7402;
-constexpr UINT kStrBadLatitude = 7403;
-constexpr UINT kStrBadLongitude = 7404;
-constexpr UINT kStrBadHeight = 7405;
 constexpr UINT kStrNoResult = 437;
+constexpr UINT kStrSource = 7430;
 
 const wchar_t* const kLabels[3][3] = {{L"x:", L"y:", L"h:"}, {L"B:", L"L:", L"H:"}, {L"X:", L"Y:", L"Z:"}};
 } // namespace
@@ -30,6 +27,7 @@ void CToolConvert::OnInitialUpdate()
     if (auto* combo = static_cast<CComboBox*>(GetDlgItem(kTargetKind)))
         combo->SetCurSel(kConvertPlane);
     SetLabels();
+    SetResultFields({kSource[0], kSource[1], kSource[2]}, {kTarget[0], kTarget[1], kTarget[2]});
 }
 
 int CToolConvert::Kind(int combo) const
@@ -52,8 +50,11 @@ BOOL CToolConvert::OnCommand(WPARAM wParam, LPARAM lParam)
     const UINT id = LOWORD(wParam);
     if ((id == kSourceKind || id == kTargetKind) && HIWORD(wParam) == CBN_SELCHANGE) {
         SetLabels();
+        ClearResult();  // a result in the other form, or of the other kind of source
         return TRUE;
     }
+    if (TakeInputChange(wParam))
+        return TRUE;
     switch (id) {
     case kFind: Find(); return TRUE;
     case kConvert: Convert(); return TRUE;
@@ -78,25 +79,26 @@ void CToolConvert::Find()
 
 bool CToolConvert::ReadSource(int kind, double value[3])
 {
-    if (kind == kConvertGeodetic) {
-        if (!ReadDmsText(Text(kSource[0]), 90, value[0]))
-            return Refuse(kSource[0], kStrBadLatitude);
-        if (!ReadDmsText(Text(kSource[1]), 360, value[1]))
-            return Refuse(kSource[1], kStrBadLongitude);
-    } else if (!ReadNumber(kSource[0], kStrBadNorth, Quantity::kGridCoordinate, value[0]) ||
-               !ReadNumber(kSource[1], kStrBadEast, Quantity::kGridCoordinate, value[1])) {
-        return false;
-    }
+    // Each field named by the label it has for the source's kind ("Source B").
+    const bool geodetic = kind == kConvertGeodetic;
+    const Quantity first = geodetic ? Quantity::kLatitude : Quantity::kGridCoordinate;
+    const Quantity second = geodetic ? Quantity::kLongitude : Quantity::kGridCoordinate;
     // A geocentric source's third number is Z, not a height.
-    return ReadNumber(kSource[2], kStrBadHeight, kind == kConvertGeocentric ? Quantity::kGridCoordinate : Quantity::kHeight,
-                      value[2]);
+    const Quantity third = kind == kConvertGeocentric ? Quantity::kGridCoordinate : Quantity::kHeight;
+    const Quantity quantities[3] = {first, second, third};
+    for (int i = 0; i < 3; ++i) {
+        const std::wstring label = kLabels[kind][i];
+        const std::wstring axis = label.substr(0, label.size() - 1);
+        if (!ReadField({kSource[i], kStrSource, axis.c_str(), quantities[i], geodetic && i < 2}, std::nullopt, value[i]))
+            return false;
+    }
+    // Packed ddd.mmss to degrees.
+    return !geodetic || (ReadDmsText(Text(kSource[0]), 90, value[0]) && ReadDmsText(Text(kSource[1]), 360, value[1]));
 }
 
 void CToolConvert::Convert()
 {
     SetLabels();
-    if (Text(kSource[0]).empty())
-        return;
     const int sourceKind = Kind(kSourceKind), targetKind = Kind(kTargetKind);
     double source[3] = {}, target[3] = {};
     if (!ReadSource(sourceKind, source))
@@ -104,7 +106,7 @@ void CToolConvert::Convert()
     ICalibHost* host = CalibHost();
     const CoordSysParams cs = host ? host->CurrentCoordSys() : DefaultCoordSysParams();
     if (!ConvertPoint(m_engine, cs, sourceKind, source, targetKind, target)) {
-        Warn(kStrNoResult);
+        NoResult(LoadStringW(kStrNoResult));
         return;
     }
     std::wstring texts[3];
