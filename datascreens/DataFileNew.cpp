@@ -78,8 +78,10 @@ void CDataFileNew::OnInitialUpdate()
 
 std::wstring CDataFileNew::CurrentFileText() const
 {
+    // Shown rooted, as every device path is: the default project's folder is
+    // named without the leading backslash, a new project's with it.
     const CProject* project = OpenProject();
-    return project ? project->strDataFolder + L"\\" + project->info.strDataFileName : L"";
+    return project ? NormalizeDevicePath(project->strDataFolder + L"\\" + project->info.strDataFileName) : L"";
 }
 
 void CDataFileNew::RefreshList()
@@ -184,7 +186,7 @@ void CDataFileNew::OnNew()
     AddRow(ReadDataFileEntry(path));
     m_list.EnsureVisible(m_list.GetItemCount() - 1, FALSE);
     m_list.SetFocus();
-    m_strCurrentFile = path;
+    m_strCurrentFile = NormalizeDevicePath(path);
     UpdateData(FALSE);
     MessageBoxW(GetSafeHwnd(), LoadStringW(kStrCreated), LoadStringW(kStrTip), MB_OK | MB_ICONINFORMATION);
 }

@@ -248,6 +248,23 @@ std::vector<std::string> CDataFileStore::UnparsedLineBytes() const {
     return unparsed_.AsBytes();
 }
 
+namespace {
+// The vertex and antenna height in memory become what the record line holds (its
+// position, height and antenna to the line's decimals), so that the record reads
+// the same in the run that stored it as after a restart. The grid place stays.
+void TakeWhatTheLineHolds(CFeature& f, const std::wstring& line) {
+    SogLineData stored;
+    const std::wstring_view text(line.data(), line.size() >= 2 ? line.size() - 2 : 0);  // without CR LF
+    if (f.vertices.empty() || !ParseSogLine(text, stored)) return;
+    StoredVertex& v = f.vertices.back();
+    stored.record.north = v.north;
+    stored.record.east = v.east;
+    stored.record.up = v.up;
+    v = stored.record;
+    f.attributes.antennaHeight = stored.attributes.antennaHeight;
+}
+}  // namespace
+
 bool CDataFileStore::AppendCurrentFeature(bool append) {
     Settle();
     if (!current_) return false;
@@ -267,7 +284,9 @@ bool CDataFileStore::AppendCurrentFeature(bool append) {
     if (epochBuffer.AverageSolution(average)) {
         SetPointIndex(average, pointIndex);
         f.PutVertex(average, append);
-        ok = AppendText(FormatSogLine(f.attributes, pointIndex, average));
+        const std::wstring line = FormatSogLine(f.attributes, pointIndex, average);
+        TakeWhatTheLineHolds(f, line);
+        ok = AppendText(line);
     }
     if (ok && !backupFailure.empty() && lastWriteWarning_.empty()) lastWriteWarning_ = backupFailure;
     epochBuffer.Clear();

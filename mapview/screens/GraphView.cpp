@@ -103,12 +103,12 @@ void CGraphView::OnDraw(DC* dc)
         measure_.clear();
         measureLabels_.clear();
         measureTexts_.clear();
-        if (backgroundsLoaded_) {
-            engine_->SetClientRect(Client());
-            // Another engine sharing the view settings (navigation) may have moved them.
-            if (!engine_->RenderedViewIsCurrent()) engine_->Render();
-            engine_->Blit(*dc, 0, 0);
-        }
+        // Before the backgrounds load (two seconds after the map is first shown) the picture is
+        // still the whole map's: its background colour, north arrow and scale bar under the data.
+        engine_->SetClientRect(Client());
+        // Another engine sharing the view settings (navigation) may have moved them.
+        if (!engine_->RenderedViewIsCurrent()) engine_->Render();
+        engine_->Blit(*dc, 0, 0);
     }
     if (g_host) {
         CDataFileStore& store = g_host->OpenDataFile();

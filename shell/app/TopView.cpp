@@ -9,6 +9,8 @@
 #include "shell/app/MainFrame.h"
 #include "shell/app/StatusLineText.h"
 #include "shell/app/ViewTable.h"
+#include "receiver/SolutionRecord.h"
+#include "shell/helpers/LiveText.h"
 
 #include <cmath>
 
@@ -43,7 +45,8 @@ void CTopView::OnInitialUpdate()
     for (CColorLabel* l : {&m_residual, &m_sats, &m_elapsed, &m_count, &m_link})
         SetUpLabel(*l, 20);
     SetUpLabel(m_status, 22);
-    m_status.SetWindowText(LoadStringW(IDS_NONE));
+    // Before the first fix the status reads as a fix without a position does: one text.
+    m_status.SetWindowText(LiveString(kStrStatusNone, L"None"));
     m_menuButton.SetMenu(IDR_MAIN_MENU);
     m_menuBitmap = SectionOf(3).bitmap;
     m_menuButton.SetBitmap(m_menuBitmap);

@@ -150,6 +150,37 @@ TEST_F(MapViewTest, TheEnglishMapHasItsOwnNorthLetter)
     EXPECT_TRUE(MatchesGolden("map_view_en.png", ViewOnScreen()));
 }
 
+// The first picture after the map is first shown, before the backgrounds load, is the whole map's:
+// its background colour under the data, the north arrow and the scale bar, as they stand later.
+TEST_F(MapViewTest, TheFirstPictureIsTheWholePicture)
+{
+    Start();
+    ASSERT_TRUE(StorePointRecord(Frame(), L"P7", 3000060, 500180));
+    ASSERT_TRUE(Frame().SwitchToView(11));
+    PumpUntilIdle();
+    const RECT r = ViewOnScreen();
+    const auto picture = [&](const RECT& part) {
+        std::vector<uint32_t> pixels;
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                pixels.push_back(ScreenSurface()->At(x, y));
+        return pixels;
+    };
+    // The north arrow stands in the top-right corner, the scale bar in the bottom-right one.
+    const RECT north{r.right - 32, r.top, r.right, r.top + 74};
+    const RECT scale{r.right - 110, r.bottom - 48, r.right, r.bottom - 18};
+    const std::vector<uint32_t> firstNorth = picture(north), firstScale = picture(scale);
+    const uint32_t back = PixelFromColor(Frame().m_graphPar.GetBackColor());
+    EXPECT_EQ(ScreenSurface()->At(r.left + 2, r.top + 2), back);
+    EXPECT_EQ(ScreenSurface()->At((r.left + r.right) / 2, r.bottom - 4), back);
+    EXPECT_NE(std::find(firstNorth.begin(), firstNorth.end(), PixelFromColor(RGB(38, 98, 222))), firstNorth.end());
+    EXPECT_GT(std::count_if(firstScale.begin(), firstScale.end(), [&](uint32_t p) { return p != back; }), 100);
+    AdvanceClock(2100);
+    PumpUntilIdle();
+    EXPECT_EQ(picture(north), firstNorth);
+    EXPECT_EQ(picture(scale), firstScale);
+}
+
 // Short steps put a segment's middle next to the total at its end: each label stands beside its point
 // in a box of its own text's size that meets no other.
 TEST_F(MapViewTest, MeasuringLabelsNeverRunTogether)

@@ -355,7 +355,8 @@ TEST_F(ProjectTest, AFileThatCannotBeOpenedLeavesTheCurrentOne)
     EXPECT_EQ(boxes.back().text, LoadStringW(519) + L"Gone.sog" + LoadStringW(202) + L"!");
     EXPECT_EQ(Frame().m_project.info.strDataFileName, L"PLProject.sog");
     EXPECT_EQ(Frame().m_dataFile.FilePath(), L"Application Data\\PLProject\\Data\\PLProject.sog");
-    EXPECT_EQ(D().Text(CDataFileNew::kCurrentFile, Page()), L"Application Data\\PLProject\\Data\\PLProject.sog");
+    // Shown rooted, as a new project's is.
+    EXPECT_EQ(D().Text(CDataFileNew::kCurrentFile, Page()), L"\\Application Data\\PLProject\\Data\\PLProject.sog");
     // Refresh codes other than 4 leave the page as it is.
     const auto rows = Rows();
     Page()->SendMessage(0x729, 0, 1);

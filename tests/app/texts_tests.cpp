@@ -19,7 +19,7 @@ struct LanguageTexts {
     const char* name;
     const wchar_t* status;          // the status section
     const wchar_t* project;         // the project section
-    const wchar_t* none;            // no fix
+    const wchar_t* none;            // no fix, before the first and in a fix without a position alike
     const wchar_t* disconnect;      // link label at start with external corrections
     const wchar_t* portClosed;
     std::vector<std::wstring> mainMenu;
@@ -27,9 +27,9 @@ struct LanguageTexts {
 };
 
 const LanguageTexts kLanguages[] = {
-    {LANG_ID_CHINESE, "Chinese", L"状态", L"项目", L"无", L"断开", L"端口已关闭",
+    {LANG_ID_CHINESE, "Chinese", L"状态", L"项目", L"无解", L"断开", L"端口已关闭",
      {L"地图", L"项目", L"导航", L"状态", L"设置", L"工具", L"退出"}, L"外部数据"},
-    {LANG_ID_ENGLISH, "English", L"Status", L"Project", L"NONE", L"Disconnect", L"Port is Closed",
+    {LANG_ID_ENGLISH, "English", L"Status", L"Project", L"None", L"Disconnect", L"Port is Closed",
      {L"Map", L"Project", L"Navigation", L"Status", L"Setup", L"Tool", L"Exit"}, L"External Data"},
 };
 

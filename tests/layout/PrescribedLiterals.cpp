@@ -28,8 +28,6 @@ const std::vector<PrescribedLiteral>& PrescribedLiterals()
         // English screens.
         {en, 173, 1109, L"\u4E0D\u53D1\u9001",
          "the interval list's first entry (do not send) is the same Chinese text in both languages"},
-        {en, 359, 1315, L"\u57DF", "the property list's column titles (field, value) are Chinese in both languages"},
-        {en, 359, 1315, L"\u503C", "the property list's column titles (field, value) are Chinese in both languages"},
     };
     return table;
 }

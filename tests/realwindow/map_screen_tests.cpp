@@ -6,6 +6,7 @@
 
 #include "mapview/screens/GraphDXFDlg.h"
 #include "mapview/screens/GraphImageSetDlg.h"
+#include "platform/gdi/SysColors.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Screen.h"
 #include "shell/app/MainFrame.h"
@@ -35,8 +36,8 @@ protected:
         PumpUntilIdle();
         Frame().SubMenuView()->GetWindowRect(&bar_);
         barPicture_ = Crop(*ScreenSurface(), bar_);
-        // Here the map has not read its backgrounds: its view is empty.
-        emptyMap_ = ScreenSurface()->At(kInTheMap.x, kInTheMap.y);
+        // The grey of a form, which the map's picture never is.
+        formGrey_ = PixelFromColor(GetSysColor(COLOR_BTNFACE));
         options_ = ShowMenu(D().Find(IDC_SUB_MAP_OPTION, Frame().SubMenuView()));
         layers_ = ShowMenu(D().Find(IDC_SUB_LAYER, Frame().SubMenuView()));
         optionsButton_ = RectOf(IDC_SUB_MAP_OPTION, Frame().SubMenuView());
@@ -68,17 +69,20 @@ protected:
         return program.WaitToShow(barPicture_, bar_, "map-bar");
     }
 
-    // The map draws its picture once it has read its backgrounds, a moment after
-    // its view shows empty: the part `area` of that picture, once it holds still.
+    // The map's picture, the part `area` of it, once it holds still: its first picture is
+    // already whole, and it reads its backgrounds (moving its view by a pixel) two seconds
+    // after it shows, so the picture must stay the same over more than that.
     Surface MapPicture(ProgramInWindow& program, const RECT& area)
     {
         Surface shot, map;
+        int still = 0;
         const bool drawn = PollFor(kShowSeconds, [&] {
             const Surface last = map;
             if (!program.Capture(shot))
                 return false;
             map = Crop(shot, area);
-            return shot.At(kInTheMap.x, kInTheMap.y) != emptyMap_ && map == last;
+            still = map == last ? still + 1 : 0;
+            return shot.At(kInTheMap.x, kInTheMap.y) != formGrey_ && still >= 6;
         }, 500);
         EXPECT_TRUE(drawn) << "the map drew nothing; last picture " << program.Keep(shot, "no-map");
         return map;
@@ -129,7 +133,7 @@ protected:
     ShownMenu mainMenu_, options_, layers_;
     RECT mainButton_{}, bar_{}, optionsButton_{}, layersButton_{};
     Surface barPicture_;
-    uint32_t emptyMap_ = 0;
+    uint32_t formGrey_ = 0;
     std::unique_ptr<VirtualDisplay> display_;
     std::unique_ptr<ProgramInWindow> program_;
 };

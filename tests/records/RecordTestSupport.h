@@ -61,7 +61,7 @@ public:
 
     // A differential 3D fix at `second` after kTow, `north` and `east` metres off the place.
     static sim::Bytes FixAt(int second, double pdop, double north = 0.0, double east = 0.0, uint16_t mode = 4,
-                            float sigma = 0.02f)
+                            float sigma = 0.02f, float height = 50.0f)
     {
         sim::DopFields dop;
         dop.trackedMask = 0xFFF;
@@ -74,7 +74,7 @@ public:
         pos.secondsOfWeek = kTow + second;
         pos.latitude = kLat + north / 111000.0;
         pos.longitude = kLon + east / (111000.0 * std::cos(kLat * M_PI / 180.0));
-        pos.height = 50.0f;
+        pos.height = height;
         pos.residualSigma = sigma;
         pos.navMode = mode;
         // The decoder takes every fourth DOP block only.
@@ -93,9 +93,9 @@ public:
                        static_cast<LPARAM>(bytes.size()));
     }
     // A good fix `north` metres north of the place.
-    void FeedFix(int second, double north = 0.0, double east = 0.0, float sigma = 0.02f)
+    void FeedFix(int second, double north = 0.0, double east = 0.0, float sigma = 0.02f, float height = 50.0f)
     {
-        Feed(FixAt(second, 1.0, north, east, 4, sigma));
+        Feed(FixAt(second, 1.0, north, east, 4, sigma, height));
     }
     // Types into an editable combo; a tap on a bare spot of the dialog closes its list.
     void TypeIntoCombo(int id, const std::wstring& text, CDialog& dialog)

@@ -136,8 +136,9 @@ protected:
         SetRecording();
     }
     std::wstring Text(UINT id) const { return LoadStringW(id); }
-    // The residual the stored fixes report.
+    // The residual and the height the stored fixes report.
     float fixSigma_ = 0.02f;
+    float fixHeight_ = 50.0f;
 
     // A new element by the store key: the record dialog collects the fix at
     // `second` (`north`, `east` metres off the place), the create dialog gets
@@ -149,7 +150,7 @@ protected:
         using Rec = CDataFileRecordCorDlg;
         using Create = CDataFileRecordCreateDlg;
         D().OnNextDialog(Rec::kTemplate, [=, this](CDialog& rec) {
-            FeedFix(second, north, east, fixSigma_);
+            FeedFix(second, north, east, fixSigma_, fixHeight_);
             if (collected)
                 collected(rec);
             D().OnNextDialog(Create::kTemplate, [=, this](CDialog& c) {

@@ -11,6 +11,7 @@
 #include "shell/config/ConfigDialogs.h"
 
 #include <filesystem>
+#include <sstream>
 
 namespace {
 using Browser = CDataFileRecordLookoverDlg;
@@ -157,6 +158,39 @@ TEST_P(BrowseTruthTest, TheCoordinateLibraryFollowsARenamedAndADeletedPoint)
     // The hand-typed P2 and the renamed copies stay as they were.
     EXPECT_EQ(Lines(library), std::vector<std::string>(renamed.begin(), renamed.begin() + 3));
     EXPECT_EQ(Lines(library)[0], "P2,100.000,200.000,5.000,,0,2,");
+}
+
+// A point's "h" is the height the data file keeps less the antenna height it keeps, to their
+// millimetres: the same in the run that stored it as after a restart.
+TEST_P(BrowseTruthTest, AStoredPointShowsTheHeightItsFileKeepsBeforeAndAfterARestart)
+{
+    // Both past the file's three decimals: an antenna as a settings file may hold it, a height as a receiver gives it.
+    Frame().m_params.m_RecordPar.AntPar.dHgt = 1.2346;
+    fixHeight_ = 50.0004f;
+    StoreElement(kFormPoint, L"P1", 0, 0, 0);
+    const std::vector<std::string> line = [&] {
+        std::vector<std::string> fields;
+        std::istringstream parts(ReadDeviceFile(Frame().m_dataFile.FilePath()));
+        for (std::string field; std::getline(parts, field, ',');)
+            fields.push_back(field);
+        return fields;
+    }();
+    ASSERT_GT(line.size(), 8u);
+    // Gauss-Kruger on WGS-84 without a vertical block: h is the ellipsoidal height less the antenna.
+    const std::wstring kept = FormatW(L"%.3f", std::stod(line[6]) - std::stod(line[7]));
+    EXPECT_EQ(kept, L"48.765");
+    const auto shown = [&] {
+        std::wstring h;
+        Browse([&](CDialog& b) {
+            const int row = RowOf(b, L"P1");
+            ASSERT_GE(row, 0);
+            h = D().Get<CListCtrl>(Browser::kList, &b)->GetItemText(row, Browser::kColHeight);
+        });
+        return h;
+    };
+    EXPECT_EQ(shown(), kept);
+    Restart();
+    EXPECT_EQ(shown(), kept);
 }
 
 TEST_P(BrowseTruthTest, TheDataFilePageShowsTheSizeTheFileHasNow)
