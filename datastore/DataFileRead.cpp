@@ -14,8 +14,11 @@ struct CDataFileStore::PendingRead {
     bool ended = false;            // under mutex
     std::function<void()> notify;  // under mutex
     bool ok = false;               // the worker's, read after the join
+    std::atomic<int> percent{0};   // how much of the file the worker has read
     std::thread worker;
 };
+
+int CDataFileStore::LoadPercent() const { return pending_ ? pending_->percent.load() : 100; }
 
 CDataFileStore::CDataFileStore(const RecordPar* recordSettings) : epochBuffer(recordSettings) {}
 
@@ -32,6 +35,7 @@ bool CDataFileStore::StartLoad(const std::wstring& path, CGraph* display, std::f
     auto pending = std::make_unique<PendingRead>();
     pending->installed = std::move(installed);
     PendingRead* p = pending.get();
+    p->read.readPercent_ = &p->percent;
     p->worker = std::thread([p, path, display, gate = s_beforeBackgroundRead, prepare = std::move(prepare)] {
         if (gate) gate();
         p->ok = p->read.Load(path, display);
@@ -57,6 +61,12 @@ void CDataFileStore::NotifyWhenRead(std::function<void()> done)
     {
         std::lock_guard lock(pending_->mutex);
         if (!pending_->ended) {
+            // Each caller that asked is told, the earlier first.
+            if (pending_->notify)
+                done = [first = std::move(pending_->notify), then = std::move(done)] {
+                    first();
+                    then();
+                };
             pending_->notify = std::move(done);
             return;
         }

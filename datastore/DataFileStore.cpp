@@ -209,7 +209,10 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
             current->vertices.push_back(data.record);
     };
 
+    size_t counted = 0;
     while (lines.Next()) {
+        if (readPercent_ && ++counted % 4096 == 0 && lines.FileSize() > 0)
+            readPercent_->store(static_cast<int>(lines.Offset() * 100 / lines.FileSize()));
         const std::wstring_view raw = lines.Text();
         std::string_view bytes = lines.Bytes();
         if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);

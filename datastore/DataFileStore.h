@@ -3,6 +3,7 @@
 // system, its attribute templates and the epoch buffer of the vertex being
 // measured.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,9 +98,11 @@ public:
                    std::function<void(CDataFileStore& read)> prepare = nullptr);
     // Whether a read started by StartLoad has not been taken in yet.
     bool LoadPending() const { return pending_ != nullptr; }
+    // How much of the file a pending read has read, 0 to 100 (100 when none is pending).
+    int LoadPercent() const;
     // Runs `done` on the worker once the read has ended, or at once on the
     // calling thread when it already has; nothing when no read is pending. A
-    // window posting itself a message is what it is for.
+    // window posting itself a message is what it is for. Every `done` given runs.
     void NotifyWhenRead(std::function<void()> done);
     // Waits for a pending read and takes its result in; true when none was
     // pending or it succeeded.
@@ -158,4 +161,6 @@ private:
     std::wstring lastWriteError_;
     std::wstring lastWriteWarning_;
     std::unique_ptr<PendingRead> pending_;
+    // Where a read on a worker says how far it is (the pending read's).
+    std::atomic<int>* readPercent_ = nullptr;
 };

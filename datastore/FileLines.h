@@ -71,6 +71,8 @@ public:
     bool Blank() const;
     // The file's size when it was opened, for sizing what is read into.
     uint64_t FileSize() const { return fileSize_; }
+    // How far into the file the lines handed out so far reach.
+    uint64_t Offset() const { return bufferAt_ + start_; }
 
 private:
     bool Fill();  // reads one more block behind what is buffered; false at the end

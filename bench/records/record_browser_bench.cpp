@@ -148,4 +148,23 @@ void BM_ScrollBrowserByAPage(benchmark::State& state)
     PumpUntilIdle();
 }
 BENCHMARK(BM_ScrollBrowserByAPage)->Unit(benchmark::kMillisecond);
+
+// Closing the browser with OK after one modify: the whole data file of 100,000 vertices is
+// written again (safe rewrite), which the surveyor waits for.
+void BM_CloseBrowserAfterAModify(benchmark::State& state)
+{
+    BenchHost* host = Host();
+    if (!host) {
+        state.SkipWithError("no scratch device root");
+        return;
+    }
+    host->store.SetFilePath(L"\\Bench.sog");
+    for (auto _ : state)
+        if (!host->store.Save()) {
+            state.SkipWithError("not written");
+            return;
+        }
+}
+BENCHMARK(BM_CloseBrowserAfterAModify)->Unit(benchmark::kMillisecond);
 }  // namespace
+

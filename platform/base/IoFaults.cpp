@@ -18,6 +18,7 @@ struct FaultState {
     std::mutex mutex;
     bool armed = false;
     std::string pathFilter;
+    std::string spared;
     uint64_t failAtByte = UINT64_MAX;
     int byteErr = 0;
     uint64_t failWriteCall = 0;
@@ -51,7 +52,14 @@ std::string FdPath(int fd)
 
 bool Applies(const FaultState& s, const std::string& path)
 {
-    return s.pathFilter.empty() || path.find(s.pathFilter) != std::string::npos;
+    return (s.pathFilter.empty() || path.find(s.pathFilter) != std::string::npos) &&
+           (s.spared.empty() || path.find(s.spared) == std::string::npos);
+}
+
+// The descriptor's path, when a filter needs it.
+std::string FilteredPath(const FaultState& s, int fd)
+{
+    return s.pathFilter.empty() && s.spared.empty() ? std::string() : FdPath(fd);
 }
 
 bool ReadOnly(const std::string& path)
@@ -87,7 +95,7 @@ ssize_t Write(int fd, const void* data, size_t size)
         return ::write(fd, data, size);
     FaultState& s = State();
     std::unique_lock lock(s.mutex);
-    if (!s.armed || !Applies(s, s.pathFilter.empty() ? std::string() : FdPath(fd))) {
+    if (!s.armed || !Applies(s, FilteredPath(s, fd))) {
         lock.unlock();
         return ::write(fd, data, size);
     }
@@ -123,7 +131,7 @@ int Fsync(int fd)
     if (g_armed.load(std::memory_order_acquire)) {
         FaultState& s = State();
         std::lock_guard lock(s.mutex);
-        if (s.armed && s.fsyncErr != 0 && Applies(s, s.pathFilter.empty() ? std::string() : FdPath(fd))) {
+        if (s.armed && s.fsyncErr != 0 && Applies(s, FilteredPath(s, fd))) {
             errno = s.fsyncErr;
             return -1;
         }
@@ -198,6 +206,7 @@ IoFaultInjector::IoFaultInjector()
     std::lock_guard lock(s.mutex);
     s.armed = true;
     s.pathFilter.clear();
+    s.spared.clear();
     s.failAtByte = UINT64_MAX;
     s.failWriteCall = 0;
     s.fsyncErr = s.folderFsyncErr = s.renameErr = s.openErr = 0;
@@ -263,6 +272,12 @@ void IoFaultInjector::OnlyPathsContaining(std::string hostText)
 {
     std::lock_guard lock(State().mutex);
     State().pathFilter = std::move(hostText);
+}
+
+void IoFaultInjector::SparePathsContaining(std::string hostText)
+{
+    std::lock_guard lock(State().mutex);
+    State().spared = std::move(hostText);
 }
 
 uint64_t IoFaultInjector::BytesWritten() const

@@ -48,6 +48,8 @@ public:
     void FailOpenForWrite(int err = 13 /*EACCES*/);
     // Only host paths containing this text count and fail (default: all).
     void OnlyPathsContaining(std::string hostText);
+    // Host paths containing this text never fail (a log kept writable, say).
+    void SparePathsContaining(std::string hostText);
 
     uint64_t BytesWritten() const;
     uint64_t WriteCalls() const;

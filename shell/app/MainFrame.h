@@ -279,6 +279,10 @@ private:
     // A large data file opened from the menu: read on a worker while the window
     // answers; true once the store holds it.
     bool ReadDataFileAnswering(const std::wstring& sog);
+    // Waits for the data file's read on the worker in the "Read File" window (the
+    // file and how much of it is read), as the map's backgrounds are waited for;
+    // false when the program is ending meanwhile.
+    bool WaitForDataFileRead();
     // Tells of the lines of the open data file that gave no record.
     void SayUnreadLines(const std::wstring& path);
     // Lends the data-file screens the project and the data-file services.

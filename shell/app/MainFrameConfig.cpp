@@ -81,19 +81,22 @@ void CMainFrame::ApplyCoordSys(const CoordSysParams& params)
 {
     CCoordSysFile file;
     file.Params() = params;
-    if (!m_project.strLogFile.empty() && m_project.WriteLog(L"Set Convert Coordinate System Parameter:") &&
-        !file.Write(m_project.strLogFile, 0))
-        MessageBoxW(GetSafeHwnd(), LoadStringW(kStrNotWritten) + m_project.strLogFile + L" " + file.LastError(), L"Warning",
-                    MB_OK | MB_ICONWARNING);
     m_project.coordSysFile.Params() = params;
     const std::wstring projectPath =
         m_project.strFolder.empty() ? std::wstring() : m_project.strFolder + L"\\" + m_project.strName + L".par";
+    bool written = true;
     for (const std::wstring& path : {projectPath, file.CurrentPath()}) {
         if (path.empty() || file.Write(path, 1))
             continue;
+        written = false;
         MessageBoxW(GetSafeHwnd(), LoadStringW(kStrNotWritten) + path + L" " + file.LastError(), L"Warning",
                     MB_OK | MB_ICONWARNING);
     }
+    // The log says what the files hold: a system they do not keep is not logged as set.
+    if (written && !m_project.strLogFile.empty() && m_project.WriteLog(L"Set Convert Coordinate System Parameter:") &&
+        !file.Write(m_project.strLogFile, 0))
+        MessageBoxW(GetSafeHwnd(), LoadStringW(kStrNotWritten) + m_project.strLogFile + L" " + file.LastError(), L"Warning",
+                    MB_OK | MB_ICONWARNING);
     // The fix road converts with the engine: the next fix is in the new grid.
     InstallCoordSys(params);
 }

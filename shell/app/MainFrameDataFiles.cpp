@@ -2,6 +2,7 @@
 // project, and the grid coordinates of the loaded records.
 #include "shell/app/MainFrame.h"
 
+#include "mapview/dialogs/GraphDXFProgressDlg.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 
 namespace {
 constexpr UINT kStrNothingReadable = 8550, kStrLinesNotRead = 8551, kStrOpenDataFile = 519;
@@ -177,6 +179,34 @@ bool CMainFrame::ReadDataFileAnswering(const std::wstring& sog)
     if (quit)
         PostQuitMessage(static_cast<int>(exitCode));
     return ok;
+}
+
+bool CMainFrame::WaitForDataFileRead()
+{
+    if (!m_dataFile.LoadPending())
+        return true;
+    // The frame is disabled while the window shows: what is tapped meanwhile goes nowhere.
+    CGraphDXFProgressDlg progress;
+    if (!progress.Create(this))
+        return true;  // the store waits for the read itself
+    progress.SetRange(0, 100);
+    progress.SetText(m_dataFile.FilePath());
+    progress.ShowWindow(SW_SHOW);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    const HWND self = GetSafeHwnd();
+    m_dataFile.NotifyWhenRead([ended, self] {
+        *ended = true;
+        PostMessageW(self, WM_NULL, 0, 0);
+    });
+    // The bar moves at every message, the frame's one-second tick among them.
+    while (!*ended && !progress.QuitRequested()) {
+        progress.SetPos(m_dataFile.LoadPercent());
+        if (!*ended && !progress.QuitRequested())
+            WaitMessage();
+    }
+    const bool quit = progress.QuitRequested();
+    progress.DestroyWindow();
+    return !quit;
 }
 
 void CMainFrame::SayUnreadLines(const std::wstring& path)

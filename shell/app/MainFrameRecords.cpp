@@ -51,6 +51,9 @@ private:
 
 void CMainFrame::ShowRecordBrowser()
 {
+    // A data file still being read at start: the browser opens once it is in.
+    if (!WaitForDataFileRead())
+        return;
     FrameRecordBrowseHost host(*this);
     CDataFileRecordLookoverDlg dlg(host, this);
     dlg.m_nViewIndex = m_recordBrowseView;

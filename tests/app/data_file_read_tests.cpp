@@ -5,12 +5,15 @@
 // one leaves the store as it was, and a store destroyed while reading waits.
 #include "AppTestEnv.h"
 
+#include "datascreens/browse/RecordLookoverDlg.h"
 #include "datastore/SogLine.h"
+#include "mapview/dialogs/GraphDXFProgressDlg.h"
 #include "mapview/MapMessages.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Text.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/ui/ListCtrl.h"
 #include "shell/app/MainFrame.h"
 
 #include <condition_variable>
@@ -18,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
+#include <chrono>
 
 namespace {
 const std::wstring kSog = L"\\Application Data\\PLProject\\Data\\PLProject.sog";
@@ -140,6 +145,53 @@ TEST_F(DataFileReadTest, TheWindowComesUpBeforeTheReadAndTheMapShowsTheRecordsOn
     ExpectGrid(*store.GetFeature(0), 1);
     ExpectGrid(*store.GetFeature(299), 300);
     EXPECT_EQ(store.FilePath(), L"Application Data\\PLProject\\Data\\PLProject.sog");
+}
+
+// The record browser asked for while the file is read waits in the "Read File" window (the
+// file's name, the frame taking no taps), as the map's backgrounds do, then opens with every record.
+TEST_F(DataFileReadTest, TheBrowserAskedForDuringTheReadShowsTheWaitThenEveryRecord)
+{
+    ReadGate gate;
+    StartOn(PointLines(1, 300));
+    ASSERT_TRUE(Frame().m_dataFile.LoadPending());
+    std::wstring shownFile;
+    bool frameTookTaps = true;
+    SetMessageObserver([&](HWND hwnd, UINT, WPARAM, LPARAM) {
+        auto* progress = dynamic_cast<CGraphDXFProgressDlg*>(CWnd::FromHandle(hwnd));
+        if (!progress || !shownFile.empty() || !progress->IsWindowVisible())
+            return;
+        shownFile = progress->GetDlgItem(CGraphDXFProgressDlg::kFile)->GetWindowText();
+        frameTookTaps = Frame().IsWindowEnabled() != FALSE;
+        gate.Open();  // the read goes on only once the wait shows
+    });
+    // A browser that waited for the read without the window would wait for ever: after a generous
+    // while the read is let go, and the test fails below instead of hanging.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool over = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(60), [&] { return over; }))
+            gate.Open();
+    });
+    UiTestDriver driver;
+    int rows = -1;
+    driver.OnNextDialog(CDataFileRecordLookoverDlg::kTemplate, [&](CDialog& d) {
+        rows = driver.Get<CListCtrl>(CDataFileRecordLookoverDlg::kList, &d)->GetItemCount();
+        driver.Click(IDOK, &d);
+    });
+    ChooseCommand(driver, Frame(), ID_MAIN_TOOL, 33057);
+    SetMessageObserver(nullptr);
+    {
+        std::lock_guard lock(mutex);
+        over = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    EXPECT_EQ(NormalizeDevicePath(shownFile), kSog);
+    EXPECT_FALSE(frameTookTaps);
+    EXPECT_EQ(rows, 300);
+    EXPECT_TRUE(Frame().IsWindowEnabled());
 }
 
 TEST_F(DataFileReadTest, ARecordStoredDuringTheReadLandsAfterTheFilesRecords)

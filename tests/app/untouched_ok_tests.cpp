@@ -9,6 +9,7 @@
 
 #include "geodesy/CoordSysFile.h"
 #include "mapview/engine/BackgroundSetFile.h"
+#include "platform/base/IoFaults.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/Button.h"
 #include "shell/app/MainFrame.h"
@@ -25,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -209,10 +211,34 @@ protected:
         return files;
     }
 
-    // Puts the device back as it was prepared and starts the program on it again.
-    void PutBack()
+    // The operation logs of the device, with their texts.
+    Files Logs() const
+    {
+        Files logs;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_regular_file(ec) && it->path().extension() == ".log") {
+                std::ifstream in(it->path(), std::ios::binary);
+                std::ostringstream bytes;
+                bytes << in.rdbuf();
+                logs[it->path().string()] = bytes.str();
+            }
+        return logs;
+    }
+
+    // Puts the device back as it was prepared and starts the program on it again;
+    // with `logs`, the operation logs too.
+    void PutBack(const Files* logs = nullptr)
     {
         Stop();
+        if (logs) {
+            for (const auto& [path, bytes] : Logs())
+                if (!logs->count(path))
+                    std::filesystem::remove(path);
+            for (const auto& [path, bytes] : *logs)
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        }
         const Files now = Snapshot();
         for (const auto& [path, bytes] : now)
             if (!baseline_.count(path))
@@ -312,16 +338,36 @@ protected:
         std::vector<int> buttons;  // the push buttons of the last dialog (when exploring)
         bool refused = false;      // the untouched OK kept a dialog open
         bool hasOk = false;        // the last dialog has an OK button
+        std::vector<UINT> trapped; // dialogs still open after the presses a person gives them
     };
+
+    // How a trial leaves each dialog on its way, the innermost first.
+    using Leave = std::function<void(UiTestDriver&, CDialog&, size_t level, Outcome&)>;
 
     // Runs a trial: each dialog on the way is OK'd after the next one closed
     // (`ok`), or cancelled; message boxes are declined.
     Outcome Run(const Trial& trial, bool ok)
     {
+        return Run(trial, IDCANCEL, [ok](UiTestDriver& driver, CDialog& d, size_t, Outcome& outcome) {
+            // A dialog without the button is closed as its frame's close box does.
+            if (CWnd* button = d.GetDlgItem(ok ? IDOK : IDCANCEL); button && button->IsWindowEnabled())
+                driver.Click(ok ? IDOK : IDCANCEL, &d);
+            else
+                d.EndDialog(IDCANCEL);
+            if (!d.HasEnded()) {
+                outcome.refused = true;
+                d.EndDialog(IDCANCEL);
+            }
+        });
+    }
+
+    // The same, each dialog left by `leave`; message boxes get `boxAnswer`.
+    Outcome Run(const Trial& trial, int boxAnswer, const Leave& leave)
+    {
         Outcome outcome;
         UiTestDriver driver;
         for (int i = 0; i < 40; ++i)
-            driver.Boxes().Answer(IDCANCEL);
+            driver.Boxes().Answer(boxAnswer);
         std::function<void(CDialog&, size_t)> at = [&](CDialog& d, size_t level) {
             outcome.templates.push_back(d.GetTemplateId());
             if (level < trial.path.size()) {
@@ -343,15 +389,7 @@ protected:
             }
             if (d.HasEnded())
                 return;
-            // A dialog without the button is closed as its frame's close box does.
-            if (CWnd* button = d.GetDlgItem(ok ? IDOK : IDCANCEL); button && button->IsWindowEnabled())
-                driver.Click(ok ? IDOK : IDCANCEL, &d);
-            else
-                d.EndDialog(IDCANCEL);
-            if (!d.HasEnded()) {
-                outcome.refused = true;
-                d.EndDialog(IDCANCEL);
-            }
+            leave(driver, d, level, outcome);
         };
         driver.OnNextDialog(0, [&](CDialog& d) { at(d, 0); });
         try {
@@ -456,10 +494,178 @@ TEST_P(UntouchedOkTest, EveryDialogOkdUntouchedLeavesEveryStoredFileAsItWas)
                 checked, templates.str().c_str(), actions, refused);
 }
 
+// Every dialog the menus reach (and those their buttons open, two deep) can be
+// left whatever its saves say: with every file it writes read-only, on a full
+// disk, or changed behind the program's back, OK and Escape each close it, at
+// once or after a box that says what happened, within three presses; and when
+// no stored file changed, no operation log says that one did.
+namespace {
+enum class Fault { kReadOnly, kFullDisk, kChangedBehind };
+const char* FaultName(Fault f)
+{
+    switch (f) {
+    case Fault::kReadOnly: return "read-only files";
+    case Fault::kFullDisk: return "a full disk";
+    default: return "files changed behind the program";
+    }
+}
+constexpr int kPresses = 3;
+}  // namespace
+
+class LeaveDialogTest : public UntouchedOkTest {
+protected:
+    // Every file and folder of the device read-only, the logs aside (or all writable again).
+    void SetReadOnly(bool readOnly) const
+    {
+        std::error_code ec;
+        std::vector<std::filesystem::path> folders;
+        for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec))
+                folders.push_back(it->path());
+            else if (it->path().extension() != ".log")
+                ::chmod(it->path().c_str(), readOnly ? 0444 : 0644);
+        }
+        folders.push_back(root_);
+        for (const auto& f : folders)
+            ::chmod(f.c_str(), readOnly ? 0555 : 0755);
+    }
+
+    // Another program adds a record to every data file and a point to every coordinate library.
+    void ChangeFilesBehind() const
+    {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            const std::string ext = it->path().extension().string();
+            if (ext == ".sog" || it->path().filename() == "CorLib.dat")
+                std::ofstream(it->path(), std::ios::binary | std::ios::app)
+                    << (ext == ".sog" ? "9,[POINT],0,Q9,30.1,117.1,12.000,1.500,,8,Fix,4,1.00,0.60,0.80,0,0.0200,"
+                                        "2025-12-12 08:40:00.00,2397,462018,\r\n"
+                                      : "Q9,3000099,500199,0,,0,4,\r\n");
+        }
+    }
+
+    // Leaves each dialog of a trial by OK (or Escape where it has no OK to tap) or by Escape,
+    // pressed again while it stays open, up to kPresses; the fault is armed at the first.
+    Leave Leaver(bool ok, std::optional<Fault> fault, std::optional<IoFaultInjector>& injector)
+    {
+        return [this, ok, fault, &injector](UiTestDriver& driver, CDialog& d, size_t, Outcome& outcome) {
+            if (fault && !armed_) {
+                armed_ = true;
+                if (*fault == Fault::kReadOnly)
+                    SetReadOnly(true);
+                else if (*fault == Fault::kChangedBehind)
+                    ChangeFilesBehind();
+                else {
+                    injector.emplace();
+                    injector->SparePathsContaining(".log");
+                    injector->FailAtByte(0);
+                }
+            }
+            for (int presses = 0; !d.HasEnded() && presses < kPresses; ++presses) {
+                CWnd* button = d.GetDlgItem(IDOK);
+                if (ok && button && button->IsWindowVisible() && button->IsWindowEnabled())
+                    driver.Click(IDOK, &d);
+                else
+                    driver.Key(VK_ESCAPE);
+                driver.Pump();
+            }
+            if (!d.HasEnded()) {
+                outcome.trapped.push_back(d.GetTemplateId());
+                d.EndDialog(IDCANCEL);
+            }
+        };
+    }
+
+    // Puts every fault away and the device back where the trial changed it.
+    void Disarm(std::optional<IoFaultInjector>& injector)
+    {
+        injector.reset();
+        if (armed_)
+            SetReadOnly(false);
+        armed_ = false;
+    }
+
+    bool armed_ = false;
+};
+
+TEST_P(LeaveDialogTest, EveryDialogCanBeLeftWhateverItsSavesSay)
+{
+    std::vector<Trial> queue;
+    for (const Command& c : Commands())
+        queue.push_back({c, {}});
+    ASSERT_GT(queue.size(), 20u) << "the menus reached too few commands";
+    size_t withSaves = 0, dialogs = 0;
+    const Files logsAtStart = Logs();
+    for (size_t next = 0; next < queue.size(); ++next) {
+        const Trial trial = queue[next];
+        const Outcome explored = Run(trial, false);
+        if (Snapshot() != baseline_ || Logs() != logsAtStart)
+            PutBack(&logsAtStart);
+        if (!explored.dialogAtEnd)
+            continue;
+        ++dialogs;
+        if (trial.path.size() < 2)
+            for (int button : explored.buttons) {
+                Trial deeper = trial;
+                deeper.path.push_back(button);
+                queue.push_back(deeper);
+            }
+        for (const bool ok : {true, false}) {
+            const char* how = ok ? "OK" : "Escape";
+            // Whether leaving this way writes anything at all (the logs aside).
+            std::optional<IoFaultInjector> injector;
+            injector.emplace();
+            injector->SparePathsContaining(".log");
+            // A dialog that keeps an untouched OK for an entry it wants first (a name) keeps it whatever
+            // the files say: only one that is left this way when nothing fails must be left with faults.
+            const std::vector<UINT> wantsEntry = Run(trial, IDOK, Leaver(ok, std::nullopt, injector)).trapped;
+            const bool writes = injector->WriteCalls() > 0;
+            Disarm(injector);
+            if (Snapshot() != baseline_ || Logs() != logsAtStart)
+                PutBack(&logsAtStart);
+            if (!writes)
+                continue;
+            ++withSaves;
+            for (const Fault fault : {Fault::kReadOnly, Fault::kFullDisk, Fault::kChangedBehind}) {
+                const Files before = Snapshot();
+                const Files logs = Logs();
+                const Outcome outcome = Run(trial, IDOK, Leaver(ok, fault, injector));
+                Disarm(injector);
+                for (UINT t : outcome.trapped)
+                    if (std::find(wantsEntry.begin(), wantsEntry.end(), t) == wantsEntry.end())
+                        ADD_FAILURE() << Describe(trial) << ", " << how << " with " << FaultName(fault) << ": dialog " << t
+                                  << " was still open after " << kPresses << " presses";
+                if (fault != Fault::kChangedBehind && Snapshot() == before && Logs() != logs)
+                    for (const auto& [path, text] : Logs()) {
+                        const auto was = logs.find(path);
+                        const std::string old = was == logs.end() ? std::string() : was->second;
+                        if (text != old)
+                            ADD_FAILURE() << Describe(trial) << ", " << how << " with " << FaultName(fault)
+                                          << ": no stored file changed, yet " << path.substr(root_.size())
+                                          << " gained \"" << text.substr(std::min(text.size(), old.size())) << "\"";
+                    }
+                if (Snapshot() != baseline_ || Logs() != logsAtStart)
+                    PutBack(&logsAtStart);
+            }
+        }
+    }
+    EXPECT_GT(dialogs, 20u);
+    EXPECT_GT(withSaves, 5u);
+    std::printf("left whatever the saves say: %zu dialogs, %zu ways out that save\n", dialogs, withSaves);
+}
+
 INSTANTIATE_TEST_SUITE_P(LanguagesAndKinds, UntouchedOkTest,
                          ::testing::Combine(::testing::Values(LANG_ID_CHINESE, LANG_ID_ENGLISH),
                                             ::testing::Range(0, kKinds)),
                          [](const ::testing::TestParamInfo<std::tuple<LANGID, int>>& info) {
                              return std::string(std::get<0>(info.param) == LANG_ID_CHINESE ? "Chinese" : "English") +
                                     "_kind" + std::to_string(std::get<1>(info.param));
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Languages, LeaveDialogTest,
+                         ::testing::Combine(::testing::Values(LANG_ID_CHINESE, LANG_ID_ENGLISH), ::testing::Values(0)),
+                         [](const ::testing::TestParamInfo<std::tuple<LANGID, int>>& info) {
+                             return std::string(std::get<0>(info.param) == LANG_ID_CHINESE ? "Chinese" : "English");
                          });
