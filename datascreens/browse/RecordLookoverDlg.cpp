@@ -5,6 +5,7 @@
 #include "platform/base/Format.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/WaitCursor.h"
 #include "shell/helpers/DmsText.h"
 
 #include <cwchar>
@@ -422,6 +423,8 @@ bool CDataFileRecordLookoverDlg::SaveIfModified()
 {
     if (!m_bModified)
         return true;
+    // A day's data file takes seconds to write again: the busy mark shows meanwhile.
+    const CWaitCursor busy;
     CDataFileStore& store = m_host.Store();
     if (!store.Save()) {
         // The old file stays whole; the edits stay here until a close can write them.

@@ -4,6 +4,7 @@
 #include "platform/base/Resources.h"
 #include "platform/gdi/Display.h"
 #include "platform/ui/ControlDraw.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <algorithm>
 
@@ -159,6 +160,8 @@ BOOL CMessageBoxDialog::OnCommand(WPARAM wParam, LPARAM)
 void InstallMessageBoxWindows()
 {
     SetMessageBoxPresenter([](HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) {
+        // A box waits for the person: no busy mark stands beside it.
+        const CWaitCursorPause pause;
         CMessageBoxDialog box(owner, text, caption, type);
         const INT_PTR r = box.DoModal();
         return r > 0 ? static_cast<int>(r) : DefaultMessageBoxAnswer(type);

@@ -6,7 +6,10 @@
 #include "platform/core/MessageQueue.h"
 #include "platform/gdi/SysColors.h"
 #include "platform/gdi/Display.h"
+#include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/ui/Wnd.h"
 
 #include <memory>
@@ -164,6 +167,50 @@ TEST_F(WindowTest, NothingBehindPaintsOverAWindowInFrontAndNoHalfPaintedPictureI
     EXPECT_EQ(display.frames.back().At(350, 450), PixelFromColor(GetSysColor(COLOR_BACKGROUND)));
     EXPECT_EQ(display.frames.back().At(350, 370), PixelFromColor(RGB(0, 0, 200)));
     EXPECT_TRUE(display.frames.back() == *ScreenSurface());
+    SetScreenDisplay(std::make_unique<HeadlessDisplay>());
+}
+
+// The busy mark of a wait: shown at once (the waiting thread paints nothing), one for nested
+// waits, taken away while a message box waits for the person, and gone when the windows under
+// it have painted again.
+TEST_F(WindowTest, TheWaitCursorShowsABusyMarkUntilTheLastWaitEnds)
+{
+    auto owned = std::make_unique<RecordingDisplay>();
+    RecordingDisplay& display = *owned;
+    SetScreenDisplay(std::move(owned));
+    Painter under;
+    ASSERT_TRUE(under.CreateEx(0, L"Under", L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 480, 640}, nullptr, 0));
+    PumpUntilIdle();
+    const RECT mark = CWaitCursor::MarkArea();
+    const uint32_t blue = PixelFromColor(RGB(0, 0, 200)), black = PixelFromColor(RGB(0, 0, 0));
+    const auto marked = [&](const Surface& s) { return s.At(mark.left, mark.top) == black; };
+    ASSERT_FALSE(marked(*ScreenSurface()));
+    display.frames.clear();
+    {
+        CWaitCursor outer;
+        ASSERT_FALSE(display.frames.empty()) << "the mark was not shown at once";
+        EXPECT_TRUE(marked(display.frames.back()));
+        {
+            CWaitCursor inner;
+            EXPECT_EQ(CWaitCursor::Active(), 2);
+        }
+        EXPECT_TRUE(marked(*ScreenSurface())) << "the outer wait goes on";
+        InstallMessageBoxWindows();
+        bool boxSawMark = true;
+        UiTestDriver driver(UiTestDriver::ShowMessageBoxes);
+        driver.OnNextDialog(0, [&](CDialog& box) {
+            driver.Pump();
+            boxSawMark = marked(*ScreenSurface());
+            box.EndDialog(IDOK);
+        });
+        MessageBoxW(under.GetSafeHwnd(), L"Written", L"Tip", MB_OK);
+        SetMessageBoxPresenter(nullptr);
+        EXPECT_FALSE(boxSawMark) << "a box waits for the person: no busy mark beside it";
+        EXPECT_TRUE(marked(*ScreenSurface())) << "the wait goes on after the box";
+    }
+    PumpUntilIdle();
+    EXPECT_EQ(ScreenSurface()->At(mark.left, mark.top), blue);
+    EXPECT_EQ(display.frames.back().At((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2), blue);
     SetScreenDisplay(std::make_unique<HeadlessDisplay>());
 }
 

@@ -7,12 +7,18 @@
 #include "datascreens/browse/RecordLookoverEditDlg.h"
 #include "datascreens/record/RecordCreateDlg.h"
 #include "platform/base/IoFaults.h"
+#include "platform/gdi/Display.h"
+#include "platform/gdi/Surface.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TreeCtrl.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 namespace {
 using Browser = CDataFileRecordLookoverDlg;
@@ -337,6 +343,50 @@ TEST_F(RecordBrowseTest, OkWithoutChangeLeavesTheFileUntouched)
     EXPECT_EQ(ReadDeviceFile(SogPath()), before);
     EXPECT_EQ(std::filesystem::last_write_time(host), mtime);
     EXPECT_EQ(LogText().find("Sog Data"), std::string::npos);
+}
+
+// Closing with OK after a modify writes the whole data file again (seconds for a day of
+// automatic lines): the busy mark stands in the middle of the screen, shown at once, while
+// the file still holds its old bytes, and is gone once the browser has closed.
+TEST_F(RecordBrowseTest, OkAfterAModifyShowsTheBusyMarkWhileTheFileIsWritten)
+{
+    class WatchingDisplay : public Display {
+    public:
+        void Present(const RECT*) override
+        {
+            if (watch)
+                watch(*screen_);
+        }
+        void PumpInput(InputSink&) override {}
+        std::function<void(const Surface&)> watch;
+    };
+    LoadElements(SampleElements());
+    const std::string before = ReadDeviceFile(SogPath());
+    auto owned = std::make_unique<WatchingDisplay>();
+    WatchingDisplay& display = *owned;
+    SetScreenDisplay(std::move(owned));
+    const RECT mark = CWaitCursor::MarkArea();
+    // The mark: a black-bordered square, white inside its corners.
+    const auto markShown = [&](const Surface& screen) {
+        return screen.At(mark.left, mark.top) == PixelFromColor(RGB(0, 0, 0)) &&
+               screen.At(mark.right - 1, mark.bottom - 1) == PixelFromColor(RGB(0, 0, 0)) &&
+               screen.At(mark.left + 3, mark.top + 3) == PixelFromColor(RGB(255, 255, 255));
+    };
+    bool shownWhileOld = false;
+    Browse([&](Browser& b) {
+        EditRow(b, 2, [&](Edit& e) { Modify(e, L"新路线", L"2.500"); });
+        EXPECT_FALSE(markShown(*ScreenSurface()));
+        display.watch = [&](const Surface& screen) {
+            shownWhileOld = shownWhileOld || (markShown(screen) && ReadDeviceFile(SogPath()) == before);
+        };
+    });
+    display.watch = nullptr;
+    PumpUntilIdle();
+    EXPECT_TRUE(shownWhileOld) << "no busy mark while the file was written";
+    EXPECT_NE(ReadDeviceFile(SogPath()), before);
+    EXPECT_FALSE(markShown(*ScreenSurface())) << "the mark stayed after the browser closed";
+    EXPECT_EQ(CWaitCursor::Active(), 0);
+    SetScreenDisplay(std::make_unique<HeadlessDisplay>());
 }
 
 TEST_F(RecordBrowseTest, FailedRewriteWarnsAndKeepsTheBrowserOpen)
