@@ -46,12 +46,7 @@ protected:
         close(master_);
         close(slave_);
     }
-    void Second()
-    {
-        AdvanceClock(1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        PumpUntilIdle();
-    }
+    static void Second() { SecondBeside(std::chrono::milliseconds(100)); }
     int master_ = -1, slave_ = -1;
     char name_[128]{};
 };
@@ -89,12 +84,8 @@ TEST_F(FloodExitTest, AnOrderlyExitUnderACastersFloodWaitsOnNoPeerAndKeepsEveryR
     CSerialPort& module = Frame().Link().ModulePort();
     // Until the flood has filled the module's line and the link's queue: a
     // forward that waited for the line would stall this loop for good.
-    bool filled = false;
-    for (int s = 0; s < 120 && !filled; ++s) {
-        Second();
-        // A line that passed the bytes on would keep the queue short.
-        filled = module.QueuedBytes() >= 16384;
-    }
+    // A line that passed the bytes on would keep the queue short.
+    const bool filled = SecondsBesideUntil([&] { return module.QueuedBytes() >= 16384; }, std::chrono::milliseconds(100));
     ASSERT_TRUE(filled) << flooded.load() << " bytes flooded, " << module.QueuedBytes() << " queued, module "
                         << module.IsOpen() << ", link " << Frame().Link().IsOpen();
     ASSERT_TRUE(Frame().Link().IsOpen());

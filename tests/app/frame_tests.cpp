@@ -16,11 +16,14 @@
 #include "shell/app/SubMenuView.h"
 #include "shell/app/TopView.h"
 #include "shell/app/ViewTable.h"
+#include "tests/Waiting.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -286,17 +289,24 @@ TEST_F(FrameTest, TerminalGetsTheReceiverBytesOnlyWhileShown)
     ASSERT_NE(terminal, nullptr);
     // The terminal's byte count.
     auto received = [&] { return UiTestDriver().Text(1034, terminal); };
-    auto feed = [&](const char* text) {
+    // Bytes fed to the receiver's line; the clock moves on until `done` holds.
+    auto feed = [&](const char* text, const std::function<bool()>& done) {
         ASSERT_EQ(write(master, text, strlen(text)), static_cast<ssize_t>(strlen(text)));
-        for (int i = 0; i < 50; ++i) {
+        EXPECT_TRUE(WaitUntil([&] {
             AdvanceClock(20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+            return done();
+        }, kWaitLimit, std::chrono::milliseconds(2)));
     };
-    feed("$>JI,1234\r\n");
-    EXPECT_EQ(received(), L"11");
+    // The port's reader has taken every byte off the line (what it hands on is
+    // handled in the clock's next step).
+    auto lineRead = [&] {
+        int waiting = -1;
+        return ioctl(slave, FIONREAD, &waiting) == 0 && waiting == 0;
+    };
+    feed("$>JI,1234\r\n", [&] { return received() == L"11"; });
     ASSERT_TRUE(Frame().SwitchToView(45));
-    feed("$>JI,5678\r\n");
+    feed("$>JI,5678\r\n", lineRead);
+    AdvanceClock(20);
     EXPECT_EQ(received(), L"11") << "hidden, the terminal gets nothing";
     Frame().m_gpsPort.Close();
     close(master);

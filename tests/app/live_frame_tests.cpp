@@ -51,13 +51,6 @@ protected:
         started_ = std::chrono::steady_clock::now();
         Start(options);
     }
-    // One second on the platform clock, and the simulator's real second with it.
-    void Second()
-    {
-        AdvanceClock(1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        PumpUntilIdle();
-    }
     std::chrono::steady_clock::time_point started_;
 };
 }  // namespace
@@ -69,12 +62,11 @@ TEST_F(LiveFrameTest, SimulatedFixesFillThePositionPageAndTheStatusLine)
     UiTestDriver driver;
     EXPECT_EQ(driver.Text(kNorthText, page), L"");
 
-    Second();
+    SecondBeside();
     // The first tick brought the receiver port up.
     EXPECT_TRUE(Frame().m_gpsPort.IsOpen());
-    for (int s = 0; s < 40 && (Frame().m_solution.satsUsed < 4 || driver.Text(kNorthText, page).empty()); ++s)
-        Second();
-    Second();
+    SecondsBesideUntil([&] { return Frame().m_solution.satsUsed >= 4 && !driver.Text(kNorthText, page).empty(); });
+    SecondBeside();
 
     const SolutionRecord& fix = Frame().m_solution;
     ASSERT_GE(fix.satsUsed, 4);
@@ -156,12 +148,6 @@ protected:
         options.view = 45;
         Start(options);
     }
-    void Second()
-    {
-        AdvanceClock(1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        PumpUntilIdle();
-    }
 };
 }  // namespace
 
@@ -189,15 +175,14 @@ TEST_F(SilentCasterTest, TheStatusLineSaysWhatTheLinkIsDoing)
     } stopCaster{stop};
     UseLocalCaster(Frame().m_params.m_RealtimePar, caster.port);
     const auto shown = [&] { return UiTestDriver().Text(IDC_TOP_LINK, Frame().TopView()); };
-    for (int s = 0; s < 60 && (!Frame().Link().IsOpen() || uploaded == 0); ++s)
-        Second();
+    SecondsBesideUntil([&] { return Frame().Link().IsOpen() && uploaded > 0; });
     ASSERT_TRUE(Frame().Link().IsOpen()) << WideToMb(shown());
     ASSERT_GT(uploaded.load(), 0) << "no position went out on the link";
     // Closed and opened again on the External Data page, after the watchdog
     // has said "No Data": every second from here the line shows the link's own
     // state, never a closed port.
     for (int s = 0; s < 8; ++s)
-        Second();
+        SecondBeside();
     Frame().SwitchToView(44);
     CWnd* page = Frame().MasterFrame()->FindView(44);
     ASSERT_NE(page, nullptr);
@@ -212,7 +197,7 @@ TEST_F(SilentCasterTest, TheStatusLineSaysWhatTheLinkIsDoing)
         ASSERT_TRUE(Frame().Link().IsOpen());
         EXPECT_NE(shown(), LoadStringW(IDS_PORT_CLOSED));
         EXPECT_EQ(shown(), Frame().m_linkShortMessage);
-        Second();
+        SecondBeside();
     }
     // Closed by the person, the line says so.
     Frame().Link().Close(true);
@@ -235,8 +220,7 @@ TEST_F(LiveFrameTest, TheFirstChannelBlockFillsTheSatellitePages)
             prns += Frame().m_solution.satellites[i].prn != 0;
         return prns;
     };
-    for (int s = 0; s < 60 && shownPrns() == 0; ++s)
-        Second();
+    SecondsBesideUntil([&] { return shownPrns() > 0; });
     EXPECT_GT(shownPrns(), 0);
     auto* list = UiTestDriver().Get<CListCtrl>(1047, table);
     ASSERT_NE(list, nullptr);

@@ -32,6 +32,7 @@
 #include "tools/calib/ToolConvert.h"
 #include "tools/calib/ToolCorrectGuide.h"
 #include "tools/nav/NavView.h"
+#include "tests/Waiting.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -103,26 +104,25 @@ protected:
     int master_ = -1, slave_ = -1;
     CSimulatedOemPower power_{CSimulatedOemPower::Profile::kService};
 
-    // Throws away what the program has written to the receiver so far.
-    void DrainReceiver()
+    // What the program handed the receiver's port so far, once written: a mark of
+    // the test's own is queued behind it on the port's writer thread, and the
+    // bytes are read until the mark comes. Nothing when the port is closed.
+    std::string ReceiverBytesSoFar(UiTestDriver& driver)
     {
-        char buffer[4096];
-        while (read(master_, buffer, sizeof buffer) > 0) {
-        }
+        static const std::string mark = "<menu walk mark>\r\n";
+        driver.Pump();
+        std::string heard;
+        if (!Frame().m_gpsPort.IsOpen() ||
+            !Frame().m_gpsPort.PostWrite(reinterpret_cast<const uint8_t*>(mark.data()), mark.size()))
+            return heard;
+        const bool marked = ReadUntil(master_, heard, [&](const std::string& h) {
+            return h.find(mark) != std::string::npos;
+        });
+        EXPECT_TRUE(marked) << "the receiver's writer did not write";
+        return heard.substr(0, heard.find(mark));
     }
-    // Whether the program writes to the receiver within a generous while (the writer is a thread of its own;
-    // bytes end the wait at once, so the bound only matters when none come).
-    bool ReceiverGetsBytes(UiTestDriver& driver)
-    {
-        char buffer[4096];
-        for (int i = 0; i < 500; ++i) {
-            driver.Pump();
-            if (read(master_, buffer, sizeof buffer) > 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
+    void DrainReceiver(UiTestDriver& driver) { ReceiverBytesSoFar(driver); }
+    bool ReceiverGetsBytes(UiTestDriver& driver) { return !ReceiverBytesSoFar(driver).empty(); }
 
     // What a person sees, the map's view and tool, and the files of the device, before and after a command.
     struct Look {
@@ -364,7 +364,7 @@ protected:
                         keep();
                         ChooseSection(driver, section.id);
                         portBefore = Frame().m_gpsPort.IsOpen();
-                        DrainReceiver();
+                        DrainReceiver(driver);
                     },
                     [&](const PopupMenuItem& item, std::string effect) {
                         return BarEffects(driver, section.id, button, item, portBefore, std::move(effect));

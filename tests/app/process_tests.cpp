@@ -37,15 +37,14 @@ int LoopbackSocket(int port, sockaddr_in& address)
     return socket(AF_INET, SOCK_STREAM, 0);
 }
 
+// The tests' generous limit, for the waits that count in seconds.
+constexpr double kWaitSeconds = std::chrono::duration<double>(kWaitLimit).count();
+
 bool WaitForFile(const std::string& path, double seconds)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!std::filesystem::exists(path))
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return true;
+    return WaitUntil([&] { return std::filesystem::exists(path); },
+                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)),
+                     std::chrono::milliseconds(20));
 }
 
 class ProcessTest : public ::testing::Test {
@@ -64,19 +63,20 @@ protected:
 TEST_F(ProcessTest, SecondStartOnTheSameRootLeavesOneProgram)
 {
     const std::string root = dir_ + "/root", other = dir_ + "/other";
-    Child first = Spawn({"--root", root, "--headless", "--run-for", "4"}, dir_ + "/first.err");
-    ASSERT_TRUE(WaitForFile(root + "/Application Data/PelagorSystem", 20)) << ReadAll(first.errPath);
+    // Long enough to outlast the second start on a busy machine.
+    Child first = Spawn({"--root", root, "--headless", "--run-for", "30"}, dir_ + "/first.err");
+    ASSERT_TRUE(WaitForFile(root + "/Application Data/PelagorSystem", kWaitSeconds)) << ReadAll(first.errPath);
     // A program on another root runs beside it.
     Child beside = Spawn({"--root", other, "--headless", "--run-for", "2"}, dir_ + "/beside.err");
 
     Child second = Spawn({"--root", root, "--headless", "--run-for", "4"}, dir_ + "/second.err");
-    EXPECT_EQ(WaitFor(second, 10), 0);
+    EXPECT_EQ(WaitFor(second, kWaitSeconds), 0);
     EXPECT_NE(ReadAll(second.errPath).find("already running"), std::string::npos) << ReadAll(second.errPath);
     EXPECT_EQ(WaitFor(first, 0), -1) << "the first program still runs";
 
-    EXPECT_EQ(WaitFor(beside, 20), 18) << ReadAll(beside.errPath);
+    EXPECT_EQ(WaitFor(beside, kWaitSeconds), 18) << ReadAll(beside.errPath);
     EXPECT_TRUE(std::filesystem::exists(other + "/Application Data/PLProject/PLProject.plp"));
-    EXPECT_EQ(WaitFor(first, 20), 18) << ReadAll(first.errPath);
+    EXPECT_EQ(WaitFor(first, 30 + kWaitSeconds), 18) << ReadAll(first.errPath);
 }
 
 TEST_F(ProcessTest, HeadlessRunEndsInOrderWithAScreenshot)
@@ -84,7 +84,7 @@ TEST_F(ProcessTest, HeadlessRunEndsInOrderWithAScreenshot)
     const std::string shot = dir_ + "/screen.png";
     Child run = Spawn({"--root", dir_ + "/root", "--headless", "--run-for", "0.5", "--screenshot", shot},
                       dir_ + "/run.err");
-    EXPECT_EQ(WaitFor(run, 20), 18);
+    EXPECT_EQ(WaitFor(run, kWaitSeconds), 18);
     // The receiver port opened on the built-in simulator: a first start reports nothing.
     const std::string err = ReadAll(run.errPath);
     EXPECT_EQ(err.find("GPS"), std::string::npos) << err;
@@ -100,7 +100,7 @@ TEST_F(ProcessTest, ExitConfirmedWhileALargeDrawingLoadsEndsTheProgram)
 {
     const std::string root = dir_ + "/root";
     Child first = Spawn({"--root", root, "--headless", "--run-for", "0.5"}, dir_ + "/first.err");
-    ASSERT_EQ(WaitFor(first, 60), 18) << ReadAll(first.errPath);
+    ASSERT_EQ(WaitFor(first, kWaitSeconds), 18) << ReadAll(first.errPath);
     {
         // About 20 MB of lines: long enough to be read when the exit comes.
         std::ofstream dxf(root + "/big.dxf", std::ios::binary);
@@ -124,10 +124,10 @@ TEST_F(ProcessTest, ExitConfirmedWhileALargeDrawingLoadsEndsTheProgram)
 TEST_F(ProcessTest, BadCommandLineIsRefusedAndHelpIsGiven)
 {
     Child bad = Spawn({"--com", "COM1"}, dir_ + "/bad.err");
-    EXPECT_EQ(WaitFor(bad, 10), 2);
+    EXPECT_EQ(WaitFor(bad, kWaitSeconds), 2);
     EXPECT_NE(ReadAll(bad.errPath).find("usage:"), std::string::npos);
     Child help = Spawn({"--root", dir_ + "/root", "--help"}, dir_ + "/help.err");
-    EXPECT_EQ(WaitFor(help, 10), 0);
+    EXPECT_EQ(WaitFor(help, kWaitSeconds), 0);
     EXPECT_EQ(ReadAll(help.errPath + ".out").rfind("usage: Pelagor", 0), 0u) << ReadAll(help.errPath + ".out");
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/root")) << "help starts nothing";
 }
@@ -199,7 +199,7 @@ TEST_F(ProcessTest, SimulatedReceiverFeedsPositionClientsAndThePositionPage)
     // test reads until the program's orderly end closes the connection.
     Child run = Spawn({"--root", dir_ + "/root", "--headless", "--run-for", "45", "--view", "45", "--screenshot", shot},
                       dir_ + "/run.err", port);
-    const int client = ConnectToPositionServer(port, 30);
+    const int client = ConnectToPositionServer(port, kWaitSeconds);
     ASSERT_GE(client, 0) << "no position server on port " << port << "\n" << ReadAll(run.errPath);
     const std::vector<TimedLine> lines = ReadLines(client, 90);
     close(client);
@@ -212,7 +212,7 @@ TEST_F(ProcessTest, SimulatedReceiverFeedsPositionClientsAndThePositionPage)
     }
     EXPECT_GE(navSentences, 5) << ReadAll(run.errPath);
 
-    EXPECT_EQ(WaitFor(run, 30), 18) << ReadAll(run.errPath);
+    EXPECT_EQ(WaitFor(run, kWaitSeconds), 18) << ReadAll(run.errPath);
     std::ifstream png(shot, std::ios::binary);
     char magic[8] = {};
     png.read(magic, 8);
@@ -301,7 +301,7 @@ TEST_F(ProcessTest, PulledReceiverCableIsReportedAndTheFixComesBackWhenPluggedIn
     const auto plugIn = [&](const std::string& tag) {
         socat = SpawnTool({"socat", "pty,raw,echo=0,link=" + cable, "pty,raw,echo=0,link=" + program},
                           dir_ + "/socat" + tag);
-        ASSERT_TRUE(WaitForFile(cable, 10) && WaitForFile(program, 10)) << "socat (package socat) must be installed";
+        ASSERT_TRUE(WaitForFile(cable, kWaitSeconds) && WaitForFile(program, kWaitSeconds)) << "socat (package socat) must be installed";
         receiver = SpawnTool({PELAGOR_SIM_TOOL, "--main", cable, "--acquire", "0"}, dir_ + "/sim" + tag);
     };
     plugIn("1");
@@ -311,25 +311,27 @@ TEST_F(ProcessTest, PulledReceiverCableIsReportedAndTheFixComesBackWhenPluggedIn
                       dir_ + "/run.err", port);
     // String 193 of the program's Chinese texts, as a headless run reports its boxes.
     const std::string portFailed = "[Warning] \"\u6253\u5f00GPS\u7aef\u53e3\u5931\u8d25";
-    const int client = ConnectToPositionServer(port, 30);
+    const int client = ConnectToPositionServer(port, kWaitSeconds);
     ASSERT_GE(client, 0) << ReadAll(run.errPath);
-    EXPECT_TRUE(AwaitNavSentences(client, 3, 30)) << ReadAll(run.errPath);
+    EXPECT_TRUE(AwaitNavSentences(client, 3, kWaitSeconds)) << ReadAll(run.errPath);
     EXPECT_EQ(ReadAll(run.errPath).find(portFailed), std::string::npos) << ReadAll(run.errPath);
 
     // The simulator's end of the cable goes away: the program's line hangs up.
     Stop(receiver);
     Stop(socat);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(WaitUntil([&] { return ReadAll(run.errPath).find(portFailed) != std::string::npos; },
+                          kWaitLimit, std::chrono::milliseconds(50)))
+        << ReadAll(run.errPath);
+    // Noticed and said: from here on the program idles.
     const double cpu = CpuSeconds(run.pid);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     EXPECT_LT(CpuSeconds(run.pid) - cpu, 0.5) << "the program keeps busy on a dead line";
-    EXPECT_NE(ReadAll(run.errPath).find(portFailed), std::string::npos) << ReadAll(run.errPath);
     Drain(client);
     EXPECT_FALSE(AwaitNavSentences(client, 1, 1)) << "positions without a receiver";
 
     // Plugged back in: the program opens the port again by itself.
     plugIn("2");
-    EXPECT_TRUE(AwaitNavSentences(client, 3, 40)) << ReadAll(run.errPath);
+    EXPECT_TRUE(AwaitNavSentences(client, 3, kWaitSeconds)) << ReadAll(run.errPath);
     close(client);
     Stop(receiver);
     Stop(socat);

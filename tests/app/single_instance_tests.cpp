@@ -2,6 +2,7 @@
 
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Window.h"
+#include "tests/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,7 @@ TEST(SingleInstance, SecondStartOnTheSameRootKnocksAndLeaves)
 
         SingleInstance second;
         EXPECT_EQ(second.Acquire(folder), SingleInstance::Result::kOtherRunning);
-        for (int i = 0; i < 200 && window.knocks == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            PumpUntilIdle();
-        }
+        EXPECT_TRUE(PumpUntil([&] { return window.knocks > 0; }));
         EXPECT_EQ(window.knocks, 1);
     }
     // The lock goes with the program: the next start is the first again.

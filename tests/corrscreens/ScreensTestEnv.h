@@ -118,8 +118,7 @@ public:
         }
         feed_ = ConnectTo(feedPort);
         // The caster port opens a moment after the feed port.
-        for (int i = 0; i < 100 && !Ready(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WaitUntil([&] { return Ready(); }, kWaitLimit, std::chrono::milliseconds(50));
     }
     ~Str2StrCaster()
     {

@@ -114,7 +114,7 @@ TEST_P(CorrectionScreensTest, SettingDialogsFetchTheCastersMountPointsAndSaveEve
             EXPECT_FALSE(driver.Enabled(kRead, &s));
             driver.OnNextDialog(CConfigRealtimeConfigStateDlg::kTemplate, [&](CDialog& status) {
                 auto& job = dynamic_cast<CConfigRealtimeConfigStateDlg&>(status);
-                EXPECT_TRUE(PumpUntil([&] { return job.Runner().bSourceTableDone; }, 10000));
+                EXPECT_TRUE(PumpUntil([&] { return job.Runner().bSourceTableDone; }));
                 PumpUntilIdle();
                 EXPECT_TRUE(HasLine(driver.Find(1112, &status), GetParam().fetched));
                 EXPECT_TRUE(MatchesGolden("../corrscreens/status_" + lang + ".png", ScreenRect(&status)));
@@ -181,7 +181,7 @@ TEST_P(CorrectionScreensTest, WrongPasswordIsShownAsTheCastersRefusal)
     UiTestDriver driver;
     driver.OnNextDialog(CConfigRealtimeConfigExtSourceConnectDlg::kTemplate, [&](CDialog& d) {
         auto& connect = dynamic_cast<CConfigRealtimeConfigExtSourceConnectDlg&>(d);
-        EXPECT_TRUE(PumpUntil([&] { return !connect.Running(); }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return !connect.Running(); }));
         EXPECT_EQ(driver.Text(kStatusText, &d), GetParam().unauthorized);
         EXPECT_EQ(connect.StageShown(3), CConfigRealtimeConfigExtSourceConnectDlg::kDone);
         EXPECT_EQ(connect.StageShown(4), CConfigRealtimeConfigExtSourceConnectDlg::kFailed);
@@ -327,7 +327,7 @@ TEST_F(ScreensTest, ModuleQueuesReadSetAndConnectOnTheSimulatedModule)
     UiTestDriver driver;
     auto runJob = [&](const wchar_t* finished) {
         driver.OnNextDialog(CConfigRealtimeConfigStateDlg::kTemplate, [&, finished](CDialog& status) {
-            EXPECT_TRUE(PumpUntil([&] { return HasLine(driver.Find(1112, &status), finished); }, 10000));
+            EXPECT_TRUE(PumpUntil([&] { return HasLine(driver.Find(1112, &status), finished); }));
             driver.Click(IDOK, &status);
         });
     };
@@ -362,7 +362,7 @@ TEST_F(ScreensTest, ModuleQueuesReadSetAndConnectOnTheSimulatedModule)
     // The connect dialog's queue: configuration checked, signal shown, module restarted.
     driver.OnNextDialog(CConfigRealtimeConfigExtSourceConnectDlg::kTemplate, [&](CDialog& d) {
         auto& connect = dynamic_cast<CConfigRealtimeConfigExtSourceConnectDlg&>(d);
-        EXPECT_TRUE(PumpUntil([&] { return connect.StageShown(2) == connect.kInProgress; }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return connect.StageShown(2) == connect.kInProgress; }));
         // The simulated module reports 23 of 31: five bars of seven.
         EXPECT_EQ(connect.SignalShown(), connect.kNoSignalImage + 5);
         EXPECT_EQ(connect.StageShown(1), connect.kDone);
@@ -440,7 +440,7 @@ TEST_F(ScreensTest, GarbageAndHugeSourceTablesLeaveTheScreensBounded)
         FillCaster(driver, s, caster.port, L"pwd");
         driver.OnNextDialog(CConfigRealtimeConfigStateDlg::kTemplate, [&](CDialog& status) {
             auto& job = dynamic_cast<CConfigRealtimeConfigStateDlg&>(status);
-            EXPECT_TRUE(PumpUntil([&] { return job.Runner().bSourceTableDone; }, 30000));
+            EXPECT_TRUE(PumpUntil([&] { return job.Runner().bSourceTableDone; }));
             listLines = ListLines(driver.Find(1112, &status)).size();
             driver.Click(IDOK, &status);
         });
@@ -471,7 +471,7 @@ TEST_F(ScreensTest, GarbageAndHugeSourceTablesLeaveTheScreensBounded)
     CView* page = View(kViewRealtimeStatus);
     ASSERT_NE(page, nullptr);
     driver.Click(kOpen, page);
-    ASSERT_TRUE(PumpUntil([&] { return std::stol(driver.Text(1034, page)) >= 500000; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return std::stol(driver.Text(1034, page)) >= 500000; }));
     const auto lines = ListLines(driver.Find(kLines, page));
     EXPECT_LE(lines.size(), 2001u);
     for (const std::wstring& l : lines)
@@ -501,7 +501,7 @@ TEST_F(ScreensTest, JourneyFromAFreshDeviceToDifferentialFixes)
         driver.Click(kSet, &d);
         EXPECT_EQ(Frame().m_params.m_RealtimePar.nExtSourceConnectMode, 0);
         driver.Click(kConnect, &d);
-        EXPECT_TRUE(PumpUntil([&] { return connect.StageShown(4) == connect.kDone; }, 10000))
+        EXPECT_TRUE(PumpUntil([&] { return connect.StageShown(4) == connect.kDone; }))
             << WideToMb(driver.Text(kStatusText, &d));
         driver.Click(IDCANCEL, &d);
     });
@@ -516,7 +516,8 @@ TEST_F(ScreensTest, JourneyFromAFreshDeviceToDifferentialFixes)
     auto link = [&] { return driver.Text(IDC_TOP_LINK, Frame().TopView()); };
     std::vector<std::wstring> states{link()};
     bool differential = false;
-    for (int second = 0; second < 40 && !(differential && link() == L"Data Trans"); ++second) {
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+    while (std::chrono::steady_clock::now() < end && !(differential && link() == L"Data Trans")) {
         caster.Feed(frames.bytes);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Seconds(1);

@@ -53,13 +53,7 @@ TEST(PositionServer, FiftyClientsArrivingTogetherAreAllServed)
     const auto established = [&] {
         return std::all_of(clients.begin(), clients.end(), [](int fd) { return Established(fd); });
     };
-    bool all = false;
-    for (int wait = 0; wait < 250 && !all; ++wait) {
-        all = established();
-        if (!all)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(all);
+    ASSERT_TRUE(WaitUntil(established));
     ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 50; }));
     EXPECT_EQ(server.SendTextToAll(L"$NAV,1\r\n"), 1);
     for (int fd : clients) {

@@ -131,18 +131,18 @@ TEST_F(ScreensTest, TerminalShowsHexOrDecodedMessagesAndChangesBaudWithoutWritin
     driver.Click(kParse, page);
     EXPECT_EQ(driver.Check(kParse, page), 1);
     EXPECT_EQ(driver.Check(kHex, page), 0);
-    ASSERT_TRUE(PumpUntil([&] { return HasLine(driver.Find(kList, page), L"1#  Lat:39.9"); }, 10000));
-    ASSERT_TRUE(PumpUntil([&] { return HasLine(driver.Find(kList, page), L"2#  Hdop:"); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(driver.Find(kList, page), L"1#  Lat:39.9"); }));
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(driver.Find(kList, page), L"2#  Hdop:"); }));
     driver.Click(kHex, page);
     EXPECT_EQ(driver.Check(kParse, page), 0);
     driver.Click(1095, page);  // Clear
     // Binary blocks start "$BIN": 24 42 49 4E.
-    ASSERT_TRUE(PumpUntil([&] { return HasLine(driver.Find(kList, page), L"24 42 49 4E "); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(driver.Find(kList, page), L"24 42 49 4E "); }));
     // Display cleared: bytes are still counted, nothing more is listed.
     driver.Click(kDisplay, page);
     driver.Click(1095, page);
     const long before = std::stol(driver.Text(kCount, page));
-    ASSERT_TRUE(PumpUntil([&] { return std::stol(driver.Text(kCount, page)) > before; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return std::stol(driver.Text(kCount, page)) > before; }));
     EXPECT_TRUE(ListLines(driver.Find(kList, page)).empty());
 
     driver.SetEditText(kCommand, L"TURNBAUD19200", page);
@@ -193,7 +193,7 @@ TEST_F(ScreensTest, TimePageFollowsTheFixesAndInformationPageStandsReady)
     EXPECT_TRUE(driver.UnexpectedDialogs().empty());
     EXPECT_EQ(Frame().m_params.m_UnitPar.strZone, L"-3.30");
     Seconds(1);  // the first tick opens the receiver port
-    ASSERT_TRUE(PumpUntil([&] { return !driver.Text(1089, page).empty(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return !driver.Text(1089, page).empty(); }));
     // One fix's four texts, read together: the local time is the UTC time plus the zone.
     const std::wstring utcTime = driver.Text(1089, page), utcDate = driver.Text(1087, page);
     const std::wstring localTime = driver.Text(1090, page), localDate = driver.Text(1088, page);

@@ -17,6 +17,7 @@
 #include "datastore/SogLine.h"
 #include "platform/base/IoFaults.h"
 #include "tests/datastore/StoreTestSupport.h"
+#include "tests/Waiting.h"
 
 namespace {
 const std::wstring kSog = L"\\Job\\Data\\Job.sog";
@@ -582,10 +583,8 @@ TEST_F(SogFile, RecorderKilledMidAppendLosesAtMostTheRecordBeingWritten) {
         }
         // Let the recorder get going (the file grows), then kill it at a varying moment.
         const auto before = Exists(kSog) ? std::filesystem::file_size(Host(kSog)) : 0;
-        for (int wait = 0; wait < 2000; ++wait) {
-            if (Exists(kSog) && std::filesystem::file_size(Host(kSog)) > before) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        WaitUntil([&] { return Exists(kSog) && std::filesystem::file_size(Host(kSog)) > before; }, kWaitLimit,
+                  std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::microseconds(300 * round));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);

@@ -21,6 +21,7 @@
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Window.h"
 #include "receiver/link/Rtcm2Decoder.h"
+#include "tests/PumpUntil.h"
 
 // Records every UM_* byte delivery it gets.
 class CollectorWindow : public Window {
@@ -44,17 +45,6 @@ public:
     size_t largest = 0;
 };
 
-// Runs the calling thread's messages until done() or the time is up (real time).
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        PumpUntilIdle();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    PumpUntilIdle();
-    return done();
-}
 
 // RTCM 2 in the 6-of-8 form, for feeding the decoder and gpsdecode alike.
 class Rtcm2Writer {
@@ -129,10 +119,9 @@ inline std::vector<int> FreeLoopbackPorts(int count) {
 }
 inline int FreeLoopbackPort() { return FreeLoopbackPorts(1)[0]; }
 
-// Whether something accepts connections on the loopback port before `seconds` pass.
-inline bool WaitForListener(int port, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
+// Whether something accepts connections on the loopback port (within the tests' generous limit).
+inline bool WaitForListener(int port) {
+    return WaitUntil([&] {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -140,10 +129,8 @@ inline bool WaitForListener(int port, double seconds) {
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
         close(fd);
-        if (up) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return up;
+    }, kWaitLimit, std::chrono::milliseconds(50));
 }
 
 // A peer program run through the shell ("exec" replaces the shell, so the pid
@@ -167,20 +154,21 @@ struct PeerProcess {
     pid_t pid = -1;
 };
 
-// A loopback connection with retries, a caster that runs a script, a whole send.
+// A loopback connection with retries while the peer starts, a caster that runs a script, a whole send.
 inline int ConnectTo(int port, int receiveBuffer = 0) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    int connected = -1;
+    WaitUntil([&] {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return connected = fd, true;
         close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
+        return false;
+    }, kWaitLimit, std::chrono::milliseconds(50));
+    return connected;
 }
 
 // A caster that runs a script: what to answer once the request has arrived.

@@ -32,16 +32,14 @@ struct Pty {
         close(master);
         close(slave);
     }
-    // Reads what the program wrote until `what` has come `times` times or 3 s passed.
+    // Reads what the program wrote until `what` has come `times` times (the tests' generous limit).
     std::string ReadUntil(const std::string& what, int times) {
         std::string out;
-        for (int i = 0; i < 300; ++i) {
-            out += Drain();
+        ::ReadUntil(master, out, [&](const std::string& heard) {
             int n = 0;
-            for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
-            if (n >= times) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            for (size_t at = heard.find(what); at != std::string::npos; at = heard.find(what, at + 1)) ++n;
+            return n >= times;
+        });
         return out;
     }
     std::string Drain() {
@@ -131,10 +129,7 @@ TEST(DataLink, AFloodOfCorrectionsNeverWaitsForAModuleThatDoesNotRead) {
     std::string expected;
     for (int i : taken) expected.append(chunk, static_cast<char>(i));
     std::string got;
-    for (int i = 0; i < 3000 && got.size() < expected.size(); ++i) {
-        got += module.Drain();
-        if (got.size() < expected.size()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ::ReadUntil(module.master, got, [&](const std::string& heard) { return heard.size() >= expected.size(); });
     EXPECT_TRUE(got == expected) << got.size() << " bytes of " << expected.size();
     // Once the line keeps up again, corrections pass as before.
     const uint8_t rtcm[] = {0x59, 0x66, 0x40};
@@ -201,7 +196,7 @@ protected:
                 sent_.push_back(i);
             }
             return refused && lineFull() && link_.ModulePort().QueuedBytes() > 0;
-        }, 30000)) << "the line never filled";
+        })) << "the line never filled";
     }
     // What the module got: its open, then whole chunks in the order sent (the
     // first `whole` of them), then `tail`; false with the reason otherwise.
@@ -240,7 +235,7 @@ TEST_F(ClosingUnderAFlood, TheCloseCommandFollowsTheChunkUnderWayWholeAndTheQueu
     ASSERT_TRUE(PumpUntil([&] {
         got += module_.Drain();
         return Count(got, kClose) == 2;
-    }, 30000)) << got.size() << " bytes";
+    })) << got.size() << " bytes";
     ASSERT_TRUE(PumpUntil([&] { return !link_.ModulePort().Finishing(); }));
     got += module_.Drain();
     EXPECT_TRUE(WholeChunksThen(got, std::string(kClose) + kClose));
@@ -253,7 +248,7 @@ TEST_F(ClosingUnderAFlood, ALineThatNeverTakesTheCloseIsLetGoAtItsTime) {
     EXPECT_TRUE(link_.ModulePort().Finishing());
     // Three seconds on the clock end the writer's last words, whatever the line does.
     AdvanceClock(3000);
-    ASSERT_TRUE(PumpUntil([&] { return !link_.ModulePort().Finishing(); }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return !link_.ModulePort().Finishing(); }));
     // Nothing was spliced into the chunk cut short: the close was not written at all.
     const std::string got = module_.Drain();
     EXPECT_EQ(Count(got, kClose), 0);
@@ -279,14 +274,14 @@ TEST_F(ClosingUnderAFlood, AnUploadToAModuleWhoseLineIsFullWaitsBehindTheQueueNe
     ASSERT_TRUE(PumpUntil([&] {
         got += module_.Drain();
         return link_.ModulePort().QueuedBytes() == 0;
-    }, 30000));
+    }));
     if (!queued) {
         ASSERT_TRUE(link_.SendString(gga));
     }
     ASSERT_TRUE(PumpUntil([&] {
         got += module_.Drain();
         return got.size() >= std::string(kOpen).size() + sent_.size() * kChunk + gga.size();
-    }, 30000)) << got.size() << " bytes";
+    })) << got.size() << " bytes";
     EXPECT_TRUE(WholeChunksThen(got, WideToMb(gga)));
     EXPECT_EQ(got.size(), std::string(kOpen).size() + sent_.size() * kChunk + gga.size()) << "a correction was lost";
     link_.Close(true);

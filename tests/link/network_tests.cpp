@@ -27,7 +27,7 @@ TEST(NtripClient, RealCasterStreamsSourceTableAndRefusals) {
         execl("/bin/sh", "sh", "-c", ("exec " + command + " > /dev/null 2>&1").c_str(), nullptr);
         _exit(127);
     }
-    ASSERT_TRUE(WaitForListener(feedPort, 30)) << "str2str did not start";
+    ASSERT_TRUE(WaitForListener(feedPort)) << "str2str did not start";
     int feed = ConnectTo(feedPort);
     ASSERT_GE(feed, 0) << "str2str did not start";
 
@@ -40,12 +40,10 @@ TEST(NtripClient, RealCasterStreamsSourceTableAndRefusals) {
         CClientSocket client(&settings);
         client.SetNotify(frame.GetSafeHwnd(), 0x779);
         // str2str opens its caster port a moment after its feed port.
-        ASSERT_TRUE(WaitForListener(casterPort, 30)) << "str2str's caster did not start";
+        ASSERT_TRUE(WaitForListener(casterPort)) << "str2str's caster did not start";
         int connected = 0;
-        for (int attempt = 0; attempt < 100 && !connected; ++attempt) {
-            connected = client.Connect(L"127.0.0.1", static_cast<UINT>(casterPort));
-            if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        WaitUntil([&] { return (connected = client.Connect(L"127.0.0.1", static_cast<UINT>(casterPort))) != 0; },
+                  kWaitLimit, std::chrono::milliseconds(50));
         ASSERT_EQ(connected, 1);
         EXPECT_EQ(client.bStreamAccepted, 0);
         ASSERT_EQ(client.SendNtripRequest(false), 1);
@@ -54,7 +52,9 @@ TEST(NtripClient, RealCasterStreamsSourceTableAndRefusals) {
         std::atomic<bool> fed{false};
         std::thread feeder([feed, &fed] {
             const std::string corrections(5000, '\x55');
-            for (int i = 0; i < 20 && !fed; ++i) {
+            // Fed until they arrive: the caster drops what comes before its client is in.
+            for (const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+                 !fed && std::chrono::steady_clock::now() < end;) {
                 Send(feed, corrections);
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
@@ -157,7 +157,7 @@ TEST(NtripClient, ASendTheCasterNeverTakesGivesUpAndCallsFromInsideItWaitTheirTu
     // caster lets go a little later, so that a send without a deadline ends too.
     const DWORD start = GetTickCount();
     std::thread clock([&] {
-        WaitUntilOtherThreadsBlocked(20000);
+        WaitUntilOtherThreadsBlocked(kWaitLimit.count());
         AdvanceClock(CClientSocket::kSendTimeoutMs + 500);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         release = true;

@@ -83,14 +83,16 @@ TEST(Nmea, GpsdAcceptsTheOutput) {
     ASSERT_GT(port, 0);
     const std::string logPath = "/tmp/pelagor-gpsd-" + std::to_string(getpid()) + ".log";
     PeerProcess gpsd("gpsd -N -n -b -S " + std::to_string(port) + " " + name + " > " + logPath + " 2>&1");
-    ASSERT_TRUE(WaitForListener(port, 30)) << "gpsd did not answer on port " << port << "\n"
+    ASSERT_TRUE(WaitForListener(port)) << "gpsd did not answer on port " << port << "\n"
                                            << RunCommand("cat " + logPath);
 
     CNmeaOutput out;
     SolutionRecord r = Fix();
     std::atomic<bool> stop{false};
     std::thread writer([&] {
-        for (int i = 0; i < 150 && !stop; ++i) {
+        // Until gpspipe has its lines, within the tests' limit.
+        const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+        for (int i = 0; !stop && std::chrono::steady_clock::now() < end; ++i) {
             r.utcSecond = 7.25 + i % 50;
             out.SetSolution(r);
             std::wstring text = out.BuildGGA() + out.BuildRMC() + out.BuildZDA() + out.BuildGLL() + out.BuildGSA() + out.BuildGSV();
@@ -99,7 +101,7 @@ TEST(Nmea, GpsdAcceptsTheOutput) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     });
-    std::string tpv = RunCommand("timeout 25 gpspipe -w -n 12 localhost:" + std::to_string(port));
+    std::string tpv = RunCommand("timeout 60 gpspipe -w -n 12 localhost:" + std::to_string(port));
     stop = true;
     writer.join();
     close(master);

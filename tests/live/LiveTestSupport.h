@@ -5,6 +5,7 @@
 #include "geodesy/Geodesy.h"
 #include "platform/core/MessageQueue.h"
 #include "shell/live/FixRoad.h"
+#include "tests/PumpUntil.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -85,19 +86,6 @@ private:
     CGeodesy& geodesy_;
 };
 
-// Runs the calling thread's messages until done() or the real time is up.
-inline bool PumpUntilDone(const std::function<bool()>& done, int ms = 8000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        PumpUntilIdle();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    PumpUntilIdle();
-    return done();
-}
 
 // A plain loopback TCP client that collects what it receives.
 class LoopbackReader {

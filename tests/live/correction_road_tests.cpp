@@ -230,17 +230,15 @@ TEST_F(CorrectionRoadTest, NtripSessionWithStr2strMakesTheFixDifferential)
             waitpid(pid, nullptr, 0);
         }
     } reap{caster};
-    ASSERT_TRUE(WaitForListener(feedPort, 30)) << "str2str did not start (is rtklib installed?)";
+    ASSERT_TRUE(WaitForListener(feedPort)) << "str2str did not start (is rtklib installed?)";
     std::unique_ptr<LoopbackReader> feed;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    WaitUntil([&] {
         feed = std::make_unique<LoopbackReader>(feedPort);
-        if (feed->connected)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return feed->connected;
+    }, kWaitLimit, std::chrono::milliseconds(50));
     ASSERT_TRUE(feed->connected) << "str2str did not start (is rtklib installed?)";
     // str2str opens its caster port a moment after its feed port.
-    ASSERT_TRUE(WaitForListener(casterPort, 30)) << "str2str's caster did not start";
+    ASSERT_TRUE(WaitForListener(casterPort)) << "str2str's caster did not start";
 
     settings.m_PublicPar.GPRSCOM = {5, 115200};
     RealtimePar& rt = settings.m_RealtimePar;
@@ -269,12 +267,12 @@ TEST_F(CorrectionRoadTest, NtripSessionWithStr2strMakesTheFixDifferential)
     frame.correctionRoad = &session;
     gps.SetNotify(frame.GetSafeHwnd(), UM_GPSDATA);
     ASSERT_TRUE(gps.Open(1, 57600));
-    ASSERT_TRUE(PumpUntilDone([&] { return live.satsUsed >= 4; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return live.satsUsed >= 4; }));
     EXPECT_EQ(live.solutionType, 2) << "3D, no corrections yet";
 
     link.SetNotify(frame.GetSafeHwnd(), UM_CORRDATA);
     ASSERT_TRUE(link.Open());
-    ASSERT_TRUE(PumpUntilDone([&] { return board.Current().code == kLinkLogging; })) << session.PendingText().size();
+    ASSERT_TRUE(PumpUntil([&] { return board.Current().code == kLinkLogging; })) << session.PendingText().size();
     EXPECT_EQ(link.Socket().bStreamAccepted, 1);
     EXPECT_EQ(frame.uploads, 1);
 
@@ -283,9 +281,10 @@ TEST_F(CorrectionRoadTest, NtripSessionWithStr2strMakesTheFixDifferential)
     for (int i = 0; i < 3; ++i)
         writer.Type3(kBaseCm[0], kBaseCm[1], kBaseCm[2]);
     bool differential = false;
-    for (int second = 0; second < 15 && !differential; ++second) {
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!differential && std::chrono::steady_clock::now() < end) {
         feed->Send(writer.bytes);
-        differential = PumpUntilDone([&] { return live.solutionType == 4; }, 1000);
+        differential = PumpUntil([&] { return live.solutionType == 4; }, std::chrono::seconds(1));
     }
     ASSERT_TRUE(differential) << "completes " << frame.completes << ", type " << live.solutionType;
     double base[3];
@@ -304,7 +303,7 @@ TEST_F(CorrectionRoadTest, NtripSessionWithStr2strMakesTheFixDifferential)
     fixHost.baseKnown = true;
     std::copy(base, base + 3, fixHost.base);
     const int fixes = fixRoad.Fixes();
-    ASSERT_TRUE(PumpUntilDone([&] { return fixRoad.Fixes() > fixes; }));
+    ASSERT_TRUE(PumpUntil([&] { return fixRoad.Fixes() > fixes; }));
     link.Close(false);
     gps.Close();
     receiver.Stop();

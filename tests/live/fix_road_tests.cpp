@@ -85,7 +85,7 @@ TEST(FixRoad, SimulatedReceiverReachesTheGridAndThePositionClients)
     host.sendNav = [&](const std::string& bytes) { server.SendToAll(bytes.data(), static_cast<int>(bytes.size())); };
     LoopbackReader client(port);
     ASSERT_TRUE(client.connected);
-    ASSERT_TRUE(PumpUntilDone([&] { return server.ClientCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 1; }));
 
     CFixRoad road(host, settings, geodesy, cs, nmea, live);
     GpsWindow frame(road);
@@ -93,7 +93,7 @@ TEST(FixRoad, SimulatedReceiverReachesTheGridAndThePositionClients)
     gps.SetNotify(frame.GetSafeHwnd(), UM_GPSDATA);
     ASSERT_TRUE(gps.Open(1, 57600));
     // DOP is taken from every fourth block, so wait for a 3D fix with its counts.
-    ASSERT_TRUE(PumpUntilDone([&] { return road.Fixes() >= 6 && live.satsUsed >= 4; }, 15000)) << road.Fixes();
+    ASSERT_TRUE(PumpUntil([&] { return road.Fixes() >= 6 && live.satsUsed >= 4; })) << road.Fixes();
     // The port closed and opened again while the receiver streams, as "Connect
     // to GPS" does: the reader stops and starts and the UI thread carries on.
     for (int cycle = 0; cycle < 3; ++cycle) {
@@ -101,7 +101,7 @@ TEST(FixRoad, SimulatedReceiverReachesTheGridAndThePositionClients)
         EXPECT_FALSE(gps.IsOpen());
         const int fixes = road.Fixes();
         ASSERT_TRUE(gps.Open(1, 57600));
-        ASSERT_TRUE(PumpUntilDone([&] { return road.Fixes() >= fixes + 2; })) << "cycle " << cycle;
+        ASSERT_TRUE(PumpUntil([&] { return road.Fixes() >= fixes + 2; })) << "cycle " << cycle;
     }
     gps.Close();
     receiver.Stop();
@@ -130,7 +130,7 @@ TEST(FixRoad, SimulatedReceiverReachesTheGridAndThePositionClients)
     EXPECT_EQ(road.Texts().height, FormatW(L"%.3fm", live.height - 1.5));
 
     // Every fix went to the position client as one checked "$NAV," line.
-    ASSERT_TRUE(PumpUntilDone([&] { return CrLfLines(client.Poll()).size() >= host.nav.size(); }));
+    ASSERT_TRUE(PumpUntil([&] { return CrLfLines(client.Poll()).size() >= host.nav.size(); }));
     const std::vector<std::string> lines = CrLfLines(client.bytes);
     ASSERT_EQ(lines.size(), host.nav.size());
     for (const std::string& line : lines) {

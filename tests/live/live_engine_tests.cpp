@@ -113,11 +113,11 @@ TEST(LiveEngine, FirstTicksBringTheReceiverUpAndFixesFlowOut)
     for (int tick = 2; tick <= 4; ++tick)
         engine.OnTimer();
     // Tick 4 configured the receiver: mask, position and channel blocks.
-    ASSERT_TRUE(PumpUntilDone([&] { return Logged(receiver, "$JBIN,99") && Logged(receiver, "$JMASK,15"); }));
-    ASSERT_TRUE(PumpUntilDone([&] { return frame.mapFixes >= 3 && live.satellites[0].prn != 0; }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return Logged(receiver, "$JBIN,99") && Logged(receiver, "$JMASK,15"); }));
+    ASSERT_TRUE(PumpUntil([&] { return frame.mapFixes >= 3 && live.satellites[0].prn != 0; }))
         << frame.mapFixes << " 3D fixes";
     EXPECT_EQ(engine.Texts().satsUsed, FormatW(L"%d", live.satsUsed));
-    ASSERT_TRUE(PumpUntilDone([&] { return CrLfLines(client.Poll()).size() >= 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return CrLfLines(client.Poll()).size() >= 3; }));
     for (const std::string& line : CrLfLines(client.bytes))
         EXPECT_EQ(line.rfind("$NAV,", 0), 0u) << line;
     for (int tick = 5; tick <= 6; ++tick)
@@ -130,7 +130,7 @@ TEST(LiveEngine, FirstTicksBringTheReceiverUpAndFixesFlowOut)
     ScriptedMessageBoxes boxes;
     boxes.Answer(IDOK);
     receiver.Stop();
-    ASSERT_TRUE(PumpUntilDone([&] { return gps.LineLost(); }));
+    ASSERT_TRUE(PumpUntil([&] { return gps.LineLost(); }));
     engine.OnTimer();
     EXPECT_FALSE(gps.IsOpen());
     EXPECT_TRUE(engine.ReceiverPortLost());
@@ -148,7 +148,7 @@ TEST(LiveEngine, FirstTicksBringTheReceiverUpAndFixesFlowOut)
     EXPECT_TRUE(gps.IsOpen());
     EXPECT_FALSE(engine.ReceiverPortLost());
     EXPECT_EQ(boxes.Boxes().size(), 1u);
-    ASSERT_TRUE(PumpUntilDone([&] { return frame.mapFixes >= fixesBefore + 2; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return frame.mapFixes >= fixesBefore + 2; }));
 
     engine.PositionServer().CloseAll();
     gps.Close();

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -66,7 +67,7 @@ TEST(NmeaOutputRoad, GpsdReadsThePositionAndSatellites)
     const std::string socatLog = "/tmp/pelagor-live-socat-" + std::to_string(getpid());
     PeerProcess socat("socat -d -d pty,raw,echo=0 pty,raw,echo=0 2> " + socatLog);
     std::vector<std::string> ptys;
-    ASSERT_TRUE(PumpUntilDone([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         ptys.clear();
         std::ifstream in(socatLog);
         std::string line;
@@ -109,27 +110,29 @@ TEST(NmeaOutputRoad, GpsdReadsThePositionAndSatellites)
     frame.engine = &engine;
 
     PeerProcess gpsd("gpsd -N -n -b -S " + std::to_string(gpsdPort) + " " + ptys[1] + " > /dev/null 2>&1");
-    ASSERT_TRUE(WaitForListener(gpsdPort, 30)) << "gpsd did not answer on port " << gpsdPort;
+    ASSERT_TRUE(WaitForListener(gpsdPort)) << "gpsd did not answer on port " << gpsdPort;
     // The closed output port is opened on tick 31; ticks then come every 100 ms.
     for (int tick = 1; tick <= 31; ++tick)
         engine.OnTimer();
     ASSERT_TRUE(nmeaPort.IsOpen());
     // Satellites come with every sixth channel block: wait for them before listening.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
     while (std::chrono::steady_clock::now() < until && live.satellites[0].prn == 0) {
         engine.OnTimer();
-        PumpUntilDone([] { return false; }, 100);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     }
     ASSERT_NE(live.satellites[0].prn, 0);
     int status = -1;
     std::string json;
+    std::atomic<bool> piped{false};
+    // gpspipe ends by itself once it has its lines or its time is up: the engine ticks until then.
     std::thread reader([&] {
-        json = RunCommand("timeout 20 gpspipe -w -n 40 localhost:" + std::to_string(gpsdPort), &status);
+        json = RunCommand("timeout 60 gpspipe -w -n 40 localhost:" + std::to_string(gpsdPort), &status);
+        piped = true;
     });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end && !json.size()) {
+    while (!piped) {
         engine.OnTimer();
-        PumpUntilDone([] { return false; }, 100);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     }
     reader.join();
     gps.Close();

@@ -144,7 +144,7 @@ TEST(PageRoad, SimulatedReceiverDrivesThePositionAndSatellitePages)
         engine.OnTimer();
 
     CFormView* page = show(L"CStatePlane");
-    ASSERT_TRUE(PumpUntilDone([&] { return !driver.Text(1048, page).empty() && live.satsUsed >= 4; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !driver.Text(1048, page).empty() && live.satsUsed >= 4; }));
     driver.Pump();
     char command[256];
     std::snprintf(command, sizeof command,
@@ -168,9 +168,8 @@ TEST(PageRoad, SimulatedReceiverDrivesThePositionAndSatellitePages)
     page->DestroyWindow();
 
     CFormView* table = show(L"CStateSatInfo");
-    ASSERT_TRUE(PumpUntilDone(
-        [&] { return live.satellites[0].prn != 0 && driver.Get<CListCtrl>(1047, table)->GetItemCount() > 0; },
-        15000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return live.satellites[0].prn != 0 && driver.Get<CListCtrl>(1047, table)->GetItemCount() > 0; }));
     driver.Pump();
     auto* list = driver.Get<CListCtrl>(1047, table);
     EXPECT_EQ(list->GetItemText(0, 0), FormatW(L"%02d", live.satellites[0].prn));
@@ -179,7 +178,7 @@ TEST(PageRoad, SimulatedReceiverDrivesThePositionAndSatellitePages)
 
     CFormView* sky = show(L"CStateSatGraph");
     const int fixes = frame.fixes;
-    ASSERT_TRUE(PumpUntilDone([&] { return frame.fixes > fixes + 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return frame.fixes > fixes + 2; }));
     driver.Pump();
     EXPECT_EQ(driver.Text(1085, sky), L"PDOP:" + engine.Texts().pdop);
     shot("road_sky_plot.png");

@@ -13,6 +13,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
 #include "tests/mapview/MapTestSupport.h"
+#include "tests/Waiting.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(AnimatedPictureTest, PlaysEachFrameForItsDelayOnTheManualClock)
     // Playing, the picture reports false: its frames change under any copy taken.
     EXPECT_FALSE(picture.Render(screen_, 0));
     ASSERT_TRUE(picture.IsRendered());
-    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
     EXPECT_TRUE(picture.IsRunning());
     // Frame, how long it shows (ms): 200, then 100 for a delay below 5, then 500; then round again.
     const struct {
@@ -207,11 +208,11 @@ TEST_F(AnimatedPictureTest, StartsAndStopsAThousandTimesWithoutARace)
             case 0: break;  // before the thread has run at all
             case 1: std::this_thread::yield(); break;
             case 2:  // waiting out a frame
-                ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+                ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
                 EXPECT_NE(Shown(picture), CLR_INVALID);
                 break;
             case 3:  // between frames
-                ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+                ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
                 AdvanceClock(200);
                 break;
         }
@@ -224,7 +225,7 @@ TEST_F(AnimatedPictureTest, StartsAndStopsAThousandTimesWithoutARace)
     ASSERT_TRUE(playing->Load(path));
     ASSERT_FALSE(playing->Render(screen_, 0));
     ASSERT_TRUE(playing->IsRendered());
-    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
     playing.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/core/Threads.h"
 #include "platform/core/Timers.h"
 #include "platform/core/Window.h"
+#include "tests/Waiting.h"
 
 #include <gtest/gtest.h>
 

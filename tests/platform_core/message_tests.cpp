@@ -141,7 +141,7 @@ TEST_F(CoreMessageTest, CancellableSendIsReleasedByItsStopEventWithoutDelivery)
         return 0;
     };
     HANDLE readerThread = StartThread(&reader);
-    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
     SetEvent(stop);
     EXPECT_EQ(WaitForSingleObject(readerThread, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(result, 0);
@@ -229,7 +229,7 @@ TEST_F(CoreMessageTest, SentBeforePostedThenPostedInOrderThenPaintThenTimer)
         return 0;
     };
     HANDLE t = StartThread(&sender);
-    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
     // Sleep handles nothing, so the timer falls due before anything was retrieved.
     Sleep(200);
     PumpUntilIdle();

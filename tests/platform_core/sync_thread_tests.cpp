@@ -73,7 +73,7 @@ TEST_F(CoreSyncTest, AutoResetReleasesOneWaiterManualResetReleasesAll)
         HANDLE ev = CreateEventW(nullptr, manual, FALSE, nullptr);
         auto a = std::make_unique<Waiter>(ev, 1000);
         auto b = std::make_unique<Waiter>(ev, 1000);
-        ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+        ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
         SetEvent(ev);
         AdvanceClock(1000);
         int released = (a->result == WAIT_OBJECT_0) + (b->result == WAIT_OBJECT_0);
@@ -155,7 +155,7 @@ TEST_F(CoreSyncTest, ClosedHandlesFailWaitsIncludingAWaitInProgress)
     HANDLE spare = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     {
         Waiter w(ev, INFINITE);
-        ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+        ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
         EXPECT_TRUE(CloseHandle(ev));
         WaitForSingleObject(w.thread, INFINITE);
         EXPECT_EQ(w.result, WAIT_FAILED);
@@ -200,7 +200,7 @@ TEST_F(CoreSyncTest, SuspendedThreadRunsOnlyAfterResumeAndIsJoinedWithItsExitCod
         return 77;
     };
     HANDLE t = StartThread(&body, CREATE_SUSPENDED);
-    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
     EXPECT_FALSE(ran);
     DWORD code = 0;
     GetExitCodeThread(t, &code);

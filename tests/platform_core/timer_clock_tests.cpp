@@ -141,7 +141,7 @@ TEST_F(CoreTimerClockTest, AThreadBlockedOutsideThePlatformDoesNotHoldTheClock)
         return 0;
     };
     HANDLE t = StartThread(&reader);
-    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
     AdvanceClock(50);
     {
         std::lock_guard lock(m);
@@ -170,7 +170,7 @@ TEST_F(CoreTimerClockTest, TimedJoinOfTheDriverWaitsForAThreadWokenOutsideThePla
         return static_cast<DWORD>(poll(&p, 1, -1));
     };
     HANDLE t = StartThread(&reader);
-    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
     DWORD before = GetTickCount();
     ASSERT_EQ(write(pipeFds[1], "x", 1), 1);  // the port's stop
     EXPECT_EQ(WaitForSingleObject(t, 3000), WAIT_OBJECT_0);

@@ -197,7 +197,7 @@ TEST_F(CoreWindowTest, OwnWaitableObjectsWorkWithTheWaitFunctions)
         return 0;
     };
     HANDLE t = StartThread(&waiter);
-    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(10000));
+    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
     {
         CoreLockGuard lock;
         counter->count = 2;

@@ -7,6 +7,7 @@
 #include "receiver/ReceiverPortCommands.h"
 #include "receiver/SerialPortMap.h"
 #include "tests/receiver/PtyPair.h"
+#include "tests/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,9 @@ TEST(CommandTiming, InitialisationPausesOnThePlatformClock)
     ASSERT_NE(thread, 0u);
     std::string pending;
     std::vector<std::string> log;
-    Drain(pty, t0, 1000, pending, log);  // "$JOFF" leaves at once
+    // "$JOFF" leaves at once, before the clock moves: awaited however long the thread takes to start.
+    ReadUntil(pty.Master(), pending, [](const std::string& heard) { return heard.find("\r\n") != std::string::npos; });
+    Drain(pty, t0, 0, pending, log);
     for (int step = 0; step < 10; ++step) {
         AdvanceClock(50);
         Drain(pty, t0, 0, pending, log);

@@ -10,9 +10,11 @@
 #include "receiver/SerialPortMap.h"
 #include "receiver/SolutionFill.h"
 #include "sim/ReceiverSim.h"
+#include "tests/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -44,17 +46,6 @@ public:
         return 0;
     }
 };
-
-bool PumpUntil(const std::function<bool()>& done, int limitMs = 8000)
-{
-    const auto end = std::chrono::steady_clock::now() + Ms(limitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        PumpUntilIdle();
-        if (done()) return true;
-        std::this_thread::sleep_for(Ms(2));
-    }
-    return done();
-}
 
 TEST(EndToEnd, SimulatorThroughSerialPortToSolutionRecord)
 {
@@ -108,8 +99,12 @@ TEST(EndToEnd, SimulatorThroughSerialPortToSolutionRecord)
 
     // What the record holds is what the simulator sent last.
     gps.Write(L"$JOFF\r\n");
-    std::this_thread::sleep_for(Ms(300));
-    PumpUntilIdle();
+    // Once the simulator has taken it, it sends nothing more: the record catches up with its last epoch.
+    EXPECT_TRUE(PumpUntil([&] {
+        const auto commands = receiver.CommandLog();
+        return std::count(commands.begin(), commands.end(), "$JOFF") >= 2 &&
+               frame.record.gpsSeconds == receiver.LastEpoch().secondsOfWeek;
+    }));
     gps.Close();
     module.Close();
     receiver.Stop();

@@ -6,6 +6,7 @@
 #include "receiver/SerialPortMap.h"
 #include "tests/receiver/PtyPair.h"
 #include "tests/receiver/TestBytes.h"
+#include "tests/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -44,18 +45,6 @@ public:
     }
     std::vector<std::string>* log = nullptr;
 };
-
-// Handles sent messages until `done` or the real-time limit.
-bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000)
-{
-    const auto end = SteadyClock::now() + Ms(limitMs);
-    while (SteadyClock::now() < end) {
-        PumpUntilIdle();
-        if (done()) return true;
-        std::this_thread::sleep_for(Ms(2));
-    }
-    return done();
-}
 
 double ProcessCpuSeconds()
 {
@@ -133,15 +122,16 @@ TEST_F(SerialPortTest, DeliversChunksToOwnerThenSecondWindow)
     ASSERT_TRUE(port.Write(L"$JI\r\n"));
     EXPECT_NE(port.EscapeFunction(CLRDTR), 0u);
     EXPECT_EQ(port.ModemLineLog().size(), 1u);
-    char got[16] = {};
-    pollfd p = {pty.Master(), POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 1000), 1);
-    EXPECT_EQ(std::string(got, size_t(read(pty.Master(), got, sizeof got))), "$JI\r\n");
+    std::string heard;
+    const auto line = [](const std::string& h) { return h.find("\r\n") != std::string::npos; };
+    EXPECT_TRUE(ReadUntil(pty.Master(), heard, line));
+    EXPECT_EQ(heard, "$JI\r\n");
     // Queued writes leave through the writer thread.
     const uint8_t queued[] = {'$', 'J', 'O', 'F', 'F', '\r', '\n'};
     ASSERT_TRUE(port.PostWrite(queued, sizeof queued));
-    ASSERT_EQ(poll(&p, 1, 2000), 1);
-    EXPECT_EQ(std::string(got, size_t(read(pty.Master(), got, sizeof got))), "$JOFF\r\n");
+    heard.clear();
+    EXPECT_TRUE(ReadUntil(pty.Master(), heard, line));
+    EXPECT_EQ(heard, "$JOFF\r\n");
 
     port.Close();
     EXPECT_FALSE(port.IsOpen());

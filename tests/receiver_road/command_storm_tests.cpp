@@ -6,6 +6,7 @@
 // exactly as often as they are due, and never two warnings on the screen.
 #include "tests/app/AppTestEnv.h"
 #include "tests/receiver/PtyPair.h"
+#include "tests/PumpUntil.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
@@ -88,7 +89,6 @@ protected:
         while (elapsed_ < runMs)
             Second();
         PumpUntilIdle();
-        Listen();
     }
     void ExpectEveryCommandAsOftenAsDue()
     {
@@ -117,6 +117,8 @@ protected:
             {"$JBAUD,57600", 4 + 4},
             {"$JSAVE", 1 + 1 + 2},
         };
+        // The commands go out through the port's writer thread: what is due may still be on its way.
+        ReadUntil(receiver_.Master(), heard_, [&](const std::string&) { return Commands() == expected; });
         EXPECT_EQ(Commands(), expected);
         // The start-up sequence in its order, before anything else.
         EXPECT_EQ(heard_.substr(0, heard_.find("$JSAVE\r\n") + 8),
@@ -158,11 +160,7 @@ TEST_F(CommandStormTest, LostReceiverLineIsToldOnlyOnceTheWarningUpIsAnswered)
         // The cable is pulled while the module's warning is up.
         lost = true;
         receiver_.HangUp();
-        for (int i = 0; i < 200 && Frame().m_gpsPort.IsOpen(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            PumpUntilIdle();
-        }
-        EXPECT_FALSE(Frame().m_gpsPort.IsOpen()) << "the hang-up went unnoticed";
+        EXPECT_TRUE(PumpUntil([&] { return !Frame().m_gpsPort.IsOpen(); })) << "the hang-up went unnoticed";
     });
     EXPECT_EQ(deepest_, 1) << "warnings stacked on each other";
     EXPECT_EQ(warnings_, (std::vector<std::wstring>{LoadStringW(194), LoadStringW(193)}));

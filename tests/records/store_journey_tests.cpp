@@ -24,7 +24,6 @@
 namespace {
 using RecordDlg = CDataFileRecordCorDlg;
 using CreateDlg = CDataFileRecordCreateDlg;
-constexpr int kWaitMs = 30000;  // generous: the simulator gives one fix a second
 
 class StoreJourneyTest : public RecordTest {
 protected:
@@ -39,8 +38,7 @@ protected:
         AdvanceClock(1000);  // the first tick: receiver port and keyboard hook
         PumpUntilIdle();
         driver_ = std::make_unique<UiTestDriver>();
-        ASSERT_TRUE(PumpUntilDone([&] { return Frame().m_solution.satsUsed >= 4 && Frame().m_solution.gpsWeek > 0; },
-                                  kWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return Frame().m_solution.satsUsed >= 4 && Frame().m_solution.gpsWeek > 0; }));
         RecordPar& p = Frame().m_params.m_RecordPar;
         p.AntPar.nMakesureMode = 0;
         p.nRecordCondition = 2;  // any solution type: the simulator is not differential
@@ -68,7 +66,7 @@ protected:
     }
     bool WaitForState(CDialog& rec, const std::wstring& state)
     {
-        const bool reached = PumpUntilDone([&] { return D().Text(RecordDlg::kState, &rec) == state; }, kWaitMs);
+        const bool reached = PumpUntil([&] { return D().Text(RecordDlg::kState, &rec) == state; });
         if (!reached)
             ADD_FAILURE() << "state " << WideToMb(D().Text(RecordDlg::kState, &rec)) << ", fix week "
                           << Frame().m_solution.gpsWeek << " type " << Frame().m_solution.solutionType << " pdop "
@@ -106,7 +104,7 @@ TEST_F(StoreJourneyTest, ThreePointsALineAndASurfaceWhileWalking)
               D().SelectCombo(CreateDlg::kNumber, 2, &c);       // "3"
               D().SelectCombo(CreateDlg::kElementMode, 1, &c);  // "Auto-By Time"
           });
-    ASSERT_TRUE(PumpUntilDone([&] { return !Frame().AutoRecording(); }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !Frame().AutoRecording(); }));
     // A surface without a limit, stopped by the store key after four vertices.
     Store(kFormSurface, L"S1", [&](CDialog& rec) { ASSERT_TRUE(WaitForState(rec, L"Collect Finish")); },
           [&](CDialog& c) {
@@ -116,7 +114,7 @@ TEST_F(StoreJourneyTest, ThreePointsALineAndASurfaceWhileWalking)
     ASSERT_TRUE(Frame().AutoRecording());
     CFeature* surface = Frame().m_dataFile.CurrentFeature();
     ASSERT_NE(surface, nullptr);
-    ASSERT_TRUE(PumpUntilDone([&] { return surface->vertices.size() >= 4; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return surface->vertices.size() >= 4; }));
     D().Boxes().Answer(IDOK);
     D().Key(kVkStore);
     D().Pump();

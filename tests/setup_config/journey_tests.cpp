@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -89,7 +90,7 @@ PtyPair MakePtyPair(const std::string& tag)
     const std::string log = "/tmp/pelagor-setup-" + tag + "-" + std::to_string(getpid());
     pair.socat.reset(new Child{Spawn("socat -d -d pty,raw,echo=0 pty,raw,echo=0 2> " + log)});
     std::vector<std::string> ptys;
-    PumpUntilDone([&] {
+    PumpUntil([&] {
         ptys.clear();
         std::ifstream in(log);
         std::string line;
@@ -118,18 +119,33 @@ public:
     // All bytes so far, waiting (bounded) until `text` is among them.
     const std::string& WaitFor(const std::string& text)
     {
-        PumpUntilDone([&] {
+        PumpUntil([&] {
             Drain();
             return received_.find(text) != std::string::npos;
-        }, 5000);
+        });
         return received_;
     }
     // Everything that arrived; `quietMs` of silence are awaited first.
     const std::string& Settle(int quietMs = 300)
     {
-        PumpUntilDone([] { return false; }, quietMs);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(quietMs));
         Drain();
         return received_;
+    }
+    // What arrived before a mark the test queues behind it on the program's
+    // `port` (whose writer keeps the order); taken, mark and all.
+    std::string TakeUpToMark(CSerialPort& port)
+    {
+        static const std::string mark = "<journey mark>\r\n";
+        if (!port.PostWrite(reinterpret_cast<const uint8_t*>(mark.data()), mark.size()))
+            return "(the port took no mark)";
+        WaitFor(mark);
+        const size_t at = received_.find(mark);
+        if (at == std::string::npos)
+            return "(no mark came back)";
+        std::string before = received_.substr(0, at);
+        received_.erase(0, at + mark.size());
+        return before;
     }
     void Clear()
     {
@@ -150,13 +166,6 @@ private:
 
 class JourneyTest : public SetupTest {
 protected:
-    // One second on the platform clock, and the simulator's real second with it.
-    void Second()
-    {
-        AdvanceClock(1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        PumpUntilIdle();
-    }
     static CommandLineOptions WithSimulator(int view)
     {
         CommandLineOptions options;
@@ -218,8 +227,7 @@ TEST_F(JourneyTest, GaussKrugerOnCgcs2000WithSevenParametersSurvivesARestartAndM
 
     CView* page = Frame().MasterFrame()->FindView(45);
     ASSERT_NE(page, nullptr);
-    for (int s = 0; s < 60 && (Frame().m_solution.satsUsed < 4 || driver_->Text(kNorthText, page).empty()); ++s)
-        Second();
+    SecondsBesideUntil([&] { return Frame().m_solution.satsUsed >= 4 && !driver_->Text(kNorthText, page).empty(); });
     const SolutionRecord fix = Frame().m_solution;
     ASSERT_GE(fix.satsUsed, 4);
 
@@ -254,7 +262,7 @@ TEST_F(JourneyTest, NmeaOutputSwitchedOnIsReadByGpsd)
     const std::string socatLog = "/tmp/pelagor-setup-socat-" + std::to_string(getpid());
     Child socat{Spawn("socat -d -d pty,raw,echo=0 pty,raw,echo=0 2> " + socatLog)};
     std::vector<std::string> ptys;
-    ASSERT_TRUE(PumpUntilDone([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         ptys.clear();
         std::ifstream in(socatLog);
         std::string line;
@@ -296,19 +304,19 @@ TEST_F(JourneyTest, NmeaOutputSwitchedOnIsReadByGpsd)
     const int gpsdPort = FreeTcpPort();
     ASSERT_GT(gpsdPort, 0);
     Child gpsd{Spawn("gpsd -N -n -b -S " + std::to_string(gpsdPort) + " " + ptys[1] + " > /dev/null 2>&1")};
-    ASSERT_TRUE(WaitForListener(gpsdPort, 30)) << "gpsd did not answer on port " << gpsdPort;
+    ASSERT_TRUE(WaitForListener(gpsdPort)) << "gpsd did not answer on port " << gpsdPort;
     // The main timer opens the output port within 31 ticks.
-    for (int s = 0; s < 40 && !Frame().m_nmeaPort.IsOpen(); ++s)
-        Second();
+    SecondsBesideUntil([&] { return Frame().m_nmeaPort.IsOpen(); });
     ASSERT_TRUE(Frame().m_nmeaPort.IsOpen());
     int status = -1;
     std::string json;
+    std::atomic<bool> piped{false};
+    // gpspipe ends by itself once it has its lines or its time is up: the clock runs until then.
     std::thread reader([&] {
-        json = RunCommand("timeout 30 gpspipe -w -r -n 60 localhost:" + std::to_string(gpsdPort), &status);
+        json = RunCommand("timeout 60 gpspipe -w -r -n 60 localhost:" + std::to_string(gpsdPort), &status);
+        piped = true;
     });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end && json.empty())
-        Second();
+    SecondsBesideUntil([&] { return piped.load(); });
     reader.join();
 
     const SolutionRecord fix = Frame().m_solution;
@@ -407,8 +415,7 @@ TEST_F(JourneyTest, ReceiverSettingsSendTheMaskAndReopenThePortOnlyWhenItChanges
     ChooseCommand(*driver_, Frame(), ID_MAIN_SETUP, 32844);  // Connect to GPS
     ASSERT_TRUE(Frame().m_gpsPort.IsOpen());
     ASSERT_EQ(Frame().m_gpsPort.PortNumber(), 1);
-    first.Settle();
-    first.Clear();
+    first.TakeUpToMark(Frame().m_gpsPort);
 
     // Only the mask: sent and saved in the receiver, the port stays as it is.
     ASSERT_TRUE(Open({{kGpsButton, 151}}, [&](CDialog& d) {
@@ -427,7 +434,7 @@ TEST_F(JourneyTest, ReceiverSettingsSendTheMaskAndReopenThePortOnlyWhenItChanges
         driver_->SelectCombo(1360, 1, &d);
         driver_->Click(IDCANCEL, &d);
     }));
-    EXPECT_EQ(first.Settle(), "");
+    EXPECT_EQ(first.TakeUpToMark(Frame().m_gpsPort), "");
     EXPECT_EQ(Frame().m_params.m_PublicPar.GPSPar.nMarkAngle, 12);
     EXPECT_EQ(Frame().m_params.m_PublicPar.GPSCOM.nCOM, 1);
 

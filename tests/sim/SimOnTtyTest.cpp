@@ -2,6 +2,7 @@
 // one end given to the simulator, the other read by the program's decoder.
 #include "receiver/BinDecoder.h"
 #include "sim/ReceiverSim.h"
+#include "tests/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(SimOnTty, ServesAGivenDeviceThroughSocat)
     std::vector<std::string> paths;
     const std::regex pty("PTY is (/dev/pts/[0-9]+)");
     pollfd p = {err[0], POLLIN, 0};
-    while (paths.size() < 2 && poll(&p, 1, 5000) == 1) {
+    while (paths.size() < 2 && poll(&p, 1, static_cast<int>(kWaitLimit.count())) == 1) {
         char buf[512];
         const ssize_t n = read(err[0], buf, sizeof buf);
         if (n <= 0) break;
@@ -58,7 +59,8 @@ TEST(SimOnTty, ServesAGivenDeviceThroughSocat)
     ASSERT_EQ(write(fd, ask.data(), ask.size()), ssize_t(ask.size()));
     CBinDecoder decoder;
     int fixes = 0, replies = 0;
-    for (int i = 0; i < 100 && (fixes < 3 || replies == 0); ++i) {
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+    while ((fixes < 3 || replies == 0) && std::chrono::steady_clock::now() < end) {
         pollfd q = {fd, POLLIN, 0};
         if (poll(&q, 1, 50) != 1) continue;
         uint8_t data[4096];

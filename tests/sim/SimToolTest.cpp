@@ -2,6 +2,8 @@
 // serves blocks on the first.
 #include "receiver/BinDecoder.h"
 
+#include "tests/Waiting.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -31,7 +33,7 @@ TEST(SimTool, PrintsMainThenSecondPortAndServesBlocks)
     std::string text;
     char buf[256];
     pollfd p = {out[0], POLLIN, 0};
-    while (std::count(text.begin(), text.end(), '\n') < 2 && poll(&p, 1, 5000) == 1) {
+    while (std::count(text.begin(), text.end(), '\n') < 2 && poll(&p, 1, static_cast<int>(kWaitLimit.count())) == 1) {
         const ssize_t n = read(out[0], buf, sizeof buf);
         if (n <= 0) break;
         text.append(buf, size_t(n));
@@ -53,7 +55,8 @@ TEST(SimTool, PrintsMainThenSecondPortAndServesBlocks)
     tcsetattr(fd, TCSANOW, &t);
     CBinDecoder decoder;
     int fixes = 0;
-    for (int i = 0; i < 100 && fixes < 3; ++i) {
+    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
+    while (fixes < 3 && std::chrono::steady_clock::now() < end) {
         pollfd q = {fd, POLLIN, 0};
         if (poll(&q, 1, 100) != 1) continue;
         uint8_t data[4096];
