@@ -8,6 +8,7 @@ tests, failures, time) and, for each test that failed, the runs it failed in
 and its output from each; writes the same to DIR/report.txt. Exits 1 when a
 test failed or a run left no results.
 """
+import re
 import sys
 import xml.etree.ElementTree as ET
 from pathlib import Path
@@ -17,6 +18,15 @@ def main() -> int:
     folder, runs, seconds, load = Path(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
     failed = {}  # test name -> [(run, output)]
     tests, executed, missing = set(), 0, []
+    # How ctest ended each failed test ("Failed", "Timeout", "Exception", ...), from the run's log.
+    endings = {}
+    for run in range(1, runs + 1):
+        try:
+            log = (folder / f"run{run}.log").read_text(errors="replace")
+        except OSError:
+            continue
+        for name, how in re.findall(r"Test +#\d+: (\S+) \.*\s*\*+([A-Za-z]+)", log):
+            endings[(name, run)] = how
     for run in range(1, runs + 1):
         path = folder / f"run{run}.xml"
         try:
@@ -45,7 +55,7 @@ def main() -> int:
         lines.append("")
         lines.append(f"=== {name}: failed in run(s) {', '.join(str(r) for r, _ in failed[name])} of {runs}")
         for run, output in failed[name]:
-            lines.append(f"--- run {run}:")
+            lines.append(f"--- run {run} ({endings.get((name, run), 'Failed')}):")
             lines.append(output.rstrip())
     report = "\n".join(lines) + "\n"
     (folder / "report.txt").write_text(report)

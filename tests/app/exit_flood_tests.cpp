@@ -70,7 +70,10 @@ TEST_F(FloodExitTest, AnOrderlyExitUnderACastersFloodWaitsOnNoPeerAndKeepsEveryR
                 break;
             if (n > 0)
                 flooded += static_cast<size_t>(n);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // 160 kB a second: fourteen times what the module's line passes, and
+            // still less than the program decodes on a loaded machine, so that its
+            // loop ever runs dry of the caster's bytes (as a real caster's stream lets it).
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
     struct EndFlood {

@@ -154,7 +154,7 @@ public:
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         std::string table;
         char buffer[4096];
-        timeval limit{5, 0};
+        timeval limit{static_cast<time_t>(kWaitLimit.count() / 1000), 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         ssize_t n;
         while (table.find("ENDSOURCETABLE") == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)

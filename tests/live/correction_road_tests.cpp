@@ -280,14 +280,19 @@ TEST_F(CorrectionRoadTest, NtripSessionWithStr2strMakesTheFixDifferential)
     Rtcm2Writer writer;
     for (int i = 0; i < 3; ++i)
         writer.Type3(kBaseCm[0], kBaseCm[1], kBaseCm[2]);
+    // The receiver's fix and the road's own decoding of the station each come in their time: both are awaited.
+    double base[3];
+    const auto corrected = [&] {
+        return live.solutionType == 4 && monitor.GetXYZ(base[0], base[1], base[2]) && frame.completes >= 2 &&
+               board.Current().keyword == L"DATA TRANS";
+    };
     bool differential = false;
     const auto end = std::chrono::steady_clock::now() + kWaitLimit;
     while (!differential && std::chrono::steady_clock::now() < end) {
         feed->Send(writer.bytes);
-        differential = PumpUntil([&] { return live.solutionType == 4; }, std::chrono::seconds(1));
+        differential = PumpUntil(corrected, std::chrono::seconds(1));
     }
     ASSERT_TRUE(differential) << "completes " << frame.completes << ", type " << live.solutionType;
-    double base[3];
     ASSERT_TRUE(monitor.GetXYZ(base[0], base[1], base[2]));
     EXPECT_NEAR(base[0], -2176345.12, 1e-6);
     EXPECT_GE(frame.completes, 2);
