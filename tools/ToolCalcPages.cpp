@@ -113,6 +113,9 @@ bool CToolCalcPage::Refuse(int id, const std::wstring& text)
 
 bool CToolCalcPage::ReadNumber(int id, UINT badText, Quantity q, double& value)
 {
+    // A number past what a double holds is too big, not "no number".
+    if (IsTooBigEntry(Text(id)))
+        return Refuse(id, TooBigWarning(q));
     return ReadNumber(id, badText, value) && (InRange(q, value) || Refuse(id, RangeWarning(q)));
 }
 

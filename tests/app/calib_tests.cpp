@@ -22,6 +22,7 @@
 #include "tools/calib/ToolControlLib.h"
 #include "tools/calib/ToolConvert.h"
 #include "tools/calib/ToolCorrectGuide.h"
+#include "shell/helpers/ValueRange.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListCtrl.h"
 
@@ -740,6 +741,14 @@ TEST_F(CalibPageTest, SitePointCorrectionInstallsWithoutAskingAndKeepsTheOtherBl
     D().SetEditText(Guide::kLongitude, Packed(117.31), page);
     D().SetEditText(Guide::kMeasuredHeight, L"33.5", page);
     D().SelectCombo(Guide::kType, 3, page);
+    // A number past what a double holds is refused as too big, with its range.
+    D().SetEditText(Guide::kKnownNorth, L"1e999", page);
+    D().Boxes().Answer(IDOK);
+    D().Click(Guide::kApply, page);
+    EXPECT_EQ(D().Boxes().Boxes().back().text, TooBigWarning(Quantity::kGridCoordinate));
+    EXPECT_TRUE(D().HasFocus(Guide::kKnownNorth, page));
+    EXPECT_EQ(Frame().m_coordSys.UseNum, 0);
+    D().SetEditText(Guide::kKnownNorth, FormatW(L"%.4f", known[0]), page);
     D().OnNextDialog(Report::kTemplate, [&](CDialog& r) {
         EXPECT_TRUE(D().Enabled(Report::kSeven, &r));
         EXPECT_TRUE(D().Enabled(Report::kCorrect, &r));
