@@ -138,10 +138,10 @@ struct Binding {
 
 void EnsureDeviceHost()
 {
-    static std::mutex rootMutex;
+    static auto* rootMutex = new std::mutex;  // also for a call after the library's unload
     {
         // Follow the common library's device root (it may be chosen after load).
-        std::lock_guard lock(rootMutex);
+        std::lock_guard lock(*rootMutex);
         const std::string root = ovtsim_DeviceRoot();
         if (root != DeviceRoot())
             SetDeviceRoot(root);

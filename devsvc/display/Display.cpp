@@ -5,6 +5,7 @@
 
 #include "OvtSdkCommon.h"
 #include "devsvc/common/DeviceHost.h"
+#include "devsvc/common/LibraryState.h"
 #include "devsvc/events/ListenerList.h"
 #include "platform/core/Messages.h"
 #include "platform/device/HiddenWindowThread.h"
@@ -101,7 +102,8 @@ DEVMODEW Mode(uint32_t fields)
 
 class Listeners {
 public:
-    ~Listeners()
+    // At library unload: the watch and the window thread end; later calls fail.
+    void Shutdown()
     {
         {
             std::lock_guard watch(watch_);
@@ -109,9 +111,13 @@ public:
                 ovtsim_WatchDisplay(0);
             watching_ = false;
         }
-        std::lock_guard lock(start_);
-        if (window_)
-            window_->Stop();
+        {
+            std::lock_guard lock(start_);
+            shut_ = true;
+            if (window_)
+                window_->Stop();
+        }
+        list_.Shutdown();
     }
 
     // The window thread, started once; a failed start is tried again next time.
@@ -119,6 +125,8 @@ public:
     {
         ovtsdk::EnsureDeviceHost();
         std::lock_guard lock(start_);
+        if (shut_)
+            throw std::runtime_error("Failed to initialize orientation.");
         if (window_)
             return;
         if (!list_.EnsureMutex())
@@ -143,7 +151,7 @@ public:
         if (!l)
             throw std::runtime_error("Invalid parameter");
         {
-            ovtsdk::Win32MutexGuard lock(Mutex());
+            const auto lock = Lock();
             list_.AddLocked(l);
             count_ = list_.SizeLocked();
         }
@@ -153,7 +161,7 @@ public:
     void Deregister(OrientationListener* l)
     {
         {
-            ovtsdk::Win32MutexGuard lock(Mutex());
+            const auto lock = Lock();
             if (!list_.RemoveLocked(l))
                 throw std::runtime_error("Attempting to deregister an unregistered listener");
             count_ = list_.SizeLocked();
@@ -163,9 +171,8 @@ public:
 
     static Listeners& Instance()
     {
-        ovtsdk::EnsureDeviceHost();  // made first, so the device outlives the window thread
-        static Listeners listeners;  // ends the window thread at library unload
-        return listeners;
+        ovtsdk::EnsureDeviceHost();  // follows the device root as it may change
+        return ovtsdk::LibraryState<Listeners>();
     }
 
 private:
@@ -180,12 +187,7 @@ private:
         watching_ = wanted;
     }
 
-    HANDLE Mutex()
-    {
-        if (!list_.Mutex())
-            throw std::runtime_error("Failed to obtain mutex");
-        return list_.Mutex();
-    }
+    ovtsdk::Win32MutexLock Lock() { return list_.LockOrThrow(std::runtime_error("Failed to obtain mutex")); }
 
     std::mutex start_;
     ovtsdk::ListenerList<OrientationListener> list_;
@@ -193,6 +195,7 @@ private:
     std::atomic<size_t> count_{0};  // listeners registered
     std::mutex watch_;              // the watch, started and ended in turn
     bool watching_ = false;         // the device watched for other programs' rotations
+    bool shut_ = false;             // under start_: the library has unloaded
 };
 
 }  // namespace

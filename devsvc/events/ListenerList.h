@@ -35,6 +35,7 @@ public:
         : m_(m), owns_(m != 0 && (WaitForSingleObject(m, INFINITE) & ~WAIT_ABANDONED) == WAIT_OBJECT_0)
     {
     }
+    Win32MutexLock(Win32MutexLock&& other) noexcept : m_(other.m_), owns_(other.owns_) { other.owns_ = false; }
     ~Win32MutexLock()
     {
         if (owns_)
@@ -84,6 +85,31 @@ public:
         return mutex_ != 0;
     }
     HANDLE Mutex() const { return mutex_; }
+    // Takes the mutex; Owns() is false when there is none, or it was closed at unload.
+    Win32MutexLock Lock() const { return Win32MutexLock(mutex_); }
+    // The same, throwing the family's error when the wait fails.
+    template <class Failure>
+    Win32MutexLock LockOrThrow(const Failure& failure) const
+    {
+        Win32MutexLock lock(mutex_);
+        if (!lock.Owns())
+            throw failure;
+        return lock;
+    }
+
+    // At library unload: no listener is kept and the mutex is closed, so that a
+    // later registration or deregistration finds its wait failed (the family's
+    // error) and a late delivery calls nobody. The family's threads have ended.
+    void Shutdown()
+    {
+        if (!EnsureMutex())
+            return;
+        {
+            Win32MutexLock lock(mutex_);
+            list_.clear();
+        }
+        CloseHandle(mutex_);
+    }
 
     // Under Mutex(): false when already present.
     bool AddLocked(Listener* l)
@@ -110,9 +136,9 @@ public:
     template <class F, class Wanted>
     void Deliver(F f, Wanted stillWanted)
     {
-        if (!mutex_)
+        Win32MutexLock lock(mutex_);
+        if (!lock.Owns())
             return;
-        Win32MutexGuard lock(mutex_);
         const std::vector<Listener*> snapshot = list_;
         for (Listener* l : snapshot) {
             if (!stillWanted() || !ContainsLocked(l))

@@ -9,7 +9,6 @@
 #include "devsvc/imaging/Records.h"
 #include "platform/device/StreamDriver.h"
 
-#include <map>
 #include <stdexcept>
 
 namespace OrvelVantrik::Scanner {
@@ -86,18 +85,27 @@ namespace {
 
 using Factory = ImageCaptureDevice* (*)(std::wstring const&);
 
-const std::map<std::wstring, Factory>& Registry()
+// A plain table: it is still there for a call from an application's static
+// destructor that runs after the library's unload.
+constexpr struct {
+    const wchar_t* model;
+    Factory create;
+} kRegistry[] = {
+    {L"Lumagrex SX4000 ST", &ovtsdk::imaging::CreateLumagrexImager},
+    {L"Lumagrex SX4000 ULR", &ovtsdk::imaging::CreateLumagrexImager},
+    {L"Lumagrex SX4000 UHD", &ovtsdk::imaging::CreateLumagrexImager},
+    {L"Lumagrex SX5000 ST", &ovtsdk::imaging::CreateLumagrexImager},
+    {L"Lumagrex SX5000 ULR", &ovtsdk::imaging::CreateLumagrexImager},
+    {L"Lumagrex SX5000 UHD", &ovtsdk::imaging::CreateLumagrexImager},
+    {L"Lumagrex IL6303", &ovtsdk::imaging::CreateLumagrexImager},
+};
+
+Factory Find(const std::wstring& model)
 {
-    static const std::map<std::wstring, Factory> registry = {
-        {L"Lumagrex SX4000 ST", &ovtsdk::imaging::CreateLumagrexImager},
-        {L"Lumagrex SX4000 ULR", &ovtsdk::imaging::CreateLumagrexImager},
-        {L"Lumagrex SX4000 UHD", &ovtsdk::imaging::CreateLumagrexImager},
-        {L"Lumagrex SX5000 ST", &ovtsdk::imaging::CreateLumagrexImager},
-        {L"Lumagrex SX5000 ULR", &ovtsdk::imaging::CreateLumagrexImager},
-        {L"Lumagrex SX5000 UHD", &ovtsdk::imaging::CreateLumagrexImager},
-        {L"Lumagrex IL6303", &ovtsdk::imaging::CreateLumagrexImager},
-    };
-    return registry;
+    for (const auto& entry : kRegistry)
+        if (model == entry.model)
+            return entry.create;
+    return nullptr;
 }
 
 }  // namespace
@@ -112,12 +120,10 @@ std::vector<std::wstring> ImageCaptureDevice::EnumerateImageCaptureDevices()
 
 ImageCaptureDevice* ImageCaptureDevice::CreateImageCaptureDevice(std::wstring const& model)
 {
-    const auto& registry = Registry();
-    auto it = registry.find(model);
-    if (it != registry.end())
-        return it->second(model);
+    if (const Factory create = Find(model))
+        return create(model);
     if (model.compare(0, 8, L"Lumagrex") == 0 && model.size() >= 8)
-        return registry.at(L"Lumagrex SX5000 ST")(model);
+        return Find(L"Lumagrex SX5000 ST")(model);
     throw std::invalid_argument("The specified imager is not supported on this device.");
 }
 

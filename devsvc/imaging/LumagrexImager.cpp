@@ -50,8 +50,8 @@ constexpr UINT kTriggerMessage = 0xFEED;
 
 const std::vector<std::wstring>& FileTypes()
 {
-    static const std::vector<std::wstring> types = {L"Bitmap", L"JPEG"};
-    return types;
+    static const auto* types = new std::vector<std::wstring>{L"Bitmap", L"JPEG"};  // outlives the library's unload
+    return *types;
 }
 
 std::vector<uint8_t> NameRecord(const std::wstring& name)

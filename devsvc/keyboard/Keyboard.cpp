@@ -4,6 +4,7 @@
 #include <OrvelVantrik/Keyboard.h>
 
 #include "OvtSdkCommon.h"
+#include "devsvc/common/LibraryState.h"
 #include "devsvc/events/ListenerList.h"
 
 #include <algorithm>
@@ -79,20 +80,16 @@ private:
     Listeners& listeners_;
 };
 
-// The process-wide registry. It is never freed: at library unload it shuts down
-// (the window-message object released, so its watch of the device ends and is
-// joined while the library's state is still there), and a registration or
-// deregistration after that, from a later static destructor say, fails cleanly
-// instead of touching freed state.
+// The process-wide registry. At library unload the window-message object is
+// released, so its watch of the device ends and is joined while the library's
+// state is still there.
 class Listeners {
 public:
     void Register(KeyboardListener& l)
     {
         if (!list_.EnsureMutex())
             throw std::runtime_error("Failed to create mutex.");
-        ovtsdk::Win32MutexLock lock(list_.Mutex());
-        if (!lock.Owns() || shut_)
-            throw std::runtime_error("Failed to obtain mutex.");
+        const auto lock = list_.LockOrThrow(std::runtime_error("Failed to obtain mutex."));
         list_.AddLocked(&l);
         if (!receiver_)
             receiver_ = std::make_unique<MyKeyboardWindowMessage>(*this);
@@ -104,9 +101,7 @@ public:
             throw std::invalid_argument("Attempting to deregister an unregistered listener.");
         std::unique_ptr<MyKeyboardWindowMessage> released;
         {
-            ovtsdk::Win32MutexLock lock(list_.Mutex());
-            if (!lock.Owns() || shut_)
-                throw std::runtime_error("Failed to obtain mutex.");
+            const auto lock = list_.LockOrThrow(std::runtime_error("Failed to obtain mutex."));
             if (!list_.RemoveLocked(&l))
                 throw std::invalid_argument("Attempting to deregister an unregistered listener.");
             // Inside a delivery the object is in use: it goes when the delivery ends.
@@ -120,11 +115,7 @@ public:
     void Deliver(F f)
     {
         g_delivering++;
-        {
-            ovtsdk::Win32MutexLock lock(list_.Mutex());
-            if (lock.Owns() && !shut_)
-                list_.Deliver(f, [] { return true; });
-        }
+        list_.Deliver(f, [] { return true; });
         if (--g_delivering == 0)
             ReleaseIfUnused();
     }
@@ -134,7 +125,7 @@ public:
     void ReleaseIfUnused()
     {
         std::unique_ptr<MyKeyboardWindowMessage> released;
-        ovtsdk::Win32MutexLock lock(list_.Mutex());
+        const auto lock = list_.Lock();
         if (lock.Owns() && list_.EmptyLocked())
             released = std::move(receiver_);
     }
@@ -142,28 +133,17 @@ public:
     void Shutdown()
     {
         std::unique_ptr<MyKeyboardWindowMessage> last;
-        if (!list_.Mutex())
-            return;
-        {
-            ovtsdk::Win32MutexLock lock(list_.Mutex());
-            shut_ = true;
+        if (const auto lock = list_.Lock(); lock.Owns())
             last = std::move(receiver_);
-        }
+        last.reset();  // outside the lock: it waits for a delivery that may be waiting for it
+        list_.Shutdown();
     }
 
-    static Listeners& Instance()
-    {
-        static auto* listeners = new Listeners;
-        static struct AtUnload {
-            ~AtUnload() { listeners->Shutdown(); }
-        } atUnload;
-        return *listeners;
-    }
+    static Listeners& Instance() { return ovtsdk::LibraryState<Listeners>(); }
 
 private:
     ovtsdk::ListenerList<KeyboardListener> list_;
     std::unique_ptr<MyKeyboardWindowMessage> receiver_;
-    bool shut_ = false;
 };
 
 void MyKeyboardWindowMessage::OnNotification(uint32_t first, uint32_t second)

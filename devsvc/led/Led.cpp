@@ -5,6 +5,7 @@
 
 #include "OvtSdkCommon.h"
 #include "devsvc/common/DeviceHost.h"
+#include "devsvc/common/LibraryState.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Sync.h"
@@ -40,20 +41,22 @@ class LEDPrivate;
 struct Registry {
     std::recursive_mutex mutex;
     Table table;
+    bool shut = false;  // the library has unloaded: no LED may be driven
     std::vector<LEDPrivate*> instances;
     std::vector<LEDPrivate*> disposed;  // kept: the application may still hold them
-    ~Registry();
+    void Shutdown();
 };
 Registry& TheRegistry()
 {
-    ovtsdk::EnsureDeviceHost();  // made first, so the device outlives the LED threads
-    static Registry r;  // releases every instance at library unload
-    return r;
+    ovtsdk::EnsureDeviceHost();  // follows the device root as it may change
+    return ovtsdk::LibraryState<Registry>();
 }
 
 // Under the registry lock.
 const std::vector<LED_Descriptor>& EnumerateLocked(Table& t)
 {
+    if (TheRegistry().shut)
+        throw std::runtime_error("LED Driver not ready");
     if (!t.read) {
         ovtsdk::EnsureDeviceHost();
         LED_Descriptor table[kTableRoom] = {};
@@ -132,16 +135,14 @@ public:
         Stop();
     }
 
-    // At library unload, for the instances still in use and the disposed ones
-    // alike: ends what runs and frees the instance. Nothing may throw here.
-    void ReleaseAtUnload()
+    // At library unload: ends what runs, as a disposal does. The instance stays,
+    // since the application may still hold it; every later call says it is
+    // disposed. Nothing may throw here.
+    void StopAtUnload()
     {
-        {
-            std::lock_guard lock(life_);
-            if (!disposed_)
-                Stop();
-        }
-        delete this;
+        std::lock_guard lock(life_);
+        if (!disposed_)
+            Stop();
     }
 
     std::vector<std::wstring> GetColours() override
@@ -463,14 +464,13 @@ void LEDPrivate::Unregister()
     r.disposed.push_back(this);
 }
 
-// The process-wide instances go with the library.
-Registry::~Registry()
+// The instances stop with the library.
+void Registry::Shutdown()
 {
-    for (std::vector<LEDPrivate*>* list : {&instances, &disposed}) {
-        for (LEDPrivate* led : *list)
-            led->ReleaseAtUnload();
-        list->clear();
-    }
+    std::lock_guard lock(mutex);
+    shut = true;
+    for (LEDPrivate* led : instances)
+        led->StopAtUnload();
 }
 
 const std::vector<LED_Descriptor>& RequireLeds(Registry& r)

@@ -5,6 +5,7 @@
 
 #include "OvtSdkCommon.h"
 #include "devsvc/common/DeviceHost.h"
+#include "devsvc/common/LibraryState.h"
 #include "devsvc/events/ListenerList.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Sync.h"
@@ -96,19 +97,26 @@ struct EventThread {
     bool watchTether = true;
 };
 
+// The list mutex; after the library's unload it is closed and the wait fails.
+ovtsdk::Win32MutexLock Lock(ovtsdk::ListenerList<PeripheralsEventListener>& list)
+{
+    return list.LockOrThrow(std::runtime_error("Failed to obtain mutex."));
+}
+
 class Listeners {
 public:
-    ~Listeners()
+    // At library unload: the event threads end and no listener is kept.
+    void Shutdown()
     {
         std::vector<std::shared_ptr<EventThread>> toJoin;
-        if (list_.Mutex()) {
-            ovtsdk::Win32MutexGuard lock(list_.Mutex());
+        if (const auto lock = list_.Lock(); lock.Owns()) {
             if (current_)
                 stopping_.push_back(std::move(current_));
             toJoin.swap(stopping_);
         }
         for (auto& t : toJoin)
             Finish(t);
+        list_.Shutdown();
     }
 
     void Register(PeripheralsEventListener* l)
@@ -120,7 +128,7 @@ public:
             throw std::runtime_error("Failed to create mutex.");
         std::vector<std::shared_ptr<EventThread>> finished;
         {
-            ovtsdk::Win32MutexGuard lock(list_.Mutex());
+            const auto lock = Lock(list_);
             if (!current_) {
                 auto t = std::make_shared<EventThread>();
                 t->dock = InDockingStation();
@@ -153,7 +161,7 @@ public:
             throw std::runtime_error("Not initialized.");
         std::vector<std::shared_ptr<EventThread>> finished;
         {
-            ovtsdk::Win32MutexGuard lock(list_.Mutex());
+            const auto lock = Lock(list_);
             if (!current_ && list_.EmptyLocked())
                 throw std::runtime_error("Not initialized.");
             if (!list_.RemoveLocked(l))
@@ -169,11 +177,7 @@ public:
             Finish(t);
     }
 
-    static Listeners& Instance()
-    {
-        static Listeners listeners;  // released at library unload
-        return listeners;
-    }
+    static Listeners& Instance() { return ovtsdk::LibraryState<Listeners>(); }
 
 private:
     std::vector<std::shared_ptr<EventThread>> TakeFinishedLocked() { return ovtsdk::TakeJoinableLocked(stopping_); }

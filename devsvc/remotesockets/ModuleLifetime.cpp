@@ -36,19 +36,6 @@ void RequireEnabled()
 
 }  // namespace detail
 
-namespace {
-
-// Ends the module at library unload, so that no thread of it outlives the library.
-struct UnloadGuard {
-    ~UnloadGuard()
-    {
-        if (M().started)
-            terminate();
-    }
-};
-
-}  // namespace
-
 int startup()
 {
     if (!Enabled())
@@ -56,7 +43,6 @@ int startup()
     Module& m = M();
     if (m.started)
         return 0;
-    static UnloadGuard guard;
     for (auto& slot : m.slots)
         slot = nullptr;
     m.lookupEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);

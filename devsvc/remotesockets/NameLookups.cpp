@@ -73,7 +73,7 @@ hostent* Lookup(const uint8_t* request, size_t size, uint8_t replyType)
         SetLastError(static_cast<DWORD>(st));
         return nullptr;
     }
-    static HostStore store;
+    static HostStore& store = *new HostStore;  // the entry stays readable after the library's unload
     store.name = reply.name;
     store.aliases = reply.aliases;
     store.addresses = reply.addresses;

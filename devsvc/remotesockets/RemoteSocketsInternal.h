@@ -94,6 +94,7 @@ struct Module {
     uint8_t lookupBuffer[250] = {};
     std::atomic<int> lookupResult{0};
     std::atomic<size_t> lookupLength{0};
+    void Shutdown();  // at library unload: ends the module, as terminate() does
 };
 
 // ModuleLifetime.cpp

@@ -2,6 +2,8 @@
 // records made and freed together with their sessions.
 #include "devsvc/remotesockets/RemoteSocketsInternal.h"
 
+#include "devsvc/common/LibraryState.h"
+
 #include "platform/core/Clock.h"
 
 #include <algorithm>
@@ -10,11 +12,13 @@
 
 namespace OrvelVantrik::RemoteSockets::detail {
 
-Module& M()
+void Module::Shutdown()
 {
-    static Module m;
-    return m;
+    if (started)
+        terminate();
 }
+
+Module& M() { return ovtsdk::LibraryState<Module>(); }
 
 RemoteSocket* Find(SOCKET s)
 {

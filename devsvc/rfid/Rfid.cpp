@@ -73,9 +73,8 @@ bool IsRfidEnabled()
 
 std::vector<std::wstring> EnumerateSupportedReaders()
 {
-    static const std::vector<std::wstring> none;
     if (!IsRfidEnabled())
-        return none;
+        return {};
     std::vector<std::vector<uint8_t>> records;
     if (DiscoverRfidReaders(10, &records) != 0)
         throw std::runtime_error("Failed to initialize drivers.");

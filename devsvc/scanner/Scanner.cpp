@@ -7,6 +7,7 @@
 
 #include "OvtSdkCommon.h"
 #include "devsvc/common/DeviceHost.h"
+#include "devsvc/common/LibraryState.h"
 #include "devsvc/events/ListenerList.h"
 #include "devsvc/scanner/Records.h"
 #include "platform/core/Messages.h"
@@ -96,12 +97,24 @@ bool Request(DWORD code, const void* in, DWORD inSize, void* out = nullptr, DWOR
            returned == outSize;
 }
 
+// The receiver mutex; after the library's unload it is closed and the wait fails.
+ovtsdk::Win32MutexLock Lock(ovtsdk::ListenerList<ScannedDataReceiver>& list)
+{
+    return list.LockOrThrow(std::runtime_error("Failed to obtain mutex"));
+}
+
 class Receivers {
 public:
-    ~Receivers()
+    // At library unload: the window thread ends and no receiver is kept.
+    void Shutdown()
     {
-        if (window_)
-            window_->Stop();
+        {
+            std::lock_guard life(lifecycle_);
+            if (window_)
+                window_->Stop();
+            window_.reset();
+        }
+        list_.Shutdown();
     }
 
     void Register(ScannedDataReceiver* r)
@@ -115,7 +128,7 @@ public:
         if (!list_.EnsureMutex())
             throw std::runtime_error("Failed to create mutex.");
         {
-            ovtsdk::Win32MutexGuard lock(list_.Mutex());
+            const auto lock = Lock(list_);
             if (!list_.AddLocked(r))
                 throw std::runtime_error("Duplicate scanner message receiver.");
         }
@@ -137,8 +150,8 @@ public:
         if (!ok) {
             // Nothing would ever reach this receiver: it is not kept, and the next
             // registration starts a window again.
-            ovtsdk::Win32MutexGuard lock(list_.Mutex());
-            list_.RemoveLocked(r);
+            if (const auto lock = list_.Lock(); lock.Owns())
+                list_.RemoveLocked(r);
             throw std::runtime_error("Failed to create scanner message thread.");
         }
         window_ = std::move(w);
@@ -156,7 +169,7 @@ public:
             throw std::runtime_error("Register the handler first.");
         bool empty = false;
         {
-            ovtsdk::Win32MutexGuard lock(list_.Mutex());
+            const auto lock = Lock(list_);
             if (!list_.RemoveLocked(r))
                 throw std::runtime_error("Receiver not registered.");
             empty = list_.EmptyLocked();
@@ -171,11 +184,7 @@ public:
         window_.reset();
     }
 
-    static Receivers& Instance()
-    {
-        static Receivers receivers;
-        return receivers;
-    }
+    static Receivers& Instance() { return ovtsdk::LibraryState<Receivers>(); }
 
 private:
     template <class F>

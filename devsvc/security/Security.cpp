@@ -5,6 +5,7 @@
 
 #include "OvtSdkCommon.h"
 #include "devsvc/common/DeviceHost.h"
+#include "devsvc/common/LibraryState.h"
 #include "devsvc/events/ListenerList.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Handles.h"
@@ -104,12 +105,26 @@ bool WindowRequest(DWORD code, HWND hwnd)
     return Request(code, record, sizeof record);
 }
 
+// After the library's unload the family's lock is closed: the service is gone for
+// this program.
+ovtsdk::Win32MutexLock Lock(ovtsdk::ListenerList<SecurityListener>& list)
+{
+    return list.LockOrThrow(std::runtime_error("The Security API is not available on this device."));
+}
+
 class Listeners {
 public:
-    ~Listeners()
+    // At library unload: the notice window ends and no listener is kept.
+    void Shutdown()
     {
-        if (window_)
-            window_->Stop();
+        std::unique_ptr<HiddenWindowThread> window;
+        {
+            const auto lock = list_.Lock();
+            window = std::move(window_);
+        }
+        if (window)
+            window->Stop();
+        list_.Shutdown();
     }
 
     void Register(SecurityListener& l)
@@ -119,7 +134,7 @@ public:
             throw std::runtime_error("Failed to register the window event handle.");
         std::unique_ptr<HiddenWindowThread> old;
         {
-            ovtsdk::Win32MutexGuard lock(list_.Mutex());
+            const auto lock = Lock(list_);
             if (list_.ContainsLocked(&l))
                 throw std::invalid_argument("The specified listener is already registered.");
             if (list_.EmptyLocked() || !window_) {
@@ -154,7 +169,7 @@ public:
         std::unique_ptr<HiddenWindowThread> stopped;
         bool refused = false;
         {
-            ovtsdk::Win32MutexGuard lock(list_.Mutex());
+            const auto lock = Lock(list_);
             if (!list_.RemoveLocked(&l))
                 throw std::invalid_argument("The specified listener is not registered.");
             if (list_.EmptyLocked() && window_) {
@@ -173,11 +188,7 @@ public:
             throw std::runtime_error("Failed to deregister the window event handle.");
     }
 
-    static Listeners& Instance()
-    {
-        static Listeners listeners;
-        return listeners;
-    }
+    static Listeners& Instance() { return ovtsdk::LibraryState<Listeners>(); }
 
 private:
     ovtsdk::ListenerList<SecurityListener> list_;

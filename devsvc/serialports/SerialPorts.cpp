@@ -4,6 +4,7 @@
 #include "OrvelVantrik/SerialPorts.h"
 
 #include "devsvc/common/DeviceHost.h"
+#include "devsvc/common/LibraryState.h"
 #include "devsvc/events/ListenerList.h"
 #include "devsvc/notifications/DeviceNotificationManager.h"
 #include "platform/base/Format.h"
@@ -92,11 +93,15 @@ public:
         if (!notifications_)
             throw std::bad_alloc();
     }
-    ~SerialPortManager() override
+    // At library unload: the notifications stop and the worker is joined. The
+    // ports known by then stay listed.
+    void Shutdown()
     {
-        notifications_.reset();  // stops its notifications and joins its worker
-        CloseHandle(mutex_);
-        CloseHandle(changeEvent_);
+        std::unique_ptr<ovtsdk::DeviceNotificationManager> gone;
+        {
+            std::lock_guard lock(notificationsMutex_);
+            gone = std::move(notifications_);
+        }
     }
 
     void Discover()
@@ -240,11 +245,11 @@ private:
             const auto sdkList = ReadDword(key, L"SDKList");
             RegCloseKey(key);
             if (sdkList && *sdkList == 0) {
-                notifications_->IgnoreDevice(PortName(slots[i].prefix, i));
+                Notifications([&](ovtsdk::DeviceNotificationManager& n) { n.IgnoreDevice(PortName(slots[i].prefix, i)); });
                 slots[i] = {};
             }
         }
-        notifications_->StartListening(nullptr, true);
+        Notifications([](ovtsdk::DeviceNotificationManager& n) { n.StartListening(nullptr, true); });
         Sleep(500);
         {
             Win32MutexGuard lock(mutex_);
@@ -275,21 +280,27 @@ private:
         }
     }
 
+    // Calls f with the notification manager, unless the library has unloaded.
+    template <class F>
+    void Notifications(F f)
+    {
+        std::lock_guard lock(notificationsMutex_);
+        if (notifications_)
+            f(*notifications_);
+    }
+
     HANDLE changeEvent_ = 0;
     HANDLE mutex_ = 0;
     std::deque<PendingEvent> pending_;
     std::vector<std::wstring> ports_;
     std::map<std::wstring, std::wstring> descriptions_;
     std::map<std::wstring, PortLocation> locations_;
+    std::mutex notificationsMutex_;
     std::unique_ptr<ovtsdk::DeviceNotificationManager> notifications_;
     std::once_flag discovered_;
 };
 
-SerialPortManager& Manager()
-{
-    static SerialPortManager manager;  // released at library unload
-    return manager;
-}
+SerialPortManager& Manager() { return ovtsdk::LibraryState<SerialPortManager>(); }
 
 // One notification thread; each has its own stop flag and stop event, so a quick
 // re-registration never inherits a thread that is on its way out.
@@ -302,18 +313,19 @@ struct NotifyThread {
 
 class Listeners {
 public:
-    Listeners() { Manager(); }  // the manager outlives the listener registry
-    ~Listeners()
+    Listeners() { Manager(); }  // the manager shuts down after the listener registry
+    // At library unload: the notification threads end and no listener is kept.
+    void Shutdown()
     {
         std::vector<std::shared_ptr<NotifyThread>> toJoin;
-        if (list_.Mutex()) {
-            Win32MutexGuard lock(list_.Mutex());
+        if (const auto lock = list_.Lock(); lock.Owns()) {
             if (current_)
                 stopping_.push_back(std::move(current_));
             toJoin.swap(stopping_);
         }
         for (auto& t : toJoin)
             Finish(t);
+        list_.Shutdown();
     }
 
     void Register(SerialPortListener& l)
@@ -323,7 +335,8 @@ public:
             throw std::runtime_error("Failed to create mutual exclusion semaphore.");
         std::vector<std::shared_ptr<NotifyThread>> finished;
         {
-            Win32MutexGuard lock(list_.Mutex());
+            // Closed once the library has unloaded.
+            const auto lock = list_.LockOrThrow(std::runtime_error("Failed to create mutual exclusion semaphore."));
             if (!list_.AddLocked(&l))
                 throw std::invalid_argument("A serial port listener may only be registered once.");
             if (!current_) {
@@ -354,8 +367,9 @@ public:
         std::shared_ptr<NotifyThread> stopped;
         std::vector<std::shared_ptr<NotifyThread>> finished;
         {
-            Win32MutexGuard lock(list_.Mutex());
-            if (!list_.RemoveLocked(&l))
+            // Once the library has unloaded it keeps no listener.
+            const auto lock = list_.Lock();
+            if (!lock.Owns() || !list_.RemoveLocked(&l))
                 throw std::invalid_argument("The specified serial port listener was not registered.");
             if (list_.EmptyLocked() && current_) {
                 stopped = std::move(current_);
@@ -414,11 +428,7 @@ private:
     }
 
 public:
-    static Listeners& Instance()
-    {
-        static Listeners listeners;  // released at library unload, before the manager
-        return listeners;
-    }
+    static Listeners& Instance() { return ovtsdk::LibraryState<Listeners>(); }
 
 private:
     ovtsdk::ListenerList<SerialPortListener> list_;

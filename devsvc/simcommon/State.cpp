@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -186,9 +189,22 @@ std::vector<std::pair<std::string, std::wstring>> Values(const std::string& grou
 
 }  // namespace OvtSim
 
-extern "C" const char* ovtsim_DeviceRoot()
+namespace simstate {
+
+namespace {
+template <class Text>
+const typename Text::value_type* InternIn(const Text& text)
 {
-    static thread_local std::string root;
-    root = OvtSim::DeviceRoot();
-    return root.c_str();
+    static auto* mutex = new std::mutex;
+    static auto* texts = new std::set<Text>;
+    std::lock_guard lock(*mutex);
+    return texts->insert(text).first->c_str();
 }
+}  // namespace
+
+const char* Intern(const std::string& text) { return InternIn(text); }
+const wchar_t* Intern(const std::wstring& text) { return InternIn(text); }
+
+}  // namespace simstate
+
+extern "C" const char* ovtsim_DeviceRoot() { return simstate::Intern(OvtSim::DeviceRoot()); }

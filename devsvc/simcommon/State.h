@@ -32,6 +32,12 @@ Values LoadGroup(const std::string& group);
 std::wstring Get(const Values& v, const std::string& name, const std::wstring& fallback);
 long long GetInt(const Values& v, const std::string& name, long long fallback);
 
+// A text the common library hands out by pointer: each text is kept once for the
+// process, so the pointer stays valid, also for a caller in a static destructor
+// after its thread's own storage has gone.
+const char* Intern(const std::string& text);
+const wchar_t* Intern(const std::wstring& text);
+
 // The items of a list such as "a|b|c" (empty items left out).
 std::vector<std::wstring> SplitList(const std::wstring& text, wchar_t separator);
 

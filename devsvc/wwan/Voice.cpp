@@ -29,7 +29,10 @@ namespace {
 
 constexpr auto kStartWait = std::chrono::milliseconds(5000);
 
-// A listener's queue and the thread that empties it into the listener.
+// A listener's queue and the thread that empties it into the listener. Each item
+// carries its source (the call or manager that queued it), so that a
+// deregistration can take back what its source queued and wait for the
+// callback from it that runs.
 template <class Item>
 class Delivery {
 public:
@@ -62,11 +65,29 @@ public:
             thread_.join();
         queue_.clear();  // what was never delivered is destroyed here, after the thread
     }
-    void Push(Item item)
+    void Push(uint64_t source, Item item)
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(item));
+        queue_.push_back({source, std::move(item)});
         changed_.notify_all();
+    }
+    // The listener no longer hears 'source': what it queued is dropped, and a
+    // callback from it that runs is waited for, unless this is that callback's
+    // own thread. Afterwards no callback from it runs or will run.
+    void Forget(uint64_t source)
+    {
+        std::deque<Queued> dropped;  // destroyed outside the lock: a queued call ends its threads
+        std::unique_lock lock(mutex_);
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            if (it->source == source) {
+                dropped.push_back(std::move(*it));
+                it = queue_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (std::this_thread::get_id() != thread_.get_id())
+            changed_.wait(lock, [&] { return running_ != source; });
     }
 
 private:
@@ -80,22 +101,33 @@ private:
             changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
             if (stop_)
                 return;
-            Item item = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            try {
-                deliver_(item);
-            } catch (...) {
-                // a listener's exception stops nothing
+            {
+                Queued q = std::move(queue_.front());
+                queue_.pop_front();
+                running_ = q.source;
+                lock.unlock();
+                try {
+                    deliver_(q.item);
+                } catch (...) {
+                    // a listener's exception stops nothing
+                }
             }
             lock.lock();
+            running_ = 0;
+            changed_.notify_all();
         }
     }
+
+    struct Queued {
+        uint64_t source;
+        Item item;
+    };
 
     std::function<void(Item&)> deliver_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Item> queue_;
+    std::deque<Queued> queue_;
+    uint64_t running_ = 0;  // the source of the callback in progress (0: none)
     bool started_ = false;
     bool stop_ = false;
     std::thread thread_;
@@ -107,8 +139,15 @@ struct CallEvent {
 using CallDelivery = Delivery<CallEvent>;
 using ManagerDelivery = Delivery<std::unique_ptr<VoiceCall>>;
 
+uint64_t NextWatchId()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
 // What a call and the manager share: a registration and the thread that reads it.
 struct Watch {
+    const uint64_t id = NextWatchId();  // the source of what it queues to listeners
     std::mutex listenerLock;
     WWANHandle registration = 0;
     std::atomic<bool> stop{false};
@@ -174,6 +213,45 @@ struct Watch {
     }
 };
 
+template <class L>
+void Remove(std::vector<L*>& list, L* l)
+{
+    auto it = std::find(list.begin(), list.end(), l);
+    if (it != list.end())
+        list.erase(it);
+}
+
+// The listener leaves the list (its first entry); once it is in it no more, no
+// callback from this watch runs or will run when this returns.
+template <class D, class L>
+void Deregister(Watch& w, std::vector<L*>& list, L& l)
+{
+    bool gone = false;
+    {
+        std::lock_guard lock(w.listenerLock);
+        Remove(list, &l);
+        gone = std::find(list.begin(), list.end(), &l) == list.end();
+    }
+    // Outside the lock: the callback waited for may itself register or deregister.
+    if (gone)
+        static_cast<D*>(ListenerAccess::Delivery(l))->Forget(w.id);
+}
+
+// The watch has ended: what it queued for listeners still registered goes with it.
+template <class D, class L>
+void ForgetAll(Watch& w, std::vector<L*>& list)
+{
+    std::vector<L*> left;
+    {
+        std::lock_guard lock(w.listenerLock);
+        left = list;
+    }
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    for (L* l : left)
+        static_cast<D*>(ListenerAccess::Delivery(*l))->Forget(w.id);
+}
+
 struct CallRecord {
     Watch watch;
     std::vector<VoiceCall::Listener*> listeners;  // under watch.listenerLock
@@ -188,13 +266,14 @@ struct CallRecord {
             if (e.flags & kVoiceEventTerminated)
                 terminated = true;
             for (auto* l : listeners)
-                static_cast<CallDelivery*>(ListenerAccess::Delivery(*l))->Push({e.callId, e.status, e.flags});
+                static_cast<CallDelivery*>(ListenerAccess::Delivery(*l))->Push(watch.id, {e.callId, e.status, e.flags});
             return !terminated;
         });
     }
     ~CallRecord()
     {
         watch.Stop();
+        ForgetAll<CallDelivery>(watch, listeners);
         if (handle)
             WWANFreeHandle(handle);
     }
@@ -216,14 +295,6 @@ CallRecord* CopyRecord(CallRecord& from)
     }
     r->Start();
     return r.release();
-}
-
-template <class L>
-void Remove(std::vector<L*>& list, L* l)
-{
-    auto it = std::find(list.begin(), list.end(), l);
-    if (it != list.end())
-        list.erase(it);
 }
 
 }  // namespace
@@ -324,15 +395,18 @@ void VoiceCall::RegisterListener(Listener& listener)
 
 void VoiceCall::DeregisterListener(Listener& listener)
 {
-    std::lock_guard lock(Rec(private_).watch.listenerLock);
-    Remove(Rec(private_).listeners, &listener);
+    Deregister<CallDelivery>(Rec(private_).watch, Rec(private_).listeners, listener);
 }
 
 namespace {
 struct ManagerRecord {
     Watch watch;
     std::vector<VoiceCallManager::Listener*> listeners;  // under watch.listenerLock
-    ~ManagerRecord() { watch.Stop(); }
+    ~ManagerRecord()
+    {
+        watch.Stop();
+        ForgetAll<ManagerDelivery>(watch, listeners);
+    }
 };
 ManagerRecord& Mgr(void* p) { return *static_cast<ManagerRecord*>(p); }
 
@@ -365,7 +439,7 @@ VoiceCallManager::VoiceCallManager() : private_(nullptr)
                 std::lock_guard lock(raw->watch.listenerLock);
                 for (auto* l : raw->listeners)
                     static_cast<ManagerDelivery*>(ListenerAccess::Delivery(*l))
-                        ->Push(std::make_unique<VoiceCall>(call));
+                        ->Push(raw->watch.id, std::make_unique<VoiceCall>(call));
             } catch (const std::exception&) {
                 // a call that ended before it could be watched is not handed out
             }
@@ -470,8 +544,7 @@ void VoiceCallManager::RegisterListener(Listener& listener)
 }
 void VoiceCallManager::DeregisterListener(Listener& listener)
 {
-    std::lock_guard lock(Mgr(private_).watch.listenerLock);
-    Remove(Mgr(private_).listeners, &listener);
+    Deregister<ManagerDelivery>(Mgr(private_).watch, Mgr(private_).listeners, listener);
 }
 
 }  // namespace OrvelVantrik::WWAN

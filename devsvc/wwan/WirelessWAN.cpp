@@ -4,6 +4,7 @@
 
 #include "OvtSdkCommon.h"
 #include "devsvc/common/DeviceHost.h"
+#include "devsvc/common/LibraryState.h"
 
 #include <memory>
 #include <mutex>
@@ -41,21 +42,21 @@ private:
 };
 
 // The one adapter. At unload the common library is told first, so no indication
-// reaches a freed adapter.
+// reaches a freed adapter; after that no listener is installed.
 struct Adapter {
     std::mutex mutex;
     std::unique_ptr<IndicationsAdapter> current;
-    ~Adapter()
+    bool shut = false;
+    void Shutdown()
     {
+        std::lock_guard lock(mutex);
+        shut = true;
         if (current)
             WWANImpl::WirelessWANImpl::SetIndicationsListener(nullptr);
+        current.reset();
     }
 };
-Adapter& TheAdapter()
-{
-    static Adapter a;
-    return a;
-}
+Adapter& TheAdapter() { return ovtsdk::LibraryState<Adapter>(); }
 
 }  // namespace
 
@@ -138,6 +139,8 @@ WwanRequestStatus WirelessWAN::SetIndicationsListener(IndicationsListener* liste
 {
     Adapter& a = TheAdapter();
     std::lock_guard lock(a.mutex);
+    if (a.shut)
+        return WwanRequestNotInitialized;
     // The new adapter is in place before the old one goes; the common library
     // returns only when no indication into the old one is still running.
     std::unique_ptr<IndicationsAdapter> next(listener ? new IndicationsAdapter(listener) : nullptr);

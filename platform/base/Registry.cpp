@@ -94,8 +94,8 @@ struct Store {
 
 Store& TheStore()
 {
-    static Store store;
-    return store;
+    static auto* store = new Store;  // outlives exit: a static destructor may still read the registry
+    return *store;
 }
 
 bool IsRoot(HKEY key)
