@@ -44,6 +44,40 @@ done <"$src/devsvc/examples/expected-exports.txt"
 nm -D --defined-only "$lib" >"$work/mangled.txt"
 grep -q ' _ZN12OrvelVantrik6System17SystemInformation23MachineUniqueIdentifierB5cxx11Ev$' "$work/mangled.txt"
 
+# Each installed header stands alone, warning-free in C++17 and C++20.
+for header in "$prefix"/include/OrvelVantrik/*.h; do
+  for std in c++17 c++20; do
+    echo "#include <OrvelVantrik/$(basename "$header")>" |
+      ${cxx:-c++} -std=$std -Wall -Wextra -pedantic -Werror -fsyntax-only -I"$prefix/include" -x c++ - ||
+      { echo "$(basename "$header") does not stand alone in $std"; exit 1; }
+  done
+done
+# The byte-order functions beside the C library's macros of the same names (glibc
+# makes htons & co. macros when optimising): called parenthesised, as the header
+# says, they are the library's in either include order.
+for order in "netinet/in.h OrvelVantrik/RemoteSockets.h" "OrvelVantrik/RemoteSockets.h netinet/in.h"; do
+  {
+    for h in $order; do echo "#include <$h>"; done
+    cat <<'CPP'
+namespace RS = OrvelVantrik::RemoteSockets;
+int main()
+{
+    return (RS::htons)(0x1234) == 0x3412 && (RS::ntohs)(0x3412) == 0x1234 && (RS::htonl)(0x12345678u) == 0x78563412u &&
+                   (RS::ntohl)(0x78563412u) == 0x12345678u && htons(0x1234) == 0x3412
+               ? 0
+               : 1;
+}
+CPP
+  } >"$work/byteorder.cpp"
+  # shellcheck disable=SC2046,SC2086
+  ${cxx:-c++} -std=c++20 -O2 $flags -Wall -Wextra -Werror "$work/byteorder.cpp" $(pkg-config --cflags --libs OvtSdkCpp) \
+    -Wl,-rpath,"$(pkg-config --variable=libdir OvtSdkCpp)" -o "$work/byteorder"
+  # (they answer only where remote sockets are on)
+  mkdir -p "$work/byteorder-device"
+  PELAGOR_DEVICE_ROOT=$work/byteorder-device "$prefix/bin/ovtdevice" remotesockets on
+  PELAGOR_DEVICE_ROOT=$work/byteorder-device "$work/byteorder" || { echo "byte order wrong with $order"; exit 1; }
+done
+
 # The example sees only the installed prefix: through find_package(OvtSdkCpp) ...
 cmake -S "$src/devsvc/examples" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   ${cxx:+-DCMAKE_CXX_COMPILER="$cxx"} -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null

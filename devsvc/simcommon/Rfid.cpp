@@ -77,6 +77,9 @@ bool FindTag(const simstate::Values& v, const std::string& uid, Tag* t)
     unsigned type = 0;
     if (std::sscanf(WideToUtf8(it->second).c_str(), "%u %u %u", &type, &t->blocks, &t->size) != 3)
         return false;
+    // A size no tag has is no tag (nor a reason to allocate it).
+    if (t->blocks < 1 || t->blocks > OvtSim::kMaxTagBlocks || t->size < 1 || t->size > OvtSim::kMaxTagBlockSize)
+        return false;
     t->type = static_cast<uint8_t>(type);
     t->data = Unhex(WideToUtf8(simstate::Get(v, "Data." + uid, L"")));
     t->data.resize(static_cast<size_t>(t->blocks) * t->size, 0);
@@ -348,7 +351,8 @@ bool SetRfidReader(int index, bool present)
 bool PutTagInField(uint8_t type, const std::vector<uint8_t>& uid, uint32_t blocks, uint32_t blockSize,
                    const std::vector<uint8_t>& data)
 {
-    if (uid.empty() || uid.size() > 28)
+    if (uid.empty() || uid.size() > kMaxTagUidBytes || blocks < 1 || blocks > kMaxTagBlocks || blockSize < 1 ||
+        blockSize > kMaxTagBlockSize)
         return false;
     const std::string key = Hex(uid.data(), uid.size());
     std::lock_guard lock(simstate::StateMutex());

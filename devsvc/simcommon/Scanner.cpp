@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -38,6 +39,21 @@ constexpr uint32_t kTriggerUp = 0x2405;
 constexpr uint32_t kTriggerDown = 0x2406;
 constexpr uint32_t kSingle = 0x2407;
 constexpr uint32_t kDouble = 0x2408;
+
+// The most the driver holds of one scan: the longest text a 2-D code carries
+// (7,089 digits in a QR code) as UTF-16, and a terminator.
+constexpr size_t kMaxScanBytes = 2 * (OvtSim::kMaxScanCharacters + 1);
+
+// More characters than the driver holds (a trailing terminator is no character).
+bool TooLong(const std::vector<uint8_t>& bytes)
+{
+    size_t chars = bytes.size() / 2;
+    if (chars > 0 && bytes[2 * chars - 2] == 0 && bytes[2 * chars - 1] == 0)
+        chars--;
+    return chars > OvtSim::kMaxScanCharacters;
+}
+constexpr uint32_t kScanTooLong = 111;     // ERROR_BUFFER_OVERFLOW, as a failed scan's code
+constexpr uint32_t kScanUnreadable = 13;   // ERROR_INVALID_DATA
 
 // A new device has these settings.
 const std::pair<const char*, int> kDefaults[] = {
@@ -82,33 +98,61 @@ std::vector<uint32_t> Windows()
     return D().windows;
 }
 
+// The driver's data of one scan as bytes: false when the text is no hex.
+bool FromHex(const std::string& hex, std::vector<uint8_t>* bytes)
+{
+    if (hex.size() % 2)
+        return false;
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    bytes->clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        bytes->push_back(static_cast<uint8_t>(hi << 4 | lo));
+    }
+    return true;
+}
+
 // A mailbox message: "scan DWDATA HEX", "failed CODE", "trigger 0|1", "click", "double UNIT".
+// A scan is sent whole; one the driver cannot hold, or cannot read, reaches the
+// windows as a failed scan instead, never cut.
 void Deliver(const std::string& text)
 {
-    char kind[16] = {};
+    std::istringstream in(text);
+    std::string kind, hex;
     unsigned long long a = 0;
-    char hex[8200] = {};
-    const int n = std::sscanf(text.c_str(), "%15s %llu %8199s", kind, &a, hex);
-    if (n < 1)
+    if (!(in >> kind))
         return;
+    const bool hasValue = static_cast<bool>(in >> a);
+    if (hasValue)
+        in >> hex;
+    std::vector<uint8_t> bytes;
+    uint32_t scanFailure = 0;
+    if (kind == "scan" && hasValue) {
+        if (hex.size() / 2 > kMaxScanBytes)
+            scanFailure = kScanTooLong;  // not even read
+        else if (!FromHex(hex, &bytes))
+            scanFailure = kScanUnreadable;
+        else if (TooLong(bytes))
+            scanFailure = kScanTooLong;
+    }
     for (uint32_t hwnd : Windows()) {
-        if (std::strcmp(kind, "scan") == 0 && n >= 2) {
-            std::vector<uint8_t> bytes;
-            for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
-                unsigned b = 0;
-                std::sscanf(hex + i, "%2x", &b);
-                bytes.push_back(static_cast<uint8_t>(b));
-            }
+        if (kind == "scan" && hasValue && scanFailure) {
+            simhost::Send(hwnd, kFailed, scanFailure, 0);
+        } else if (kind == "scan" && hasValue) {
             OvtSimCopyData cd{static_cast<uintptr_t>(a), static_cast<uint32_t>(bytes.size()),
                               bytes.empty() ? nullptr : bytes.data()};
             simhost::Send(hwnd, kCopyData, 0, reinterpret_cast<intptr_t>(&cd));
-        } else if (std::strcmp(kind, "failed") == 0) {
+        } else if (kind == "failed") {
             simhost::Send(hwnd, kFailed, static_cast<uintptr_t>(a), 0);
-        } else if (std::strcmp(kind, "trigger") == 0) {
+        } else if (kind == "trigger") {
             simhost::Send(hwnd, a ? kTriggerDown : kTriggerUp, 0, 0);
-        } else if (std::strcmp(kind, "click") == 0) {
+        } else if (kind == "click") {
             simhost::Send(hwnd, kSingle, 0, 0);
-        } else if (std::strcmp(kind, "double") == 0) {
+        } else if (kind == "double") {
             simhost::Send(hwnd, kDouble, static_cast<uintptr_t>(a), 0);
         }
     }
@@ -293,18 +337,13 @@ void Trigger(bool down) { Send(down ? "trigger 1" : "trigger 0"); }
 extern "C" int scanDetect_IsInternalScannerPresent() { return simstate::GetInt(Load(), "InternalScanner", 1) != 0; }
 extern "C" int scanDetect_IsExternalScannerPresent() { return simstate::GetInt(Load(), "ExternalScanner", 0) != 0; }
 
-namespace {
-thread_local std::wstring tlsType;
-}
 extern "C" const wchar_t* scanDetect_GetInternalScannerType()
 {
-    tlsType = simstate::Get(Load(), "InternalScannerType", L"SE4500 2D Imager");
-    return tlsType.c_str();
+    return simstate::Intern(simstate::Get(Load(), "InternalScannerType", L"SE4500 2D Imager"));
 }
 extern "C" const wchar_t* scanDetect_GetExternalScannerType()
 {
-    tlsType = simstate::Get(Load(), "ExternalScannerType", L"");
-    return tlsType.c_str();
+    return simstate::Intern(simstate::Get(Load(), "ExternalScannerType", L""));
 }
 
 namespace {
@@ -341,6 +380,8 @@ namespace OvtSim {
 
 bool InjectScan(uint32_t dwData, const std::vector<uint8_t>& bytes)
 {
+    if (TooLong(bytes))
+        return false;
     std::string hex;
     for (uint8_t b : bytes) {
         char h[4];

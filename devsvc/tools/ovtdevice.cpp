@@ -15,6 +15,7 @@
 //   ovtdevice [--root DIR] scan TEXT [SYMBOLOGY]   scanfail CODE   click   doubleclick CHAR
 //   ovtdevice [--root DIR] imager on|off [NAME]    (the imager and its friendly name)
 //   ovtdevice [--root DIR] rfid on|off   reader N on|off   tag TYPE UIDHEX BLOCKS SIZE   tag-gone UIDHEX
+//                                       (a tag: 1 to 256 blocks of 1 to 32 bytes, a UID of 1 to 28 bytes)
 //   ovtdevice [--root DIR] trigger down|up         (scanner, imager, RFID readers, consumers)
 //   ovtdevice [--root DIR] fault SCS|IMG|RFD CODE fail|busy|short|long|garbage|none [TIMES]
 //   ovtdevice [--root DIR] sms NUMBER TEXT          (a text message arrives at the modem)
@@ -26,6 +27,7 @@
 // PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
 #include "OvtSdkSimulator.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -91,6 +93,34 @@ bool ParsePort(std::string text, std::wstring* prefix, int* index)
     return true;
 }
 
+// A whole decimal number from min to max; else false, having said what was wanted.
+bool Number(const std::string& text, long min, long max, const char* what, long* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno == ERANGE || n < min || n > max) {
+        std::fprintf(stderr, "ovtdevice: %s must be a number from %ld to %ld, not \"%s\"\n", what, min, max, text.c_str());
+        return false;
+    }
+    *out = n;
+    return true;
+}
+
+// A tag's UID: 1 to 28 bytes as hex digits; else false, having said so.
+bool Uid(const std::string& hex, std::vector<uint8_t>* uid)
+{
+    const bool digits = hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (!digits || hex.empty() || hex.size() % 2 || hex.size() > 2 * OvtSim::kMaxTagUidBytes) {
+        std::fprintf(stderr, "ovtdevice: UIDHEX must be 2 to %zu hex digits, two for each byte, not \"%s\"\n",
+                     2 * OvtSim::kMaxTagUidBytes, hex.c_str());
+        return false;
+    }
+    for (size_t i = 0; i < hex.size(); i += 2)
+        uid->push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -153,8 +183,13 @@ int main(int argc, char** argv)
             return OvtSim::SetDockingStation(on, args.size() == 3 ? Wide(args[2]) : L"Desk Dock") ? 0 : 1;
         return OvtSim::SetTetherPort(on, args.size() == 3 ? Wide(args[2]) : L"Tether Cable") ? 0 : 1;
     }
-    if (cmd == "scan" && (args.size() == 2 || args.size() == 3))
+    if (cmd == "scan" && (args.size() == 2 || args.size() == 3)) {
+        if (Wide(args[1]).size() > OvtSim::kMaxScanCharacters) {
+            std::fprintf(stderr, "ovtdevice: a scan holds at most %zu characters\n", OvtSim::kMaxScanCharacters);
+            return 1;
+        }
         return OvtSim::InjectScanText(args.size() == 3 ? std::atoi(args[2].c_str()) : 3, Wide(args[1])) ? 0 : 1;
+    }
     if (cmd == "scanfail" && args.size() == 2)
         return OvtSim::InjectScanFailure(static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 0))) ? 0 : 1;
     if (cmd == "click" && args.size() == 1)
@@ -166,15 +201,19 @@ int main(int argc, char** argv)
     if (cmd == "reader" && args.size() == 3 && (args[2] == "on" || args[2] == "off"))
         return OvtSim::SetRfidReader(std::atoi(args[1].c_str()), args[2] == "on") ? 0 : 1;
     if ((cmd == "tag" && args.size() == 5) || (cmd == "tag-gone" && args.size() == 2)) {
-        const std::string& hex = cmd == "tag" ? args[2] : args[1];
         std::vector<uint8_t> uid;
-        for (size_t i = 0; i + 1 < hex.size(); i += 2)
-            uid.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+        if (!Uid(cmd == "tag" ? args[2] : args[1], &uid))
+            return 2;
         if (cmd == "tag-gone")
             return OvtSim::RemoveTagFromField(uid) ? 0 : 1;
-        return OvtSim::PutTagInField(static_cast<uint8_t>(std::atoi(args[1].c_str())), uid,
-                                     static_cast<uint32_t>(std::atoi(args[3].c_str())),
-                                     static_cast<uint32_t>(std::atoi(args[4].c_str())))
+        // Only what a tag can hold: nothing is made of a size no tag has.
+        long type = 0, blocks = 0, size = 0;
+        if (!Number(args[1], 0, 255, "TYPE", &type) ||
+            !Number(args[3], 1, static_cast<long>(OvtSim::kMaxTagBlocks), "BLOCKS", &blocks) ||
+            !Number(args[4], 1, static_cast<long>(OvtSim::kMaxTagBlockSize), "SIZE", &size))
+            return 2;
+        return OvtSim::PutTagInField(static_cast<uint8_t>(type), uid, static_cast<uint32_t>(blocks),
+                                     static_cast<uint32_t>(size))
                    ? 0
                    : 1;
     }

@@ -43,6 +43,9 @@ uint32_t General(uint32_t s)
 // 0, else 16 -> 7, else 1.
 uint32_t Plain(uint32_t s) { return s == 0 ? 0 : s == 16 ? 7 : 1; }
 
+// A source's name is read back into 260 characters, its terminator among them.
+constexpr size_t kSourceNameChars = 260;
+
 class TriggerConsumerAdaptor : public OVT::Trigger::TriggerConsumerListener {
 public:
     TriggerConsumerAdaptor(std::wstring name, TriggerEventConsumer* listener)
@@ -220,17 +223,22 @@ public:
     {
         if (!driver_)
             return 7;
-        wchar_t buffer[260] = {};
-        const uint32_t s = driver_->GetSourceName(source, buffer, 260);
+        wchar_t buffer[kSourceNameChars] = {};
+        const uint32_t s = driver_->GetSourceName(source, buffer, kSourceNameChars);
         if (s == 4)
             return 14;
-        buffer[259] = 0;
+        buffer[kSourceNameChars - 1] = 0;
         name = buffer;
         return General(s);
     }
     uint32_t RenameSource(uint32_t source, std::wstring const& name) override
     {
-        return driver_ ? General(driver_->RenameSource(source, name.c_str())) : 7;
+        if (!driver_)
+            return 7;
+        // A name that could not be read back is refused, the source's name unchanged.
+        if (name.size() >= kSourceNameChars)
+            return 1;
+        return General(driver_->RenameSource(source, name.c_str()));
     }
     uint32_t SetSourceKey(uint32_t source, uint32_t key) override
     {

@@ -6,6 +6,10 @@
 
 #include <OrvelVantrik/Rfid.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -357,4 +361,56 @@ TEST_F(RfidTest, RefusedTriggerCaptureCanBeTriedAgain)
     ASSERT_TRUE(OvtSim::PressTrigger(true));
     ASSERT_TRUE(rec.WaitFor(1));
     EXPECT_EQ(rec.Events(), std::vector<std::wstring>{L"15000"});
+}
+
+// A tag is only what a tag can hold: the tool refuses other sizes and text that is
+// no number, saying which, and makes nothing (it once allocated whatever was typed).
+TEST_F(DeviceTest, RfidTagsOfSizesNoTagHasAreRefused)
+{
+    ASSERT_TRUE(OvtSim::SetRfidEnabled(true));
+    ASSERT_TRUE(OvtSim::SetRfidReader(1, true));
+    EXPECT_TRUE(OvtSim::PutTagInField(1, {0xA1}, 256, 32));
+    EXPECT_FALSE(OvtSim::PutTagInField(1, {0xA2}, 257, 4));
+    EXPECT_FALSE(OvtSim::PutTagInField(1, {0xA3}, 8, 33));
+    EXPECT_FALSE(OvtSim::PutTagInField(1, {0xA4}, 0, 4));
+    EXPECT_FALSE(OvtSim::PutTagInField(1, std::vector<uint8_t>(29, 0xA5), 8, 4));
+
+    const std::string tool = std::string(OVTDEVICE) + " --root " + root_;
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;  // what the tool says on its error output
+    } cases[] = {
+        {"tag 1 B1 8 4", 0, ""},
+        {"tag 1 B2 4000000000 4000000000", 2, "BLOCKS must be a number from 1 to 256"},
+        {"tag 1 B3 8 1000000", 2, "SIZE must be a number from 1 to 32"},
+        {"tag 1 B4 eight 4", 2, "BLOCKS must be a number from 1 to 256, not \"eight\""},
+        {"tag 1 B5 8 4x", 2, "SIZE must be a number"},
+        {"tag 1 B6 -8 4", 2, "BLOCKS must be a number"},
+        {"tag x B7 8 4", 2, "TYPE must be a number from 0 to 255"},
+        {"tag 300 B8 8 4", 2, "TYPE must be a number from 0 to 255"},
+        {"tag 1 XYZ 8 4", 2, "UIDHEX must be 2 to 56 hex digits"},
+        {"tag 1 ABC 8 4", 2, "UIDHEX must be 2 to 56 hex digits"},
+        {"tag 1 " + std::string(58, 'C') + " 8 4", 2, "UIDHEX must be 2 to 56 hex digits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string out = root_ + ".out";
+        const int status = std::system((tool + " " + c.args + " 2>" + out).c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        std::ifstream in(out);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c.says.empty())
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        std::remove(out.c_str());
+    }
+    // Only the tags that fit are in the field.
+    std::unique_ptr<R::ReaderBase> reader(R::CreateReaderInstance(L"RFD1:"));
+    EXPECT_EQ(reader->ScanForTags(), 2u);
+    // A size no tag has, written into the device's state by hand, is no tag.
+    ASSERT_TRUE(OvtSim::SetValue("rfid", "Tag.c1", L"1 4000000000 4000000000"));
+    EXPECT_EQ(reader->ScanForTags(), 2u);
 }

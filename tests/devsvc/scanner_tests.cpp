@@ -142,6 +142,30 @@ TEST_F(DeviceTest, ScannerEventsReachReceiversInOrderOnTheWindowThread)
     EXPECT_EQ(rec.Events().size(), 17u);
 }
 
+// The longest scan the driver holds (the longest 2-D code) arrives whole; a
+// longer one is refused where it is made, or told as a failed scan, never cut.
+TEST_F(DeviceTest, ScannerLongestScanArrivesWholeAndALongerOneFails)
+{
+    Recorder rec;
+    Receiver r(&rec);
+    S::RegisterWithScanner(&r);
+    std::wstring longest;
+    for (size_t i = 0; i < OvtSim::kMaxScanCharacters; i++)
+        longest += static_cast<wchar_t>(L'0' + i % 10);
+    ASSERT_EQ(longest.size(), 7089u);
+    ASSERT_TRUE(OvtSim::InjectScanText(28, longest));
+    EXPECT_FALSE(OvtSim::InjectScanText(28, longest + L"9"));
+    // What the driver is asked to read off a code too long for it.
+    ASSERT_TRUE(OvtSim::SetValue("scanner", "NextBarcode", longest + L"9"));
+    S::Scan();
+    ASSERT_TRUE(OvtSim::SetValue("scanner", "NextBarcode", longest));
+    S::Scan();
+    ASSERT_TRUE(rec.WaitFor(3));
+    EXPECT_EQ(rec.Events(), (std::vector<std::wstring>{L"scan 28 [QR Code] " + Hex(longest), L"failed 111",
+                                                      L"scan 3 [Code 128] " + Hex(longest)}));
+    S::DeregisterWithScanner(&r);
+}
+
 TEST_F(DeviceTest, ScannerReceiverThatThrowsOrLeavesInItsCallback)
 {
     struct Thrower : S::ScannedDataReceiver {

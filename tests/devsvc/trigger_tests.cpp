@@ -81,6 +81,25 @@ TEST_F(DeviceTest, TriggerSourcesAndConsumersOfTheDriver)
     EXPECT_EQ(c->DeleteConsumer(L"Survey"), 0u);
 }
 
+// A source's name is read back into 260 characters: the longest name that fits
+// is renamed and read back whole, a longer one is refused and changes nothing.
+TEST_F(DeviceTest, TriggerSourceNameAtItsLimitAndPastIt)
+{
+    Control c = OpenControl();
+    const std::wstring longest(259, L'n');
+    std::wstring name;
+    EXPECT_EQ(c->RenameSource(2, longest), 0u);
+    EXPECT_EQ(c->GetSourceName(2, name), 0u);
+    EXPECT_EQ(name, longest);
+    EXPECT_EQ(c->RenameSource(2, longest + L"x"), 1u);
+    EXPECT_EQ(c->RenameSource(2, std::wstring(5000, L'y')), 1u);
+    EXPECT_EQ(c->GetSourceName(2, name), 0u);
+    EXPECT_EQ(name, longest);
+    uint32_t id = 0;
+    EXPECT_EQ(c->GetSourceId(longest, id), 0u);
+    EXPECT_EQ(id, 2u);
+}
+
 TEST_F(DeviceTest, TriggerStatusesForEveryRefusal)
 {
     T::TriggerControl::Destroy(nullptr);

@@ -151,7 +151,10 @@ OVTSDK_API uint32_t inet_addr(const char* text);
 OVTSDK_API int inet_aton(const char* text, in_addr* addr);
 // One static buffer shared by all callers.
 OVTSDK_API char* inet_ntoa(in_addr addr);
-// Parenthesised: some C libraries define these names as macros.
+// Byte-order swaps. Some C libraries define these names as function-like macros
+// (glibc's <netinet/in.h> when optimising), and a macro takes a qualified call too:
+// beside such a header call them parenthesised, (OrvelVantrik::RemoteSockets::htons)(v),
+// which works in every build.
 OVTSDK_API uint16_t(htons)(uint16_t v);
 OVTSDK_API uint16_t(ntohs)(uint16_t v);
 OVTSDK_API uint32_t(htonl)(uint32_t v);

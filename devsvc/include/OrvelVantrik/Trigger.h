@@ -59,6 +59,7 @@ public:
     virtual uint32_t SetSourceRepeat(uint32_t source, uint32_t ms) = 0;
     virtual uint32_t SetSourceHold(uint32_t source, uint32_t ms) = 0;
     virtual uint32_t GetSourceName(uint32_t source, std::wstring& name) = 0;
+    // A name of 260 characters or more is refused with 1 (it could not be read back).
     virtual uint32_t RenameSource(uint32_t source, std::wstring const& name) = 0;
     virtual uint32_t SetSourceKey(uint32_t source, uint32_t key) = 0;
     virtual uint32_t GetSourceId(std::wstring const& name, uint32_t& id) = 0;

@@ -251,7 +251,7 @@ extern "C" OVTSDKCOMMON_API void ovtsim_SetClock(const OvtSimClock* clock);
 // Scanner detection and symbology translation (status 0 on success).
 extern "C" OVTSDKCOMMON_API int scanDetect_IsInternalScannerPresent();
 extern "C" OVTSDKCOMMON_API int scanDetect_IsExternalScannerPresent();
-// Valid until the calling thread's next call of either.
+// The text stays valid for the life of the process.
 extern "C" OVTSDKCOMMON_API const wchar_t* scanDetect_GetInternalScannerType();
 extern "C" OVTSDKCOMMON_API const wchar_t* scanDetect_GetExternalScannerType();
 extern "C" OVTSDKCOMMON_API unsigned long Scanner_ZEVRAtoImagerBarcodeSymbology(int symbology, int* result);

@@ -6,6 +6,7 @@
 
 #include "OvtSdkCommon.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,11 @@ OVTSDKCOMMON_API bool SetDriverFault(const std::wstring& driver, uint32_t code, 
 // that registered with it, in the order sent: a scan (dwData's low byte is the
 // symbology; the bytes are the driver's data as it sends them), a failed scan,
 // the single click and the double click with its character.
+// The driver holds a scan of up to kMaxScanCharacters UTF-16 characters (the
+// longest 2-D code) and a terminator: a longer one is refused here (false), and
+// one that reaches the driver's mailbox otherwise is told as a failed scan
+// (code 111), never cut.
+inline constexpr size_t kMaxScanCharacters = 7089;
 OVTSDKCOMMON_API bool InjectScan(uint32_t dwData, const std::vector<uint8_t>& bytes);
 OVTSDKCOMMON_API bool InjectScanText(int symbologyId, const std::wstring& text);
 OVTSDKCOMMON_API bool InjectScanFailure(uint32_t code);
@@ -130,6 +136,11 @@ OVTSDKCOMMON_API bool SetImagerPresent(bool present, const std::wstring& friendl
 // kept per block (a locked block refuses writes).
 OVTSDKCOMMON_API bool SetRfidEnabled(bool on);
 OVTSDKCOMMON_API bool SetRfidReader(int index, bool present);
+// What a tag can hold (ISO 15693's bounds): 1 to 256 blocks of 1 to 32 bytes, a
+// UID of 1 to 28 bytes; a tag beyond them is refused (false).
+inline constexpr size_t kMaxTagBlocks = 256;
+inline constexpr size_t kMaxTagBlockSize = 32;
+inline constexpr size_t kMaxTagUidBytes = 28;
 OVTSDKCOMMON_API bool PutTagInField(uint8_t type, const std::vector<uint8_t>& uid, uint32_t blocks, uint32_t blockSize,
                                     const std::vector<uint8_t>& data = {});
 OVTSDKCOMMON_API bool RemoveTagFromField(const std::vector<uint8_t>& uid);
