@@ -370,6 +370,12 @@ bool Voice(Application& app)
     return true;
 }
 
+// A socket call's result and the thread's last error after it.
+std::string Failed(int result)
+{
+    return std::to_string(result) + " " + std::to_string(OV::RemoteSockets::WSAGetLastError());
+}
+
 bool RemoteSockets(Application& app)
 {
     namespace RS = OV::RemoteSockets;
@@ -380,8 +386,8 @@ bool RemoteSockets(Application& app)
         return false;
     (void)app;
     g_app.atExit = {
-        {"close", [] { return std::to_string(RS::close(s)); }, "-1"},
-        {"socket", [] { return std::to_string(RS::socket(RS::kAfInet, RS::kSockDgram, 0)); }, "-1"},
+        {"close", [] { return Failed(RS::close(s)); }, "-1 10093"},
+        {"socket", [] { return Failed(RS::socket(RS::kAfInet, RS::kSockDgram, 0)); }, "-1 10093"},
         {"lookup", [] { return std::to_string(RS::gethostbyname("localhost") != nullptr); }, "0"},
         {"terminate", [] { RS::terminate(); return Done(); }, Done()},
     };
