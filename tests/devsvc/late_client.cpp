@@ -90,7 +90,7 @@ struct SecurityListener : OV::System::Security::SecurityListener {
     Heard* heard;
     void SecurityEventCallback(OV::System::Security::SecurityEvent const&) override { heard->Add(); }
 };
-struct ScanReceiver : OV::Scanner::ScannedDataReceiver {
+struct ScanReceiver final : OV::Scanner::ScannedDataReceiver {
     Heard* heard;
     void ScannedDataEventCallback(OV::Scanner::ScannedData const&) override { heard->Add(); }
 };
@@ -102,7 +102,7 @@ struct RfidListener : OV::RFID::TriggerEventListener {
     Heard* heard;
     void TriggerEventCallback(uint32_t const&) override { heard->Add(); }
 };
-struct ImagerListener : OV::Scanner::ImageCaptureListener {
+struct ImagerListener final : OV::Scanner::ImageCaptureListener {
     Heard* heard;
     void ImageCaptureEventCallback(OV::Scanner::ImageCaptureEvent const&) override { heard->Add(); }
 };
