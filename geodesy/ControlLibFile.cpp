@@ -147,10 +147,12 @@ void CControlLib::LoadBytes(std::string_view bytes) {
 }
 
 int CControlLib::SaveAndLog() {
+    // The log tells what the library file holds, so it is written only once the file took the pairs.
+    if (!WriteFile(m_path, 1)) return 0;
     if (m_owner) {
         m_owner->WriteLog(L"Control Coordinate Library Calculate:");
         const std::wstring log = m_owner->LogPath();
         if (!log.empty()) WriteFile(log, 0);
     }
-    return WriteFile(m_path, 1);
+    return 1;
 }

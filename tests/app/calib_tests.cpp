@@ -8,6 +8,7 @@
 #include "geodesy/DmsAngle.h"
 #include "geodesy/GeoConstants.h"
 #include "platform/base/Format.h"
+#include "platform/base/IoFaults.h"
 #include "platform/base/Resources.h"
 #include "platform/base/Text.h"
 #include "platform/ui/TestDriver.h"
@@ -561,6 +562,26 @@ TEST_F(CalibPageTest, PairDialogRefusesBadTextsAndEditsAndDeletesAreWritten)
     EXPECT_EQ(List(page).GetItemCount(), 3);
     EXPECT_EQ(List(page).GetItemText(2, 1), L"P1");
     EXPECT_NE(ReadDeviceFile(lib).find("P1,3000.5,"), std::string::npos);
+}
+
+// A library file that cannot be written is said once for each change, and the
+// project's log gains no line for a calculation whose pairs the file does not hold.
+TEST_F(CalibPageTest, ALibraryThatCannotBeWrittenIsSaidOnceAndLeavesTheLogAlone)
+{
+    Control* page = ShowControlPage();
+    const std::wstring log = Frame().m_project.strLogFile;
+    const std::string logBefore = ReadDeviceFile(log);
+    IoFaultInjector faults;
+    faults.OnlyPathsContaining(".cot");
+    faults.FailOpenForWrite();
+    const size_t boxesBefore = D().Boxes().Boxes().size();
+    D().Boxes().Answer(IDOK);
+    AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+    ASSERT_EQ(D().Boxes().Boxes().size(), boxesBefore + 1);
+    EXPECT_EQ(D().Boxes().Boxes().back().caption, L"Warning");
+    EXPECT_NE(D().Boxes().Boxes().back().text.find(L".cot"), std::wstring::npos);
+    EXPECT_EQ(List(page).GetItemCount(), 1);
+    EXPECT_EQ(ReadDeviceFile(log), logBefore);
 }
 
 namespace {

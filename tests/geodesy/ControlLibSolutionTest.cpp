@@ -161,6 +161,18 @@ TEST_F(ControlLibSolutionTest, SevenParametersSolvedReportedAndInstalledOnOk) {
     EXPECT_EQ(owner.logLines[0], L"Control Coordinate Library Calculate:");
 }
 
+TEST_F(ControlLibSolutionTest, ALibraryThatCannotBeWrittenLeavesTheLogUntouched) {
+    for (int i = 0; i < 4; ++i) lib.AddPoint(PairFrom(TruthWithSeven(), i, 3));
+    lib.m_path = L"\\no such folder\\proj.cot";
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    EXPECT_EQ(lib.SaveAndLog(), 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, L"Warning");
+    EXPECT_TRUE(owner.logLines.empty());
+    EXPECT_EQ(GetFileAttributesW(L"\\proj\\proj.log"), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(ControlLibSolutionTest, CancelInstallsAndWritesNothing) {
     const CoordSysParams before = owner.current;
     for (int i = 0; i < 4; ++i) lib.AddPoint(PairFrom(TruthWithSeven(), i, 3));

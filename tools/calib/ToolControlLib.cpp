@@ -24,7 +24,6 @@ constexpr UINT kStrHResidual = 411;
 constexpr UINT kStrVResidual = 412;
 constexpr UINT kStrUsed = 413;
 constexpr UINT kStrDeleteAll = 391;
-constexpr UINT kStrFileNotWritten = 7409;
 constexpr UINT kStrUseBoth = 61204;
 constexpr UINT kStrUseH = 61205;
 constexpr UINT kStrUseV = 61206;
@@ -159,10 +158,9 @@ void CToolControlLib::PopUp(UINT menuId)
 
 void CToolControlLib::Save()
 {
-    CControlLib* lib = Library();
-    if (lib && !lib->SaveAndLog())
-        MessageBoxW(GetSafeHwnd(), LoadStringW(kStrFileNotWritten) + L" " + lib->m_path, L"Warning",
-                    MB_OK | MB_ICONEXCLAMATION);
+    // A failure was said by the library's write, with the file and the reason.
+    if (CControlLib* lib = Library())
+        lib->SaveAndLog();
 }
 
 void CToolControlLib::Import()
