@@ -66,8 +66,8 @@ void CDataFileRecordCreateDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, kFormList, m_formList);
     DDX_Text(dx, kName, m_strName);
     DDX_Control(dx, kProperty, m_propertyCombo);
-    DDX_CBStringExact(dx, kProperty, m_strProperty);
-    DDX_CBStringExact(dx, kNumber, m_strNumber);
+    DDX_CBString(dx, kProperty, m_strProperty);
+    DDX_CBString(dx, kNumber, m_strNumber);
     DDX_CBIndex(dx, kElementMode, m_nElementMode);
     DDX_Control(dx, kLibrary, m_libraryCombo);
     DDX_CBIndex(dx, kLibrary, m_nLibrary);

@@ -121,6 +121,21 @@ void DDX_Check(CDataExchange* dx, int id, int& value)
         ::SendMessageW(h, BM_SETCHECK, static_cast<WPARAM>(value), 0);
 }
 
+namespace {
+
+bool IsDropList(const CComboBox& combo) { return (combo.GetStyle() & 0x3) == CBS_DROPDOWNLIST; }
+
+// The item whose text is `text` exactly (a list that differs only in case is another text), or -1.
+int ItemOfText(const CComboBox& combo, const std::wstring& text)
+{
+    for (int i = 0; i < combo.GetCount(); ++i)
+        if (combo.GetLBText(i) == text)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
 void DDX_CBIndex(CDataExchange* dx, int id, int& index)
 {
     if (dx->Binding())
@@ -128,14 +143,16 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& index)
     auto* combo = dynamic_cast<CComboBox*>(dx->Control(id));
     if (!combo)
         return;
-    if (dx->m_bSaveAndValidate)
-        index = combo->GetCurSel();
-    else
+    if (!dx->m_bSaveAndValidate) {
         combo->SetCurSel(index);
+        return;
+    }
+    const int selected = combo->GetCurSel();
+    if (selected >= 0 || !IsDropList(*combo))
+        index = selected;
 }
 
-namespace {
-void ExchangeComboText(CDataExchange* dx, int id, std::wstring& value, bool exact)
+void DDX_CBString(CDataExchange* dx, int id, std::wstring& value)
 {
     if (dx->Binding())
         return;
@@ -143,19 +160,16 @@ void ExchangeComboText(CDataExchange* dx, int id, std::wstring& value, bool exac
     if (!combo)
         return;
     if (dx->m_bSaveAndValidate) {
-        value = combo->GetWindowText();
+        if (!IsDropList(*combo))
+            value = combo->GetWindowText();
+        else if (const int selected = combo->GetCurSel(); selected >= 0)
+            value = combo->GetLBText(selected);
         return;
     }
-    const int found = exact ? combo->FindStringExact(-1, value) : combo->FindString(-1, value);
-    if (found >= 0)
-        combo->SetCurSel(found);
-    else
+    combo->SetCurSel(ItemOfText(*combo, value));
+    if (!IsDropList(*combo))
         combo->SetWindowText(value);
 }
-}  // namespace
-
-void DDX_CBString(CDataExchange* dx, int id, std::wstring& value) { ExchangeComboText(dx, id, value, false); }
-void DDX_CBStringExact(CDataExchange* dx, int id, std::wstring& value) { ExchangeComboText(dx, id, value, true); }
 
 void DDX_LBIndex(CDataExchange* dx, int id, int& index)
 {

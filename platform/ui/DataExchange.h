@@ -42,14 +42,16 @@ void DDX_Text(CDataExchange* dx, int id, int& value);
 void DDX_Text(CDataExchange* dx, int id, UINT& value);
 void DDX_Text(CDataExchange* dx, int id, double& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
-// -1 when nothing is selected.
+// A value put into a combo box and read back with nothing chosen is the same
+// value. Load selects the item of that index; save gives the selection's index,
+// or -1 for an editable box with nothing selected. A drop-down list on which
+// nothing is selected (the value was no item's) gives its value back unchanged.
 void DDX_CBIndex(CDataExchange* dx, int id, int& index);
-// Save: the combo's text. Load: selects the first item starting with the value
-// (case-insensitive), else puts the value in the edit part.
+// Load selects the item equal to the value, case and all; an editable box
+// shows the value as it is whatever the items, a drop-down list selects nothing
+// when no item is the value. Save gives the editable box's text, or the
+// selected item's; a drop-down list with nothing selected keeps the value.
 void DDX_CBString(CDataExchange* dx, int id, std::wstring& value);
-// The same, but only an item equal to the value is selected: an empty value or
-// a prefix of an item stays as typed.
-void DDX_CBStringExact(CDataExchange* dx, int id, std::wstring& value);
 void DDX_LBIndex(CDataExchange* dx, int id, int& index);
 // Makes `control` the object of the control with `id`.
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);

@@ -30,19 +30,13 @@ constexpr int kSendList = 1070;
 
 CComboBox* Combo(const CWnd* dialog, int id) { return dynamic_cast<CComboBox*>(dialog->GetDlgItem(id)); }
 
-// An exact item is selected; any other text goes into the edit part.
+// The item that is the text is selected; an editable box shows any other text
+// as it stands, a drop-down list then has nothing chosen.
 void ShowComboText(const CWnd* dialog, int id, const std::wstring& text)
 {
-    CComboBox* combo = Combo(dialog, id);
-    if (!combo)
-        return;
-    const int found = combo->FindStringExact(-1, text);
-    if (found >= 0) {
-        combo->SetCurSel(found);
-    } else {
-        combo->SetCurSel(-1);
-        combo->SetWindowText(text);
-    }
+    std::wstring shown = text;
+    CDataExchange dx(const_cast<CWnd*>(dialog), false);
+    DDX_CBString(&dx, id, shown);
 }
 
 std::wstring ControlText(const CWnd* dialog, int id)
@@ -55,6 +49,16 @@ int ComboIndex(const CWnd* dialog, int id)
 {
     const CComboBox* combo = Combo(dialog, id);
     return combo ? combo->GetCurSel() : -1;
+}
+
+// The item chosen in a drop-down list, or `stored` while nothing is (a stored
+// choice that is no item of the list stays as it was).
+int ChosenIndex(const CWnd* dialog, int id, int stored)
+{
+    int index = stored;
+    CDataExchange dx(const_cast<CWnd*>(dialog), true);
+    DDX_CBIndex(&dx, id, index);
+    return index;
 }
 
 void SetComboIndex(const CWnd* dialog, int id, int index)
@@ -184,8 +188,11 @@ void CConfigGPSSetDlg::OnOK()
         return;
     }
     m_nMask = *mask;
-    m_nPort = PortOfText(ControlText(this, kPortList));
-    m_nBaud = WcsToL(ControlText(this, kBaudList).c_str(), nullptr, 10);
+    // A port or speed stored that the lists do not hold stays while nothing else is chosen.
+    if (ComboIndex(this, kPortList) >= 0)
+        m_nPort = PortOfText(ControlText(this, kPortList));
+    if (ComboIndex(this, kBaudList) >= 0)
+        m_nBaud = WcsToL(ControlText(this, kBaudList).c_str(), nullptr, 10);
     EndDialog(IDOK);
 }
 
@@ -292,7 +299,7 @@ BOOL CConfigRecordDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 void CConfigRecordDlg::OnOK()
 {
     RecordPar p = m_par;
-    p.nElementMode = ComboIndex(this, kElementMode);
+    p.nElementMode = ChosenIndex(this, kElementMode, m_par.nElementMode);
     // By hand the interval list is empty and disabled: the stored interval stays.
     const auto read = [this](const ShownNumber& shown, int id, double (*parse)(const std::wstring&)) {
         const std::wstring text = ControlText(this, id);
@@ -300,15 +307,15 @@ void CConfigRecordDlg::OnOK()
     };
     if (p.nElementMode == 1 || p.nElementMode == 2)
         p.nElementInterval = read(m_shownInterval, kInterval, IntervalOfText);
-    p.nRecordCondition = ComboIndex(this, kCondition);
+    p.nRecordCondition = ChosenIndex(this, kCondition, m_par.nRecordCondition);
     p.dMaxPDOP = read(m_shownPdop, kPdop, NumberOrZero);
     p.dMaxStandardDeviationOfResiduals = read(m_shownStd, kStd, NumberOrZero);
-    p.nRecordForm = ComboIndex(this, kForm);
+    p.nRecordForm = ChosenIndex(this, kForm, m_par.nRecordForm);
     if (const std::optional<int32_t> n = ParseInt32(ControlText(this, kSmooth)))
         p.nSmoothTimes = *n;
     else if (p.nRecordForm == 1)
         p.nSmoothTimes = 0;
-    p.nUseExtProperty = ComboIndex(this, kExtProperty);
+    p.nUseExtProperty = ChosenIndex(this, kExtProperty, m_par.nUseExtProperty);
 
     if (p.nRecordForm == 1 && p.nSmoothTimes < 1) {
         Refuse(kSmooth, kStrSmooth);
@@ -381,12 +388,13 @@ BOOL CConfigUnitSetNMEAOutputDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CConfigUnitSetNMEAOutputDlg::OnOK()
 {
+    // A port or speed stored that the lists do not hold stays while nothing else is chosen.
     const std::wstring port = Trimmed(ControlText(this, kNmeaPort));
     const std::wstring baud = Trimmed(ControlText(this, kNmeaBaud));
-    if (port.empty() || baud.empty())
-        return;
-    m_par.COMPar.nCOM = PortOfText(port);
-    m_par.COMPar.nBaud = WcsToL(baud.c_str(), nullptr, 10);
+    if (!port.empty())
+        m_par.COMPar.nCOM = PortOfText(port);
+    if (!baud.empty())
+        m_par.COMPar.nBaud = WcsToL(baud.c_str(), nullptr, 10);
     m_par.bGGA = GetCheck(this, kGga);
     m_par.bZDA = GetCheck(this, kZda);
     m_par.bGLL = GetCheck(this, kGll);
@@ -431,7 +439,7 @@ void CConfigUnitSetDlg::OnOK()
         return;
     }
     m_par.strZone = zone;
-    m_par.nNEDisplayType = ComboIndex(this, kOrderList);
+    m_par.nNEDisplayType = ChosenIndex(this, kOrderList, m_par.nNEDisplayType);
     m_par.NMEAOutputPar.bOutput = ComboIndex(this, kNmeaList) == 1 ? 1 : 0;
     EndDialog(IDOK);
 }

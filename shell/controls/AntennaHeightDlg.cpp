@@ -45,9 +45,11 @@ void CConfigRecordAntSetDlg::OnOK()
         }
         m_dHgt = height.value;
     }
+    // A stored mode that is no item of the list stays while nothing else is chosen.
     if (m_bConfirmActive) {
         const auto* confirm = dynamic_cast<const CComboBox*>(GetDlgItem(kConfirmList));
-        m_nMakesureMode = confirm ? confirm->GetCurSel() : -1;
+        if (confirm && confirm->GetCurSel() >= 0)
+            m_nMakesureMode = confirm->GetCurSel();
     }
     EndDialog(IDOK);
 }

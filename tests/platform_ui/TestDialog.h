@@ -39,7 +39,7 @@ public:
     int number = 42;
     int checked = 1;
     int datum = 2;
-    std::wstring port = L"com2";
+    std::wstring port = L"COM2";
     CListCtrl list;
     SwatchButton swatch;
     HTREEITEM treeRoot = 0, treeChild = 0;

@@ -38,11 +38,75 @@ TEST_F(DataExchangeTest, LoadFillsTheControlsAndSaveReadsThemBack)
         EXPECT_EQ(dialog.datum, 2);
         EXPECT_EQ(dialog.port, L"COM1");
         // And load again from changed members.
-        dialog.port = L"com3";
+        dialog.port = L"COM3";
         dialog.datum = 0;
         d.UpdateData(FALSE);
         EXPECT_EQ(ui.Get<CComboBox>(IDC_PORT)->GetCurSel(), 2);
         EXPECT_EQ(ui.Text(IDC_DATUM), ui.Get<CComboBox>(IDC_DATUM)->GetLBText(0));
+        d.EndDialog(IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(ui.UnexpectedDialogs().empty());
+}
+
+// A value loaded into a combo box and saved with nothing chosen comes back as
+// it went in, whether it is an item, the start of one (in either case), the
+// text of none, or empty; what a person picks is still saved.
+TEST_F(DataExchangeTest, AComboBoxGivesBackTheValueItWasGivenWhenNothingWasChosen)
+{
+    struct Case {
+        int id;
+        std::wstring value;
+        int selected;      // the item the load selects
+        std::wstring shown;
+    };
+    const std::vector<Case> cases = {
+        // The editable box shows the value as it is.
+        {IDC_PORT, L"COM2", 1, L"COM2"},
+        {IDC_PORT, L"COM", -1, L"COM"},
+        {IDC_PORT, L"com", -1, L"com"},
+        {IDC_PORT, L"com2", -1, L"com2"},
+        {IDC_PORT, L"Bluetooth", -1, L"Bluetooth"},
+        {IDC_PORT, L"", -1, L""},
+        // A drop-down list selects only the item that is the value.
+        {IDC_DATUM, L"WGS-84", 2, L"WGS-84"},
+        {IDC_DATUM, L"WGS", -1, L""},
+        {IDC_DATUM, L"wgs-84", -1, L""},
+        {IDC_DATUM, L"Tokyo", -1, L""},
+        {IDC_DATUM, L"", -1, L""},
+    };
+    UseLanguage(LANG_ID_ENGLISH);
+    UiTestDriver ui;
+    TestDialog dialog;
+    ui.OnNextDialog(IDD_TEST, [&](CDialog& d) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::PrintToString(c.value) + " in " + std::to_string(c.id));
+            auto* combo = ui.Get<CComboBox>(c.id);
+            std::wstring value = c.value;
+            CDataExchange load(&d, false);
+            DDX_CBString(&load, c.id, value);
+            EXPECT_EQ(combo->GetCurSel(), c.selected);
+            EXPECT_EQ(combo->GetWindowText(), c.shown);
+            CDataExchange save(&d, true);
+            DDX_CBString(&save, c.id, value);
+            EXPECT_EQ(value, c.value);
+        }
+        // Indices: one of no item stays as it was on a drop-down list.
+        for (const int index : {2, 7, -1}) {
+            int value = index;
+            CDataExchange load(&d, false), save(&d, true);
+            DDX_CBIndex(&load, IDC_DATUM, value);
+            DDX_CBIndex(&save, IDC_DATUM, value);
+            EXPECT_EQ(value, index);
+        }
+        // What a person picks is what is saved.
+        std::wstring datum = L"Tokyo";
+        CDataExchange load(&d, false);
+        DDX_CBString(&load, IDC_DATUM, datum);
+        ui.SelectCombo(IDC_DATUM, 0);
+        CDataExchange save(&d, true);
+        DDX_CBString(&save, IDC_DATUM, datum);
+        EXPECT_EQ(datum, L"Beijing-54");
         d.EndDialog(IDCANCEL);
     });
     dialog.DoModal();

@@ -45,7 +45,7 @@ TEST_P(TestDialogLanguages, EveryControlShowsItsTemplateAndAnswersTheStylus)
         EXPECT_EQ(ui.Text(IDC_NAME), L"Base");
         EXPECT_EQ(ui.Text(IDC_NUMBER), L"42");
         EXPECT_EQ(ui.Check(IDC_CHECK), BST_CHECKED);
-        EXPECT_EQ(ui.Get<CComboBox>(IDC_PORT)->GetCurSel(), 1);  // "com2" found without regard to case
+        EXPECT_EQ(ui.Get<CComboBox>(IDC_PORT)->GetCurSel(), 1);  // the item with the text
         // The first tab stop has the focus.
         EXPECT_TRUE(ui.HasFocus(IDC_NAME));
         d.MoveWindow(0, 143, 477, 444);

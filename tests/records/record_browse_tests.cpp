@@ -287,6 +287,42 @@ TEST_F(RecordBrowseTest, TreeShowsElementsAndModifyRebuildsTheItem)
     Browse([&](Browser& b) { EXPECT_TRUE(D().Visible(Browser::kTree, &b)); });
 }
 
+// A record's property shown in the edit dialog comes back as it was when only
+// the name changes, whatever the options list holds: the start of an option in
+// either case, an option in another case, a text of no option, or nothing.
+TEST_F(RecordBrowseTest, ModifyKeepsTheRecordsPropertyWhenOnlyTheNameChanges)
+{
+    Frame().OptionList().ClearOptions();
+    for (const wchar_t* option : {L"fence post", L"Fence", L"manhole"})
+        Frame().OptionList().AddOption(option);
+    const std::vector<std::wstring> properties = {L"fence", L"FENCE POST", L"fence post", L"gate", L""};
+    std::vector<StoredElement> e;
+    for (size_t i = 0; i < properties.size(); ++i) {
+        StoredElement point;
+        point.attributes = {L"P" + std::to_wstring(i + 1), properties[i], kFormPoint, L"[POINT]",
+                            static_cast<int32_t>(i + 1), 1.5, {}};
+        point.vertices = {RecordFix(30.5 + 0.001 * static_cast<double>(i), 114.3, 25.0)};
+        e.push_back(point);
+    }
+    LoadElements(e);
+    Browse([&](Browser& b) {
+        for (size_t i = 0; i < properties.size(); ++i)
+            EditRow(b, static_cast<int>(i), [&](Edit& edit) {
+                EXPECT_EQ(D().Text(Edit::kProperty, &edit), properties[i]);
+                D().SelectCombo(Edit::kAction, Edit::kModify, &edit);
+                D().SetEditText(Edit::kName, L"Q" + std::to_wstring(i + 1), &edit);
+                D().Click(IDOK, &edit);
+            });
+    });
+    ASSERT_TRUE(Frame().OpenDataFile(Frame().m_project.info.strDataFileName));
+    for (size_t i = 0; i < properties.size(); ++i) {
+        const CFeature* f = Frame().m_dataFile.FindFeatureById(static_cast<int32_t>(i + 1));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->attributes.name, L"Q" + std::to_wstring(i + 1));
+        EXPECT_EQ(f->attributes.remark, properties[i]) << "record " << i + 1;
+    }
+}
+
 TEST_F(RecordBrowseTest, EditRefusesBadEntriesAndChangesNothing)
 {
     LoadElements(SampleElements());

@@ -211,6 +211,37 @@ TEST_F(UpdateFilterTest, FilterCommandSavesAppliesAndCancelKeepsTheSettings)
     EXPECT_EQ(Frame().m_params.m_ElementFilterPar, before);
 }
 
+// A stored count shows as it is and comes back the same from an untouched OK,
+// also where it is only the start of an item ("2" of "20") or no item at all.
+TEST_F(UpdateFilterTest, StoredCountsComeBackFromAnUntouchedOk)
+{
+    LoadElements(SampleElements());
+    for (const int32_t recent : {2, 1, 3, 5, 7, 20}) {
+        Frame().m_params.m_ElementFilterPar.bByRecentNum = 1;
+        Frame().m_params.m_ElementFilterPar.nRecentNum = recent;
+        D().OnNextDialog(Filter::kTemplate, [&](CDialog& d) {
+            EXPECT_EQ(D().Text(Filter::kRecent, &d), std::to_wstring(recent));
+            D().Click(IDOK, &d);
+        });
+        ChooseCommand(D(), Frame(), ID_MAIN_MAP, ID_FILTER);
+        EXPECT_EQ(Frame().m_params.m_ElementFilterPar.nRecentNum, recent);
+    }
+    for (const int32_t number : {2, 0, 1, 7, 100}) {
+        RecordPar settings;
+        settings.nNumber = number;
+        Update dlg(Frame().m_dataFile, settings, &Frame());
+        RunUpdate(
+            dlg,
+            [&](Update& d) {
+                EXPECT_EQ(D().Text(Update::kNumber, &d), number == 0 ? L"Absoluteness" : std::to_wstring(number));
+                D().SelectListRow(Update::kList, 1, &d);
+                D().Click(IDOK, &d);
+            },
+            IDOK);
+        EXPECT_EQ(settings.nNumber, number);
+    }
+}
+
 TEST_F(UpdateFilterTest, ScreensInBothLanguages)
 {
     for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
