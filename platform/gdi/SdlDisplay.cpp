@@ -13,7 +13,7 @@ struct SdlDisplay::Impl {
 namespace {
 
 // Virtual-key codes of the device.
-constexpr UINT kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20;
+constexpr UINT kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkControl = 0x11, kVkEscape = 0x1B, kVkSpace = 0x20;
 constexpr UINT kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24;
 constexpr UINT kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28, kVkDelete = 0x2E, kVkF1 = 0x70;
 
@@ -43,6 +43,8 @@ UINT VirtualKeyFromSdl(int key)
     case SDLK_RIGHT: return kVkRight;
     case SDLK_DOWN: return kVkDown;
     case SDLK_DELETE: return kVkDelete;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return kVkControl;
     default: return 0;
     }
 }

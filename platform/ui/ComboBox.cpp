@@ -3,6 +3,7 @@
 #include "platform/gdi/Display.h"
 #include "platform/gdi/SysColors.h"
 #include "platform/ui/ControlDraw.h"
+#include "platform/ui/Input.h"
 
 #include <algorithm>
 
@@ -78,15 +79,23 @@ protected:
         }
         const bool scroll = owner_.GetCount() > owner_.VisibleItems();
         if (scroll && pt.x >= r.right - 1 - kScrollBarWidth) {
-            owner_.m_dropTop = ScrollBarTap(RECT{r.right - 1 - kScrollBarWidth, 1, r.right - 1, r.bottom - 1}, pt.y,
-                                            owner_.m_dropTop, owner_.GetCount(), owner_.VisibleItems());
+            const RECT bar{r.right - 1 - kScrollBarWidth, 1, r.right - 1, r.bottom - 1};
+            if (!thumb_.Begin(*this, bar, true, pt, owner_.m_dropTop, owner_.GetCount(), owner_.VisibleItems()))
+                owner_.m_dropTop = ScrollBarTap(bar, pt.y, owner_.m_dropTop, owner_.GetCount(), owner_.VisibleItems());
             Invalidate();
             return;
         }
         pressedItem_ = owner_.m_dropTop + (pt.y - 1) / owner_.ItemHeight();
     }
+    void OnMouseMove(UINT, POINT pt) override
+    {
+        if (thumb_.Follow(*this, pt, owner_.m_dropTop))
+            Invalidate();
+    }
     void OnLButtonUp(UINT, POINT pt) override
     {
+        if (thumb_.End(*this))
+            return;  // the end of a drag of the thumb chooses nothing
         RECT r{};
         GetClientRect(&r);
         const int index = owner_.m_dropTop + (pt.y - 1) / owner_.ItemHeight();
@@ -99,6 +108,7 @@ protected:
 private:
     CComboBox& owner_;
     int pressedItem_ = -1;
+    ThumbDrag thumb_;
 };
 
 CComboBox::CComboBox() = default;
@@ -273,8 +283,14 @@ void CComboBox::SelectByUser(int index)
     if (index < 0 || index >= GetCount() || index == m_sel)
         return;
     SetCurSel(index);
-    if (m_drop)
+    if (m_drop) {
+        // The open list keeps the chosen item in view.
+        if (index < m_dropTop)
+            m_dropTop = index;
+        else if (index >= m_dropTop + VisibleItems())
+            m_dropTop = index - VisibleItems() + 1;
         m_drop->Invalidate();
+    }
     NotifyParentCommand(CBN_SELCHANGE);
 }
 
@@ -338,14 +354,16 @@ void CComboBox::OnPaint()
         m_scrollX = caretX;
     dc.SaveDC();
     dc.IntersectClipRect(text.left, text.top, text.right, text.bottom);
-    DrawText(dc, m_text, RECT{text.left - m_scrollX, text.top, text.right + 4096, text.bottom},
-             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, tc);
-    if (focused) {
-        const int x = text.left - m_scrollX + caretX;
-        RECT caret{x, text.top + 2, x + 1, text.bottom - 2};
-        dc.FillSolidRect(&caret, tc);
-    }
+    DrawTypedLine(dc, m_text, text, text.left - m_scrollX, m_caret, focused, tc, 2);
     dc.RestoreDC(-1);
+}
+
+int CComboBox::GapAt(POINT pt)
+{
+    CClientDC cdc(this);
+    DC& dc = *cdc;
+    dc.SelectObject(GetFont());
+    return GapNearest(dc, m_text, pt.x - TextRect().left + m_scrollX);
 }
 
 void CComboBox::OnLButtonDown(UINT, POINT pt)
@@ -355,10 +373,8 @@ void CComboBox::OnLButtonDown(UINT, POINT pt)
     if (Editable() && pt.x < ButtonRect().left) {
         if (m_drop)
             CloseDrop(true);
-        CClientDC cdc(this);
-        DC& dc = *cdc;
-        dc.SelectObject(GetFont());
-        m_caret.Place(GapNearest(dc, m_text, pt.x - TextRect().left + m_scrollX), static_cast<int>(m_text.size()));
+        m_caret.Place(GapAt(pt), static_cast<int>(m_text.size()));
+        m_drag.Begin(*this);
         Invalidate();
         return;
     }
@@ -368,18 +384,44 @@ void CComboBox::OnLButtonDown(UINT, POINT pt)
         ShowDropDown(TRUE);
 }
 
-void CComboBox::OnKeyDown(UINT vk, UINT, UINT)
+void CComboBox::OnLButtonDblClk(UINT flags, POINT pt)
 {
-    if (vk == VK_DOWN) {
-        SelectByUser(m_sel < 0 ? 0 : std::min(GetCount() - 1, m_sel + 1));
+    if (!Editable() || pt.x >= ButtonRect().left) {
+        OnLButtonDown(flags, pt);  // a quick second tap on the arrow is a tap
         return;
     }
-    if (vk == VK_UP) {
-        SelectByUser(std::max(0, m_sel - 1));
+    SetFocus();
+    m_caret.SelectWord(m_text, GapAt(pt));
+    Invalidate();
+}
+
+void CComboBox::OnMouseMove(UINT, POINT pt)
+{
+    if (!m_drag.Going(*this))
+        return;
+    m_caret.Extend(GapAt(pt), static_cast<int>(m_text.size()));
+    Invalidate();
+}
+
+void CComboBox::OnLButtonUp(UINT, POINT) { m_drag.End(*this); }
+
+void CComboBox::OnKeyDown(UINT vk, UINT, UINT)
+{
+    // The list's keys choose an item; in the editable field Home and End move the caret.
+    const bool listKey = vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT ||
+                         (!Editable() && (vk == VK_HOME || vk == VK_END));
+    if (listKey) {
+        const int top = m_drop ? m_dropTop : std::max(0, m_sel);
+        SelectByUser(ListKeyTarget(vk, m_sel, GetCount(), top, VisibleItems()));
         return;
     }
     if (!Editable())
         return;
+    if (vk == 'A' && ControlKeyDown()) {
+        m_caret.SelectAll(static_cast<int>(m_text.size()));
+        Invalidate();
+        return;
+    }
     if (vk == VK_DELETE) {
         std::wstring text = m_text;
         if (m_caret.Erase(text, true))

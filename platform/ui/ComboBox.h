@@ -3,8 +3,11 @@
 // screen has no room); in an editable box only a tap on the arrow button does,
 // and a tap in the field places the caret. A tap on an item selects it and
 // closes the list (CBN_SELENDOK, CBN_CLOSEUP, then CBN_SELCHANGE when the
-// selection moved); a tap elsewhere closes it unchanged. Up and down keys step
-// the selection; the field is typed in as an edit box is.
+// selection moved); a tap elsewhere closes it unchanged; the list's thumb
+// follows a drag of the stylus. Up, Down, Page Up and Page Down (and in a
+// drop-down list Home and End) step the selection; the field is typed in as an
+// edit box is: a drag selects, a double tap selects a word, Ctrl+A everything,
+// and typing replaces the selection.
 #pragma once
 
 #include "platform/ui/TextCaret.h"
@@ -56,6 +59,9 @@ protected:
     void OnPaint() override;
     BOOL OnEraseBkgnd(DC*) override { return TRUE; }
     void OnLButtonDown(UINT flags, POINT pt) override;
+    void OnLButtonDblClk(UINT flags, POINT pt) override;
+    void OnLButtonUp(UINT flags, POINT pt) override;
+    void OnMouseMove(UINT flags, POINT pt) override;
     void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
     void OnChar(UINT ch, UINT repeat, UINT flags) override;
     void OnSetFocus(CWnd*) override { Invalidate(); }
@@ -70,6 +76,9 @@ private:
     void SelectByUser(int index);
     RECT TextRect() const;
     void SetEditText(const std::wstring& text, int caret);
+    // The gap of the field's text nearest a client point.
+    int GapAt(POINT pt);
+    TextDrag m_drag;
     void EditChanged(const std::wstring& text);
     TextCaret m_caret;
     int m_scrollX = 0;

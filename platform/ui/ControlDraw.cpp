@@ -3,6 +3,7 @@
 #include "platform/gdi/SysColors.h"
 
 #include <algorithm>
+#include <cstdint>
 
 void DrawEdge3d(DC& dc, const RECT& r, bool sunken)
 {
@@ -103,6 +104,36 @@ int LineHeight(DC& dc)
     return std::max<int>(tm.tmHeight, 1);
 }
 
+ThumbPlace PlaceThumb(const RECT& r, bool vertical, int total, int page)
+{
+    // The arrow buttons are square: as long as the bar is thick.
+    const int arrow = vertical ? RectWidth(r) : RectHeight(r);
+    ThumbPlace p;
+    p.trackStart = (vertical ? r.top : r.left) + arrow;
+    p.track = (vertical ? RectHeight(r) : RectWidth(r)) - 2 * arrow;
+    p.maxFirst = std::max(0, total - page);
+    if (total > page && p.track > 8)
+        p.thumb = std::max(8, static_cast<int>(static_cast<int64_t>(p.track) * page / total));
+    return p;
+}
+
+int ThumbPlace::Start(int first) const
+{
+    if (thumb == 0 || maxFirst == 0)
+        return trackStart;
+    return trackStart + static_cast<int>(static_cast<int64_t>(track - thumb) * std::clamp(first, 0, maxFirst) / maxFirst);
+}
+
+int ThumbPlace::FirstAt(int start) const
+{
+    const int room = track - thumb;
+    if (thumb == 0 || room <= 0)
+        return 0;
+    const int along = std::clamp(start - trackStart, 0, room);
+    // Rounded to the nearest, so that every place of the thumb is reached again by a drag there.
+    return static_cast<int>((static_cast<int64_t>(along) * maxFirst + room / 2) / room);
+}
+
 void DrawVScrollBar(DC& dc, const RECT& r, int first, int total, int page)
 {
     dc.FillSolidRect(&r, GetSysColor(COLOR_SCROLLBAR));
@@ -115,33 +146,79 @@ void DrawVScrollBar(DC& dc, const RECT& r, int first, int total, int page)
     const int cx = (r.left + r.right) / 2;
     DrawUpTriangle(dc, cx, up.top + w / 2 + 2, 4, GetSysColor(COLOR_BTNTEXT));
     DrawDownTriangle(dc, cx, down.top + w / 2 - 2, 4, GetSysColor(COLOR_BTNTEXT));
-    const int track = RectHeight(r) - 2 * w;
-    if (total <= page || track <= 8)
+    const ThumbPlace place = PlaceThumb(r, true, total, page);
+    if (place.thumb == 0)
         return;
-    const int thumb = std::max(8, track * page / total);
-    const int maxFirst = total - page;
-    const int top = r.top + w + (track - thumb) * std::clamp(first, 0, maxFirst) / maxFirst;
-    RECT t{r.left, top, r.right, top + thumb};
+    const int top = place.Start(first);
+    RECT t{r.left, top, r.right, top + place.thumb};
     dc.FillSolidRect(&t, GetSysColor(COLOR_BTNFACE));
     DrawEdge3d(dc, t, false);
 }
 
+namespace {
+
+// Where a tap along a bar moves the first shown: the arrows by `line`, the track beside the thumb by a page.
+int TapAlong(const ThumbPlace& place, int along, int first, int page, int line)
+{
+    int next = first;
+    if (along < place.trackStart)
+        next = first - line;
+    else if (along >= place.trackStart + place.track)
+        next = first + line;
+    else {
+        const int top = place.Start(first);
+        const int thumb = place.thumb > 0 ? place.thumb : 0;
+        next = along < top ? first - std::max(1, page) : (along >= top + thumb ? first + std::max(1, page) : first);
+    }
+    return std::clamp(next, 0, place.maxFirst);
+}
+
+}  // namespace
+
 int ScrollBarTap(const RECT& r, int y, int first, int total, int page)
 {
-    const int w = RectWidth(r);
-    const int maxFirst = std::max(0, total - page);
-    int next = first;
-    if (y < r.top + w)
-        next = first - 1;
-    else if (y >= r.bottom - w)
-        next = first + 1;
-    else {
-        const int track = RectHeight(r) - 2 * w;
-        const int thumb = std::max(8, total > 0 ? track * page / total : track);
-        const int top = r.top + w + (maxFirst > 0 ? (track - thumb) * first / maxFirst : 0);
-        next = y < top ? first - std::max(1, page) : (y >= top + thumb ? first + std::max(1, page) : first);
-    }
-    return std::clamp(next, 0, maxFirst);
+    return TapAlong(PlaceThumb(r, true, total, page), y, first, page, 1);
+}
+
+bool ThumbDrag::Begin(CWnd& wnd, const RECT& r, bool vertical, POINT pt, int first, int total, int page)
+{
+    const ThumbPlace place = PlaceThumb(r, vertical, total, page);
+    const int along = vertical ? pt.y : pt.x;
+    const int start = place.Start(first);
+    if (place.thumb == 0 || along < start || along >= start + place.thumb)
+        return false;
+    place_ = place;
+    vertical_ = vertical;
+    grab_ = along - start;
+    startAt_ = start;
+    startFirst_ = first;
+    active_ = true;
+    heldBefore_ = ::GetCapture() == wnd.GetSafeHwnd();
+    wnd.SetCapture();
+    return true;
+}
+
+bool ThumbDrag::Follow(CWnd& wnd, POINT pt, int& first)
+{
+    if (active_ && ::GetCapture() != wnd.GetSafeHwnd())
+        active_ = false;  // the stylus went elsewhere (a box came up)
+    if (!active_)
+        return false;
+    const int start = std::clamp((vertical_ ? pt.y : pt.x) - grab_, place_.trackStart,
+                                 place_.trackStart + place_.track - place_.thumb);
+    // Where the thumb has not moved, the list stays where the drag found it.
+    first = start == startAt_ ? startFirst_ : place_.FirstAt(start);
+    return true;
+}
+
+bool ThumbDrag::End(CWnd& wnd)
+{
+    if (!active_)
+        return false;
+    active_ = false;
+    if (!heldBefore_ && ::GetCapture() == wnd.GetSafeHwnd())
+        ::ReleaseCapture();
+    return true;
 }
 
 ControlColors AskControlColors(CWnd& control, DC& dc, UINT msg, int brushIndex, int textIndex)
@@ -176,32 +253,36 @@ void DrawHScrollBar(DC& dc, const RECT& r, int offset, int total, int page)
         dc.FillSolidRect(&a, arrow);
         dc.FillSolidRect(&b, arrow);
     }
-    const int track = RectWidth(r) - 2 * h;
-    if (total <= page || track <= 8)
+    const ThumbPlace place = PlaceThumb(r, false, total, page);
+    if (place.thumb == 0)
         return;
-    const int thumb = std::max(8, static_cast<int>(static_cast<int64_t>(track) * page / total));
-    const int maxOffset = total - page;
-    const int x = r.left + h + static_cast<int>(static_cast<int64_t>(track - thumb) * std::clamp(offset, 0, maxOffset) / maxOffset);
-    const RECT t{x, r.top, x + thumb, r.bottom};
+    const int x = place.Start(offset);
+    const RECT t{x, r.top, x + place.thumb, r.bottom};
     dc.FillSolidRect(&t, GetSysColor(COLOR_BTNFACE));
     DrawEdge3d(dc, t, false);
 }
 
 int HScrollBarTap(const RECT& r, int x, int offset, int total, int page)
 {
-    const int h = RectHeight(r);
-    const int maxOffset = std::max(0, total - page);
-    const int step = std::max(1, page / 8);
-    int next = offset;
-    if (x < r.left + h)
-        next = offset - step;
-    else if (x >= r.right - h)
-        next = offset + step;
-    else {
-        const int track = RectWidth(r) - 2 * h;
-        const int thumb = std::max(8, total > 0 ? static_cast<int>(static_cast<int64_t>(track) * page / total) : track);
-        const int left = r.left + h + (maxOffset > 0 ? static_cast<int>(static_cast<int64_t>(track - thumb) * offset / maxOffset) : 0);
-        next = x < left ? offset - page : (x >= left + thumb ? offset + page : offset);
+    return TapAlong(PlaceThumb(r, false, total, page), x, offset, page, std::max(1, page / 8));
+}
+
+int ListKeyTarget(UINT vk, int current, int count, int top, int perPage)
+{
+    if (count <= 0)
+        return -1;
+    const int last = count - 1;
+    const int step = std::max(1, perPage - 1);
+    const int bottom = std::clamp(top + perPage - 1, 0, last);
+    int next;
+    switch (vk) {
+    case VK_UP: next = current < 0 ? 0 : current - 1; break;
+    case VK_DOWN: next = current + 1; break;
+    case VK_HOME: next = 0; break;
+    case VK_END: next = last; break;
+    case VK_PRIOR: next = current < 0 || (current > top && current <= bottom) ? top : current - step; break;
+    case VK_NEXT: next = current < 0 || (current >= top && current < bottom) ? bottom : current + step; break;
+    default: return -1;
     }
-    return std::clamp(next, 0, maxOffset);
+    return std::clamp(next, 0, last);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/SysColors.h"
 #include "platform/ui/ControlDraw.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/TextCaret.h"
 
 #include <algorithm>
@@ -222,33 +223,33 @@ void CEdit::OnPaint()
     if (caretX < m_scrollX)
         m_scrollX = caretX;
     const int y = inner.top + (RectHeight(inner) - lineH) / 2;
-    const int x0 = inner.left + kMargin - m_scrollX;
-    int s, e;
-    GetSel(s, e);
-    if (focused && s != e) {
-        const int sx = x0 + TextWidth(dc, shown.substr(0, s)), ex = x0 + TextWidth(dc, shown.substr(0, e));
-        RECT sel{sx, y, ex, y + lineH};
-        dc.FillSolidRect(&sel, GetSysColor(COLOR_HIGHLIGHT));
-    }
-    UINT align = DT_LEFT;
-    RECT tr{x0, y, inner.right + 4096, y + lineH};
-    if (!(style & ES_AUTOHSCROLL) && (style & (ES_CENTER | ES_RIGHT))) {
-        tr = RECT{inner.left + kMargin, y, inner.right - kMargin, y + lineH};
-        align = (style & ES_RIGHT) && !(style & ES_CENTER) ? DT_RIGHT : ((style & ES_CENTER) ? DT_CENTER : DT_LEFT);
-    }
-    DrawText(dc, shown, tr, align | DT_SINGLELINE | DT_NOPREFIX, textColor);
-    if (focused && s != e) {
-        // The selected part again, in the highlight's text colour.
-        const int sx = x0 + TextWidth(dc, shown.substr(0, s)), ex = x0 + TextWidth(dc, shown.substr(0, e));
-        dc.SaveDC();
-        dc.IntersectClipRect(sx, y, ex, y + lineH);
-        DrawText(dc, shown, tr, align | DT_SINGLELINE | DT_NOPREFIX, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        dc.RestoreDC(-1);
-    }
-    if (focused) {
-        RECT caret{x0 + caretX, y, x0 + caretX + 1, y + lineH};
-        dc.FillSolidRect(&caret, textColor);
-    }
+    DrawTypedLine(dc, shown, RECT{inner.left, y, inner.right, y + lineH}, LineLeft(dc, inner), m_caret, focused,
+                  textColor);
+}
+
+int CEdit::LineLeft(DC& dc, const RECT& inner) const
+{
+    const DWORD style = GetStyle();
+    const int left = inner.left + kMargin;
+    if ((style & ES_AUTOHSCROLL) || !(style & (ES_CENTER | ES_RIGHT)))
+        return left - m_scrollX;
+    // A centred or right-aligned box that does not scroll places its text in its width.
+    const int room = RectWidth(inner) - 2 * kMargin - TextWidth(dc, Shown());
+    return (style & ES_CENTER) ? left + room / 2 : left + room;
+}
+
+int CEdit::GapAt(POINT pt)
+{
+    CClientDC cdc(this);
+    DC& dc = *cdc;
+    dc.SelectObject(GetFont());
+    return GapNearest(dc, Shown(), pt.x - LineLeft(dc, TextArea()));
+}
+
+RECT CEdit::VBarRect() const
+{
+    const RECT area = TextArea();
+    return RECT{area.right - kScrollBarWidth, area.top, area.right, area.bottom};
 }
 
 void CEdit::OnLButtonDown(UINT, POINT pt)
@@ -257,8 +258,8 @@ void CEdit::OnLButtonDown(UINT, POINT pt)
     if (GetStyle() & ES_MULTILINE) {
         const RECT area = TextArea();
         if (HasVScrollBar() && pt.x >= area.right - kScrollBarWidth) {
-            m_firstLine = ScrollBarTap(RECT{area.right - kScrollBarWidth, area.top, area.right, area.bottom}, pt.y,
-                                       m_firstLine, GetLineCount(), VisibleLines());
+            if (!m_thumb.Begin(*this, VBarRect(), true, pt, m_firstLine, GetLineCount(), VisibleLines()))
+                m_firstLine = ScrollBarTap(VBarRect(), pt.y, m_firstLine, GetLineCount(), VisibleLines());
             m_followCaret = false;
             Invalidate();
             return;
@@ -272,17 +273,57 @@ void CEdit::OnLButtonDown(UINT, POINT pt)
         Invalidate();
         return;
     }
-    // The caret goes to the gap nearest the tap.
-    CClientDC cdc(this);
-    DC& dc = *cdc;
-    dc.SelectObject(GetFont());
-    const int x = pt.x - ((GetStyle() & WS_BORDER) ? 2 : 0) - kMargin + m_scrollX;
-    m_caret.Place(GapNearest(dc, Shown(), x), static_cast<int>(m_text.size()));
+    // The caret goes to the gap nearest the tap; a drag from there selects.
+    m_caret.Place(GapAt(pt), static_cast<int>(m_text.size()));
+    m_drag.Begin(*this);
+    m_followCaret = true;
+    Invalidate();
+}
+
+void CEdit::OnMouseMove(UINT, POINT pt)
+{
+    if (m_thumb.Follow(*this, pt, m_firstLine)) {
+        Invalidate();
+        return;
+    }
+    if (!m_drag.Going(*this))
+        return;
+    m_caret.Extend(GapAt(pt), static_cast<int>(m_text.size()));
+    m_followCaret = true;
+    Invalidate();
+}
+
+void CEdit::OnLButtonUp(UINT, POINT)
+{
+    if (!m_thumb.End(*this))
+        m_drag.End(*this);
+}
+
+void CEdit::OnLButtonDblClk(UINT flags, POINT pt)
+{
+    // A multi-line box takes the second tap as a tap (a quick second tap on its scroll bar moves it again).
+    if (GetStyle() & ES_MULTILINE) {
+        OnLButtonDown(flags, pt);
+        return;
+    }
+    SetFocus();
+    // A hidden text has no words to tell apart: the whole of it.
+    if (GetStyle() & ES_PASSWORD)
+        m_caret.SelectAll(static_cast<int>(m_text.size()));
+    else
+        m_caret.SelectWord(m_text, GapAt(pt));
+    m_followCaret = true;
     Invalidate();
 }
 
 void CEdit::OnKeyDown(UINT vk, UINT, UINT)
 {
+    if (vk == 'A' && ControlKeyDown() && !(GetStyle() & ES_MULTILINE)) {
+        m_caret.SelectAll(static_cast<int>(m_text.size()));
+        m_followCaret = true;
+        Invalidate();
+        return;
+    }
     if (vk == VK_DELETE) {
         if (GetStyle() & ES_READONLY)
             return;

@@ -1,8 +1,12 @@
 // Edit boxes: single-line (scrolling to the caret), multi-line, read-only,
-// password and digits-only. Typed characters arrive as WM_CHAR at the caret;
-// every change of the text, typed or set, sends EN_CHANGE to the parent.
+// password and digits-only. Typed characters arrive as WM_CHAR at the caret and
+// replace the selection; every change of the text, typed or set, sends
+// EN_CHANGE to the parent. In a single-line box a tap puts the caret at the
+// gap nearest it, a drag of the stylus selects from there, a double tap selects
+// the word under it, and Ctrl+A selects everything.
 #pragma once
 
+#include "platform/ui/ControlDraw.h"
 #include "platform/ui/TextCaret.h"
 #include "platform/ui/Wnd.h"
 
@@ -26,6 +30,9 @@ protected:
     void OnPaint() override;
     BOOL OnEraseBkgnd(DC*) override { return TRUE; }
     void OnLButtonDown(UINT flags, POINT pt) override;
+    void OnLButtonDblClk(UINT flags, POINT pt) override;
+    void OnLButtonUp(UINT flags, POINT pt) override;
+    void OnMouseMove(UINT flags, POINT pt) override;
     void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
     void OnChar(UINT ch, UINT repeat, UINT flags) override;
     void OnSetFocus(CWnd* old) override;
@@ -42,5 +49,12 @@ private:
     int LineHeightPixels() const;
     RECT TextArea() const;
     bool HasVScrollBar() const;
+    RECT VBarRect() const;
+    // Where a single line's text begins, in client coordinates (its alignment and scrolling).
+    int LineLeft(DC& dc, const RECT& inner) const;
+    // The gap of a single line nearest a client point.
+    int GapAt(POINT pt);
     wchar_t m_passwordChar = L'*';
+    TextDrag m_drag;
+    ThumbDrag m_thumb;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -20,6 +21,7 @@ std::mutex g_mutex;
 std::vector<HookEntry> g_hooks;  // newest last
 HHOOK g_nextHook = 1;
 std::vector<KeybdEventRecord> g_keybd;
+std::set<UINT> g_keysDown;  // UI thread only
 
 struct LastTap {
     HWND hwnd = 0;
@@ -183,6 +185,8 @@ UINT ScanCodeForKey(UINT vk)
         return 72;
     case VK_DOWN:
         return 80;
+    case VK_CONTROL:
+        return 29;
     case VK_LEFT:
         return 75;
     case VK_RIGHT:
@@ -198,8 +202,10 @@ void InjectKey(UINT vk, UINT scan, bool down)
         scan = ScanCodeForKey(vk);
     RunHooks(vk, scan, down, false);  // a hook observes; the key still reaches the focus
     const HWND target = KeyTarget();
-    if (!target)
+    if (!target) {
+        NoteKeyState(vk, down);
         return;
+    }
     const LPARAM lp = static_cast<LPARAM>(1u | ((scan & 0xFFu) << 16) | (down ? 0u : 0xC0000000u));
     ::PostMessageW(target, down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
 }
@@ -233,5 +239,20 @@ void TypeCharacter(wchar_t c)
     InjectKey(vk, 0, true);
     InjectKey(vk, 0, false);
 }
+
+void NoteKeyState(UINT vk, bool down)
+{
+    if (down)
+        g_keysDown.insert(vk);
+    else
+        g_keysDown.erase(vk);
+}
+
+SHORT GetKeyState(int vk)
+{
+    return g_keysDown.count(static_cast<UINT>(vk)) ? static_cast<SHORT>(0x8000) : 0;
+}
+
+bool ControlKeyDown() { return GetKeyState(VK_CONTROL) < 0; }
 
 void InputRouter::OnQuit() { PostQuitMessage(0); }

@@ -60,6 +60,15 @@ void TypeCharacter(wchar_t c);
 // The scan code a key of the host keyboard stands for (hardware keys included).
 UINT ScanCodeForKey(UINT vk);
 
+// Whether a key is held, as the window handling the current key message saw
+// it: the high bit set while down. A key's state changes when its key message
+// is handled (or at once when no window takes keys), so a chord pressed and
+// released quickly reads right in order.
+SHORT GetKeyState(int vk);
+bool ControlKeyDown();
+// Records a key going down or up (called as its key message is handled).
+void NoteKeyState(UINT vk, bool down);
+
 // Feeds a display back end's input into the above.
 class InputRouter : public InputSink {
 public:

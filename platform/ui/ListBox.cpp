@@ -203,11 +203,21 @@ void CListBox::OnPaint()
         dc.RestoreDC(-1);
     }
     if (HasScrollBar())
-        DrawVScrollBar(dc, RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom}, m_top, GetCount(),
-                       VisibleCount());
+        DrawVScrollBar(dc, VBarRect(), m_top, GetCount(), VisibleCount());
     if (HasHScrollBar())
-        DrawHScrollBar(dc, RECT{area.left, area.bottom, area.right, area.bottom + kScrollBarWidth}, m_scrollX, m_extent,
-                       RectWidth(area));
+        DrawHScrollBar(dc, HBarRect(), m_scrollX, m_extent, RectWidth(area));
+}
+
+RECT CListBox::VBarRect() const
+{
+    const RECT area = ListArea();
+    return RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom};
+}
+
+RECT CListBox::HBarRect() const
+{
+    const RECT area = ListArea();
+    return RECT{area.left, area.bottom, area.right, area.bottom + kScrollBarWidth};
 }
 
 void CListBox::OnLButtonDown(UINT, POINT pt)
@@ -215,19 +225,29 @@ void CListBox::OnLButtonDown(UINT, POINT pt)
     SetFocus();
     const RECT area = ListArea();
     if (HasScrollBar() && pt.x >= area.right) {
-        m_top = ScrollBarTap(RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom}, pt.y, m_top,
-                             GetCount(), VisibleCount());
+        m_thumbVertical = true;
+        if (!m_thumb.Begin(*this, VBarRect(), true, pt, m_top, GetCount(), VisibleCount()))
+            m_top = ScrollBarTap(VBarRect(), pt.y, m_top, GetCount(), VisibleCount());
         Invalidate();
         return;
     }
     if (HasHScrollBar() && pt.y >= area.bottom && pt.x < area.right) {
-        m_scrollX = HScrollBarTap(RECT{area.left, area.bottom, area.right, area.bottom + kScrollBarWidth}, pt.x,
-                                  m_scrollX, m_extent, RectWidth(area));
+        m_thumbVertical = false;
+        if (!m_thumb.Begin(*this, HBarRect(), false, pt, m_scrollX, m_extent, RectWidth(area)))
+            m_scrollX = HScrollBarTap(HBarRect(), pt.x, m_scrollX, m_extent, RectWidth(area));
         Invalidate();
         return;
     }
     SelectByUser(ItemFromPoint(pt));
 }
+
+void CListBox::OnMouseMove(UINT, POINT pt)
+{
+    if (m_thumb.Follow(*this, pt, m_thumbVertical ? m_top : m_scrollX))
+        Invalidate();
+}
+
+void CListBox::OnLButtonUp(UINT, POINT) { m_thumb.End(*this); }
 
 void CListBox::OnLButtonDblClk(UINT flags, POINT pt)
 {
@@ -239,14 +259,5 @@ void CListBox::OnLButtonDblClk(UINT flags, POINT pt)
 
 void CListBox::OnKeyDown(UINT vk, UINT, UINT)
 {
-    if (GetCount() == 0)
-        return;
-    if (vk == VK_DOWN)
-        SelectByUser(std::min(GetCount() - 1, m_sel + 1));
-    else if (vk == VK_UP)
-        SelectByUser(std::max(0, m_sel - 1));
-    else if (vk == VK_HOME)
-        SelectByUser(0);
-    else if (vk == VK_END)
-        SelectByUser(GetCount() - 1);
+    SelectByUser(ListKeyTarget(vk, m_sel, GetCount(), m_top, VisibleCount()));
 }

@@ -1,8 +1,10 @@
 // List boxes: a column of text items with one selection. A tap selects the
 // item under it (LBN_SELCHANGE with LBS_NOTIFY when the selection moved), a
-// quick second tap on it adds LBN_DBLCLK; up and down keys move the selection.
+// quick second tap on it adds LBN_DBLCLK; Up, Down, Home, End, Page Up and Page
+// Down move the selection; the scroll bar's thumb follows a drag of the stylus.
 #pragma once
 
+#include "platform/ui/ControlDraw.h"
 #include "platform/ui/TextItems.h"
 #include "platform/ui/Wnd.h"
 
@@ -44,6 +46,8 @@ protected:
     BOOL OnEraseBkgnd(DC*) override { return TRUE; }
     void OnLButtonDown(UINT flags, POINT pt) override;
     void OnLButtonDblClk(UINT flags, POINT pt) override;
+    void OnLButtonUp(UINT flags, POINT pt) override;
+    void OnMouseMove(UINT flags, POINT pt) override;
     void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
     void OnSetFocus(CWnd*) override { Invalidate(); }
     void OnKillFocus(CWnd*) override { Invalidate(); }
@@ -54,10 +58,14 @@ private:
     bool HasHScrollBar() const;
     RECT InnerRect() const;
     RECT ListArea() const;
+    RECT VBarRect() const;
+    RECT HBarRect() const;
     void SelectByUser(int index);
     TextItems m_items;
     int m_sel = -1;
     int m_top = 0;
     int m_extent = 0;
     int m_scrollX = 0;
+    ThumbDrag m_thumb;
+    bool m_thumbVertical = true;
 };

@@ -521,26 +521,39 @@ void CListCtrl::OnPaint()
     }
     dc.RestoreDC(-1);
     if (HasScrollBar())
-        DrawVScrollBar(dc, RECT{area.right - kScrollBarWidth, area.top, area.right, area.bottom}, m_top, GetItemCount(),
-                       GetCountPerPage());
+        DrawVScrollBar(dc, VBarRect(), m_top, GetItemCount(), GetCountPerPage());
     if (HasHScrollBar())
-        DrawHScrollBar(dc, RECT{area.left, area.bottom, area.right - kScrollBarWidth, area.bottom + kScrollBarWidth},
-                       m_scrollX, ColumnsWidth(), RectWidth(area) - kScrollBarWidth);
+        DrawHScrollBar(dc, HBarRect(), m_scrollX, ColumnsWidth(), RectWidth(area) - kScrollBarWidth);
+}
+
+RECT CListCtrl::VBarRect() const
+{
+    const RECT area = ListArea();
+    return RECT{area.right - kScrollBarWidth, area.top, area.right, area.bottom};
+}
+
+RECT CListCtrl::HBarRect() const
+{
+    const RECT area = ListArea();
+    return RECT{area.left, area.bottom, area.right - kScrollBarWidth, area.bottom + kScrollBarWidth};
 }
 
 void CListCtrl::TapItem(POINT pt, UINT code)
 {
     const RECT area = ListArea();
     if (HasScrollBar() && pt.x >= area.right - kScrollBarWidth && pt.y >= area.top) {
-        m_top = ScrollBarTap(RECT{area.right - kScrollBarWidth, area.top, area.right, area.bottom}, pt.y, m_top,
-                             GetItemCount(), GetCountPerPage());
+        m_thumbVertical = true;
+        if (!m_thumb.Begin(*this, VBarRect(), true, pt, m_top, GetItemCount(), GetCountPerPage()))
+            m_top = ScrollBarTap(VBarRect(), pt.y, m_top, GetItemCount(), GetCountPerPage());
         Invalidate();
         return;
     }
     if (HasHScrollBar() && pt.y >= area.bottom) {
-        if (pt.x < area.right - kScrollBarWidth)
-            m_scrollX = HScrollBarTap(RECT{area.left, area.bottom, area.right - kScrollBarWidth, area.bottom + kScrollBarWidth},
-                                      pt.x, m_scrollX, ColumnsWidth(), RectWidth(area) - kScrollBarWidth);
+        const int page = RectWidth(area) - kScrollBarWidth;
+        m_thumbVertical = false;
+        if (pt.x < area.right - kScrollBarWidth &&
+            !m_thumb.Begin(*this, HBarRect(), false, pt, m_scrollX, ColumnsWidth(), page))
+            m_scrollX = HScrollBarTap(HBarRect(), pt.x, m_scrollX, ColumnsWidth(), page);
         Invalidate();
         return;
     }
@@ -573,12 +586,20 @@ void CListCtrl::TapItem(POINT pt, UINT code)
 void CListCtrl::OnLButtonDown(UINT, POINT pt) { TapItem(pt, NM_CLICK); }
 void CListCtrl::OnLButtonDblClk(UINT, POINT pt) { TapItem(pt, NM_DBLCLK); }
 
+void CListCtrl::OnMouseMove(UINT, POINT pt)
+{
+    int& first = m_thumbVertical ? m_top : m_scrollX;
+    if (m_thumb.Follow(*this, pt, first))
+        Invalidate();
+}
+
+void CListCtrl::OnLButtonUp(UINT, POINT) { m_thumb.End(*this); }
+
 void CListCtrl::OnKeyDown(UINT vk, UINT, UINT)
 {
-    if (GetItemCount() == 0 || (vk != VK_UP && vk != VK_DOWN))
+    const int next = ListKeyTarget(vk, GetNextItem(-1, LVNI_FOCUSED), GetItemCount(), m_top, GetCountPerPage());
+    if (next < 0)
         return;
-    const int current = GetNextItem(-1, LVNI_FOCUSED);
-    const int next = std::clamp(current + (vk == VK_DOWN ? 1 : -1), 0, GetItemCount() - 1);
     for (int i = 0; i < GetItemCount(); ++i)
         if (i != next)
             ChangeState(i, 0, LVIS_SELECTED);

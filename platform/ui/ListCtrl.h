@@ -2,7 +2,9 @@
 // optional small image and check box. Every change of an item's state
 // (selection, focus, check) sends LVN_ITEMCHANGED with the old and new state. A
 // tap selects the row under it and takes the focus before NM_CLICK (a quick
-// second tap: NM_DBLCLK); a tap on a row's check box toggles it. Rows are drawn
+// second tap: NM_DBLCLK); a tap on a row's check box toggles it. Up, Down,
+// Home, End, Page Up and Page Down move the selection; a tap on the scroll bar
+// moves a row or a page, and its thumb follows a drag of the stylus. Rows are drawn
 // through custom draw (NM_CUSTOMDRAW, offered to the control first), so a
 // subclass or the parent may colour them.
 //
@@ -14,6 +16,7 @@
 // owner drops the row from its data.
 #pragma once
 
+#include "platform/ui/ControlDraw.h"
 #include "platform/ui/Wnd.h"
 
 #include <vector>
@@ -74,6 +77,8 @@ protected:
     BOOL OnEraseBkgnd(DC*) override { return TRUE; }
     void OnLButtonDown(UINT flags, POINT pt) override;
     void OnLButtonDblClk(UINT flags, POINT pt) override;
+    void OnLButtonUp(UINT flags, POINT pt) override;
+    void OnMouseMove(UINT flags, POINT pt) override;
     void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
     void OnSetFocus(CWnd*) override { Invalidate(); }
     void OnKillFocus(CWnd*) override { Invalidate(); }
@@ -97,6 +102,8 @@ private:
     void ChangeState(int item, UINT state, UINT mask);
     void TapItem(POINT pt, UINT notifyCode);
     RECT ListArea() const;
+    RECT VBarRect() const;
+    RECT HBarRect() const;
     bool HasScrollBar() const;
     int ColumnsWidth() const;
     std::vector<Column> m_columns;
@@ -106,4 +113,6 @@ private:
     HIMAGELIST m_stateImages = 0;
     int m_top = 0;
     int m_scrollX = 0;  // columns scrolled out at the left, in pixels
+    ThumbDrag m_thumb;
+    bool m_thumbVertical = true;
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/base/Text.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -274,6 +275,47 @@ void UiTestDriver::TapClient(CWnd* w, POINT client)
     w->ClientToScreen(&client);
     RequireTappable(w, client);
     TapAt(client);
+}
+
+void UiTestDriver::DoubleTapClient(CWnd* w, POINT client)
+{
+    w->ClientToScreen(&client);
+    RequireTappable(w, client);
+    DoubleTapAt(client);
+}
+
+void UiTestDriver::DragAt(POINT from, POINT to, int steps)
+{
+    ForgetLastTap();
+    InjectStylusDown(from.x, from.y);
+    Pump();
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        InjectStylusMove(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+        Pump();
+    }
+    InjectStylusUp(to.x, to.y);
+    Pump();
+    ForgetLastTap();
+    ThrowFailures();
+}
+
+void UiTestDriver::DragClient(CWnd* w, POINT from, POINT to, int steps)
+{
+    w->ClientToScreen(&from);
+    w->ClientToScreen(&to);
+    RequireTappable(w, from);
+    DragAt(from, to, steps);
+}
+
+void UiTestDriver::KeyWith(UINT held, UINT vk)
+{
+    InjectKey(held, 0, true);
+    Pump();
+    Key(vk);
+    InjectKey(held, 0, false);
+    Pump();
+    ThrowFailures();
 }
 
 void UiTestDriver::Type(const std::wstring& text)

@@ -62,8 +62,16 @@ public:
     void Click(int id, CWnd* root = nullptr);
     // Taps a point of a window given in its client coordinates.
     void TapClient(CWnd* wnd, POINT client);
+    void DoubleTapClient(CWnd* wnd, POINT client);
+    // Presses the stylus at `from`, moves it in `steps` steps to `to` and lifts
+    // it there; the press must land where a person can tap.
+    void DragAt(POINT from, POINT to, int steps = 8);
+    // The same from and to points of a window in its client coordinates.
+    void DragClient(CWnd* wnd, POINT from, POINT to, int steps = 8);
     void Type(const std::wstring& text);
     void Key(UINT vk, UINT scanCode = 0);
+    // A key pressed while another is held (VK_CONTROL and 'A': Ctrl+A).
+    void KeyWith(UINT held, UINT vk);
     // Focuses an edit by a tap, clears it and types.
     void SetEditText(int id, const std::wstring& text, CWnd* root = nullptr);
     // Picks an item as a person would (opening the list and tapping it).

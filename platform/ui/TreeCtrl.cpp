@@ -358,6 +358,12 @@ RECT CTreeCtrl::Area() const
     return r;
 }
 
+RECT CTreeCtrl::BarRect() const
+{
+    const RECT area = Area();
+    return RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom};
+}
+
 int CTreeCtrl::RowHeight() const
 {
     int cx = 0, cy = 0;
@@ -450,8 +456,7 @@ void CTreeCtrl::OnPaint()
     const auto rows = VisibleRows();
     m_top = std::clamp(m_top, 0, std::max(0, static_cast<int>(rows.size()) - PerPage()));
     if (HasScrollBar())
-        DrawVScrollBar(dc, RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom}, m_top,
-                       static_cast<int>(rows.size()), PerPage());
+        DrawVScrollBar(dc, BarRect(), m_top, static_cast<int>(rows.size()), PerPage());
     dc.IntersectClipRect(area.left, area.top, area.right, area.bottom);
     const bool showSel = ::GetFocus() == m_hWnd || (GetStyle() & TVS_SHOWSELALWAYS);
     const COLORREF lineColor = GetSysColor(COLOR_BTNSHADOW);
@@ -501,8 +506,9 @@ void CTreeCtrl::OnLButtonDown(UINT, POINT pt)
     SetFocus();
     const RECT area = Area();
     if (HasScrollBar() && pt.x >= area.right) {
-        m_top = ScrollBarTap(RECT{area.right, area.top, area.right + kScrollBarWidth, area.bottom}, pt.y, m_top,
-                             static_cast<int>(VisibleRows().size()), PerPage());
+        const int rows = static_cast<int>(VisibleRows().size());
+        if (!m_thumb.Begin(*this, BarRect(), true, pt, m_top, rows, PerPage()))
+            m_top = ScrollBarTap(BarRect(), pt.y, m_top, rows, PerPage());
         Invalidate();
         return;
     }
@@ -533,19 +539,25 @@ void CTreeCtrl::OnLButtonDblClk(UINT, POINT pt)
         ExpandNotified(h, TVE_TOGGLE, TVC_BYMOUSE, true);
 }
 
+void CTreeCtrl::OnMouseMove(UINT, POINT pt)
+{
+    if (m_thumb.Follow(*this, pt, m_top))
+        Invalidate();
+}
+
+void CTreeCtrl::OnLButtonUp(UINT, POINT) { m_thumb.End(*this); }
+
 void CTreeCtrl::OnKeyDown(UINT vk, UINT, UINT)
 {
     const auto rows = VisibleRows();
     if (rows.empty())
         return;
     auto it = std::find(rows.begin(), rows.end(), m_selected);
-    int index = it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
-    if (vk == VK_DOWN)
-        Select(rows[static_cast<size_t>(std::min<int>(index + 1, static_cast<int>(rows.size()) - 1))], TVC_BYKEYBOARD);
-    else if (vk == VK_UP)
-        Select(rows[static_cast<size_t>(std::max(index - 1, 0))], TVC_BYKEYBOARD);
-    else if (vk == VK_RIGHT && m_selected)
+    const int index = it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+    if (vk == VK_RIGHT && m_selected)
         ExpandNotified(m_selected, TVE_EXPAND, TVC_BYKEYBOARD, true);
     else if (vk == VK_LEFT && m_selected)
         ExpandNotified(m_selected, TVE_COLLAPSE, TVC_BYKEYBOARD, true);
+    else if (const int next = ListKeyTarget(vk, index, static_cast<int>(rows.size()), m_top, PerPage()); next >= 0)
+        Select(rows[static_cast<size_t>(next)], TVC_BYKEYBOARD);
 }

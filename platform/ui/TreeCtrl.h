@@ -4,8 +4,11 @@
 // expanded once, and TVE_COLLAPSERESET drops the children and forgets that.
 // Selection changes send TVN_SELCHANGING / TVN_SELCHANGED; a quick second tap
 // sends NM_DBLCLK and, unless the parent answers nonzero, toggles the item.
+// Up, Down, Home, End, Page Up and Page Down move the selection over the rows
+// shown; the scroll bar's thumb follows a drag of the stylus.
 #pragma once
 
+#include "platform/ui/ControlDraw.h"
 #include "platform/ui/Wnd.h"
 
 #include <map>
@@ -61,6 +64,8 @@ protected:
     BOOL OnEraseBkgnd(DC*) override { return TRUE; }
     void OnLButtonDown(UINT flags, POINT pt) override;
     void OnLButtonDblClk(UINT flags, POINT pt) override;
+    void OnLButtonUp(UINT flags, POINT pt) override;
+    void OnMouseMove(UINT flags, POINT pt) override;
     void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
     void OnSetFocus(CWnd*) override { Invalidate(); }
     void OnKillFocus(CWnd*) override { Invalidate(); }
@@ -84,6 +89,7 @@ private:
     void EraseSubtree(HTREEITEM item);
     TVITEMW ItemRecord(HTREEITEM item) const;
     RECT Area() const;
+    RECT BarRect() const;
     RECT InnerRect() const;
     bool HasScrollBar() const;
     int RowHeight() const;
@@ -94,4 +100,5 @@ private:
     HTREEITEM m_next = 1;
     HIMAGELIST m_images = 0;
     int m_top = 0;
+    ThumbDrag m_thumb;
 };

@@ -3,6 +3,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/gdi/SysColors.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiThread.h"
 
@@ -222,6 +223,8 @@ bool CWnd::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
 {
     LRESULT result = 0;
+    if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP)
+        NoteKeyState(static_cast<UINT>(wp), msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN);
     if (OnMessage(msg, wp, lp, result))
         return result;
     switch (msg) {

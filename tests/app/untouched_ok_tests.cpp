@@ -2,64 +2,28 @@
 // opened and OK'd without a change, leaves every stored file byte for byte
 // (the operation log aside), in both languages, on a project with data and
 // backgrounds, for a coordinate system of each projection kind with every
-// correction block in use. A dialog whose OK is an action is known by what it
-// did: it added or removed a file (created, exported, installed, deleted);
-// such a trial is left out, and the device is put back before the next one.
-#include "AppTestEnv.h"
+// correction block in use. The same again with the values the combo boxes show
+// stored as their items, as the start of an item (in either case), as the text
+// of no item, and empty: what a combo box was given comes back the same. A
+// dialog whose OK is an action is known by what it did: it added or removed a
+// file (created, exported, installed, deleted); such a trial is left out, and
+// the device is put back before the next one.
+#include "DialogWalk.h"
 
 #include "geodesy/CoordSysFile.h"
 #include "mapview/engine/BackgroundSetFile.h"
 #include "platform/base/IoFaults.h"
-#include "platform/core/MessageQueue.h"
-#include "platform/ui/Button.h"
 #include "shell/app/MainFrame.h"
-#include "shell/app/MasterFrame.h"
-#include "shell/app/ViewTable.h"
-#include "shell/app/SubMenuView.h"
-#include "shell/app/TopView.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
 
 namespace {
-
-using Files = std::map<std::string, std::string>;
-
-// A command as a person reaches it: a section of the main menu, then a button
-// of its bar and an item of that menu, or a button of the page shown (`view`).
-struct Command {
-    UINT section = 0;
-    int button = 0;
-    UINT item = 0;
-    int pageButton = 0;
-    int view = 0;
-};
-
-// A trial: the command, then taps on buttons, each in the dialog the one before opened.
-struct Trial {
-    Command command;
-    std::vector<int> path;
-};
-
-std::string Describe(const Trial& t)
-{
-    std::ostringstream out;
-    out << "section " << t.command.section;
-    if (t.command.item)
-        out << ", button " << t.command.button << ", item " << t.command.item;
-    if (t.command.pageButton)
-        out << ", page " << t.command.view << " button " << t.command.pageButton;
-    for (int b : t.path)
-        out << " > button " << b;
-    return out.str();
-}
 
 // The first line where two texts part.
 std::string FirstDifference(const std::string& a, const std::string& b)
@@ -88,7 +52,7 @@ std::multiset<std::string> Lines(const std::string& text)
 // Whether what an OK did is an action: it created, exported, installed or
 // deleted a file, or it only added records to files (every old line kept) or
 // only took records away (every new line an old one).
-bool IsAction(const Files& before, const Files& after)
+bool IsAction(const DeviceFiles& before, const DeviceFiles& after)
 {
     bool sameNames = after.size() == before.size();
     for (auto a = after.begin(), b = before.begin(); sameNames && a != after.end(); ++a, ++b)
@@ -112,7 +76,7 @@ bool IsAction(const Files& before, const Files& after)
 }
 
 // Whether `after` holds every file of `before` unchanged, and more.
-bool OnlyAddsFiles(const Files& before, const Files& after)
+bool OnlyAddsFiles(const DeviceFiles& before, const DeviceFiles& after)
 {
     if (after.size() <= before.size())
         return false;
@@ -124,9 +88,29 @@ bool OnlyAddsFiles(const Files& before, const Files& after)
 
 constexpr int kKinds = 5;  // the projection kinds the coordinate system editor names
 
+// What the values shown in combo boxes are stored as.
+enum class Stored { Defaults, Items, Prefixes, OtherCase, NoItem, Empty };
+
+const char* Name(Stored s)
+{
+    switch (s) {
+    case Stored::Defaults: return "defaults";
+    case Stored::Items: return "items";
+    case Stored::Prefixes: return "prefixes";
+    case Stored::OtherCase: return "other_case";
+    case Stored::NoItem: return "no_item";
+    case Stored::Empty: return "empty";
+    }
+    return "?";
+}
+
+// The property options a record's property is picked from.
+const std::vector<std::wstring> kOptions = {L"fence post", L"Fence", L"manhole"};
+
 }  // namespace
 
-class UntouchedOkTest : public AppTest, public ::testing::WithParamInterface<std::tuple<LANGID, int>> {
+class UntouchedOkTest : public DialogWalkTest,
+                        public ::testing::WithParamInterface<std::tuple<LANGID, int, Stored>> {
 protected:
     void SetUp() override
     {
@@ -146,9 +130,61 @@ protected:
         set.items.push_back({1, L"\\Maps\\plan.dxf", 8, L"", L"", L""});
         ASSERT_TRUE(WriteBackgroundSetFile(set, f.m_project.strBackgroundSetFile));
         ASSERT_TRUE(f.m_project.Open(f.LastProjectPath()));
+        StoreComboValues(std::get<2>(GetParam()));
         // Stopped and started again, so that every file the program keeps is written as it keeps it.
         Restart();
         baseline_ = Snapshot();
+    }
+
+    // The settings that combo boxes show, stored as `kind` says; every text
+    // and number here is one the program reads and keeps.
+    void StoreComboValues(Stored kind)
+    {
+        if (kind == Stored::Defaults)
+            return;
+        CMainFrame& f = Frame();
+        PropertyTemplate& options = f.OptionList();
+        options.ClearOptions();
+        for (const std::wstring& o : kOptions)
+            options.AddOption(o);
+        ASSERT_TRUE(options.ExportOptions(f.OptionListPath()));
+        ParameterSet& p = f.m_params;
+        struct Values {
+            int32_t mask, port, baud, smooth, number, recent, nmeaPort, nmeaBaud;
+            const wchar_t *remark, *mountpoint, *apn, *zone;
+        };
+        Values v{};
+        switch (kind) {
+        case Stored::Items: v = {10, 2, 9600, 10, 10, 20, 2, 9600, L"fence post", L"DGPS", L"cmnet", L"8"}; break;
+        case Stored::Prefixes: v = {1, 1, 960, 1, 2, 2, 1, 960, L"fence", L"DG", L"cm", L"1"}; break;
+        case Stored::OtherCase: v = {5, 3, 4800, 3, 3, 5, 3, 4800, L"FENCE", L"dgps", L"CMNET", L"-1"}; break;
+        case Stored::NoItem: v = {7, 12, 14400, 7, 7, 7, 12, 300, L"gate", L"RTCM32", L"telstra.internet", L"5.30"}; break;
+        case Stored::Empty: v = {0, 1, 9600, 3, 0, 0, 1, 9600, L"", L"", L"", L""}; break;
+        case Stored::Defaults: break;
+        }
+        p.m_PublicPar.GPSPar.nMarkAngle = v.mask;
+        p.m_PublicPar.GPSCOM.nCOM = v.port;
+        p.m_PublicPar.GPSCOM.nBaud = v.baud;
+        p.m_RecordPar.nSmoothTimes = v.smooth;
+        p.m_RecordPar.nNumber = v.number;
+        p.m_RecordPar.strRemark = v.remark;
+        p.m_ElementFilterPar.nRecentNum = v.recent;
+        p.m_UnitPar.NMEAOutputPar.COMPar.nCOM = v.nmeaPort;
+        p.m_UnitPar.NMEAOutputPar.COMPar.nBaud = v.nmeaBaud;
+        p.m_UnitPar.strZone = v.zone;
+        p.m_RealtimePar.strNetMountpoint = v.mountpoint;
+        p.m_RealtimePar.APNPar.strAPNServ = v.apn;
+        if (kind == Stored::NoItem) {
+            // Choices of no item of their lists.
+            p.m_RecordPar.nRecordCondition = 5;
+            p.m_RecordPar.nRecordForm = 4;
+            p.m_RecordPar.nUseExtProperty = 3;
+            p.m_RecordPar.AntPar.nMakesureMode = 4;
+            p.m_UnitPar.nNEDisplayType = 3;
+            p.m_ElementFilterPar.nType = 4;
+            p.m_ElementFilterPar.nRecordStatus = 3;
+        }
+        ASSERT_TRUE(f.SaveParameters());
     }
 
     // A system of projection kind `kind` on the CGCS2000 ellipsoid (a name the
@@ -187,275 +223,21 @@ protected:
         ASSERT_TRUE(file.Write(file.CurrentPath(), 1));
     }
 
-    void Restart()
-    {
-        Stop();
-        Start();
-        PumpUntilIdle();
-    }
-
-    // Every stored file of the device but the operation logs, with its bytes.
-    Files Snapshot() const
-    {
-        Files files;
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (!it->is_regular_file(ec) || it->path().extension() == ".log")
-                continue;
-            std::ifstream in(it->path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            files[it->path().string()] = bytes.str();
-        }
-        return files;
-    }
-
-    // The operation logs of the device, with their texts.
-    Files Logs() const
-    {
-        Files logs;
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec) && it->path().extension() == ".log") {
-                std::ifstream in(it->path(), std::ios::binary);
-                std::ostringstream bytes;
-                bytes << in.rdbuf();
-                logs[it->path().string()] = bytes.str();
-            }
-        return logs;
-    }
-
-    // Puts the device back as it was prepared and starts the program on it again;
-    // with `logs`, the operation logs too.
-    void PutBack(const Files* logs = nullptr)
-    {
-        Stop();
-        if (logs) {
-            for (const auto& [path, bytes] : Logs())
-                if (!logs->count(path))
-                    std::filesystem::remove(path);
-            for (const auto& [path, bytes] : *logs)
-                std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        }
-        const Files now = Snapshot();
-        for (const auto& [path, bytes] : now)
-            if (!baseline_.count(path))
-                std::filesystem::remove(path);
-        // Only what changed is written back: the resource library in use stays as it is.
-        for (const auto& [path, bytes] : baseline_) {
-            if (const auto it = now.find(path); it != now.end() && it->second == bytes)
-                continue;
-            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        }
-        Start();
-        PumpUntilIdle();
-    }
-
-    std::optional<PopupMenuRecord> Peek(UiTestDriver& driver, CWnd* parent, int button)
-    {
-        const size_t before = driver.Menus().size();
-        driver.ChooseNextMenu(0);
-        driver.Click(button, parent);
-        driver.Pump();
-        if (driver.Menus().size() == before)
-            return std::nullopt;
-        return driver.Menus().back();
-    }
-
-    int View() { return Frame().MasterFrame()->CurrentViewId(); }
-
-    // The push buttons of `parent` a person can tap, but its OK and Cancel.
-    static std::vector<int> PushButtons(CWnd* parent)
-    {
-        std::vector<int> ids;
-        for (HWND h : ::GetChildWindows(parent->GetSafeHwnd())) {
-            auto* b = dynamic_cast<CButton*>(CWnd::FromHandle(h));
-            const UINT style = b ? b->GetButtonStyle() : 0xFFu;
-            const int id = b ? b->GetDlgCtrlID() : 0;
-            if (b && b->IsWindowVisible() && b->IsWindowEnabled() && id != IDOK && id != IDCANCEL &&
-                (style == BS_PUSHBUTTON || style == BS_DEFPUSHBUTTON || style == BS_OWNERDRAW))
-                ids.push_back(id);
-        }
-        return ids;
-    }
-
-    // Every enabled command of the bars of the main menu's sections, and every
-    // push button of each page they show.
-    std::vector<Command> Commands()
-    {
-        std::vector<Command> commands;
-        UiTestDriver driver;
-        const auto main = Peek(driver, Frame().TopView(), IDC_TOP_MENU);
-        if (!main)
-            return commands;
-        const auto pageButtons = [&](Command c) {
-            c.view = View();
-            if (CView* page = Frame().MasterFrame()->FindView(c.view))
-                for (int id : PushButtons(page)) {
-                    c.pageButton = id;
-                    commands.push_back(c);
-                }
-        };
-        for (const PopupMenuItem& section : main->items) {
-            if (section.separator || !section.enabled || section.id == ID_MAIN_EXIT)
-                continue;
-            ChooseSection(driver, Frame(), section.id);
-            pageButtons({section.id});
-            for (HWND h : ::GetChildWindows(Frame().SubMenuView()->GetSafeHwnd())) {
-                auto* button = dynamic_cast<CButton*>(CWnd::FromHandle(h));
-                if (!button || !button->IsWindowVisible() || !button->IsWindowEnabled())
-                    continue;
-                const int id = button->GetDlgCtrlID();
-                const auto menu = Peek(driver, Frame().SubMenuView(), id);
-                if (!menu)
-                    continue;
-                for (const PopupMenuItem& item : menu->items) {
-                    if (item.separator || item.popup || !item.enabled)
-                        continue;
-                    commands.push_back({section.id, id, item.id});
-                    if (const int view = ViewOfCommand(item.id)) {
-                        pagesBy_[view] = {section.id, id, item.id};
-                        ChooseSection(driver, Frame(), section.id);
-                        driver.ChooseNextMenu(item.id);
-                        driver.Click(id, Frame().SubMenuView());
-                        driver.Pump();
-                        if (View() == view)
-                            pageButtons({section.id, id, item.id});
-                    }
-                }
-            }
-        }
-        return commands;
-    }
-
-    // What a trial came to.
-    struct Outcome {
-        bool dialogAtEnd = false;  // the whole path opened its dialogs
-        std::vector<UINT> templates;
-        std::vector<int> buttons;  // the push buttons of the last dialog (when exploring)
-        bool refused = false;      // the untouched OK kept a dialog open
-        bool hasOk = false;        // the last dialog has an OK button
-        std::vector<UINT> trapped; // dialogs still open after the presses a person gives them
-    };
-
-    // How a trial leaves each dialog on its way, the innermost first.
-    using Leave = std::function<void(UiTestDriver&, CDialog&, size_t level, Outcome&)>;
-
-    // Runs a trial: each dialog on the way is OK'd after the next one closed
-    // (`ok`), or cancelled; message boxes are declined.
-    Outcome Run(const Trial& trial, bool ok)
-    {
-        return Run(trial, IDCANCEL, [ok](UiTestDriver& driver, CDialog& d, size_t, Outcome& outcome) {
-            // A dialog without the button is closed as its frame's close box does.
-            if (CWnd* button = d.GetDlgItem(ok ? IDOK : IDCANCEL); button && button->IsWindowEnabled())
-                driver.Click(ok ? IDOK : IDCANCEL, &d);
-            else
-                d.EndDialog(IDCANCEL);
-            if (!d.HasEnded()) {
-                outcome.refused = true;
-                d.EndDialog(IDCANCEL);
-            }
-        });
-    }
-
-    // The same, each dialog left by `leave`; message boxes get `boxAnswer`.
-    Outcome Run(const Trial& trial, int boxAnswer, const Leave& leave)
-    {
-        Outcome outcome;
-        UiTestDriver driver;
-        for (int i = 0; i < 40; ++i)
-            driver.Boxes().Answer(boxAnswer);
-        std::function<void(CDialog&, size_t)> at = [&](CDialog& d, size_t level) {
-            outcome.templates.push_back(d.GetTemplateId());
-            if (level < trial.path.size()) {
-                bool opened = false;
-                driver.OnNextDialog(0, [&](CDialog& inner) {
-                    opened = true;
-                    at(inner, level + 1);
-                });
-                driver.Click(trial.path[level], &d);
-                driver.ForgetDialogScripts();
-                if (!opened) {
-                    d.EndDialog(IDCANCEL);
-                    return;
-                }
-            } else {
-                outcome.dialogAtEnd = true;
-                outcome.hasOk = d.GetDlgItem(IDOK) != nullptr;
-                outcome.buttons = PushButtons(&d);
-            }
-            if (d.HasEnded())
-                return;
-            leave(driver, d, level, outcome);
-        };
-        driver.OnNextDialog(0, [&](CDialog& d) { at(d, 0); });
-        try {
-            const Command& c = trial.command;
-            ChooseSection(driver, Frame(), c.section);
-            // A section shows the page it showed last: the page's own command brings the one sought.
-            const auto it = pagesBy_.find(c.view);
-            const Command& reach = c.pageButton && !c.item && View() != c.view && it != pagesBy_.end() ? it->second : c;
-            if (reach.item) {
-                driver.ChooseNextMenu(reach.item);
-                driver.Click(reach.button, Frame().SubMenuView());
-                driver.Pump();
-            }
-            if (c.pageButton) {
-                if (View() != c.view)
-                    throw std::runtime_error("page " + std::to_string(c.view) + " did not show");
-                driver.Click(c.pageButton, Frame().MasterFrame()->FindView(c.view));
-                driver.Pump();
-            }
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << Describe(trial) << ": " << e.what();
-        }
-        driver.ForgetDialogScripts();
-        driver.ForgetMenuScripts();
-        driver.Pump();
-        return outcome;
-    }
-
-    Files baseline_;
-    std::map<int, Command> pagesBy_;  // the bar command that shows each page
 };
 
 TEST_P(UntouchedOkTest, EveryDialogOkdUntouchedLeavesEveryStoredFileAsItWas)
 {
-    std::vector<Trial> queue;
-    for (const Command& c : Commands())
-        queue.push_back({c, {}});
-    ASSERT_GT(queue.size(), 20u) << "the menus reached too few commands";
     size_t checked = 0, actions = 0, refused = 0;
     std::set<UINT> reached;
-    for (size_t next = 0; next < queue.size(); ++next) {
-        const Trial trial = queue[next];
-        // Where the trial's buttons are: its last dialog, opened and everything cancelled.
-        const Outcome explored = Run(trial, false);
-        if (!explored.dialogAtEnd) {
-            if (Snapshot() != baseline_)
-                PutBack();
-            continue;
-        }
-        if (trial.path.size() < 2)
-            for (int button : explored.buttons) {
-                Trial deeper = trial;
-                deeper.path.push_back(button);
-                queue.push_back(deeper);
-            }
-        if (Snapshot() != baseline_)
-            PutBack();
-
-        Files before = Snapshot();
+    ForEachDialog({}, [&](const WalkTrial& trial, const Outcome&) {
+        DeviceFiles before = Snapshot();
         Outcome outcome = Run(trial, true);
-        Files after = Snapshot();
+        DeviceFiles after = Snapshot();
         if (!outcome.dialogAtEnd || outcome.refused || !outcome.hasOk) {
             refused += outcome.refused ? 1 : 0;  // an OK that wants an entry first (a name for a new file)
             if (after != baseline_)
                 PutBack();
-            continue;
+            return;
         }
         // A settings file that was not stored yet is written with what the
         // program holds: the same trial again must then change nothing.
@@ -467,7 +249,7 @@ TEST_P(UntouchedOkTest, EveryDialogOkdUntouchedLeavesEveryStoredFileAsItWas)
         if (IsAction(before, after)) {
             ++actions;
             PutBack();
-            continue;
+            return;
         }
         ++checked;
         reached.insert(outcome.templates.back());
@@ -483,15 +265,15 @@ TEST_P(UntouchedOkTest, EveryDialogOkdUntouchedLeavesEveryStoredFileAsItWas)
         }
         if (after != baseline_)
             PutBack();
-    }
+    });
     EXPECT_GT(checked, 10u);
     RecordProperty("dialogs_checked", static_cast<int>(checked));
     RecordProperty("actions_left_out", static_cast<int>(actions));
     std::ostringstream templates;
     for (UINT t : reached)
         templates << t << ' ';
-    std::printf("untouched OK: %zu trials checked over dialogs %s; %zu actions left out, %zu OKs refused untouched\n",
-                checked, templates.str().c_str(), actions, refused);
+    std::printf("untouched OK (%s): %zu trials checked over dialogs %s; %zu actions left out, %zu OKs refused untouched\n",
+                Name(std::get<2>(GetParam())), checked, templates.str().c_str(), actions, refused);
 }
 
 // Every dialog the menus reach (and those their buttons open, two deep) can be
@@ -592,14 +374,14 @@ protected:
 
 TEST_P(LeaveDialogTest, EveryDialogCanBeLeftWhateverItsSavesSay)
 {
-    std::vector<Trial> queue;
-    for (const Command& c : Commands())
+    std::vector<WalkTrial> queue;
+    for (const WalkCommand& c : Commands())
         queue.push_back({c, {}});
     ASSERT_GT(queue.size(), 20u) << "the menus reached too few commands";
     size_t withSaves = 0, dialogs = 0;
-    const Files logsAtStart = Logs();
+    const DeviceFiles logsAtStart = Logs();
     for (size_t next = 0; next < queue.size(); ++next) {
-        const Trial trial = queue[next];
+        const WalkTrial trial = queue[next];
         const Outcome explored = Run(trial, false);
         if (Snapshot() != baseline_ || Logs() != logsAtStart)
             PutBack(&logsAtStart);
@@ -608,7 +390,7 @@ TEST_P(LeaveDialogTest, EveryDialogCanBeLeftWhateverItsSavesSay)
         ++dialogs;
         if (trial.path.size() < 2)
             for (int button : explored.buttons) {
-                Trial deeper = trial;
+                WalkTrial deeper = trial;
                 deeper.path.push_back(button);
                 queue.push_back(deeper);
             }
@@ -629,8 +411,8 @@ TEST_P(LeaveDialogTest, EveryDialogCanBeLeftWhateverItsSavesSay)
                 continue;
             ++withSaves;
             for (const Fault fault : {Fault::kReadOnly, Fault::kFullDisk, Fault::kChangedBehind}) {
-                const Files before = Snapshot();
-                const Files logs = Logs();
+                const DeviceFiles before = Snapshot();
+                const DeviceFiles logs = Logs();
                 const Outcome outcome = Run(trial, IDOK, Leaver(ok, fault, injector));
                 Disarm(injector);
                 for (UINT t : outcome.trapped)
@@ -656,16 +438,31 @@ TEST_P(LeaveDialogTest, EveryDialogCanBeLeftWhateverItsSavesSay)
     std::printf("left whatever the saves say: %zu dialogs, %zu ways out that save\n", dialogs, withSaves);
 }
 
+namespace {
+std::string TrialName(const ::testing::TestParamInfo<std::tuple<LANGID, int, Stored>>& info)
+{
+    return std::string(std::get<0>(info.param) == LANG_ID_CHINESE ? "Chinese" : "English") + "_kind" +
+           std::to_string(std::get<1>(info.param)) +
+           (std::get<2>(info.param) == Stored::Defaults ? std::string() : std::string("_") + Name(std::get<2>(info.param)));
+}
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(LanguagesAndKinds, UntouchedOkTest,
                          ::testing::Combine(::testing::Values(LANG_ID_CHINESE, LANG_ID_ENGLISH),
-                                            ::testing::Range(0, kKinds)),
-                         [](const ::testing::TestParamInfo<std::tuple<LANGID, int>>& info) {
-                             return std::string(std::get<0>(info.param) == LANG_ID_CHINESE ? "Chinese" : "English") +
-                                    "_kind" + std::to_string(std::get<1>(info.param));
-                         });
+                                            ::testing::Range(0, kKinds), ::testing::Values(Stored::Defaults)),
+                         TrialName);
+
+// The values combo boxes show, stored as items, starts of items, in another
+// case, as no item and empty (one projection kind: the boxes do not hang on it).
+INSTANTIATE_TEST_SUITE_P(StoredComboValues, UntouchedOkTest,
+                         ::testing::Combine(::testing::Values(LANG_ID_CHINESE, LANG_ID_ENGLISH), ::testing::Values(0),
+                                            ::testing::Values(Stored::Items, Stored::Prefixes, Stored::OtherCase,
+                                                              Stored::NoItem, Stored::Empty)),
+                         TrialName);
 
 INSTANTIATE_TEST_SUITE_P(Languages, LeaveDialogTest,
-                         ::testing::Combine(::testing::Values(LANG_ID_CHINESE, LANG_ID_ENGLISH), ::testing::Values(0)),
-                         [](const ::testing::TestParamInfo<std::tuple<LANGID, int>>& info) {
+                         ::testing::Combine(::testing::Values(LANG_ID_CHINESE, LANG_ID_ENGLISH), ::testing::Values(0),
+                                            ::testing::Values(Stored::Defaults)),
+                         [](const ::testing::TestParamInfo<std::tuple<LANGID, int, Stored>>& info) {
                              return std::string(std::get<0>(info.param) == LANG_ID_CHINESE ? "Chinese" : "English");
                          });

@@ -305,6 +305,18 @@ void ProgramInWindow::Tap(POINT p)
     Xdotool("mousemove --window " + window_ + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
 }
 
+void ProgramInWindow::Drag(POINT from, POINT to)
+{
+    const auto at = [&](int x, int y) {
+        return "mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) + " ";
+    };
+    std::string moves = at(from.x, from.y) + "mousedown 1 ";
+    constexpr int kSteps = 6;
+    for (int i = 1; i <= kSteps; ++i)
+        moves += at(from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps);
+    Xdotool(moves + "mouseup 1");
+}
+
 void ProgramInWindow::Key(const std::string& keys) { Xdotool("key --window " + window_ + " " + keys); }
 
 void ProgramInWindow::Type(const std::string& text) { Xdotool("type --window " + window_ + " '" + text + "'"); }

@@ -83,8 +83,10 @@ public:
                                                        const std::string& name);
     ::testing::AssertionResult WaitToGo(const Surface& picture, const RECT& at, const std::string& name,
                                         double seconds = kShowSeconds);
-    // X events: a tap at a screen point, key presses by their X names, typed text.
+    // X events: a tap at a screen point, key presses by their X names, typed text;
+    // a drag: the button pressed at `from`, the pointer moved in steps to `to`, released there.
     void Tap(POINT p);
+    void Drag(POINT from, POINT to);
     void Key(const std::string& keys);
     void Type(const std::string& text);
     std::string Errors() const { return ReadAll(program_.errPath); }

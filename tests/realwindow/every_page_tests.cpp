@@ -4,8 +4,18 @@
 // menu buttons and how each menu looks are learnt from the program run
 // in-process; the real window is driven by X events only and read by its pixels.
 #include "RealWindow.h"
+#include "tests/ThumbPixels.h"
+#include "tests/app/DialogWalk.h"
 
+#include "datastore/PropertyTemplate.h"
+#include "datastore/SogLine.h"
+#include "platform/base/Text.h"
+#include "mapview/engine/BackgroundSetFile.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ControlDraw.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/ListCtrl.h"
+#include "platform/ui/TreeCtrl.h"
 #include "platform/ui/Screen.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
@@ -13,7 +23,9 @@
 #include "shell/app/TopView.h"
 #include "shell/app/ViewTable.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace {
@@ -217,6 +229,254 @@ TEST_P(EveryPageTest, EveryMenuClosesOnEscapeAndOnATapOutsideAndTheNextTapOpensT
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryPageTest, ::testing::Values(LANG_ID_CHINESE, LANG_ID_ENGLISH),
+                         [](const ::testing::TestParamInfo<LANGID>& info) {
+                             return info.param == LANG_ID_CHINESE ? std::string("Chinese") : std::string("English");
+                         });
+
+// Every list and tree the menus reach, on the pages and in the dialogs (two
+// buttons deep), on a device whose records, data files, coordinate library,
+// backgrounds, property options and maps fill them past one screen: Home, End,
+// Page Up and Page Down reach the first and the last row, and so does a drag of
+// the scroll bar's thumb. Held in the pixels the list shows (where its thumb
+// stands in the track, which row slot is highlighted), in-process, in both
+// languages. The lists the device does not fill are named in the output.
+namespace {
+
+constexpr uint32_t kHighlight = 0x000080;  // the selection's colour
+
+// A list on the screen: its vertical bar and the rows beside it, in screen coordinates.
+struct ShownList {
+    CWnd* wnd = nullptr;
+    std::string name;
+    RECT bar{};   // the vertical scroll bar, arrows included
+    RECT rows{};  // the rows' area left of the bar
+};
+
+std::optional<ShownList> ListOnScreen(CWnd* w)
+{
+    RECT r{};
+    w->GetClientRect(&r);
+    if (w->GetStyle() & WS_BORDER)
+        r = InflatedRect(r, -2, -2);
+    std::string kind;
+    if (auto* list = dynamic_cast<CListCtrl*>(w)) {
+        kind = "list view";
+        r.top += list->HeaderHeight();
+        if (list->HasHScrollBar())
+            r.bottom -= kScrollBarWidth;
+    } else if (auto* box = dynamic_cast<CListBox*>(w)) {
+        kind = "list box";
+        if ((w->GetStyle() & WS_HSCROLL) && box->GetHorizontalExtent() > RectWidth(r) - kScrollBarWidth)
+            r.bottom -= kScrollBarWidth;
+    } else if (dynamic_cast<CTreeCtrl*>(w)) {
+        kind = "tree";
+    } else {
+        return std::nullopt;
+    }
+    POINT tl{r.left, r.top}, br{r.right, r.bottom};
+    w->ClientToScreen(&tl);
+    w->ClientToScreen(&br);
+    ShownList shown;
+    shown.wnd = w;
+    shown.name = kind + " " + std::to_string(w->GetDlgCtrlID());
+    shown.bar = RECT{br.x - kScrollBarWidth, tl.y, br.x, br.y};
+    shown.rows = RECT{tl.x, tl.y, br.x - kScrollBarWidth, br.y};
+    return shown;
+}
+
+std::optional<std::pair<int, int>> Thumb(const ShownList& l) { return ThumbRows(*ScreenSurface(), l.bar); }
+
+// The rows of the screen where the list shows its highlight.
+std::optional<std::pair<int, int>> Highlighted(const ShownList& l)
+{
+    const Surface& s = *ScreenSurface();
+    int top = -1, bottom = -1;
+    for (int y = l.rows.top; y < l.rows.bottom; ++y) {
+        int n = 0;
+        for (int x = l.rows.left; x < l.rows.right; ++x)
+            n += (s.At(x, y) & 0xFFFFFF) == kHighlight ? 1 : 0;
+        if (n >= 3) {
+            if (top < 0)
+                top = y;
+            bottom = y + 1;
+        }
+    }
+    if (top < 0)
+        return std::nullopt;
+    return std::make_pair(top, bottom);
+}
+
+bool AtTop(const ShownList& l, const std::optional<std::pair<int, int>>& thumb)
+{
+    return thumb && thumb->first == l.bar.top + kScrollBarWidth;
+}
+bool AtBottom(const ShownList& l, const std::optional<std::pair<int, int>>& thumb)
+{
+    return thumb && thumb->second == l.bar.bottom - kScrollBarWidth;
+}
+
+// Whether the first (or last) row shows selected: the highlight in the top (or bottom) row slot.
+bool FirstRowSelected(const ShownList& l)
+{
+    const auto h = Highlighted(l);
+    return h && h->first - l.rows.top < h->second - h->first;
+}
+bool LastRowSelected(const ShownList& l)
+{
+    const auto h = Highlighted(l);
+    return h && l.rows.bottom - h->second < h->second - h->first;
+}
+
+}  // namespace
+
+class EveryListTest : public DialogWalkTest, public ::testing::WithParamInterface<LANGID> {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        UseLanguage(GetParam());
+        Start();
+        CMainFrame& f = Frame();
+        ASSERT_TRUE(f.NewDataFile(L"day.sog"));
+        const std::wstring data = f.m_project.strDataFolder;
+        const std::wstring dataFile = data + L"\\" + f.m_project.info.strDataFileName;
+        for (int i = 0; i < 30; ++i)
+            WriteDeviceFile(data + L"\\day" + std::to_wstring(i + 10) + L".sog", "");
+        std::string library;
+        for (int i = 0; i < 60; ++i)
+            library += "T" + std::to_string(i + 1) + "," + std::to_string(3000000 + 5 * i) + "," +
+                       std::to_string(500000 + 3 * i) + ",0,,0,4,\r\n";
+        WriteDeviceFile(data + L"\\CorLib.dat", library);
+        BackgroundFileList set;
+        for (int i = 0; i < 30; ++i) {
+            const std::wstring map = L"\\Maps\\plan" + std::to_wstring(i + 10) + L".dxf";
+            WriteDeviceFile(map, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+            set.items.push_back({i + 1, map, 8, L"", L"", L""});
+        }
+        ASSERT_TRUE(WriteBackgroundSetFile(set, f.m_project.strBackgroundSetFile));
+        // Folders enough at the device's root for the file dialog's tree.
+        for (int i = 0; i < 30; ++i)
+            WriteDeviceFile(L"\\Survey" + std::to_wstring(i + 10) + L"\\notes.txt", "notes\r\n");
+        PropertyTemplate& options = f.OptionList();
+        options.ClearOptions();
+        for (int i = 0; i < 40; ++i)
+            options.AddOption(L"option " + std::to_wstring(i + 1));
+        ASSERT_TRUE(options.ExportOptions(f.OptionListPath()));
+        Stop();
+        // Sixty points in the data file, as the store writes them.
+        std::wstring records;
+        for (int i = 0; i < 60; ++i) {
+            SolutionRecord r;
+            r.valid = 1;
+            r.latitude = 30.5 + 0.0001 * i;
+            r.longitude = 114.3;
+            r.height = 25.0;
+            r.pdop = 1.8, r.hdop = 1.0, r.vdop = 1.5;
+            r.satsUsed = 9;
+            r.statusText = L"Dif 3D";
+            r.solutionType = 4;
+            r.localYear = 2025, r.localMonth = 12, r.localDay = 12, r.localHour = 8, r.localMinute = 40;
+            r.localSecond = 5.0;
+            r.gpsWeek = 2396;
+            r.gpsSeconds = 434405.0 + i;
+            const FeatureAttributes point{L"P" + std::to_wstring(i + 1), L"", kFormPoint, L"[POINT]", i + 1, 1.5, {}};
+            records += FormatSogLine(point, 0, r);
+        }
+        WriteDeviceFile(dataFile, WideToMb(records));
+        Start();
+        WaitForStartRead();
+        ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 60);
+        baseline_ = Snapshot();
+    }
+
+    // Checks one list where it shows; adds what it came to to the report.
+    void Check(UiTestDriver& driver, CWnd* w, const std::string& where)
+    {
+        auto l = ListOnScreen(w);
+        if (!l || !w->IsWindowVisible() || !w->IsWindowEnabled())
+            return;
+        const std::string name = where + ", " + l->name;
+        if (!checked_.insert(name).second)
+            return;
+        if (!Thumb(*l)) {
+            int count = -1;
+            if (auto* list = dynamic_cast<CListCtrl*>(w))
+                count = list->GetItemCount();
+            else if (auto* box = dynamic_cast<CListBox*>(w))
+                count = box->GetCount();
+            else if (auto* tree = dynamic_cast<CTreeCtrl*>(w))
+                count = static_cast<int>(tree->VisibleRows().size());
+            shortLists_.push_back(name + " (" + std::to_string(count) + " rows)");
+            return;
+        }
+        checkedLists_.push_back(name);
+        SCOPED_TRACE(name);
+        ++lists_;
+        const auto key = [&](UINT vk) { driver.Key(vk); };
+        // A tap on the first row shown gives the list the keys.
+        driver.TapAt(POINT{(l->rows.left + l->rows.right) / 2, l->rows.top + 4});
+        const int rows = 400;  // more presses than any list here has pages
+        key(VK_END);
+        EXPECT_TRUE(AtBottom(*l, Thumb(*l))) << "End: the thumb is not at the end of the track";
+        EXPECT_TRUE(LastRowSelected(*l)) << "End: the last row slot is not the highlighted one";
+        key(VK_HOME);
+        EXPECT_TRUE(AtTop(*l, Thumb(*l))) << "Home: the thumb is not at the top of the track";
+        EXPECT_TRUE(FirstRowSelected(*l)) << "Home: the first row slot is not the highlighted one";
+        int presses = 0;
+        for (; presses < rows && !AtBottom(*l, Thumb(*l)); ++presses)
+            key(VK_NEXT);
+        EXPECT_TRUE(AtBottom(*l, Thumb(*l)) && LastRowSelected(*l)) << "Page Down did not reach the last row";
+        EXPECT_GT(presses, 0);
+        for (presses = 0; presses < rows && !(AtTop(*l, Thumb(*l)) && FirstRowSelected(*l)); ++presses)
+            key(VK_PRIOR);
+        EXPECT_TRUE(AtTop(*l, Thumb(*l)) && FirstRowSelected(*l)) << "Page Up did not reach the first row";
+        // The thumb dragged past the end of the track, and back past its start.
+        const auto drag = [&](int toY) {
+            const auto thumb = Thumb(*l);
+            if (!thumb)
+                return;
+            const POINT from{(l->bar.left + l->bar.right) / 2, (thumb->first + thumb->second) / 2};
+            driver.DragAt(from, POINT{from.x, std::clamp(toY, 0, kScreenHeight - 1)});
+        };
+        drag(l->bar.bottom + 40);
+        EXPECT_TRUE(AtBottom(*l, Thumb(*l))) << "a drag of the thumb did not reach the end";
+        EXPECT_TRUE(FirstRowSelected(*l) || !Highlighted(*l)) << "the drag moved the selection";
+        drag(l->bar.top - 40);
+        EXPECT_TRUE(AtTop(*l, Thumb(*l))) << "a drag of the thumb did not reach the start";
+        EXPECT_TRUE(FirstRowSelected(*l)) << "back at the start, the first row is the selected one";
+    }
+
+    // Every list and tree below `root`.
+    void CheckAll(UiTestDriver& driver, CWnd* root, const std::string& where)
+    {
+        PumpUntilIdle();
+        for (HWND h : ::GetChildWindows(root->GetSafeHwnd()))
+            if (CWnd* w = CWnd::FromHandle(h))
+                Check(driver, w, where);
+    }
+
+    std::set<std::string> checked_;
+    std::vector<std::string> shortLists_, checkedLists_;
+    size_t lists_ = 0;
+};
+
+TEST_P(EveryListTest, HomeEndPageKeysAndADragOfTheThumbReachBothEndsOfEveryList)
+{
+    ForEachDialog(
+        [&](UiTestDriver& driver, CDialog& d) { CheckAll(driver, &d, "dialog " + std::to_string(d.GetTemplateId())); },
+        [](const WalkTrial&, const Outcome&) {},
+        [&](UiTestDriver& driver, CView& page) { CheckAll(driver, &page, "page " + std::to_string(View())); });
+    EXPECT_GE(lists_, 5u) << "too few lists were filled past one screen";
+    std::string reached, unfilled;
+    for (const std::string& s : checkedLists_)
+        reached += "\n  " + s;
+    for (const std::string& s : shortLists_)
+        unfilled += "\n  " + s;
+    std::printf("every list: %zu lists and trees reached both ends:%s\nnot filled past one screen here:%s\n", lists_,
+                reached.c_str(), unfilled.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EveryListTest, ::testing::Values(LANG_ID_CHINESE, LANG_ID_ENGLISH),
                          [](const ::testing::TestParamInfo<LANGID>& info) {
                              return info.param == LANG_ID_CHINESE ? std::string("Chinese") : std::string("English");
                          });

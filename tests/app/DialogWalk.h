@@ -1,0 +1,88 @@
+// The walk over every dialog a person reaches from the status line's main
+// menu: each enabled command of the sections' sub-menu bars, each push button
+// of the pages they show, and each push button of the dialogs these open in
+// turn (two deep). The properties that hold over every dialog (an untouched OK
+// changes no file; a number typed over a selection is the number stored; a
+// long list reaches its ends) walk it the same way.
+#pragma once
+
+#include "AppTestEnv.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class CDialog;
+
+// Every stored file of the device but the operation logs, with its bytes.
+using DeviceFiles = std::map<std::string, std::string>;
+
+// A command as a person reaches it: a section of the main menu, then a button
+// of its bar and an item of that menu, or a button of the page shown (`view`).
+struct WalkCommand {
+    UINT section = 0;
+    int button = 0;
+    UINT item = 0;
+    int pageButton = 0;
+    int view = 0;
+};
+
+// A trial: the command, then taps on buttons, each in the dialog the one before opened.
+struct WalkTrial {
+    WalkCommand command;
+    std::vector<int> path;
+};
+
+std::string Describe(const WalkTrial& t);
+
+class DialogWalkTest : public AppTest {
+protected:
+    // Stops and starts the program, its data file read.
+    void Restart();
+    void WaitForStartRead();
+    DeviceFiles Snapshot() const;
+    // The operation logs of the device, with their texts.
+    DeviceFiles Logs() const;
+    // Puts the device back as `baseline_` holds it and starts the program on it
+    // again; with `logs`, the operation logs too.
+    void PutBack(const DeviceFiles* logs = nullptr);
+    int View();
+
+    // Every enabled command of the bars of the main menu's sections, and every
+    // push button of each page they show; `atPage` sees each page shown.
+    std::vector<WalkCommand> Commands(const std::function<void(UiTestDriver&, CView&)>& atPage = {});
+
+    // What a trial came to.
+    struct Outcome {
+        bool dialogAtEnd = false;  // the whole path opened its dialogs
+        std::vector<UINT> templates;
+        std::vector<int> buttons;  // the push buttons of the last dialog
+        bool refused = false;      // the OK kept a dialog open
+        bool hasOk = false;        // the last dialog has an OK button
+        std::vector<UINT> trapped; // dialogs still open after the presses a person gives them
+    };
+    // Runs a trial: `atEnd` (when given) acts in the last dialog, which is then
+    // OK'd (`ok`) or cancelled; each dialog on the way is closed the same way
+    // after the next one closed; message boxes are declined.
+    Outcome Run(const WalkTrial& trial, bool ok,
+                const std::function<void(UiTestDriver&, CDialog&)>& atEnd = {});
+    // How a trial leaves each dialog on its way, the innermost first.
+    using Leave = std::function<void(UiTestDriver&, CDialog&, size_t level, Outcome&)>;
+    // The same, each dialog left by `leave`; message boxes get `boxAnswer`.
+    Outcome Run(const WalkTrial& trial, int boxAnswer, const Leave& leave,
+                const std::function<void(UiTestDriver&, CDialog&)>& atEnd = {});
+
+    // Walks every dialog: each trial is explored (its last dialog opened,
+    // `explore` acting there, everything cancelled), its buttons queued two
+    // deep, the device put back, and then `visit` runs it as it likes.
+    void ForEachDialog(const std::function<void(UiTestDriver&, CDialog&)>& explore,
+                       const std::function<void(const WalkTrial&, const Outcome&)>& visit,
+                       const std::function<void(UiTestDriver&, CView&)>& atPage = {});
+
+    // The push buttons of `parent` a person can tap, but its OK and Cancel.
+    static std::vector<int> PushButtons(CWnd* parent);
+
+    DeviceFiles baseline_;
+    std::map<int, WalkCommand> pagesBy_;  // the bar command that shows each page
+};
