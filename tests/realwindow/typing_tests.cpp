@@ -55,6 +55,7 @@ protected:
         Surface barPicture;
         Caption project, system;
         RECT name{}, nameOk{}, systemName{}, systemOk{};
+        Surface nameSelected;  // the proposed name selected by a drag across its field
     };
 
     NewProject LearnNewProject()
@@ -72,6 +73,9 @@ protected:
             p.project.Take(d);
             p.name = RectOf(CDataFileProjectDlg::kProject, &d);
             p.nameOk = RectOf(IDOK, &d);
+            const int y = (p.name.top + p.name.bottom) / 2;
+            D().DragAt(POINT{p.name.left + 2, y}, POINT{p.name.right - 3, y});
+            p.nameSelected = Crop(*ScreenSurface(), p.name);
             D().SetEditText(CDataFileProjectDlg::kProject, L"Learnt", &d);
             D().Click(IDOK, &d);
         });
@@ -244,6 +248,9 @@ TEST_F(TypingTest, ADragSelectsAFieldsTextAndTakesAListsThumbToTheEnd)
     // Across the whole proposed name, from the field's left edge to its right.
     const int y = (p.name.top + p.name.bottom) / 2;
     program.Drag(POINT{p.name.left + 2, y}, POINT{p.name.right - 3, y});
+    // The name shows selected before a key is typed (X delivers the keys and the
+    // stylus by separate roads, so the keys could overtake the drag).
+    ASSERT_TRUE(program.WaitToShow(p.nameSelected, p.name, "name-selected")) << "the drag selected no name";
     program.Type("Dragged");
     program.Tap(Centre(p.nameOk));
     ASSERT_TRUE(program.WaitToShow(p.system.picture, p.system.rect, "system-dialog"));
