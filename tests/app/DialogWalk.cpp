@@ -1,6 +1,8 @@
 #include "DialogWalk.h"
 #include "tests/PumpUntil.h"
 
+#include "datastore/SogLine.h"
+#include "platform/base/Text.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/Button.h"
 #include "shell/app/MainFrame.h"
@@ -47,6 +49,29 @@ void DialogWalkTest::Restart()
     Stop();
     Start();
     WaitForStartRead();
+}
+
+void DialogWalkTest::WritePointRecords(const std::wstring& dataFile, int count) const
+{
+    std::wstring records;
+    for (int i = 0; i < count; ++i) {
+        SolutionRecord r;
+        r.valid = 1;
+        r.latitude = 30.5 + 0.0001 * i;
+        r.longitude = 114.3;
+        r.height = 25.0;
+        r.pdop = 1.8, r.hdop = 1.0, r.vdop = 1.5;
+        r.satsUsed = 9;
+        r.statusText = L"Dif 3D";
+        r.solutionType = 4;
+        r.localYear = 2025, r.localMonth = 12, r.localDay = 12, r.localHour = 8, r.localMinute = 40;
+        r.localSecond = 5.0;
+        r.gpsWeek = 2396;
+        r.gpsSeconds = 434405.0 + i;
+        const FeatureAttributes point{L"P" + std::to_wstring(i + 1), L"", kFormPoint, L"[POINT]", i + 1, 1.5, {}};
+        records += FormatSogLine(point, 0, r);
+    }
+    WriteDeviceFile(dataFile, WideToMb(records));
 }
 
 void DialogWalkTest::WaitForStartRead()

@@ -38,6 +38,8 @@ std::string Describe(const WalkTrial& t);
 
 class DialogWalkTest : public AppTest {
 protected:
+    // Writes `count` points P1, P2, ... into the data file, as the store writes them (the program stopped).
+    void WritePointRecords(const std::wstring& dataFile, int count) const;
     // Stops and starts the program, its data file read.
     void Restart();
     void WaitForStartRead();

@@ -123,9 +123,13 @@ protected:
         Start();
         CMainFrame& f = Frame();
         ASSERT_TRUE(f.NewDataFile(L"day.sog"));
-        ASSERT_TRUE(StorePointRecord(f, L"P1", 3000060, 500180));
+        const std::wstring dataFile = f.m_project.strDataFolder + L"\\" + f.m_project.info.strDataFileName;
         WriteDeviceFile(Frame().m_project.strDataFolder + L"\\CorLib.dat", "T1,3000050,500150,0,,0,4,\r\n");
-        Restart();
+        Stop();
+        WritePointRecords(dataFile, 2);
+        Start();
+        WaitForStartRead();
+        ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 2);
         baseline_ = Snapshot();
     }
 };

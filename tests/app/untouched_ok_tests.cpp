@@ -120,8 +120,7 @@ protected:
         Start();
         CMainFrame& f = Frame();
         ASSERT_TRUE(f.NewDataFile(L"day.sog"));
-        ASSERT_TRUE(StorePointRecord(f, L"P1", 3000060, 500180));
-        ASSERT_TRUE(StorePointRecord(f, L"P2", 3000070, 500190));
+        const std::wstring dataFile = f.m_project.strDataFolder + L"\\" + f.m_project.info.strDataFileName;
         WriteDeviceFile(Frame().m_project.strDataFolder + L"\\CorLib.dat", "T1,3000050,500150,0,,0,4,\r\n");
         WriteDeviceFile(L"\\Maps\\plan.dxf",
                         "0\nSECTION\n2\nENTITIES\n"
@@ -132,7 +131,11 @@ protected:
         ASSERT_TRUE(f.m_project.Open(f.LastProjectPath()));
         StoreComboValues(std::get<2>(GetParam()));
         // Stopped and started again, so that every file the program keeps is written as it keeps it.
-        Restart();
+        Stop();
+        WritePointRecords(dataFile, 2);
+        Start();
+        WaitForStartRead();
+        ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 2);
         baseline_ = Snapshot();
     }
 

@@ -8,8 +8,6 @@
 #include "tests/app/DialogWalk.h"
 
 #include "datastore/PropertyTemplate.h"
-#include "datastore/SogLine.h"
-#include "platform/base/Text.h"
 #include "mapview/engine/BackgroundSetFile.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ControlDraw.h"
@@ -363,26 +361,7 @@ protected:
             options.AddOption(L"option " + std::to_wstring(i + 1));
         ASSERT_TRUE(options.ExportOptions(f.OptionListPath()));
         Stop();
-        // Sixty points in the data file, as the store writes them.
-        std::wstring records;
-        for (int i = 0; i < 60; ++i) {
-            SolutionRecord r;
-            r.valid = 1;
-            r.latitude = 30.5 + 0.0001 * i;
-            r.longitude = 114.3;
-            r.height = 25.0;
-            r.pdop = 1.8, r.hdop = 1.0, r.vdop = 1.5;
-            r.satsUsed = 9;
-            r.statusText = L"Dif 3D";
-            r.solutionType = 4;
-            r.localYear = 2025, r.localMonth = 12, r.localDay = 12, r.localHour = 8, r.localMinute = 40;
-            r.localSecond = 5.0;
-            r.gpsWeek = 2396;
-            r.gpsSeconds = 434405.0 + i;
-            const FeatureAttributes point{L"P" + std::to_wstring(i + 1), L"", kFormPoint, L"[POINT]", i + 1, 1.5, {}};
-            records += FormatSogLine(point, 0, r);
-        }
-        WriteDeviceFile(dataFile, WideToMb(records));
+        WritePointRecords(dataFile, 60);
         Start();
         WaitForStartRead();
         ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 60);
