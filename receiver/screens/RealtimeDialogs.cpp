@@ -92,6 +92,14 @@ std::wstring ComboText(CComboBox& combo)
 {
     return combo.GetWindowText();
 }
+
+// The item chosen, or `stored` while none is: a stored choice that is no item
+// of the list (shown as nothing chosen) stays as it was.
+int ChosenOr(const CComboBox& combo, int stored)
+{
+    const int chosen = combo.GetCurSel();
+    return chosen >= 0 ? chosen : stored;
+}
 }  // namespace
 
 void PlaceCorrectionDialog(CWnd& dialog) { dialog.SetWindowPos(nullptr, 0, 143, 477, 444, SWP_NOZORDER); }
@@ -108,7 +116,7 @@ BOOL CConfigRealtimeConfigDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     PlaceCorrectionDialog(*this);
-    m_type.SetCurSel(std::clamp(m_record.nRealtimeType, 0, 2));
+    m_type.SetCurSel(m_record.nRealtimeType);
     m_auto.SetCheck(m_record.bAutoConnect ? BST_CHECKED : BST_UNCHECKED);
     EnableByType();
     return TRUE;
@@ -159,7 +167,7 @@ BOOL CConfigRealtimeConfigDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CConfigRealtimeConfigDlg::OnOK()
 {
-    m_record.nRealtimeType = std::max(0, m_type.GetCurSel());
+    m_record.nRealtimeType = ChosenOr(m_type, m_record.nRealtimeType);
     m_record.bAutoConnect = m_auto.GetCheck() == BST_CHECKED ? 1 : 0;
     CDialog::OnOK();
 }
@@ -238,7 +246,7 @@ BOOL CConfigRealtimeConfigSBASDlg::OnInitDialog()
         m_list.SetCheck(row, r.prn == m_sbas.strSat1Prn || r.prn == m_sbas.strSat2Prn);
         ++row;
     }
-    m_mode.SetCurSel(std::clamp(m_sbas.nMode, 0, 1));
+    m_mode.SetCurSel(m_sbas.nMode);
     return TRUE;
 }
 
@@ -255,7 +263,7 @@ void CConfigRealtimeConfigSBASDlg::OnOK()
     // An unchecked satellite is no longer tracked.
     m_sbas.strSat1Prn = checked.size() > 0 ? checked[0] : std::wstring();
     m_sbas.strSat2Prn = checked.size() > 1 ? checked[1] : std::wstring();
-    m_sbas.nMode = std::max(0, m_mode.GetCurSel());
+    m_sbas.nMode = ChosenOr(m_mode, m_sbas.nMode);
     CDialog::OnOK();
 }
 
@@ -315,8 +323,8 @@ void CConfigRealtimeConfigExtSourceDlg::FillMountPoints(const std::vector<std::w
 void CConfigRealtimeConfigExtSourceDlg::FillControls()
 {
     const RealtimePar& r = m_record;
-    m_type.SetCurSel(std::clamp(r.nExtSourceType, 0, 1));
-    m_connection.SetCurSel(std::clamp(r.nExtSourceConnectMode, 0, 2));
+    m_type.SetCurSel(r.nExtSourceType);
+    m_connection.SetCurSel(r.nExtSourceConnectMode);
     m_dns.SetCheck(r.bDNS ? BST_CHECKED : BST_UNCHECKED);
     GetDlgItem(kNetPort)->SetWindowText(FormatW(L"%d", r.nNetPort));
     m_mountPoint.SetWindowText(r.strNetMountpoint);
@@ -360,8 +368,8 @@ void CConfigRealtimeConfigExtSourceDlg::EnableByConnection()
 
 bool CConfigRealtimeConfigExtSourceDlg::TakeControls(RealtimePar& out, bool whole)
 {
-    out.nExtSourceType = std::max(0, m_type.GetCurSel());
-    out.nExtSourceConnectMode = std::max(0, m_connection.GetCurSel());
+    out.nExtSourceType = ChosenOr(m_type, out.nExtSourceType);
+    out.nExtSourceConnectMode = ChosenOr(m_connection, out.nExtSourceConnectMode);
     out.bDNS = m_dns.GetCheck() == BST_CHECKED ? 1 : 0;
     const std::wstring address = ComboText(m_address);
     const std::wstring port = GetDlgItem(kNetPort)->GetWindowText();
@@ -370,7 +378,8 @@ bool CConfigRealtimeConfigExtSourceDlg::TakeControls(RealtimePar& out, bool whol
     const std::wstring password = GetDlgItem(kPassword)->GetWindowText();
     if (whole)  // a list entry is the mount point, its identifier and format joined by '/'
         mountPoint = mountPoint.substr(0, mountPoint.find(L'/'));
-    if (out.nExtSourceConnectMode != kModeSerial) {
+    // The network fields are checked where they are in use (and enabled).
+    if (out.nExtSourceConnectMode == kModeCaster || out.nExtSourceConnectMode == kModeModule) {
         const int portNumber = ReadDecimal(port);
         if (IsNonFiniteEntry(port) || !InRange(Quantity::kTcpPort, portNumber)) {
             Warn(this, 9426, L"The Port Must be From 1 to 65535!");

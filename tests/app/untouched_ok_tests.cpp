@@ -186,6 +186,9 @@ protected:
             p.m_UnitPar.nNEDisplayType = 3;
             p.m_ElementFilterPar.nType = 4;
             p.m_ElementFilterPar.nRecordStatus = 3;
+            p.m_RealtimePar.nExtSourceType = 4;
+            p.m_RealtimePar.nExtSourceConnectMode = 7;
+            p.m_RealtimePar.SBASPar.nMode = 3;
         }
         ASSERT_TRUE(f.SaveParameters());
     }

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 namespace {
 // External-source dialog.
@@ -233,6 +234,74 @@ TEST_P(CorrectionScreensTest, SbasDialogTakesAtMostTwoSatellitesAndTellsTheRecei
     EXPECT_EQ(Frame().m_params.m_RealtimePar.nRealtimeType, 0);
     ASSERT_TRUE(PumpUntil([&] { return SimLogged("$JWAASPRN,122,"); }));
     EXPECT_TRUE(PumpUntil([&] { return SimLogged("$JDIFF,WAAS"); }));
+}
+
+// A stored choice that is no item of its list (a type, a source kind, a
+// connection or an SBAS mode written by another build or by hand) is shown as
+// nothing chosen and comes back unchanged from an untouched OK, through every
+// dialog on the way; the network fields, greyed for such a connection, do not
+// hold the OK back.
+TEST_P(CorrectionScreensTest, StoredChoicesTheListsDoNotHoldComeBackFromAnUntouchedOk)
+{
+    StartProgram(GetParam().id);
+    struct Case {
+        const char* name;
+        int type, sourceType, connection, sbasMode, netPort;
+        UINT inner;  // the dialog the "Set" button opens, or 0
+        std::vector<int> unchosen;  // the combo boxes (of the innermost dialog) showing nothing chosen
+    };
+    const Case cases[] = {
+        {"type", 5, 0, 2, 0, 2101, 0, {1087}},
+        {"type_minus_one", -1, 0, 2, 0, 2101, 0, {1087}},
+        {"sbas_mode", 0, 0, 2, 3, 2101, CConfigRealtimeConfigSBASDlg::kTemplate, {1006}},
+        {"source_and_connection", 1, 4, 7, 0, 0, CConfigRealtimeConfigExtSourceDlg::kTemplate, {1089, kConnection}},
+        {"connection", 1, 1, -2, 0, 2101, CConfigRealtimeConfigExtSourceDlg::kTemplate, {kConnection}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealtimePar& r = Frame().m_params.m_RealtimePar;
+        r.nRealtimeType = c.type;
+        r.nExtSourceType = c.sourceType;
+        r.nExtSourceConnectMode = c.connection;
+        r.SBASPar.nMode = c.sbasMode;
+        r.nNetPort = c.netPort;
+        const RealtimePar stored = r;
+        UiTestDriver driver;
+        const auto unchosen = [&](CDialog& d) {
+            for (const int id : c.unchosen) {
+                EXPECT_EQ(driver.Get<CComboBox>(id, &d)->GetCurSel(), -1) << id;
+                EXPECT_EQ(driver.Text(id, &d), L"") << id;
+            }
+        };
+        bool innerClosed = false;
+        driver.OnNextDialog(CConfigRealtimeConfigDlg::kTemplate, [&](CDialog& d) {
+            if (c.inner) {
+                driver.OnNextDialog(c.inner, [&](CDialog& inner) {
+                    unchosen(inner);
+                    driver.Click(IDOK, &inner);
+                    innerClosed = inner.HasEnded() && inner.Result() == IDOK;
+                });
+                driver.Click(1098, &d);
+            } else {
+                unchosen(d);
+                EXPECT_FALSE(driver.Enabled(1098, &d));
+            }
+            driver.Click(IDOK, &d);
+        });
+        ASSERT_TRUE(RunRealtimeSettings(&Frame()));
+        EXPECT_TRUE(driver.UnexpectedDialogs().empty());
+        EXPECT_EQ(innerClosed, c.inner != 0) << "the untouched OK was refused";
+        const auto choices = [](const RealtimePar& p) {
+            return std::make_tuple(p.nRealtimeType, p.nExtSourceType, p.nExtSourceConnectMode, p.SBASPar.nMode,
+                                   p.nNetPort);
+        };
+        EXPECT_EQ(choices(Frame().m_params.m_RealtimePar), choices(stored));
+        EXPECT_TRUE(Frame().m_params.m_RealtimePar == stored);
+        ParameterSet saved;
+        ASSERT_TRUE(LoadParameters(saved, Frame().m_project.strConfigFolder));
+        EXPECT_EQ(choices(saved.m_RealtimePar), choices(stored));
+        EXPECT_TRUE(saved.m_RealtimePar == stored);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CorrectionScreensTest, ::testing::ValuesIn(kLanguages),
