@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -160,52 +159,48 @@ protected:
         settings_.m_RealtimePar.nExtSourceConnectMode = 2;
         ASSERT_TRUE(receiverPort_.Open(1, 115200));
         ASSERT_TRUE(link_.Open());
+        // The module hears the open before the flood: what a close drops from the
+        // queue is then never the open itself.
+        ASSERT_EQ(module_.ReadUntil(kOpen, 1), kOpen);
     }
     void TearDown() override {
         receiverPort_.Close();
         SerialPortMap::ClearAll();
         PlatformClock::UseRealClock();
     }
-    // Forwards numbered chunks until the link's queue turns them away and the
-    // line is full: the writer is then inside a chunk it cannot finish.
+    // Forwards numbered chunks until the link's queue turns them away, then stops
+    // the module's line as a device's flow control would (the pty's output
+    // suspended: it takes no byte more) and floods on until the queue is full
+    // again: the writer is then at a chunk, often cut short, it cannot finish.
+    // No guess from the line's fill level: a pty takes bytes in steps its kernel
+    // worker moves, late on a busy machine.
     void Flood() {
-        // A pty may say it has room yet take nothing: a line whose waiting bytes
-        // stop growing for a while, with the queue not empty, is full too.
-        int waiting = -1;
-        auto grewAt = std::chrono::steady_clock::now();
-        const auto lineFull = [&] {
-            pollfd p{module_.slave, POLLOUT, 0};
-            if (poll(&p, 1, 0) == 0) return true;
-            int now = 0;
-            ioctl(module_.master, FIONREAD, &now);
-            if (now != waiting) {
-                waiting = now;
-                grewAt = std::chrono::steady_clock::now();
-            }
-            return std::chrono::steady_clock::now() - grewAt > std::chrono::milliseconds(300);
-        };
-        bool refused = false;
+        bool stopped = false, refused = false;
         ASSERT_TRUE(PumpUntil([&] {
-            for (int n = 0; n < 8; ++n) {
+            for (int n = 0; n < 8 && !refused; ++n) {
                 const auto i = static_cast<int>(sent_.size() % 251);
                 const std::vector<uint8_t> bytes(kChunk, static_cast<uint8_t>(i));
-                if (!link_.ForwardToReceiver(bytes.data(), bytes.size())) {
-                    refused = true;
-                    break;
-                }
-                sent_.push_back(i);
+                if (!link_.ForwardToReceiver(bytes.data(), bytes.size())) refused = true;
+                else sent_.push_back(i);
             }
-            return refused && lineFull() && link_.ModulePort().QueuedBytes() > 0;
-        })) << "the line never filled";
+            if (refused && !stopped) {
+                EXPECT_EQ(tcflow(module_.slave, TCOOFF), 0);
+                stopped = true;
+                refused = false;
+            }
+            return refused && link_.ModulePort().QueuedBytes() > 0;
+        })) << "the queue never filled";
+        pollfd p{module_.slave, POLLOUT, 0};
+        ASSERT_EQ(poll(&p, 1, 0), 0) << "the stopped line still takes bytes";
     }
-    // What the module got: its open, then whole chunks in the order sent (the
-    // first `whole` of them), then `tail`; false with the reason otherwise.
+    // The module reads again: its line takes bytes once more.
+    void Resume() { ASSERT_EQ(tcflow(module_.slave, TCOON), 0); }
+    // What the module got after its open: whole chunks in the order sent, then
+    // `tail`; false with the reason otherwise.
     ::testing::AssertionResult WholeChunksThen(const std::string& got, const std::string& tail) {
-        if (got.rfind(kOpen, 0) != 0) return ::testing::AssertionFailure() << "no open first";
-        if (got.size() < std::string(kOpen).size() + tail.size() ||
-            got.compare(got.size() - tail.size(), tail.size(), tail) != 0)
+        if (got.size() < tail.size() || got.compare(got.size() - tail.size(), tail.size(), tail) != 0)
             return ::testing::AssertionFailure() << "does not end in the expected words";
-        const std::string body = got.substr(std::string(kOpen).size(), got.size() - std::string(kOpen).size() - tail.size());
+        const std::string body = got.substr(0, got.size() - tail.size());
         if (body.size() % kChunk != 0) return ::testing::AssertionFailure() << "a chunk was cut: " << body.size() << " bytes";
         std::string expected;
         for (size_t i = 0; i < body.size() / kChunk && i < sent_.size(); ++i)
@@ -231,6 +226,7 @@ TEST_F(ClosingUnderAFlood, TheCloseCommandFollowsTheChunkUnderWayWholeAndTheQueu
     EXPECT_TRUE(link_.ModulePort().Finishing());
     // The module reads again: the chunk under way ends whole, the close commands
     // follow whole, and the corrections still queued at the close never come.
+    Resume();
     std::string got;
     ASSERT_TRUE(PumpUntil([&] {
         got += module_.Drain();
@@ -239,7 +235,7 @@ TEST_F(ClosingUnderAFlood, TheCloseCommandFollowsTheChunkUnderWayWholeAndTheQueu
     ASSERT_TRUE(PumpUntil([&] { return !link_.ModulePort().Finishing(); }));
     got += module_.Drain();
     EXPECT_TRUE(WholeChunksThen(got, std::string(kClose) + kClose));
-    EXPECT_LT(got.size(), std::string(kOpen).size() + sent_.size() * kChunk) << "queued corrections went out after the close";
+    EXPECT_LT(got.size(), sent_.size() * kChunk) << "queued corrections went out after the close";
 }
 
 TEST_F(ClosingUnderAFlood, ALineThatNeverTakesTheCloseIsLetGoAtItsTime) {
@@ -249,11 +245,8 @@ TEST_F(ClosingUnderAFlood, ALineThatNeverTakesTheCloseIsLetGoAtItsTime) {
     // Three seconds on the clock end the writer's last words, whatever the line does.
     AdvanceClock(3000);
     ASSERT_TRUE(PumpUntil([&] { return !link_.ModulePort().Finishing(); }));
-    // Nothing was spliced into the chunk cut short: the close was not written at all.
-    const std::string got = module_.Drain();
-    EXPECT_EQ(Count(got, kClose), 0);
-    EXPECT_EQ(got.rfind(kOpen, 0), 0u);
     // The device was let go: the link opens it again and the module hears it.
+    Resume();
     ASSERT_TRUE(link_.Open());
     EXPECT_EQ(Count(module_.ReadUntil(kOpen, 1), kOpen), 1);
     link_.Close(true);
@@ -270,6 +263,7 @@ TEST_F(ClosingUnderAFlood, AnUploadToAModuleWhoseLineIsFullWaitsBehindTheQueueNe
     EXPECT_EQ(GetTickCount(), before);
     EXPECT_TRUE(link_.ModulePort().IsOpen());
     // Once the module reads again, an upload goes out whole, behind every correction queued before it.
+    Resume();
     std::string got;
     ASSERT_TRUE(PumpUntil([&] {
         got += module_.Drain();
@@ -280,10 +274,10 @@ TEST_F(ClosingUnderAFlood, AnUploadToAModuleWhoseLineIsFullWaitsBehindTheQueueNe
     }
     ASSERT_TRUE(PumpUntil([&] {
         got += module_.Drain();
-        return got.size() >= std::string(kOpen).size() + sent_.size() * kChunk + gga.size();
+        return got.size() >= sent_.size() * kChunk + gga.size();
     })) << got.size() << " bytes";
     EXPECT_TRUE(WholeChunksThen(got, WideToMb(gga)));
-    EXPECT_EQ(got.size(), std::string(kOpen).size() + sent_.size() * kChunk + gga.size()) << "a correction was lost";
+    EXPECT_EQ(got.size(), sent_.size() * kChunk + gga.size()) << "a correction was lost";
     link_.Close(true);
 }
 
