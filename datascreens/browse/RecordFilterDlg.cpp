@@ -69,8 +69,8 @@ void CDataFileUpdateFactorFilterDlg::OnOK()
         Refuse(kRecent, IDS_NUMBER_NOT_FINITE);
         return;
     }
-    if (!LeadingNumberInRange(Quantity::kRecordCount, m_strRecent)) {
-        Refuse(kRecent, RangeWarning(Quantity::kRecordCount));
+    if (!LeadingNumberInRange(Quantity::kRecentCount, m_strRecent)) {
+        Refuse(kRecent, RangeWarning(Quantity::kRecentCount));
         return;
     }
     m_filter.bByType = m_bType;

@@ -37,7 +37,9 @@ constexpr std::array<ValueRange, kKinds> kTable{{
     Row(-1000, 10000, Quantity::kProjectionHeight),
     Row(6000000, 7000000, Quantity::kSemiMajorAxis),
     Row(150, 400, Quantity::kInverseFlattening),
-    Row(0, 100, Quantity::kAntennaHeight),
+    // Negative heights may be deliberate (an antenna below its mark); only what
+    // no antenna can be is refused.
+    Row(-1000, 1000, Quantity::kAntennaHeight),
     Row(0, 59, Quantity::kElevationMask, true),
     Row(1, 100, Quantity::kMaxPdop),
     Row(0.05, 1000, Quantity::kMaxStd),
@@ -49,6 +51,8 @@ constexpr std::array<ValueRange, kKinds> kTable{{
     Row(0, 1000, Quantity::kStandardDeviation),
     Row(1, 65535, Quantity::kTcpPort, true),
     Row(0, 100000000, Quantity::kRecordCount, true),
+    // A count of zero or below means no limit.
+    Row(-100000000, 100000000, Quantity::kRecentCount, true),
 }};
 
 std::wstring Bound(double v) { return FormatW(L"%.10g", v); }

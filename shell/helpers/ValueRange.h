@@ -49,6 +49,7 @@ enum class Quantity {
     kStandardDeviation,     // m
     kTcpPort,
     kRecordCount,           // a number of records or epochs (0: no limit)
+    kRecentCount,           // the display filter's count of recent records (0 or below: no limit)
     kCount
 };
 

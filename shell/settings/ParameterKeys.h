@@ -79,7 +79,7 @@ void ForEachParameter(ParameterSetT& p, Visit&& visit) {
     visit(L"ElementFilterPar.bByRecordStatus", ef.bByRecordStatus, ParameterUse::ReadWrite, kAnyValue);
     visit(L"ElementFilterPar.nRecordStatus", ef.nRecordStatus, ParameterUse::ReadWrite, kAnyValue);
     visit(L"ElementFilterPar.bByRecentNum", ef.bByRecentNum, ParameterUse::ReadWrite, kAnyValue);
-    visit(L"ElementFilterPar.nRecentNum", ef.nRecentNum, ParameterUse::ReadWrite, Quantity::kRecordCount);
+    visit(L"ElementFilterPar.nRecentNum", ef.nRecentNum, ParameterUse::ReadWrite, Quantity::kRecentCount);
     visit(L"ElementFilterPar.bByName", ef.bByName, ParameterUse::ReadWrite, kAnyValue);
     visit(L"ElementFilterPar.strName", ef.strName, ParameterUse::ReadWrite, kAnyValue);
     visit(L"ElementFilterPar.bByRemark", ef.bByRemark, ParameterUse::ReadWrite, kAnyValue);

@@ -168,13 +168,14 @@ TEST_F(UpdateFilterTest, FilterCommandSavesAppliesAndCancelKeepsTheSettings)
 {
     LoadElements(SampleElements());
     Frame().m_params.m_ElementFilterPar.bShowFilter = 1;
-    // A count below 0 is no count: refused with its range, the dialog stays, and
-    // Cancel keeps what was stored.
+    // A count of 0 or below means no limit, as a text that is no number does;
+    // one beyond any file's records is refused with its range, the dialog stays,
+    // and Cancel keeps what was stored.
     const struct {
         const wchar_t* recent;
         int32_t stored;
         bool refused;
-    } texts[] = {{L"abc", 0, false}, {L"-3", 0, true}, {L"2", 2, false}};
+    } texts[] = {{L"abc", 0, false}, {L"-3", -3, false}, {L"1e9", -3, true}, {L"2", 2, false}};
     for (const auto& t : texts) {
         D().OnNextDialog(Filter::kTemplate, [&](CDialog& d) {
             if (!D().Check(Filter::kRecentCheck, &d))
@@ -187,7 +188,7 @@ TEST_F(UpdateFilterTest, FilterCommandSavesAppliesAndCancelKeepsTheSettings)
             EXPECT_EQ(D().Boxes().Boxes().size(), boxes + (t.refused ? 1 : 0)) << t.recent;
             EXPECT_EQ(d.HasEnded(), !t.refused) << t.recent;
             if (t.refused) {
-                EXPECT_EQ(D().Boxes().Boxes().back().text, RangeWarning(Quantity::kRecordCount));
+                EXPECT_EQ(D().Boxes().Boxes().back().text, RangeWarning(Quantity::kRecentCount));
                 D().Click(IDCANCEL, &d);
             }
         });

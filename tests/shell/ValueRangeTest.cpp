@@ -46,14 +46,16 @@ TEST_F(ValueRangeTest, RealSurveyValuesAreKept)
         double v;
     };
     // A zone-prefixed Gauss-Kruger easting, Everest Pakistan's and Maupertuis' ellipsoids,
-    // UTM's and the local stereographic scale, a WGS 84 to Beijing 54 shift.
+    // UTM's and the local stereographic scale, a WGS 84 to Beijing 54 shift, an antenna
+    // below its mark and a display filter's count of recent records that means no limit.
     for (const Real& r : {Real{Quantity::kGridCoordinate, 38512345.678}, Real{Quantity::kGridCoordinate, -4421309.2},
                           Real{Quantity::kSemiMajorAxis, 6377309.613}, Real{Quantity::kInverseFlattening, 191.0},
                           Real{Quantity::kInverseFlattening, 311.5}, Real{Quantity::kProjectionScale, 0.9996},
                           Real{Quantity::kProjectionScale, 0.9999079}, Real{Quantity::kDatumShift, -15.415},
                           Real{Quantity::kDatumRotation, 1.2}, Real{Quantity::kHeight, -430.5},
                           Real{Quantity::kHeight, 8848.86}, Real{Quantity::kFalseOffset, 10000000},
-                          Real{Quantity::kAntennaHeight, 1.8}, Real{Quantity::kElevationMask, 15},
+                          Real{Quantity::kAntennaHeight, 1.8}, Real{Quantity::kAntennaHeight, -0.3},
+                          Real{Quantity::kRecentCount, -5}, Real{Quantity::kElevationMask, 15},
                           Real{Quantity::kCentralMeridian, -123.3}, Real{Quantity::kTcpPort, 2101}})
         EXPECT_TRUE(InRange(r.q, r.v)) << static_cast<int>(r.q) << " " << r.v;
     EXPECT_FALSE(InRange(Quantity::kElevationMask, 10.5));
