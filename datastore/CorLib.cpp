@@ -190,6 +190,45 @@ bool TakeSign(std::wstring& text) {
     return false;
 }
 
+enum class RowVerdict { kPoint, kNoPoint, kOutOfRange };
+
+// How the library's reader takes the row TextFileLines gave last (`bytes`, without
+// a CR before its LF): a whole line of the writer's layout whose numbers a point
+// can have is a point, handed to `ascii` (its fields as bytes) or `wide`.
+template <class Ascii, class Wide>
+RowVerdict ReadLibraryRow(const TextFileLines& lines, std::string_view bytes, Ascii&& ascii, Wide&& wide) {
+    if (lines.TooLong()) return RowVerdict::kNoPoint;
+    const LineBytes seen = LookAt(bytes);
+    // No point, and never made wide text (a damaged file may be one line of
+    // hundreds of megabytes). A CR or a NUL inside is damage, no text a person
+    // typed, and would not be written back as it stands.
+    if (seen.commas != 7 || seen.damaged) return RowVerdict::kNoPoint;
+    if (seen.ascii) {
+        // ASCII is its own code in the pool: the fields go in as they are.
+        std::string_view f[7];
+        int32_t kind = 0, source = 0;
+        if (!CutLibraryLine(bytes, f, kind, source)) return RowVerdict::kNoPoint;
+        if (!CoordinatesInRange(kind, f[1], f[2], f[3])) return RowVerdict::kOutOfRange;
+        ascii(f, kind, source);
+        return RowVerdict::kPoint;
+    }
+    std::wstring_view line = lines.Text();
+    if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+    CorLibPoint p;
+    if (!ParseLibraryLine(line, p)) return RowVerdict::kNoPoint;
+    if (!CoordinatesInRange<wchar_t>(p.nCoordKind, p.strNorthOrLat, p.strEastOrLon, p.strHeight))
+        return RowVerdict::kOutOfRange;
+    wide(p);
+    return RowVerdict::kPoint;
+}
+
+// The row's bytes as the reader takes them: a CR before its LF is not the row's.
+std::string_view RowOf(const TextFileLines& lines) {
+    std::string_view raw = lines.Bytes();
+    if (!raw.empty() && raw.back() == '\r' && lines.Terminator() == "\n") raw.remove_suffix(1);
+    return raw;
+}
+
 }  // namespace
 
 CCorLib::CCorLib(std::wstring dataFolder, std::wstring configFolder)
@@ -221,7 +260,17 @@ bool CCorLib::Load() {
     // Read in blocks of 64 kB: one small buffer refilled stays in the cache, where
     // a block the size of the file would be fresh memory, zeroed and faulted in.
     TextFileLines lines(kReadBlock);
-    if (!lines.Open(LibraryPath())) return false;
+    if (!lines.Open(LibraryPath())) {
+        // No library yet: one may be made, but never over a file that came meanwhile.
+        if (GetFileAttributesW(LibraryPath()) == INVALID_FILE_ATTRIBUTES) {
+            stamp_ = FileStamp{};
+            stamp_.known = true;
+            loadedFrom_ = m_AllPoints.size();
+            loadedCount_ = 0;
+            filePoints_.clear();
+        }
+        return false;
+    }
     // A line too long for any point is kept by its place, never held.
     lines.KeepLongLinesInPlace();
     const size_t allBefore = m_AllPoints.size(), shownBefore = m_ShownPoints.size();
@@ -247,41 +296,17 @@ bool CCorLib::Load() {
             if (!lines.Blank()) unparsed_.KeepPlace(LibraryPath(), lines.Place());
             return;
         }
-        std::string_view f[7];
-        int32_t kind = 0, source = 0;
-        const LineBytes seen = LookAt(bytes);
-        if (seen.commas != 7 || seen.damaged) {
-            // No point, and never made wide text (a damaged file may be one
-            // line of hundreds of megabytes). A CR or a NUL inside is damage,
-            // no text a person typed, and would not be written back as it stands.
-        } else if (seen.ascii) {
-            // ASCII is its own code in the pool: the fields go in as they are.
-            if (CutLibraryLine(bytes, f, kind, source)) {
-                if (CoordinatesInRange(kind, f[1], f[2], f[3])) {
-                    KeepRecord(pool.AddCoded(kind, source, f), source);
-                    return;
-                }
-                outOfRange();
-            }
-        } else {
-            std::wstring_view line = lines.Text();
-            if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
-            CorLibPoint p;
-            if (ParseLibraryLine(line, p)) {
-                if (CoordinatesInRange<wchar_t>(p.nCoordKind, p.strNorthOrLat, p.strEastOrLon, p.strHeight)) {
-                    KeepPoint(p);
-                    return;
-                }
-                outOfRange();
-            }
-        }
+        const RowVerdict verdict = ReadLibraryRow(
+            lines, bytes,
+            [&](std::string_view(&f)[7], int32_t kind, int32_t source) {
+                KeepRecord(pool.AddCoded(kind, source, f), source);
+            },
+            [&](const CorLibPoint& p) { KeepPoint(p); });
+        if (verdict == RowVerdict::kPoint) return;
+        if (verdict == RowVerdict::kOutOfRange) outOfRange();
         if (!IsBlankLine(bytes)) unparsed_.Keep(bytes);
     };
-    while (lines.Next()) {
-        std::string_view raw = lines.Bytes();
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        take(raw);
-    }
+    while (lines.Next()) take(RowOf(lines));
     // A last line without a line end is read by the same rule.
     if (lines.TakeRest() && !lines.Blank()) take(lines.Bytes());
     if (lines.Failed()) {
@@ -296,6 +321,13 @@ bool CCorLib::Load() {
     m_LoadedShownPoints.clear();
     m_LoadedShownPoints.Reserve(m_ShownPoints.size() - shownBefore);
     for (size_t i = shownBefore; i < m_ShownPoints.size(); ++i) m_LoadedShownPoints.PushCopyOf(m_ShownPoints, i);
+    stamp_ = StampOf(lines.Content());
+    form_.utf8 = lines.Utf8();
+    form_.lineEnd = lines.FirstLineEnd().empty() ? "\r\n" : std::string(lines.FirstLineEnd());
+    loadedFrom_ = allBefore;
+    loadedCount_ = m_AllPoints.size() - allBefore;
+    filePoints_.clear();
+    changed_.clear();
     return true;
 }
 
@@ -412,38 +444,144 @@ bool CCorLib::ImportTextFile(const std::wstring& path, int32_t source) {
 
 bool CCorLib::AppendPoint(const CorLibPoint& point) {
     if (point.bDeleted || dataFolder_.empty()) return false;
-    return static_cast<bool>(AppendRecord(LibraryPath(), WideToMb(FormatCorLibLine(point))));
+    if (!stamp_.known) form_ = TextFormOf(LibraryPath());
+    const FileResult result =
+        AppendRecord(LibraryPath(), Encoded(FormatCorLibLine(point)), stamp_.known ? &stamp_ : nullptr, form_.lineEnd);
+    lastError_ = result ? std::wstring() : result.message;
+    return result.ok;
+}
+
+std::string CCorLib::Encoded(const std::wstring& text) const { return form_.Encode(text); }
+
+bool CCorLib::OnlyAdded() const {
+    for (size_t k = 0; k < FilePointCount(); ++k) {
+        const uint32_t at = FilePoint(k);
+        if (at == kGone || (at < m_AllPoints.size() && m_AllPoints.DeletedAt(at))) return false;
+    }
+    return std::find(changed_.begin(), changed_.end(), true) == changed_.end();
+}
+
+bool CCorLib::AppendAdded() {
+    std::vector<char> inFile(m_AllPoints.size(), 0);
+    for (size_t k = 0; k < FilePointCount(); ++k)
+        if (const uint32_t at = FilePoint(k); at < inFile.size()) inFile[at] = 1;
+    std::string lines;
+    for (size_t i = 0; i < m_AllPoints.size(); ++i)
+        if (!inFile[i] && !m_AllPoints.DeletedAt(i)) lines += Encoded(FormatCorLibLine(m_AllPoints[i]));
+    // One append: the file gains all of them or none.
+    const FileResult result = AppendRecord(LibraryPath(), lines, nullptr, form_.lineEnd);
+    lastError_ = result ? std::wstring() : result.message;
+    if (result) modified_ = false;
+    return result.ok;
 }
 
 bool CCorLib::SaveAll() {
     if (!modified_) return true;
-    // Written in blocks, never built whole; lines that were no point go back
-    // as they were read, byte for byte.
-    constexpr size_t kBlockChars = 128 * 1024;
-    SafeFileWriter writer;
-    FileResult result = writer.Begin(LibraryPath());
-    std::wstring text;
-    uint64_t written = 0;
-    auto flush = [&] {
-        const std::string bytes = WideToMb(text);
-        if (result) writer.Write(bytes);
-        written += bytes.size();
-        text.clear();
-    };
-    for (size_t i = 0; i < m_AllPoints.size(); ++i) {
-        if (m_AllPoints.DeletedAt(i)) continue;
-        text += FormatCorLibLine(m_AllPoints[i]);
-        if (text.size() >= kBlockChars) flush();
+    lastSaveChanged_ = false;
+    const std::wstring path = LibraryPath();
+    FileResult result = Rewrite(path);
+    if (!result) {
+        lastError_ = result.message;
+        lastSaveChanged_ = result.error == ERROR_FILE_INVALID;
+        return false;
     }
-    flush();
-    // A line kept by place is copied from the library being replaced; the
-    // rewrite is given up if that file no longer holds it.
-    if (result) result = unparsed_.WriteTo(writer, written);
-    if (result) result = writer.Commit();
-    if (!result) return false;
-    unparsed_.Rewritten(LibraryPath());
+    lastError_.clear();
     modified_ = false;
     return true;
+}
+
+FileResult CCorLib::Rewrite(const std::wstring& path) {
+    // Never over a file this library did not read: one made meanwhile is another's.
+    FileStamp stamp = stamp_;
+    if (!stamp.known) {
+        if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return ChangedSinceRead(path);
+        stamp.known = true;
+    }
+    if (!FileSizeAsStamped(path, stamp)) return ChangedSinceRead(path);
+    SafeFileWriter writer;
+    FileResult result = writer.Begin(path);
+    if (!result) return result;
+    LineRewrite out(writer, path);
+    std::vector<uint32_t> order;  // the points in the new file's order
+    std::vector<char> inFile(m_AllPoints.size(), 0);
+    if (stamp.exists) {
+        TextFileLines lines(kReadBlock);
+        if (!lines.Open(path)) {
+            result.ok = false;
+            result.error = ERROR_READ_FAULT;
+            result.message = path + L": " + lines.Error();
+            return result;
+        }
+        lines.KeepLongLinesInPlace();
+        size_t k = 0;
+        auto ignore = [](auto&&...) {};
+        auto copy = [&](std::string_view bytes) {
+            if (!lines.TooLong() && ReadLibraryRow(lines, bytes, ignore, ignore) == RowVerdict::kPoint) {
+                // The k-th point of the file: left out when deleted, written anew
+                // when changed; one this library does not know stays as it is.
+                const uint32_t at = k < FilePointCount() ? FilePoint(k) : kGone - 1;
+                ++k;
+                const bool known = at == kGone || (at < m_AllPoints.size() &&
+                                                   (m_AllPoints.DeletedAt(at) || (at < changed_.size() && changed_[at])));
+                if (known) out.Put(lines.Mark());  // the file's mark stays when its first row goes or changes
+                if (at == kGone) return;
+                if (at < m_AllPoints.size()) {
+                    inFile[at] = 1;
+                    if (m_AllPoints.DeletedAt(at)) return;
+                    order.push_back(at);
+                    if (at < changed_.size() && changed_[at]) {
+                        out.Put(Encoded(FormatCorLibLine(m_AllPoints[at])));
+                        return;
+                    }
+                }
+            }
+            result = out.Copy(lines);
+        };
+        while (result && lines.Next()) copy(RowOf(lines));
+        if (result && lines.TakeRest()) copy(lines.Bytes());
+        if (result && lines.Failed()) {
+            result.ok = false;
+            result.error = ERROR_READ_FAULT;
+            result.message = path + L": " + lines.Error();
+        }
+        if (result && !(lines.Content() == stamp.content)) result = ChangedSinceRead(path);
+        if (!result) return result;
+    }
+    // Points added here go at the end.
+    for (size_t i = 0; i < m_AllPoints.size(); ++i) {
+        if (inFile[i] || m_AllPoints.DeletedAt(i)) continue;
+        if (out.EndsInsideALine()) out.Put(form_.lineEnd);
+        out.Put(Encoded(FormatCorLibLine(m_AllPoints[i])));
+        order.push_back(static_cast<uint32_t>(i));
+    }
+    out.Flush();
+    writer.ReplaceOnlyIfSize(stamp.exists, stamp.content.Length());
+    result = writer.Commit();
+    if (!result) return result;
+    stamp_ = StampOf(writer.Written());
+    filePoints_ = std::move(order);
+    changed_.clear();
+    unparsed_.Moved(path, out.PlacedAt());
+    return result;
+}
+
+std::wstring CCorLib::SaveCopyBeside() {
+    std::wstring copy = dataFolder_ + L"\\CorLib-edited.dat";
+    for (int n = 2; GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
+        copy = dataFolder_ + L"\\CorLib-edited" + std::to_wstring(n) + L".dat";
+    SafeFileWriter writer;
+    FileResult result = writer.Begin(copy);
+    if (result) {
+        std::string out;
+        for (size_t i = 0; i < m_AllPoints.size(); ++i)
+            if (!m_AllPoints.DeletedAt(i)) out += Encoded(FormatCorLibLine(m_AllPoints[i]));
+        writer.Write(out);
+        unparsed_.WriteHeldTo(writer);
+        writer.ReplaceOnlyIfSize(false, 0);
+        result = writer.Commit();
+    }
+    if (!result) return {};
+    return copy;
 }
 
 void CCorLib::AddPoint(CorLibPoint point) {
@@ -467,6 +605,8 @@ bool CCorLib::KeepRecord(uint32_t record, int32_t source) {
 void CCorLib::ModifyPoint(const CorLibPoint& point) {
     if (point.nIndex >= 0 && static_cast<size_t>(point.nIndex) < m_AllPoints.size()) {
         m_AllPoints.Set(static_cast<size_t>(point.nIndex), point);
+        if (changed_.size() < m_AllPoints.size()) changed_.resize(m_AllPoints.size());
+        changed_[static_cast<size_t>(point.nIndex)] = true;
         modified_ = true;
     }
     for (size_t i = 0; i < m_ShownPoints.size(); ++i) {
@@ -532,7 +672,10 @@ bool CCorLib::GetShownPoint(int index, CorLibPoint& out) const {
 
 void CCorLib::RemoveAll() {
     UseNewPool();
-    unparsed_.Clear();
+    // Every point of the file goes at the next rewrite; its lines that are no
+    // point are not points, and stay.
+    filePoints_.assign(FilePointCount(), kGone);
+    changed_.clear();
     outOfRangeLines_ = 0;
     firstOutOfRangeLine_ = 0;
 }

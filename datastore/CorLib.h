@@ -8,6 +8,7 @@
 #include "datastore/CorLibPoint.h"
 #include "datastore/CorLibPoints.h"
 #include "datastore/FileLines.h"
+#include "platform/base/FileStamp.h"
 
 // A navigation and stakeout target.
 struct StakeTarget {
@@ -53,9 +54,24 @@ public:
     bool ImportTextFile(const std::wstring& path, int32_t source);
     int SkippedImportLines() const { return skippedImportLines_; }
     bool AppendPoint(const CorLibPoint& point);
-    // Rewrites the file safely, only when a point was really changed; lines the
-    // reader could not use are written back after the points.
+    // Rewrites the file safely, only when a point was really changed: every line
+    // keeps its place and its bytes, but for the lines of points changed (written
+    // anew there) or deleted (left out); points added go at the end. Refused, the
+    // file left as it is, when it is no longer what was read or written here
+    // (LastSaveFoundFileChanged), or when a file there was never read.
     bool SaveAll();
+    // Why the last write failed, naming the file ("" after a good one).
+    const std::wstring& LastError() const { return lastError_; }
+    bool LastSaveFoundFileChanged() const { return lastSaveChanged_; }
+    // Whether every change since the library was read only adds points (none
+    // changed or deleted): they can then go to the end of whatever the file holds.
+    bool OnlyAdded() const;
+    // Appends the points added since the library was read (OnlyAdded): the file
+    // keeps what another program wrote meanwhile, and gains them.
+    bool AppendAdded();
+    // The points held and the lines kept that are held, into a new file beside
+    // the library: "CorLib-edited.dat", numbered when taken. Its path, or "".
+    std::wstring SaveCopyBeside();
     void AddPoint(CorLibPoint point);
     void ModifyPoint(const CorLibPoint& point);
     bool PassesDisplayFilter(const CorLibPoint& point) const;
@@ -85,10 +101,28 @@ private:
     bool ShowsSource(int32_t source) const;
     bool ParseImportLine(const std::wstring& line, int32_t source, CorLibPoint& out) const;
     void UseNewPool();
+    FileResult Rewrite(const std::wstring& path);
 
     std::wstring dataFolder_;
     std::wstring configFolder_;
     KeptLines unparsed_;  // a line too long for any point by its place in the file
+    // The file as read or written here, and which points its point lines are:
+    // the k-th is m_AllPoints[filePoints_[k]] (kGone: a point removed), or, with
+    // no list, m_AllPoints[loadedFrom_ + k] for k below loadedCount_.
+    FileStamp stamp_;
+    TextForm form_;  // the file's encoding and line end, which what is written to it takes
+    std::string Encoded(const std::wstring& text) const;
+    static constexpr uint32_t kGone = UINT32_MAX;
+    size_t loadedFrom_ = 0, loadedCount_ = 0;
+    std::vector<uint32_t> filePoints_;
+    std::vector<bool> changed_;  // by index in m_AllPoints: written anew
+    std::wstring lastError_;
+    bool lastSaveChanged_ = false;
+    size_t FilePointCount() const { return filePoints_.empty() ? loadedCount_ : filePoints_.size(); }
+    uint32_t FilePoint(size_t k) const
+    {
+        return filePoints_.empty() ? static_cast<uint32_t>(loadedFrom_ + k) : filePoints_[k];
+    }
     int skippedImportLines_ = 0;
     size_t outOfRangeLines_ = 0;
     size_t firstOutOfRangeLine_ = 0;

@@ -15,6 +15,7 @@ struct CDataFileStore::PendingRead {
     std::function<void()> notify;  // under mutex
     bool ok = false;               // the worker's, read after the join
     std::atomic<int> percent{0};   // how much of the file the worker has read
+    std::atomic<bool> stop{false};  // the read is dropped: stop within a block
     std::thread worker;
 };
 
@@ -22,9 +23,16 @@ int CDataFileStore::LoadPercent() const { return pending_ ? pending_->percent.lo
 
 CDataFileStore::CDataFileStore(const RecordPar* recordSettings) : epochBuffer(recordSettings) {}
 
-CDataFileStore::~CDataFileStore()
+CDataFileStore::~CDataFileStore() { CancelLoad(); }
+
+void CDataFileStore::CancelLoad()
 {
-    if (pending_ && pending_->worker.joinable()) pending_->worker.join();
+    if (!pending_)
+        return;
+    std::unique_ptr<PendingRead> p = std::move(pending_);
+    p->stop = true;
+    if (p->worker.joinable())
+        p->worker.join();
 }
 
 bool CDataFileStore::StartLoad(const std::wstring& path, CGraph* display, std::function<void(bool ok)> installed,
@@ -38,8 +46,9 @@ bool CDataFileStore::StartLoad(const std::wstring& path, CGraph* display, std::f
     p->read.readPercent_ = &p->percent;
     p->worker = std::thread([p, path, display, gate = s_beforeBackgroundRead, prepare = std::move(prepare)] {
         if (gate) gate();
+        p->read.stopRead_ = &p->stop;
         p->ok = p->read.Load(path, display);
-        if (p->ok) {
+        if (p->ok && !p->stop) {
             if (prepare) prepare(p->read);
             for (CFeature* f : p->read.features_) f->labels.reserve(f->vertices.size());
         }
@@ -80,7 +89,10 @@ bool CDataFileStore::FinishLoad()
     // Taken out first: what `installed` calls sees a store with nothing pending.
     std::unique_ptr<PendingRead> p = std::move(pending_);
     p->worker.join();
-    if (p->ok) Install(p->read);
+    if (p->ok)
+        Install(p->read);
+    else
+        lastReadError_ = p->read.lastReadError_;
     if (p->installed) p->installed(p->ok);
     return p->ok;
 }
@@ -94,5 +106,10 @@ void CDataFileStore::Install(CDataFileStore& read)
     features_ = std::move(read.features_);
     unparsed_ = std::move(read.unparsed_);
     nothingReadable_ = read.nothingReadable_;
+    stamp_ = read.stamp_;
+    form_ = read.form_;
+    deleted_.clear();
+    readFailure_.clear();
+    lastReadError_.clear();
     current_ = nullptr;
 }

@@ -8,11 +8,7 @@
 #include "platform/base/SafeWrite.h"
 #include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
-
-namespace {
-// Shorter lines cannot hold a record (the line end counts).
-constexpr size_t kShortestRecordLine = 10;
-}  // namespace
+#include "platform/base/TextRows.h"
 
 CFeature* CDataFileStore::GetFeature(int index) const {
     Settle();
@@ -20,9 +16,37 @@ CFeature* CDataFileStore::GetFeature(int index) const {
     return features_[static_cast<size_t>(index)];
 }
 
+void CDataFileStore::SetFilePath(const std::wstring& path) {
+    // A read going on brings its own path and stamp.
+    if (pending_ || (path == filePath_ && stamp_.known && readFailure_.empty())) {
+        filePath_ = path;
+        return;
+    }
+    // Another file holds none of the features' lines: a rewrite writes them all.
+    if (path != filePath_) {
+        for (CFeature* f : features_) {
+            f->rewrite = true;
+            f->fileAttributes.reset();
+        }
+        deleted_.clear();
+    }
+    filePath_ = path;
+    readFailure_.clear();
+    stamp_ = path.empty() ? FileStamp{} : StampFileNow(path);
+    form_ = path.empty() ? TextForm{} : TextFormOf(path);
+}
+
+void CDataFileStore::RefuseWrites(const std::wstring& path, const std::wstring& reason) {
+    Settle();
+    filePath_ = path;
+    readFailure_ = reason.empty() ? L"not read" : reason;
+    stamp_ = FileStamp{};
+}
+
 void CDataFileStore::RemoveAllFeatures() {
     Settle();
     features_.Clear();
+    deleted_.clear();
     unparsed_.Clear();
     nothingReadable_ = false;
     epochBuffer.Clear();
@@ -36,6 +60,8 @@ bool CDataFileStore::CreateFeature(const FeatureAttributes& attributes, CGraph* 
     FeatureAttributes copy = attributes;
     current_ = features_.Append(std::move(copy), highest + 1);
     current_->display = display;
+    // Made here: its lines, once appended, are written anew in their places.
+    current_->rewrite = true;
     return true;
 }
 
@@ -44,29 +70,58 @@ CFeature* CDataFileStore::FindFeatureById(int32_t id) const {
     return features_.FindById(id);
 }
 
+void CDataFileStore::NoteChange(CFeature* feature) {
+    Settle();
+    if (!feature) return;
+    if (!feature->fileAttributes) feature->fileAttributes = std::make_shared<const FeatureAttributes>(feature->attributes);
+    feature->rewrite = true;
+}
+
 bool CDataFileStore::DeleteFeature(CFeature* feature) {
     Settle();
     const bool isCurrent = current_ == feature;
+    const std::shared_ptr<const FeatureAttributes> onFile =
+        feature && feature->fileAttributes ? feature->fileAttributes
+        : feature                          ? std::make_shared<const FeatureAttributes>(feature->attributes)
+                                           : nullptr;
     if (!features_.Remove(feature)) return false;
+    deleted_.push_back(onFile);
     if (isCurrent) current_ = nullptr;
     return true;
 }
 
 bool CDataFileStore::SetFeatureId(CFeature* feature, int32_t id) {
     Settle();
+    if (feature && feature->attributes.id != id && FindFeatureById(feature->attributes.id) == feature) NoteChange(feature);
     return features_.SetId(feature, id);
 }
 
-bool CDataFileStore::AppendTo(const std::wstring& path, const std::wstring& text) {
+std::string CDataFileStore::Encoded(const std::wstring& text) const { return form_.Encode(text); }
+
+bool CDataFileStore::AppendTo(const std::wstring& path, const std::string& bytes, FileStamp* stamp) {
     Settle();
-    FileResult result = AppendRecord(path, WideToMb(text));
+    FileResult result = AppendRecord(path, bytes, stamp, stamp ? std::string_view(form_.lineEnd) : std::string_view("\r\n"));
     if (!result) lastWriteError_ = result.message;
     if (!result.warning.empty()) lastWriteWarning_ = result.warning;
     return result.ok;
 }
 
-bool CDataFileStore::AppendText(const std::wstring& text) { return AppendTo(filePath_, text); }
-bool CDataFileStore::AppendTextToBackup(const std::wstring& text) { return AppendTo(backupPath_, text); }
+bool CDataFileStore::AppendText(const std::wstring& text) {
+    Settle();
+    // What this store holds is not that file's content: a record there would
+    // stand beside lines nobody read, and the library would copy a point of no file.
+    if (!readFailure_.empty()) {
+        lastWriteError_ = filePath_ + L": " + readFailure_ + L"; nothing is written to it";
+        return false;
+    }
+    if (filePath_.empty()) {
+        lastWriteError_ = L"no data file is open";
+        return false;
+    }
+    return AppendTo(filePath_, Encoded(text), &stamp_);
+}
+
+bool CDataFileStore::AppendTextToBackup(const std::wstring& text) { return AppendTo(backupPath_, WideToMb(text), nullptr); }
 
 bool CDataFileStore::IsFilterOn(const ElementFilterPar& f) {
     return f.bByType || f.bByRecordStatus || f.bByRecentNum || f.bByName || f.bByRemark;
@@ -140,7 +195,12 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     // for any record is kept by its place, not held. The store changes only
     // once the whole file was read.
     TextFileLines lines;
-    if (!lines.Open(path)) return false;
+    lines.StopWhen(stopRead_);
+    if (stopRead_ && s_onBackgroundBlock) lines.OnEachBlock([this, hook = s_onBackgroundBlock] { hook(*this); });
+    if (!lines.Open(path)) {
+        lastReadError_ = lines.Error();
+        return false;
+    }
     lines.KeepLongLinesInPlace();
 
     FeatureList features;
@@ -154,20 +214,21 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
         unparsed.Keep(bytes);
         anyText = true;
     };
-    auto take = [&](size_t rawLength, std::wstring_view line, std::string_view bytes) {
+    auto take = [&] {
         if (lines.TooLong()) {
             unparsed.KeepPlace(path, lines.Place());
             anyText = anyText || !lines.Blank();
             return;
         }
-        if (rawLength <= kShortestRecordLine || !ParseSogLine(line, data) || data.record.gpsWeek < 1486) {
-            if (!Trimmed(line).empty()) keep(bytes);
+        const std::string_view bytes = SogRowBytes(lines);
+        if (!ReadSogRow(lines, data)) {
+            if (!lines.Blank()) keep(bytes);
             return;
         }
         if (!reserved) {
             // Lines of a file are mostly alike: the first tells about how
             // many features the file can hold (a point per line at most).
-            features.Reserve(static_cast<size_t>(lines.FileSize() / std::max<size_t>(rawLength * 3 / 4, 1)) + 1);
+            features.Reserve(static_cast<size_t>(lines.FileSize() / std::max<size_t>(lines.Bytes().size() * 3 / 4, 1)) + 1);
             reserved = true;
         }
         bool created = false;
@@ -213,25 +274,23 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     while (lines.Next()) {
         if (readPercent_ && ++counted % 4096 == 0 && lines.FileSize() > 0)
             readPercent_->store(static_cast<int>(lines.Offset() * 100 / lines.FileSize()));
-        const std::wstring_view raw = lines.Text();
-        std::string_view bytes = lines.Bytes();
-        if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
-        // A CR inside the line would cut what follows it off: the line is kept whole, as no record.
-        if (bytes.find('\r') != std::string_view::npos) {
-            keep(bytes);
-            continue;
-        }
-        const std::wstring_view line = CutAtLineEnd(raw);
-        // A CR ending the line counts toward its length; the bytes kept are the line's own.
-        take(raw.size(), line, CutBytesAtLineEnd(lines.Bytes()));
+        take();
     }
     // A last line without a line end is read by the same rule: only a whole
     // record counts, so a torn one stays unparsed, also after a rewrite.
-    if (lines.TakeRest() && (lines.TooLong() || !Trimmed(lines.Text()).empty())) take(lines.Text().size(), lines.Text(), lines.Bytes());
-    if (lines.Failed()) return false;
+    if (lines.TakeRest()) take();
+    if (lines.Failed()) {
+        lastReadError_ = lines.Error();
+        return false;
+    }
 
-    filePath_ = path;
     RemoveAllFeatures();
+    filePath_ = path;
+    readFailure_.clear();
+    lastReadError_.clear();
+    stamp_ = StampOf(lines.Content());
+    form_.utf8 = lines.Utf8();
+    form_.lineEnd = lines.FirstLineEnd().empty() ? "\r\n" : std::string(lines.FirstLineEnd());
     for (CFeature* f : features) f->vertices.shrink_to_fit();
     features.TrimReserve();
     features_ = std::move(features);
@@ -290,41 +349,10 @@ bool CDataFileStore::AppendCurrentFeature(bool append) {
         const std::wstring line = FormatSogLine(f.attributes, pointIndex, average);
         TakeWhatTheLineHolds(f, line);
         ok = AppendText(line);
+        // Held but not in the file: the next rewrite writes it.
+        if (!ok) f.rewrite = true;
     }
     if (ok && !backupFailure.empty() && lastWriteWarning_.empty()) lastWriteWarning_ = backupFailure;
     epochBuffer.Clear();
     return ok;
-}
-
-bool CDataFileStore::Save() {
-    Settle();
-    // Written in blocks through the safe rewrite, never built whole: a large
-    // file would otherwise be held as wide text and again as bytes.
-    constexpr size_t kBlockChars = 128 * 1024;
-    SafeFileWriter writer;
-    FileResult result = writer.Begin(filePath_);
-    std::wstring text;
-    uint64_t written = 0;
-    auto flush = [&] {
-        const std::string bytes = WideToMb(text);
-        if (result) writer.Write(bytes);
-        written += bytes.size();
-        text.clear();
-    };
-    for (const CFeature* f : features_) {
-        for (const auto& v : f->vertices) {
-            text += FormatSogLine(f->attributes, PointIndexOf(v), v);
-            if (text.size() >= kBlockChars) flush();
-        }
-    }
-    flush();
-    // Lines that gave no vertex go back as they were read; one kept by place
-    // is copied from the file being replaced, and the rewrite is given up if
-    // that file no longer holds it.
-    if (result) result = unparsed_.WriteTo(writer, written);
-    if (result) result = writer.Commit();
-    if (result) unparsed_.Rewritten(filePath_);
-    if (!result) lastWriteError_ = result.message;
-    lastWriteWarning_ = result.warning;
-    return result.ok;
 }

@@ -13,6 +13,7 @@
 #include "datastore/FileLines.h"
 #include "datastore/FeatureList.h"
 #include "datastore/PropertyTemplate.h"
+#include "platform/base/FileStamp.h"
 #include "geodesy/CoordSysParams.h"
 #include "shell/settings/ParameterSet.h"
 
@@ -30,7 +31,9 @@ public:
     CDataFileStore(const CDataFileStore&) = delete;
     CDataFileStore& operator=(const CDataFileStore&) = delete;
 
-    void SetFilePath(const std::wstring& path) { filePath_ = path; }
+    // The store takes the file as it stands now (its stamp): what it appends and
+    // rewrites goes there, and a rewrite copies what it does not hold.
+    void SetFilePath(const std::wstring& path);
     void SetBackupPath(const std::wstring& path) { backupPath_ = path; }
     const std::wstring& FilePath() const { return filePath_; }
     const std::wstring& BackupPath() const { return backupPath_; }
@@ -65,6 +68,9 @@ public:
     // so ids never repeat after a deletion or in a file with gaps.
     bool CreateFeature(const FeatureAttributes& attributes, CGraph* display);
     CFeature* FindFeatureById(int32_t id) const;
+    // Before a screen changes a feature's attributes or vertices: its lines are
+    // written anew by the next Save, in the places of those it has in the file.
+    void NoteChange(CFeature* feature);
     bool DeleteFeature(CFeature* feature);
     // Gives a feature of this store another id. Ids change only here, so the
     // store's index of them stays true; false for a feature not in the store.
@@ -107,10 +113,35 @@ public:
     // Waits for a pending read and takes its result in; true when none was
     // pending or it succeeded.
     bool FinishLoad();
-    // Test hook: runs on the worker of every StartLoad before it reads.
+    // Stops a pending read within a block and drops it: nothing of it is taken
+    // in and `installed` is not run. For leaving the program.
+    void CancelLoad();
+    // Set on the store a worker reads into once its read is to stop: what
+    // readies the records (their grid) gives up too.
+    bool StopRequested() const { return stopRead_ && stopRead_->load(std::memory_order_relaxed); }
+    // Why the last read failed (the system's words), "" after a good one.
+    const std::wstring& LastReadError() const { return lastReadError_; }
+    // The data file named could not be read: the store keeps the path to name
+    // it, and writes nothing to it (neither a record nor a rewrite), since what
+    // it holds is not that file's content.
+    void RefuseWrites(const std::wstring& path, const std::wstring& reason);
+    bool WritesRefused() const { return !readFailure_.empty(); }
+    // Test hooks: run on the worker of every StartLoad before it reads, and
+    // after each block it read (with the store it reads into).
     static inline std::function<void()> s_beforeBackgroundRead;
+    static inline std::function<void(const CDataFileStore& read)> s_onBackgroundBlock;
     bool AppendCurrentFeature(bool append);
+    // Rewrites the data file: every line keeps its place and its bytes, but for
+    // the lines of features changed or deleted here, written anew in their places
+    // (or left out); vertices not in the file go at its end. Refused, the file
+    // left as it is, when it is no longer what this store read or wrote
+    // (LastSaveFoundFileChanged).
     bool Save();
+    bool LastSaveFoundFileChanged() const { return lastSaveChanged_; }
+    // What this store holds (its records, and the kept lines it holds), into a
+    // new file beside the data file: "<name>-edited.sog", numbered when taken.
+    // Its path, or "" when it could not be written (LastWriteError says why).
+    std::wstring SaveCopyBeside();
     // Lines of the record file that gave no vertex; kept and written back so
     // that a rewrite never loses what the surveyor stored.
     std::vector<std::wstring> UnparsedLines() const;
@@ -147,7 +178,9 @@ private:
         if (pending_) const_cast<CDataFileStore*>(this)->FinishLoad();
     }
     void Install(CDataFileStore& read);
-    bool AppendTo(const std::wstring& path, const std::wstring& text);
+    bool AppendTo(const std::wstring& path, const std::string& bytes, FileStamp* stamp);
+    std::string Encoded(const std::wstring& text) const;
+    FileResult Rewrite();
 
     std::wstring filePath_;
     std::wstring backupPath_;
@@ -163,4 +196,14 @@ private:
     std::unique_ptr<PendingRead> pending_;
     // Where a read on a worker says how far it is (the pending read's).
     std::atomic<int>* readPercent_ = nullptr;
+    // The file as read and appended to here, so that a rewrite never goes over
+    // what another program wrote since.
+    FileStamp stamp_;
+    TextForm form_;  // the file's encoding and line end, which what is written to it takes
+    bool lastSaveChanged_ = false;
+    std::wstring readFailure_;
+    std::wstring lastReadError_;
+    const std::atomic<bool>* stopRead_ = nullptr;
+    // Features deleted since the file was read: their lines go at the next rewrite.
+    std::vector<std::shared_ptr<const FeatureAttributes>> deleted_;
 };

@@ -2,6 +2,7 @@
 // attributes and vertices, and the buffer of epochs averaged into one vertex.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,11 @@ public:
     VertexList vertices;  // in measuring order; each keeps its point index
     int32_t labelsValid = 1;
     std::vector<VertexLabel> labels;       // screen places of the vertices, rebuilt by Draw
+    // The data file's rewrite writes this feature's lines anew (it was changed,
+    // or made here), in the places of the lines it has in the file.
+    bool rewrite = false;
+    // What its lines in the file carry, once the feature was changed since.
+    std::shared_ptr<const FeatureAttributes> fileAttributes;
 
     // Drawing through the display (defined with the map, in mapview/engine/FeatureDraw.cpp);
     // nothing without a display. Draw is the shape and then the labels; a picture of many

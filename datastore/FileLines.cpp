@@ -5,6 +5,7 @@
 
 #include "platform/base/LargePages.h"
 #include "platform/base/Text.h"
+#include "platform/base/TextRows.h"
 
 namespace {
 constexpr size_t kTailBlock = 64 * 1024;
@@ -21,8 +22,15 @@ void LineChecksum::Add(std::string_view bytes) {
     value_ = h;
 }
 
+namespace {
+std::wstring SystemError(DWORD error) { return ErrorText(error); }
+}  // namespace
+
 bool TextFileLines::Open(std::wstring_view devicePath) {
-    if (!file_.Open(devicePath, CFile::modeRead | CFile::shareDenyNone)) return false;
+    if (!file_.Open(devicePath, CFile::modeRead | CFile::shareDenyNone)) {
+        error_ = SystemError(GetLastError());
+        return false;
+    }
     fileSize_ = file_.GetLength();
     // Where the last LF lies decides how every line is cut, so find it first,
     // reading back from the end (a file of CR lines is read back to its start).
@@ -31,11 +39,19 @@ bool TextFileLines::Open(std::wstring_view devicePath) {
         const uint64_t from = end > kTailBlock ? end - kTailBlock : 0;
         tail.resize(static_cast<size_t>(end - from));
         SetLastError(ERROR_SUCCESS);
-        if (file_.Seek(static_cast<int64_t>(from), CFile::begin) != static_cast<int64_t>(from)) return false;
-        if (file_.Read(tail.data(), static_cast<UINT>(tail.size())) != tail.size()) return false;
+        if (file_.Seek(static_cast<int64_t>(from), CFile::begin) != static_cast<int64_t>(from) ||
+            file_.Read(tail.data(), static_cast<UINT>(tail.size())) != tail.size()) {
+            error_ = SystemError(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT);
+            return false;
+        }
         if (const void* lf = memrchr(tail.data(), '\n', tail.size()))
             lastLf_ = from + static_cast<uint64_t>(static_cast<const char*>(lf) - tail.data()) + 1;
         end = from;
+    }
+    if (fileSize_ >= 3) {
+        char mark[3] = {};
+        file_.SeekToBegin();
+        utf8_ = file_.Read(mark, 3) == 3 && std::string_view(mark, 3) == kUtf8ByteOrderMark;
     }
     file_.SeekToBegin();
     // A small file is read in one block of its own size: a block bigger than
@@ -49,6 +65,11 @@ bool TextFileLines::Open(std::wstring_view devicePath) {
 
 bool TextFileLines::Fill() {
     if (ended_ || failed_) return false;
+    if (stop_ && stop_->load(std::memory_order_relaxed)) {
+        stopped_ = failed_ = true;
+        error_ = L"stopped";
+        return false;
+    }
     if (start_ > 0) {
         buffer_.erase(0, start_);
         bufferAt_ += start_;
@@ -62,9 +83,17 @@ bool TextFileLines::Fill() {
     if (n == 0) {
         ended_ = true;
         failed_ = GetLastError() != ERROR_SUCCESS;
+        if (failed_) error_ = SystemError(GetLastError());
         return false;
     }
+    content_.Add(std::string_view(buffer_.data() + have, n));
+    if (onBlock_) onBlock_();
     return true;
+}
+
+std::string_view TextFileLines::Mark() const {
+    return utf8_ && lineAt_ == 0 && !placed_ && bytes_.substr(0, 3) == kUtf8ByteOrderMark ? bytes_.substr(0, 3)
+                                                                                       : std::string_view();
 }
 
 std::wstring_view TextFileLines::Text() const {
@@ -74,11 +103,12 @@ std::wstring_view TextFileLines::Text() const {
         text_.clear();
         return text_;
     }
-    text_.resize(bytes_.size());
-    for (size_t i = 0; i < bytes_.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes_[i]);
+    const std::string_view bytes = BytesAfterMark();
+    text_.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x80) {
-            text_ = MbToWide(bytes_);
+            text_ = utf8_ ? Utf8ToWide(bytes) : MbToWide(bytes);
             return text_;
         }
         text_[i] = static_cast<wchar_t>(c);
@@ -117,6 +147,7 @@ void TextFileLines::EndPlace(bool dropCr) {
         checksum_.Add(std::string_view(&c, 1));
     }
     place_.checksum = checksum_.Value();
+    terminator_ = heldBack_ == '\r' && dropCr ? "\r\n" : "";
     heldBack_ = -1;
     placing_ = false;
     placed_ = true;
@@ -141,11 +172,17 @@ bool TextFileLines::Next() {
                 Drop(length);
                 ++start_;
                 EndPlace(end == '\n');
+                if (terminator_.empty()) terminator_ = end == '\n' ? "\n" : "\r";
+                if (firstLineEnd_.empty()) firstLineEnd_ = terminator_;
                 return true;
             }
             bytes_ = std::string_view(rest, length);
+            if (firstLineEnd_.empty())
+                firstLineEnd_ = end == '\r' ? "\r" : length > 0 && rest[length - 1] == '\r' ? "\r\n" : "\n";
+            lineAt_ = bufferAt_ + start_;
             start_ += length + 1;
             converted_ = false;
+            terminator_ = end == '\n' ? "\n" : "\r";
             return true;
         }
         searched = size;
@@ -169,6 +206,8 @@ bool TextFileLines::TakeRest() {
         return true;
     }
     if (start_ >= buffer_.size()) return false;
+    terminator_ = "";
+    lineAt_ = bufferAt_ + start_;
     bytes_ = std::string_view(buffer_.data() + start_, buffer_.size() - start_);
     start_ = buffer_.size();
     converted_ = false;
@@ -222,9 +261,9 @@ FileResult CopyFailure(std::wstring_view file, const LinePlace& place, const cha
     return r;
 }
 
-// Copies a line kept by place from its file into `writer`, in blocks, checking
-// that the file still holds it.
-FileResult CopyPlaced(SafeFileWriter& writer, std::wstring_view file, const LinePlace& place, std::string& block) {
+}  // namespace
+
+FileResult CopyPlacedLine(SafeFileWriter& writer, std::wstring_view file, const LinePlace& place, std::string& block) {
     CFile from;
     if (!from.Open(file, CFile::modeRead | CFile::shareDenyNone))
         return CopyFailure(file, place, "the file read is gone");
@@ -244,7 +283,19 @@ FileResult CopyPlaced(SafeFileWriter& writer, std::wstring_view file, const Line
     return {};
 }
 
-}  // namespace
+void KeptLines::WriteHeldTo(SafeFileWriter& writer) const {
+    size_t begin = 0;
+    auto placed = placed_.begin();
+    for (size_t i = 0; i < ends_.size(); ++i) {
+        if (placed != placed_.end() && placed->line == i) {
+            ++placed;
+        } else {
+            writer.Write(std::string_view(bytes_).substr(begin, ends_[i] - begin));
+            writer.Write("\r\n");
+        }
+        begin = ends_[i];
+    }
+}
 
 FileResult KeptLines::WriteTo(SafeFileWriter& writer, uint64_t writtenBefore) {
     movedTo_.clear();
@@ -255,7 +306,7 @@ FileResult KeptLines::WriteTo(SafeFileWriter& writer, uint64_t writtenBefore) {
     for (size_t i = 0; i < ends_.size(); ++i) {
         if (placed != placed_.end() && placed->line == i) {
             movedTo_.push_back(at);
-            FileResult copied = CopyPlaced(writer, placed->file, placed->place, block);
+            FileResult copied = CopyPlacedLine(writer, placed->file, placed->place, block);
             if (!copied) return copied;
             at += placed->place.length;
             ++placed;
@@ -268,6 +319,14 @@ FileResult KeptLines::WriteTo(SafeFileWriter& writer, uint64_t writtenBefore) {
         begin = ends_[i];
     }
     return {};
+}
+
+void KeptLines::Moved(std::wstring_view file, const std::vector<uint64_t>& offsets) {
+    for (size_t i = 0; i < placed_.size() && i < offsets.size(); ++i) {
+        placed_[i].file = file;
+        placed_[i].place.offset = offsets[i];
+    }
+    movedTo_.clear();
 }
 
 void KeptLines::Rewritten(std::wstring_view file) {
@@ -306,4 +365,53 @@ std::vector<std::wstring> KeptLines::AsText() const {
     std::vector<std::wstring> out;
     for (const std::string& line : AsBytes()) out.push_back(MbToWide(line));
     return out;
+}
+
+std::string TextForm::Encode(std::wstring_view line) const {
+    std::string bytes = utf8 ? WideToUtf8(line) : WideToMb(line);
+    if (lineEnd != "\r\n" && bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0)
+        bytes.replace(bytes.size() - 2, 2, lineEnd);
+    return bytes;
+}
+
+TextForm TextFormOf(std::wstring_view devicePath) {
+    TextForm form;
+    TextFileLines lines(64 * 1024);
+    if (!lines.Open(devicePath)) return form;
+    form.utf8 = lines.Utf8();
+    lines.KeepLongLinesInPlace();
+    if (lines.Next()) form.lineEnd = std::string(lines.FirstLineEnd());
+    return form;
+}
+
+namespace {
+constexpr size_t kRewriteBlock = 1 << 20;
+}  // namespace
+
+void LineRewrite::Put(std::string_view bytes) {
+    if (bytes.empty()) return;
+    out_.append(bytes);
+    endsInsideALine_ = bytes.back() != '\n' && bytes.back() != '\r';
+    if (out_.size() >= kRewriteBlock) Flush();
+}
+
+void LineRewrite::Flush() {
+    writer_.Write(out_);
+    written_ += out_.size();
+    out_.clear();
+}
+
+FileResult LineRewrite::Copy(const TextFileLines& lines) {
+    if (lines.TooLong()) {
+        Flush();
+        placedAt_.push_back(written_);
+        const FileResult copied = CopyPlacedLine(writer_, file_, lines.Place(), block_);
+        if (!copied) return copied;
+        written_ += lines.Place().length;
+        endsInsideALine_ = true;
+    } else {
+        Put(lines.Bytes());
+    }
+    Put(lines.Terminator());
+    return {};
 }

@@ -9,11 +9,14 @@
 // line at all: it comes as its place in the file, and reading costs one block
 // and one longest held line whatever the file holds.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/base/ContentHash.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/SafeWrite.h"
 
@@ -46,8 +49,13 @@ public:
     TextFileLines(const TextFileLines&) = delete;
     TextFileLines& operator=(const TextFileLines&) = delete;
 
-    // False when the file cannot be opened or read.
+    // False when the file cannot be opened or read (Error() then says why).
     bool Open(std::wstring_view devicePath);
+    // Reading gives up, as failed, once *stop is set (checked block by block).
+    void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
+    // Runs after each block read (a test's look into a read under way).
+    void OnEachBlock(std::function<void()> action) { onBlock_ = std::move(action); }
+    bool Stopped() const { return stopped_; }
     // From now on a line longer than maxTextBytes is not held: TooLong() says
     // so, Bytes() is empty and Place() says where the line lies in the file
     // (without the CR that ends it before its LF), for its bytes to be copied
@@ -59,8 +67,24 @@ public:
     // After Next() returned false: what followed the last terminator, if anything.
     bool TakeRest();
     bool Failed() const { return failed_; }
+    // Why opening or reading failed (the system's words).
+    const std::wstring& Error() const { return error_; }
+    // Every byte read so far, in order: once the end was reached, the whole file.
+    const ContentHash& Content() const { return content_; }
+    // What ended the line last given: "\n", "\r\n" for a placed line whose CR
+    // before the LF is not in its place, "\r" for a line after the file's last
+    // LF, "" for the rest without any. A held line keeps a CR before its LF.
+    std::string_view Terminator() const { return terminator_; }
+    // How the file ends its lines, from the first line end read ("" before one).
+    std::string_view FirstLineEnd() const { return firstLineEnd_; }
 
     std::string_view Bytes() const { return bytes_; }
+    // A UTF-8 byte-order mark at the file's start makes it UTF-8 (else GBK). The
+    // first line's Bytes() hold the mark; Mark() gives it for that line alone,
+    // BytesAfterMark() the line without it, and Text() never holds it.
+    bool Utf8() const { return utf8_; }
+    std::string_view Mark() const;
+    std::string_view BytesAfterMark() const { return bytes_.substr(Mark().size()); }
     // The wide text of the line, converted when first asked for; a CR before
     // its LF is part of it. Empty for a line too long to be converted (TooLong()).
     std::wstring_view Text() const;
@@ -91,6 +115,15 @@ private:
     bool ended_ = false;
     bool failed_ = false;
     bool inPlace_ = false;
+    bool utf8_ = false;
+    uint64_t lineAt_ = 0;     // where the line given begins in the file
+    const std::atomic<bool>* stop_ = nullptr;
+    std::function<void()> onBlock_;
+    bool stopped_ = false;
+    std::wstring error_;
+    ContentHash content_;
+    std::string_view terminator_;
+    std::string_view firstLineEnd_;
     // The line being read is not held: placing_ while it is read, placed_ once
     // it came whole (place_, its checksum so far in checksum_, its last byte
     // held back in case it is the CR before the LF).
@@ -138,6 +171,13 @@ public:
     // After the rewrite WriteTo wrote into was committed as `file`: the lines
     // kept by place lie there now.
     void Rewritten(std::wstring_view file);
+    // After a rewrite that copied the lines kept by place, in their order, to
+    // these offsets of `file`.
+    void Moved(std::wstring_view file, const std::vector<uint64_t>& offsets);
+    size_t PlacedCount() const { return placed_.size(); }
+
+    // The lines held (not those kept by place), each with CRLF.
+    void WriteHeldTo(SafeFileWriter& writer) const;
 
     // Each line's bytes (a line kept by place read back from its file, so only
     // for a caller that means to hold it) and as text.
@@ -154,4 +194,46 @@ private:
     std::vector<size_t> ends_;  // a placed line ends where the line before it does
     std::vector<Placed> placed_;
     std::vector<uint64_t> movedTo_;  // their offsets in the file WriteTo wrote
+};
+
+// Copies a line kept by place from its file into `writer`, in blocks of `block`,
+// checking that the file still holds it there; if not, the result says why.
+FileResult CopyPlacedLine(SafeFileWriter& writer, std::wstring_view file, const LinePlace& place, std::string& block);
+
+// How a text file of records writes its lines: its encoding (UTF-8 after a
+// byte-order mark, else GBK) and its line end, as the file read has them, so
+// that lines it gains read as its own do.
+struct TextForm {
+    bool utf8 = false;
+    std::string lineEnd = "\r\n";
+    // A line the writer ends with CR LF, in this form.
+    std::string Encode(std::wstring_view line) const;
+};
+// The form of the file at a path as it stands (the writer's own for a file
+// that is not there or has no line end yet).
+TextForm TextFormOf(std::wstring_view devicePath);
+
+// The rewrite of a file read line by line (TextFileLines): what is put goes out
+// in blocks, and a line is copied as the file held it, a line kept by place from
+// the file read. Where those lines land is noted, for KeptLines::Moved.
+class LineRewrite {
+public:
+    LineRewrite(SafeFileWriter& writer, std::wstring file) : writer_(writer), file_(std::move(file)) {}
+    void Put(std::string_view bytes);
+    // The line `lines` gave last, with what ended it; fails (saying why) when a
+    // line kept by place is no longer in the file read.
+    FileResult Copy(const TextFileLines& lines);
+    void Flush();
+    // The bytes put last end no line: what follows must end it first.
+    bool EndsInsideALine() const { return endsInsideALine_; }
+    const std::vector<uint64_t>& PlacedAt() const { return placedAt_; }
+
+private:
+    SafeFileWriter& writer_;
+    std::wstring file_;
+    std::string out_;
+    std::string block_;
+    uint64_t written_ = 0;
+    bool endsInsideALine_ = false;
+    std::vector<uint64_t> placedAt_;
 };

@@ -16,7 +16,6 @@ constexpr UINT kStrOpenProjectFailed = 581;
 constexpr UINT kStrError = 180;
 constexpr UINT kStrProjectInUse = 620;
 constexpr UINT kStrOpenDataFile = 519;
-constexpr UINT kStrFailed = 202;
 constexpr UINT kStrLogNotWritten = 8453;
 constexpr UINT kStrCoordSysNotRead = 8400;
 
@@ -234,8 +233,8 @@ bool CProject::Open(const std::wstring& givenPath) {
         // on into the previous project's file.
         if (!host_->OpenDataFile(info.strDataFileName)) {
             MessageBoxW(0,
-                        FormatW(L"%s%s%s!", LoadStringOr(kStrOpenDataFile, L"Open Data File").c_str(),
-                                info.strDataFileName.c_str(), LoadStringOr(kStrFailed, L"Failed").c_str()),
+                        FileActionFailedText(LoadStringOr(kStrOpenDataFile, L"Open Data File"), info.strDataFileName,
+                                             host_->DataFileReadError()),
                         LoadStringOr(kStrError, L"Error"), MB_OK | MB_ICONERROR);
             Restore(previous);
             if (!previous.strFolder.empty()) host_->InstallCoordSys(previous.coordSysFile.Copy());
@@ -306,17 +305,31 @@ bool CProject::SaveInfo(const std::wstring& path) {
 bool CProject::LoadInfo(const std::wstring& path) {
     CParamFile file;
     if (!file.Load(path)) return false;
+    // Read as the file stands: a last row another program left without a line
+    // end is its value too, unless it may be a row cut short: the project's own
+    // name never counts so, its data file's only when that file is there.
+    auto read = [&file](const std::wstring& key, std::wstring& out) {
+        if (file.ReadString(key, out)) return true;
+        const std::optional<std::wstring> unended = file.LookupUnended(key);
+        if (unended) out = *unended;
+        return unended.has_value();
+    };
     file.ReadString(kKeyFullPath, info.strFullPathName);
     std::wstring created;
     createdText_.clear();
-    if (file.ReadString(kKeyCreated, created)) {
+    if (read(kKeyCreated, created)) {
         ParseCreationTime(created, info);
         createdText_ = created;
         createdRead_ = info;
     }
-    file.ReadString(kKeyOperate, info.strOperate);
-    file.ReadString(kKeyRemark, info.strRemark);
-    file.ReadString(kKeyDataFile, info.strDataFileName);
+    read(kKeyOperate, info.strOperate);
+    read(kKeyRemark, info.strRemark);
+    if (!file.ReadString(kKeyDataFile, info.strDataFileName)) {
+        const std::optional<std::wstring> named = file.LookupUnended(kKeyDataFile);
+        const std::wstring dataFolder = DeviceParent(NormalizeDevicePath(path)) + L"\\Data\\";
+        if (named && !Trimmed(*named).empty() && GetFileAttributesW(dataFolder + Trimmed(*named)) != INVALID_FILE_ATTRIBUTES)
+            info.strDataFileName = *named;
+    }
     Trim(info.strFullPathName);
     return !info.strFullPathName.empty();
 }

@@ -28,6 +28,8 @@ public:
     // Creates or opens the named data file of the project's Data folder.
     virtual bool NewDataFile(const std::wstring& name) = 0;
     virtual bool OpenDataFile(const std::wstring& name) = 0;
+    // Why the data file last opened could not be read ("" when it could).
+    virtual std::wstring DataFileReadError() { return {}; }
     // Installs a coordinate system in the coordinate engine.
     virtual void InstallCoordSys(const CoordSysParams& params) = 0;
     // Remembers and saves the last project's full path.

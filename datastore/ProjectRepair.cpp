@@ -25,11 +25,15 @@ std::wstring FreeDamagedName(const std::wstring& file) {
 }  // namespace
 
 bool CProject::IsWholeProjectFile(const std::wstring& path) {
-    // Every save writes all keys, each line ended: a file cut short ends inside a line.
+    // Read as it stands, whatever its line ends or mark: a file is damaged only
+    // when it names no project or no data file, or when it ends inside a line
+    // whose data file is not there (a file cut short while it was written).
     std::string bytes;
-    if (!ReadWholeFile(path, bytes, CParamFile::kMaxFileBytes) || bytes.empty() || bytes.back() != '\n') return false;
+    if (!ReadWholeFile(path, bytes, CParamFile::kMaxFileBytes) || bytes.empty()) return false;
     CProject probe;
-    return probe.LoadInfo(path) && !Trimmed(probe.info.strDataFileName).empty();
+    if (!probe.LoadInfo(path)) return false;
+    // A data file named on a last row without a line end is read only when it is there.
+    return !Trimmed(probe.info.strDataFileName).empty();
 }
 
 bool CProject::OpenRepaired(const std::wstring& givenPath) {

@@ -4,6 +4,8 @@
 
 #include "datastore/FileLines.h"
 #include "datastore/TextLines.h"
+#include "platform/base/DeviceFs.h"
+#include "platform/base/FileStamp.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
@@ -57,6 +59,8 @@ PropertyTemplateList& PropertyTemplateList::operator=(const PropertyTemplateList
     items_ = std::move(copy);
     keptBefore_ = other.keptBefore_;
     keptAfter_ = other.keptAfter_;
+    rows_ = other.rows_;
+    rowMeanings_ = other.rowMeanings_;
     return *this;
 }
 
@@ -88,56 +92,64 @@ void PropertyTemplateList::RemoveAt(int index) {
 bool PropertyTemplateList::Load(const std::wstring& path) {
     std::wstring device = Trimmed(path);
     if (device.empty()) return false;
-    TextFileLines lines;
-    if (!lines.Open(device) || lines.FileSize() > CParamFile::kMaxFileBytes) return false;
+    std::string file;
+    if (!ReadWholeFile(device, file, CParamFile::kMaxFileBytes)) return false;
+    TextRows rows;
+    rows.Cut(file);
 
     std::vector<std::unique_ptr<PropertyTemplate>> items;
     std::vector<std::string> before, after;
+    std::vector<std::wstring> meanings(rows.Rows().size());
     PropertyTemplate* current = nullptr;
     int given = 0;  // titles and options read; each is one line when written back
-    auto take = [&](std::string_view bytes) {
+    for (size_t i = 0; i < rows.Rows().size(); ++i) {
+        std::string_view bytes = rows.Rows()[i].bytes;
+        if (i == 0 && rows.Utf8()) bytes.remove_prefix(kUtf8ByteOrderMark.size());
         if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
-        if (IsBlankLine(bytes)) return;
-        // A CR inside a line would cut what follows it off a value.
+        if (IsBlankLine(bytes)) continue;
         if (given >= kMaxLines) {
             after.emplace_back(bytes);
-            return;
+            continue;
         }
-        if (lines.TooLong() || bytes.find('\r') != std::string_view::npos) {
+        // A CR inside a line would cut what follows it off a value.
+        if (bytes.size() > TextFileLines::kMaxTextBytes || bytes.find('\r') != std::string_view::npos) {
             before.emplace_back(bytes);
-            return;
+            continue;
         }
-        const std::wstring line = Trimmed(MbToWide(bytes));
+        const std::wstring line = Trimmed(rows.Decode(bytes));
         const std::wstring_view view(line);
         if (view.substr(0, kTitleTag.size()) == kTitleTag) {
             // A template saved without a title: its options stay its own and
             // never join the template before it.
             auto item = std::make_unique<PropertyTemplate>();
             item->strTitle = Trimmed(view.substr(kTitleTag.size()));
+            meanings[i] = std::wstring(kTitleTag) + item->strTitle;
             current = item.get();
             items.push_back(std::move(item));
             ++given;
-            return;
+            continue;
         }
         if (!current) {
             before.emplace_back(bytes);
-            return;
+            continue;
         }
         const bool tagged = line.size() > kContentTag.size() && view.substr(0, kContentTag.size()) == kContentTag;
         const std::wstring option = tagged ? Trimmed(view.substr(kContentTag.size())) : line;
         if (option.empty()) {
             before.emplace_back(bytes);
-            return;
+            continue;
         }
+        meanings[i] = std::wstring(kContentTag) + option;
         current->AddOption(option);
         ++given;
-    };
-    while (lines.Next()) take(lines.Bytes());
-    if (lines.TakeRest()) take(lines.Bytes());
-    if (lines.Failed()) return false;
+    }
     for (auto& item : items) items_.push_back(std::move(item));
     for (auto& line : before) keptBefore_.push_back(std::move(line));
     for (auto& line : after) keptAfter_.push_back(std::move(line));
+    rows_ = std::move(rows);
+    rowMeanings_ = std::move(meanings);
+    // What a rewrite of this file may go over.
+    NoteFileRead(device, file);
     return true;
 }
 
@@ -150,14 +162,20 @@ std::vector<std::string> PropertyTemplateList::KeptLines() const {
 bool PropertyTemplateList::Save(const std::wstring& path) const {
     std::wstring device = Trimmed(path);
     if (device.empty()) return false;
-    std::string bytes;
-    for (const auto& line : keptBefore_) bytes += line + "\r\n";
-    std::wstring text;
+    std::vector<std::wstring> entries;
     for (const auto& item : items_) {
-        text += std::wstring(kTitleTag) + item->strTitle + L"\r\n";
-        for (const auto& option : item->Options()) text += std::wstring(kContentTag) + option + L"\r\n";
+        entries.push_back(std::wstring(kTitleTag) + item->strTitle);
+        for (const auto& option : item->Options()) entries.push_back(std::wstring(kContentTag) + option);
     }
-    bytes += WideToMb(text);
-    for (const auto& line : keptAfter_) bytes += line + "\r\n";
+    std::string bytes;
+    if (rows_.Rows().empty()) {
+        for (const auto& line : keptBefore_) bytes += line + "\r\n";
+        for (const std::wstring& entry : entries) bytes += WideToMb(entry + L"\r\n");
+        for (const auto& line : keptAfter_) bytes += line + "\r\n";
+    } else {
+        std::vector<bool> isEntry(rowMeanings_.size());
+        for (size_t i = 0; i < rowMeanings_.size(); ++i) isEntry[i] = !rowMeanings_[i].empty();
+        bytes = rows_.Merge(isEntry, entries, [&](size_t row, size_t entry) { return rowMeanings_[row] == entries[entry]; });
+    }
     return static_cast<bool>(SafeWriteFile(device, bytes));
 }

@@ -3,6 +3,8 @@
 // ".pm" file, and the plain option lists (".txt", one value per line).
 #pragma once
 #include <memory>
+
+#include "platform/base/TextRows.h"
 #include <string>
 #include <vector>
 
@@ -49,16 +51,20 @@ public:
         items_.clear();
         keptBefore_.clear();
         keptAfter_.clear();
+        rows_ = TextRows();
+        rowMeanings_.clear();
     }
 
     // Appends the templates of a ".pm" file to those already held. Lines that
     // belong to no template (before the first title, holding a stray CR, too
     // long for a value, past the file's bound of lines) are kept as their bytes.
     bool Load(const std::wstring& path);
-    // Rewrites the ".pm" file safely: the kept lines that came before the
-    // templates, the templates, then the kept lines past the bound, each kept
-    // line byte for byte. An empty list writes no template, so templates the
-    // user deleted do not come back at the next open.
+    // Rewrites the ".pm" file safely. Over the rows of the file last read, every
+    // row keeps its place and bytes but for the template rows that changed
+    // (kept lines stay where they were; rows it gains take its line ends and
+    // encoding); a list read from no file writes its templates. An empty list
+    // writes no template, so templates the user deleted do not come back at
+    // the next open.
     bool Save(const std::wstring& path) const;
     // The kept lines, as their bytes, in the order they are written back.
     std::vector<std::string> KeptLines() const;
@@ -67,4 +73,8 @@ private:
     std::vector<std::unique_ptr<PropertyTemplate>> items_;
     std::vector<std::string> keptBefore_;
     std::vector<std::string> keptAfter_;
+    // The file last read, row by row, and what each of its template rows says
+    // (a title or an option, tagged; empty for a row of no template).
+    TextRows rows_;
+    std::vector<std::wstring> rowMeanings_;
 };

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "datastore/FileLines.h"
 #include "datastore/TextHygiene.h"
+#include "datastore/TextLines.h"
 #include "platform/base/Format.h"
 #include "shell/helpers/ValueRange.h"
 
@@ -12,6 +14,9 @@ constexpr int kFixedFields = 20;
 constexpr size_t kMaxProperties = 1000;
 constexpr int32_t kFirstYear = 2008;
 constexpr int32_t kLastYear = 2222;
+// Shorter lines cannot hold a record (a CR ending the line counts).
+constexpr size_t kShortestRecordLine = 10;
+constexpr int32_t kFirstRecordWeek = 1486;
 
 // Field k is the text between the k-th and the (k+1)-th comma; the text after
 // the last comma is not a field. The list is the caller's, reused line after line.
@@ -151,10 +156,27 @@ bool ParseSogLine(std::wstring_view line, SogLineData& out) {
     for (double v : {r.latitude, r.longitude, r.height, a.antennaHeight, r.pdop, r.hdop, r.vdop, r.localSecond,
                      r.gpsSeconds, static_cast<double>(r.residualSigma)})
         if (!std::isfinite(v)) return false;
-    // Nor is a position no survey can have: the line stays as it stands.
+    // Nor is a position no survey can have: the line stays as it stands. Any
+    // finite antenna height is a record's: earlier builds took every one typed,
+    // a negative one included.
     if (!InRange(Quantity::kLatitude, r.latitude) || !InRange(Quantity::kLongitude, r.longitude) ||
-        !InRange(Quantity::kHeight, r.height) || !InRange(Quantity::kAntennaHeight, a.antennaHeight))
+        !InRange(Quantity::kHeight, r.height))
         return false;
     FillUtcFromGpsTime(r);
     return true;
+}
+
+std::string_view SogRowBytes(const TextFileLines& lines) {
+    std::string_view bytes = lines.Bytes();
+    if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+    return bytes;
+}
+
+bool ReadSogRow(const TextFileLines& lines, SogLineData& out) {
+    if (lines.TooLong()) return false;
+    // A CR inside the line would cut what follows it off: the line is no record.
+    if (SogRowBytes(lines).find('\r') != std::string_view::npos) return false;
+    const std::wstring_view raw = lines.Text();
+    return raw.size() > kShortestRecordLine && ParseSogLine(CutAtLineEnd(raw), out) &&
+           out.record.gpsWeek >= kFirstRecordWeek;
 }

@@ -23,6 +23,17 @@ struct SogLineData {
 // vertex: not a whole record of the layout above (cut short, a field shifted
 // or damaged, a section word other than "[POINT]", "[LINE]" or "[SURFACE]", a
 // NUL anywhere), dated outside 2008..2222, or placed where no survey can be (a
-// latitude, longitude, height or antenna height outside the entries' ranges).
+// latitude, longitude or height outside the entries' ranges; an antenna height
+// only needs to be finite).
 // The record has its UTC date and time from its GPS time, which the line keeps.
 bool ParseSogLine(std::wstring_view line, SogLineData& out);
+
+class TextFileLines;
+
+// The bytes of the row TextFileLines gave last, as a reader keeps them (a CR
+// ending it before its LF is not the row's).
+std::string_view SogRowBytes(const TextFileLines& lines);
+// Whether that row is a record the data file's reader takes (a whole line of the
+// layout above, no CR inside it, longer than any short stray line, a GPS week
+// from 1486 on); `out` then holds it.
+bool ReadSogRow(const TextFileLines& lines, SogLineData& out);

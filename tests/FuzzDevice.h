@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/base/DeviceFs.h"
+#include "platform/base/FileStamp.h"
 
 // Sets up the run's device root once.
 inline void UseFuzzDeviceRoot() {
@@ -33,6 +34,8 @@ inline void WriteDeviceBytes(const std::wstring& devicePath, const uint8_t* data
     std::ofstream out(*ResolveHostPath(devicePath), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out.flush()) std::abort();
+    // A fresh input, not a change behind a reader's back: what the last round read is forgotten.
+    ForgetFileRead(devicePath);
 }
 
 inline void WriteFuzzInput(const std::wstring& devicePath, const uint8_t* data, size_t size) {

@@ -130,7 +130,14 @@ inline bool SettingsKept(std::string_view input, std::string_view saved, const s
                     text[key.name.size() + 1] != L']')
                     continue;
                 std::wstring value;
-                taken = firstSeen.insert(key.name).second && ended[i] && ReadAs(in, key, value);
+                const bool first = firstSeen.insert(key.name).second;
+                // The reader never takes a last row without a line end; a key
+                // written puts its row in that one's place, once.
+                if (first && !ended[i]) {
+                    taken = true;
+                    break;
+                }
+                taken = first && ReadAs(in, key, value);
                 if (taken && checkValues) {
                     std::wstring again;
                     if (!ReadAs(out, key, again) || again != value) {

@@ -258,7 +258,7 @@ void CToolCalcPage::SaveToLibrary()
     if (lib.AppendPoint(m_result))
         MessageBoxW(GetSafeHwnd(), LoadStringW(kStrSaved), L"Tip", MB_OK | MB_ICONINFORMATION);
     else
-        Warn(kStrNotSaved);
+        Warn(LoadStringW(kStrNotSaved) + (lib.LastError().empty() ? L"" : L"\r\n" + MessageOnLines(lib.LastError())));
 }
 
 void CToolCalcPage::SaveToFile()

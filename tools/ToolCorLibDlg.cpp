@@ -28,6 +28,7 @@ constexpr UINT kStrCode = 389;
 constexpr UINT kStrAskDeleteAll = 391;
 constexpr UINT kStrNoneSelected = 7110;
 constexpr UINT kStrSaveFailed = 397;
+constexpr UINT kStrChangesKeptBeside = 6855, kStrChangesLost = 6856;
 constexpr UINT kStrFilterNotSaved = 8452;
 constexpr UINT kStrBadNameOrCode = 7400;
 constexpr UINT kStrBadCoordinate = 8300;
@@ -422,10 +423,23 @@ void CToolCoordinateLibDlg::OnOK()
         } else {
             m_lib->MarkModified();
             if (!m_lib->SaveAll())
-                MessageBoxW(GetSafeHwnd(), LoadStringW(kStrSaveFailed), kWarning, MB_OK | MB_ICONEXCLAMATION);
+                SaySaveFailed();
         }
     }
     EndDialog(IDOK);
+}
+
+void CToolCoordinateLibDlg::SaySaveFailed()
+{
+    // Points only added go to the end of a library another program changed
+    // meanwhile: both keep what they wrote.
+    if (m_lib->LastSaveFoundFileChanged() && m_lib->OnlyAdded() && m_lib->AppendAdded())
+        return;
+    const std::wstring why = MessageOnLines(m_lib->LastError());
+    const std::wstring copy = m_lib->SaveCopyBeside();
+    const std::wstring outcome = copy.empty() ? FormatW(LoadStringW(kStrChangesLost).c_str(), why.c_str())
+                                              : FormatW(LoadStringW(kStrChangesKeptBeside).c_str(), why.c_str(), copy.c_str());
+    MessageBoxW(GetSafeHwnd(), LoadStringW(kStrSaveFailed) + L"\r\n" + outcome, kWarning, MB_OK | MB_ICONEXCLAMATION);
 }
 
 CToolCoordinateLibAddDlg::CToolCoordinateLibAddDlg(CWnd* parent) : CContentDialog(kTemplate, parent)

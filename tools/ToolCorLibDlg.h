@@ -54,6 +54,8 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Says once what became of changes the library could not take, and why.
+    void SaySaveFailed();
     bool Offered(const CorLibPoint& p) const;
     void AddRow(const CorLibPoint& p);
     void SetRowTexts(int row, const CorLibPoint& p);

@@ -72,6 +72,7 @@ public:
     const PropertyTemplate& PropertyOptions() override { return options; }
     bool EditExtProperties(CWnd*, std::vector<std::wstring>&) override { return false; }
     bool FollowInCoordinateLibrary(const std::vector<StoredPointChange>&, std::wstring&) override { return true; }
+    void ReadDataFileAgain() override {}
 
     CDataFileStore store;
     CGeodesy geodesy;

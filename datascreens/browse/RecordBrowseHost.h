@@ -29,4 +29,7 @@ public:
     // The coordinate library's copies of renamed or deleted points follow them; false
     // (with the reason) when the library could not be rewritten.
     virtual bool FollowInCoordinateLibrary(const std::vector<StoredPointChange>& changes, std::wstring& error) = 0;
+    // Reads the open data file again (after a rewrite that could not be made),
+    // so that what is shown is what the file holds.
+    virtual void ReadDataFileAgain() = 0;
 };

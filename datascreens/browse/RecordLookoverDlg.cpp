@@ -3,6 +3,7 @@
 #include "datascreens/browse/ElementTexts.h"
 #include "datascreens/browse/RecordLookoverEditDlg.h"
 #include "platform/base/Format.h"
+#include "platform/base/SafeWrite.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/WaitCursor.h"
@@ -12,7 +13,7 @@
 #include <utility>
 
 namespace {
-constexpr UINT kStrNotWritten = 6852;
+constexpr UINT kStrChangesKeptBeside = 6855, kStrChangesLost = 6856;
 constexpr UINT kStrLibraryNotUpdated = 8213;
 constexpr UINT kStrArea = 557, kStrPerimeter = 558;
 constexpr UINT kStrNumber = 582, kStrAngHgt = 583, kStrProperty = 584;
@@ -257,7 +258,7 @@ void CDataFileRecordLookoverDlg::FillTree()
 void CDataFileRecordLookoverDlg::LogModify(const FeatureAttributes& before, const std::wstring& oldAntText,
                                            const FeatureAttributes& after, const std::wstring& newAntText)
 {
-    m_host.WriteLog(FormatW(L"Modify Sog Data:\r\nID:%d, \r\nOld Name:%s, Remark:%s, AntHgt:%s\r\nNew Name:%s, "
+    m_logLines.push_back(FormatW(L"Modify Sog Data:\r\nID:%d, \r\nOld Name:%s, Remark:%s, AntHgt:%s\r\nNew Name:%s, "
                             L"Remark:%s, AntHgt:%s\r\nExtProperty:%s,\r\n",
                             after.id, before.name.Wide().c_str(), before.remark.c_str(), oldAntText.c_str(),
                             after.name.Wide().c_str(), after.remark.c_str(), newAntText.c_str(),
@@ -293,6 +294,7 @@ void CDataFileRecordLookoverDlg::OnListDoubleClick()
         const double newAntenna = edit.m_strAntHeight == oldAntText
                                       ? before.antennaHeight
                                       : *CDataFileRecordLookoverEditDlg::ParseAntennaHeight(edit.m_strAntHeight);
+        m_host.Store().NoteChange(f);
         f->attributes.name = edit.m_strName;
         f->attributes.remark = edit.m_strProperty;
         f->attributes.antennaHeight = newAntenna;
@@ -313,6 +315,7 @@ void CDataFileRecordLookoverDlg::OnListDoubleClick()
     const std::wstring name = m_list.GetItemText(row, kColName);
     const std::wstring remark = m_list.GetItemText(row, kColRemark);
     NoteLibraryChange(f->attributes, *f, {f->vertices[static_cast<size_t>(epoch)].ToRecord()}, true);
+    m_host.Store().NoteChange(f);
     f->vertices.erase(f->vertices.begin() + epoch);
     m_bModified = true;
     // The element's rows follow its vertices: the erased vertex's row goes, the
@@ -323,7 +326,7 @@ void CDataFileRecordLookoverDlg::OnListDoubleClick()
     for (size_t r = gone; r < m_rows.size() && m_rows[r].feature == f; ++r)
         --m_rows[r].vertex;
     m_list.DeleteItem(static_cast<int>(gone));
-    m_host.WriteLog(FormatW(L"Delete Sog Data:\r\nID:%d, Name:%s,Remark:%s\r\n", id, name.c_str(), remark.c_str()));
+    m_logLines.push_back(FormatW(L"Delete Sog Data:\r\nID:%d, Name:%s,Remark:%s\r\n", id, name.c_str(), remark.c_str()));
 }
 
 void CDataFileRecordLookoverDlg::OnTreeDoubleClick()
@@ -347,6 +350,7 @@ void CDataFileRecordLookoverDlg::OnTreeDoubleClick()
         return;
     if (edit.m_nAction == CDataFileRecordLookoverEditDlg::kModify) {
         const FeatureAttributes before = f->attributes;
+        m_host.Store().NoteChange(f);
         f->attributes.name = edit.m_strName;
         if (edit.m_strAntHeight != oldAntText)  // left as shown (rounded), the stored height stays
             f->attributes.antennaHeight = *CDataFileRecordLookoverEditDlg::ParseAntennaHeight(edit.m_strAntHeight);
@@ -372,7 +376,7 @@ void CDataFileRecordLookoverDlg::OnTreeDoubleClick()
         m_libraryChanges.push_back(StoredPointChange{before.name, before.remark, vertices, true, {}, {}});
     m_bModified = true;
     m_tree.DeleteItem(item);
-    m_host.WriteLog(FormatW(L"Delete Sog Data:\r\nID:%d, Name:%s,Remark:%s\r\n", id, name.c_str(), remark.c_str()));
+    m_logLines.push_back(FormatW(L"Delete Sog Data:\r\nID:%d, Name:%s,Remark:%s\r\n", id, name.c_str(), remark.c_str()));
 }
 
 BOOL CDataFileRecordLookoverDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -419,37 +423,49 @@ void CDataFileRecordLookoverDlg::NoteLibraryChange(const FeatureAttributes& befo
                                                  after.attributes.name, after.attributes.remark});
 }
 
-bool CDataFileRecordLookoverDlg::SaveIfModified()
+void CDataFileRecordLookoverDlg::SaveIfModified()
 {
     if (!m_bModified)
-        return true;
+        return;
+    m_bModified = false;
     // A day's data file takes seconds to write again: the busy mark shows meanwhile.
     const CWaitCursor busy;
     CDataFileStore& store = m_host.Store();
-    if (!store.Save()) {
-        // The old file stays whole; the edits stay here until a close can write them.
-        MessageBoxW(GetSafeHwnd(), LoadStringW(kStrNotWritten) + store.FilePath() + L" " + store.LastWriteError(),
-                    L"Warning", MB_OK | MB_ICONEXCLAMATION);
-        return false;
+    std::vector<StoredPointChange> libraryChanges = std::exchange(m_libraryChanges, {});
+    std::vector<std::wstring> logLines = std::exchange(m_logLines, {});
+    if (store.Save()) {
+        // The log says what the file now holds.
+        for (const std::wstring& line : logLines)
+            m_host.WriteLog(line);
+        std::wstring error;
+        if (!libraryChanges.empty() && !m_host.FollowInCoordinateLibrary(libraryChanges, error))
+            MessageBoxW(GetSafeHwnd(), LoadStringW(kStrLibraryNotUpdated) + error, L"Warning",
+                        MB_OK | MB_ICONEXCLAMATION);
+        return;
     }
-    m_bModified = false;
-    std::wstring error;
-    if (!m_libraryChanges.empty() && !m_host.FollowInCoordinateLibrary(m_libraryChanges, error))
-        MessageBoxW(GetSafeHwnd(), LoadStringW(kStrLibraryNotUpdated) + error, L"Warning", MB_OK | MB_ICONEXCLAMATION);
-    m_libraryChanges.clear();
-    return true;
+    // The file stays as it was; the changes go beside it when they can, and
+    // the records shown are read again from the file.
+    const std::wstring why = MessageOnLines(store.LastWriteError());
+    const std::wstring copy = store.SaveCopyBeside();
+    if (!copy.empty())
+        m_host.WriteLog(L"Sog Data changes not written to " + store.FilePath() + L", kept in " + copy + L"\r\n");
+    m_host.ReadDataFileAgain();
+    MessageBoxW(GetSafeHwnd(),
+                copy.empty() ? FormatW(LoadStringW(kStrChangesLost).c_str(), why.c_str())
+                             : FormatW(LoadStringW(kStrChangesKeptBeside).c_str(), why.c_str(), copy.c_str()),
+                L"Warning", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CDataFileRecordLookoverDlg::OnOK()
 {
     UpdateData(TRUE);
-    if (SaveIfModified())
-        EndDialog(IDOK);
+    SaveIfModified();
+    EndDialog(IDOK);
 }
 
 void CDataFileRecordLookoverDlg::OnCancel()
 {
-    // Esc closes too: the edits are in the log already, so the file must follow them.
-    if (SaveIfModified())
-        EndDialog(IDCANCEL);
+    // Esc closes too, and writes what changed as OK does.
+    SaveIfModified();
+    EndDialog(IDCANCEL);
 }

@@ -1,6 +1,6 @@
 // The records of the open data file, as a list of stored epochs or a tree of
-// elements. A double click deletes or modifies one: the change goes to the
-// operation log at once and the data file is rewritten when the browser closes.
+// elements. A double click deletes or modifies one; the data file is rewritten
+// when the browser closes, and the operation log then says what reached it.
 #pragma once
 
 #include "datascreens/browse/RecordBrowseHost.h"
@@ -53,8 +53,10 @@ private:
     std::wstring CellText(int row, int column) const;
     void GiveListItem(LVITEM& item);
     COLORREF RowColor(const StoredVertex& record) const;
-    // Rewrites the data file when something changed; false (after a warning) when it could not be.
-    bool SaveIfModified();
+    // Rewrites the data file when something changed. What could not be written
+    // is said once, kept beside the file where it can be, and the records read
+    // again from the file, which stays as it was: the browser closes either way.
+    void SaveIfModified();
     void LogModify(const FeatureAttributes& before, const std::wstring& oldAntText, const FeatureAttributes& after,
                    const std::wstring& newAntText);
     // A point's copies in the coordinate library follow its rename or deletion once the file is written.
@@ -84,4 +86,6 @@ private:
     HIMAGELIST m_treeImages{};
     bool m_bModified = false;
     std::vector<StoredPointChange> m_libraryChanges;
+    // The operation log's lines of the changes, written once the file holds them.
+    std::vector<std::wstring> m_logLines;
 };

@@ -6,6 +6,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
+#include "platform/base/SafeWrite.h"
 #include "platform/ui/DataExchange.h"
 #include "receiver/ReceiverMessages.h"
 #include "shell/helpers/DmsText.h"
@@ -195,8 +196,11 @@ void CDataFileRecordCorDlg::AddToCoordinateLibrary(const FeatureAttributes& a, c
         point.strName = a.name;
         point.strCode = a.remark;
         point.nSource = kSourceSurvey;
-        if (!m_host.AppendToCoordinateLibrary(point))
-            MessageBoxW(GetSafeHwnd(), LoadStringW(kCorLibFailed), L"Warning", MB_OK | MB_ICONEXCLAMATION);
+        if (!m_host.AppendToCoordinateLibrary(point)) {
+            const std::wstring why = m_host.CoordinateLibraryError();
+            MessageBoxW(GetSafeHwnd(), LoadStringW(kCorLibFailed) + (why.empty() ? L"" : L"\r\n" + MessageOnLines(why)),
+                        L"Warning", MB_OK | MB_ICONEXCLAMATION);
+        }
     };
     if (type == 1 || type == 3) {
         CorLibPoint plane;
@@ -247,13 +251,15 @@ bool CDataFileRecordCorDlg::StoreNew(const SolutionRecord& average)
         Warn(this, LoadStringW(kCreateFailed));
         return false;
     }
-    AppendVertex(true);
+    const bool stored = AppendVertex(true);
     p.strName = NextPointName(a.name);
     p.strRemark = NextPointName(a.remark);
     if (a.form == kFormPoint) {
         m_host.RefreshMapRecords();
         store.EndCurrentFeature();
-        AddToCoordinateLibrary(a, average);
+        // The library copies points of the data file: none the file does not hold.
+        if (stored)
+            AddToCoordinateLibrary(a, average);
     } else if (p.nElementMode == 1 || p.nElementMode == 2) {
         m_host.StartAutoRecording(average);
     }

@@ -41,6 +41,8 @@ public:
     // UM_VIEWREFRESH for the current element to the map view.
     virtual void RefreshMapRecords() = 0;
     virtual bool AppendToCoordinateLibrary(const CorLibPoint& point) = 0;
+    // Why the last append to the library failed, naming it ("" when unknown).
+    virtual std::wstring CoordinateLibraryError() { return {}; }
     // The element to update, chosen by the user; false when cancelled.
     virtual bool ChooseElementToUpdate(int32_t& id) = 0;
     // Asks for the antenna height before a new element (the parameter set keeps it).

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/TextRows.h"
+
 #include "mapview/dxf/BackgroundList.h"
 
 inline constexpr int kBackgroundOther = 0;
@@ -12,10 +14,15 @@ inline constexpr int kBackgroundShapefile = 9;
 
 struct BackgroundFileList {
     std::vector<BackgroundFileItem> items;
-    // Lines of the list's file that named no entry, as their bytes; written back after the entries.
+    // Lines of the list's file that named no entry, as their bytes; written back where they stood.
     std::vector<std::string> keptLines;
     // Text after the file's last line end (a torn line): no entry, written back last as it was.
     std::string keptRest;
+    // The file last read row by row, and which rows named which entry (as
+    // "flag,path"; empty for a row of no entry), so that a rewrite changes only
+    // the rows of entries that changed.
+    TextRows rows;
+    std::vector<std::wstring> rowEntries;
 };
 
 // 8 for ".dxf", 9 for ".shp" (any letter case, the last five characters decide), else 0.

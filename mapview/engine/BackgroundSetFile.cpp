@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/DeviceFs.h"
+#include "platform/base/FileStamp.h"
 #include "platform/base/Format.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/StringUtil.h"
@@ -51,6 +52,9 @@ bool ParseLine(const std::wstring& line, int& flag, std::wstring& path)
     return std::to_wstring(flag).size() + path.size() + 2 > 4;
 }
 
+// What names an entry of a row, to tell whether a rewrite must write it anew.
+std::wstring EntryMeaning(int flag, const std::wstring& path) { return FormatW(L"%d,%s", flag, path.c_str()); }
+
 template <class Complete>
 bool ReadList(BackgroundFileList& list, const std::wstring& rawPath, Complete complete)
 {
@@ -62,30 +66,38 @@ bool ReadList(BackgroundFileList& list, const std::wstring& rawPath, Complete co
     list.items.clear();
     list.keptLines.clear();
     list.keptRest.clear();
-    const bool anyLf = bytes.find('\n') != std::string::npos;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        // A line ends at LF, or at CR in a file without LF; no byte of a
-        // multibyte character is either.
-        size_t end = bytes.find(anyLf ? '\n' : '\r', start);
-        if (end == std::string::npos) {
-            // Text after the last line end is not a line.
-            if (!Trimmed(MbToWide(std::string_view(bytes).substr(start))).empty()) list.keptRest = bytes.substr(start);
-            break;
+    list.rows.Cut(bytes);
+    const std::vector<TextRow>& rows = list.rows.Rows();
+    list.rowEntries.assign(rows.size(), std::wstring());
+    // A line ends at LF, or at CR in a file without LF; no byte of a multibyte
+    // character is either. Text after the last line end is not a line.
+    const size_t lastLf = bytes.rfind('\n');
+    size_t at = 0;  // where the row begins in the file
+    std::string rest;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TextRow& row = rows[i];
+        const bool isRest = row.end.empty() || (lastLf != std::string::npos && at > lastLf);
+        at += row.bytes.size() + row.end.size();
+        if (isRest) {
+            rest += row.bytes + row.end;
+            continue;
         }
-        std::string_view raw(bytes.data() + start, end - start);
-        start = end + 1;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        std::string_view raw = row.bytes;
+        if (i == 0 && list.rows.Utf8()) raw.remove_prefix(kUtf8ByteOrderMark.size());
         BackgroundFileItem item;
         // A CR or a NUL inside the line is damage that would cut the path short.
         if (raw.find_first_of(std::string_view("\r\0", 2)) == std::string_view::npos &&
-            ParseLine(MbToWide(raw), item.enabled, item.path)) {
+            ParseLine(list.rows.Decode(raw), item.enabled, item.path)) {
             complete(item);
+            list.rowEntries[i] = EntryMeaning(item.enabled, item.path);
             list.items.push_back(item);
-        } else if (!Trimmed(MbToWide(raw)).empty()) {
+        } else if (!Trimmed(list.rows.Decode(raw)).empty()) {
             list.keptLines.emplace_back(raw);
         }
     }
+    if (!Trimmed(list.rows.Decode(rest)).empty()) list.keptRest = rest;
+    // What a rewrite of this file may go over.
+    NoteFileRead(path, bytes);
     return true;
 }
 
@@ -98,13 +110,25 @@ bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& 
         if (reason) *reason = rawPath;
         return false;
     }
-    std::wstring text;
-    for (const BackgroundFileItem& item : list.items) text += FormatW(L"%d,%s,\r\n", item.enabled, item.path.c_str());
-    std::string bytes = WideToMb(text);
-    for (const std::string& line : list.keptLines) bytes += line + "\r\n";
-    // The rest stays a rest only behind an LF: in a file without one a CR ends lines.
-    if (list.keptRest.find('\r') != std::string::npos && bytes.find('\n') == std::string::npos) bytes += "\r\n";
-    bytes += list.keptRest;
+    std::string bytes;
+    if (!list.rows.Rows().empty()) {
+        // Over the file read: only the rows of entries that changed are written anew.
+        std::vector<std::wstring> entries;
+        for (const BackgroundFileItem& item : list.items) entries.push_back(FormatW(L"%d,%s,", item.enabled, item.path.c_str()));
+        std::vector<bool> isEntry(list.rowEntries.size());
+        for (size_t i = 0; i < isEntry.size(); ++i) isEntry[i] = !list.rowEntries[i].empty();
+        bytes = list.rows.Merge(isEntry, entries, [&](size_t row, size_t entry) {
+            return list.rowEntries[row] == EntryMeaning(list.items[entry].enabled, list.items[entry].path);
+        });
+    } else {
+        std::wstring text;
+        for (const BackgroundFileItem& item : list.items) text += FormatW(L"%d,%s,\r\n", item.enabled, item.path.c_str());
+        bytes = WideToMb(text);
+        for (const std::string& line : list.keptLines) bytes += line + "\r\n";
+        // The rest stays a rest only behind an LF: in a file without one a CR ends lines.
+        if (list.keptRest.find('\r') != std::string::npos && bytes.find('\n') == std::string::npos) bytes += "\r\n";
+        bytes += list.keptRest;
+    }
     const FileResult written = SafeWriteFile(path, bytes);
     if (!written && reason) *reason = written.message;
     return written.ok;

@@ -1,4 +1,5 @@
 #include "platform/base/DeviceFs.h"
+#include "platform/base/FileStamp.h"
 
 #include "platform/base/DeviceFsInternal.h"
 #include "platform/base/IoFaults.h"
@@ -185,6 +186,8 @@ BOOL DeleteFileW(std::wstring_view devicePath)
     if (io::Unlink(host->c_str()) != 0)
         return FailErrno(errno, false);
     ForgetCreationTime(*host);
+    // What was read of it is gone with it: a file made there later is a new one.
+    ForgetFileRead(devicePath);
     return TRUE;
 }
 
@@ -210,6 +213,8 @@ BOOL MoveFileW(std::wstring_view from, std::wstring_view to)
     if (io::Rename(source->c_str(), target->c_str()) != 0)
         return FailErrno(errno, true);
     MoveCreationTime(*source, *target);
+    ForgetFileRead(from);
+    ForgetFileRead(to);
     return TRUE;
 }
 

@@ -48,6 +48,9 @@ std::wstring ErrorText(DWORD error)
     case ERROR_ACCESS_DENIED: return L"Permission denied";
     case ERROR_DISK_FULL: return L"No space left on device";
     case ERROR_WRITE_FAULT: return L"Input/output error";
+    case ERROR_READ_FAULT: return L"Input/output error";
+    case ERROR_NOT_ENOUGH_MEMORY: return L"Not enough memory";
+    case ERROR_FILE_INVALID: return L"Changed by another program since it was read";
     case ERROR_SHARING_VIOLATION: return L"The file is in use";
     default: return L"error " + std::to_wstring(error);
     }

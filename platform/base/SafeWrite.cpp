@@ -2,6 +2,7 @@
 
 #include "platform/base/DeviceFs.h"
 #include "platform/base/DeviceFsInternal.h"
+#include "platform/base/FileStamp.h"
 #include "platform/base/IoFaults.h"
 #include "platform/base/Text.h"
 
@@ -129,6 +130,8 @@ FileResult SafeFileWriter::Begin(std::wstring_view devicePath)
 {
     Abandon();
     error_ = 0;
+    written_ = ContentHash();
+    guarded_ = false;
     devicePath_ = devicePath;
     const auto host = ResolveHostPath(devicePath);
     if (!host)
@@ -162,7 +165,15 @@ bool SafeFileWriter::Write(std::string_view bytes)
         error_ = errno;
         return false;
     }
+    written_.Add(bytes);
     return true;
+}
+
+void SafeFileWriter::ReplaceOnlyIfSize(bool exists, uint64_t size)
+{
+    guarded_ = true;
+    guardExists_ = exists;
+    guardSize_ = size;
 }
 
 FileResult SafeFileWriter::Commit()
@@ -177,6 +188,15 @@ FileResult SafeFileWriter::Commit()
         step = "sync failed", err = errno;
     ::close(fd_);
     fd_ = -1;
+    if (step == nullptr && guarded_) {
+        // Looked at as late as can be: another program may have written meanwhile.
+        struct stat now {};
+        const bool exists = stat(host_.c_str(), &now) == 0;
+        if (exists != guardExists_ || (exists && static_cast<uint64_t>(now.st_size) != guardSize_)) {
+            ::unlink(temp_.c_str());
+            return ChangedSinceRead(devicePath_);
+        }
+    }
     if (step == nullptr && io::Rename(temp_.c_str(), host_.c_str()) != 0)
         step = "cannot replace the file", err = errno;
     if (step != nullptr) {
@@ -193,16 +213,36 @@ FileResult SafeFileWriter::Commit()
 
 FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes)
 {
+    // A file read whole and noted is written over only while it holds what was
+    // read; one that is gone since leaves nothing to lose.
+    FileStamp noted = NotedStamp(devicePath);
+    if (noted.known && GetFileAttributesW(devicePath) == INVALID_FILE_ATTRIBUTES)
+        noted = FileStamp{.known = true, .exists = false, .content = {}};
+    if (!FileStillAsStamped(devicePath, noted))
+        return ChangedSinceRead(devicePath);
     SafeFileWriter writer;
     FileResult begun = writer.Begin(devicePath);
     if (!begun)
         return begun;
     writer.Write(bytes);
-    return writer.Commit();
+    if (noted.known)
+        writer.ReplaceOnlyIfSize(noted.exists, noted.content.Length());
+    FileResult done = writer.Commit();
+    if (done && noted.known)
+        RenewNote(devicePath, StampOf(writer.Written()));
+    return done;
 }
 
-FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes)
+FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes, FileStamp* stamp, std::string_view lineEnd)
 {
+    // The file's note, when the caller holds no stamp of its own.
+    FileStamp noted;
+    const bool usesNote = stamp == nullptr;
+    if (usesNote) {
+        noted = NotedStamp(devicePath);
+        if (noted.known)
+            stamp = &noted;
+    }
     const auto host = ResolveHostPath(devicePath);
     if (!host)
         return Failure(devicePath, GetLastError(), "invalid file name");
@@ -223,12 +263,17 @@ FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes)
     struct stat st {};
     std::string record;
     off_t oldSize = 0;
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    const bool statted = fstat(fd, &st) == 0;
+    // The stamp goes past what is appended only when the file was what it says.
+    const bool stampHeld = stamp && stamp->known && statted &&
+                           (stamp->exists ? static_cast<uint64_t>(st.st_size) == stamp->content.Length() : st.st_size == 0);
+    if (statted && st.st_size > 0) {
         oldSize = st.st_size;
         char last = 0;
-        // An earlier append was cut short: end its line first.
-        if (pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
-            record = last == '\r' ? "\n" : "\r\n";
+        // An earlier append was cut short: end its line first, as the file ends
+        // its lines (in a file of CR line ends a CR is a whole line end).
+        if (pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && !(last == '\r' && lineEnd == "\r"))
+            record = last == '\r' ? std::string("\n") : std::string(lineEnd);
     }
     record.append(bytes);
 
@@ -260,6 +305,12 @@ FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes)
         return ErrnoFailure(devicePath, err, step);
     }
     turn.unlock();
+    if (stampHeld) {
+        stamp->exists = true;
+        stamp->content.Add(record);
+        if (usesNote)
+            RenewNote(devicePath, *stamp);
+    }
     FileResult stored;
     if (io::Fsync(fd) != 0)
         stored.warning = std::wstring(devicePath) + L": " + Utf8ToWide(std::string("sync failed: ") + std::strerror(errno));

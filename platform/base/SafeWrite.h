@@ -1,10 +1,15 @@
 // Crash-safe rewrites and appends. Neither hides a failure.
 #pragma once
 
+#include "platform/base/ContentHash.h"
 #include "platform/base/WinTypes.h"
+
+#include <cstdint>
 
 #include <string>
 #include <string_view>
+
+struct FileStamp;
 
 struct FileResult {
     bool ok = true;
@@ -20,7 +25,10 @@ struct FileResult {
 // rename over the file, fsync of the folder. On any failure the old file (or its
 // absence) is left as it was and the temporary file is removed. A failed sync of
 // the folder after the rename is only a warning: the file is replaced. Temporaries
-// that crashed writers left in the folder are removed first.
+// that crashed writers left in the folder are removed first. A file whose reader
+// noted it (NoteFileRead) is replaced only while it still holds what was read or
+// last written here; otherwise nothing is written and the result says so
+// (ERROR_FILE_INVALID). The note then follows the new content.
 FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes);
 
 // A failure message ("path: step: reason") with the path on a line of its own and
@@ -41,7 +49,13 @@ public:
     FileResult Begin(std::wstring_view devicePath);
     // False once a write has failed (nothing more is written).
     bool Write(std::string_view bytes);
+    // Commit replaces the file only while its size is still `size`, so that a
+    // file another program grew meanwhile is never overwritten (ERROR_FILE_INVALID);
+    // exists false: only while there is none.
+    void ReplaceOnlyIfSize(bool exists, uint64_t size);
     FileResult Commit();
+    // Everything written so far, hashed (for the stamp of the new file).
+    const ContentHash& Written() const { return written_; }
 
 private:
     void Abandon();
@@ -51,6 +65,10 @@ private:
     std::string temp_;
     int fd_ = -1;
     int error_ = 0;  // errno of the first failed write
+    ContentHash written_;
+    bool guarded_ = false;
+    bool guardExists_ = false;
+    uint64_t guardSize_ = 0;
 };
 
 // Appends one record: when the file's last byte is not '\n' (a torn last line
@@ -60,8 +78,13 @@ private:
 // the file when missing. A write that fails part-way is cut back, so the file
 // either gains the whole record or stays as it was; a failed fsync after a
 // complete write is a warning, the record being stored. Appenders of one process take turns, so one never
-// mistakes another's unfinished record for a torn line.
-FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes);
+// mistakes another's unfinished record for a torn line. A stamp (or the file's
+// note, see FileStamp.h) that still held before the append is carried past the
+// bytes appended; one that did not is left as it was, so that a later rewrite
+// sees the change. `lineEnd` is how the file ends its lines: what ends a torn
+// one ("\r" in a file of CR line ends, where a last CR is a whole line end).
+FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes, FileStamp* stamp = nullptr,
+                        std::string_view lineEnd = "\r\n");
 
 // Removes the temporaries of safe writes that crashed writers left in a folder
 // (only names of that exact pattern whose writing process is gone).

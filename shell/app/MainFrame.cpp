@@ -355,6 +355,9 @@ void CMainFrame::ConfirmExit()
 
 void CMainFrame::OrderlyExit()
 {
+    // A data file still being read is dropped, within a block: leaving waits
+    // for no read, and nothing of it is taken in or written.
+    m_dataFile.CancelLoad();
     CloseGpsPort();
     CloseLink();
     CloseNmeaPort();

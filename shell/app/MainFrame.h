@@ -135,6 +135,7 @@ public:
     void SetGraphParPath(const std::wstring& path, bool load) override;
     void RefreshMapForProject() override;
     void LoadBackgroundLists(const std::wstring& imageListFile, const std::wstring& backgroundSetFile) override;
+    std::wstring DataFileReadError() override { return m_dataFile.LastReadError(); }
 
     // Storing points (MainFrameRecording.cpp): the hardware keys, the store
     // command, the record look-over and automatic recording.
@@ -211,6 +212,7 @@ public:
     void SetSolutionTarget(HWND page) override { SetSolutionTarget(page, true); }
     void PinMainWindow() override;
     bool AppendToCoordinateLibrary(const CorLibPoint& point) override;
+    std::wstring CoordinateLibraryError() override { return m_corLibError; }
 
     // IConfigHost: the options page's settings, applied (MainFrameConfig.cpp).
     ParameterSet& Parameters() override { return m_params; }
@@ -368,6 +370,7 @@ private:
     bool m_autoWriteFailed = false;
     // Likewise for the static observation file, written on every observation.
     bool m_staticWriteFailed = false;
+    std::wstring m_corLibError;  // why the last copy into the coordinate library failed
     void StaticWritten(bool ok);
     // Set while the start opens its project: a large data file is read on a worker.
     bool m_readInBackground = false;

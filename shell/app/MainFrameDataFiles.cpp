@@ -10,6 +10,7 @@
 #include "platform/base/StringUtil.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/RecordGrid.h"
+#include "shell/helpers/FileNotRead.h"
 #include "mapview/MapMessages.h"
 #include "platform/core/MessageQueue.h"
 
@@ -31,10 +32,9 @@ bool EnsureFile(const std::wstring& path, bool& created)
     return file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
 }
 
-void ShowFileError(HWND owner, UINT action, const std::wstring& path)
+void ShowFileError(HWND owner, UINT action, const std::wstring& path, const std::wstring& reason = {})
 {
-    MessageBoxW(owner, FormatW(L"%s%s%s!", LoadStringW(action).c_str(), path.c_str(), LoadStringW(IDS_FAILED).c_str()),
-                LoadStringW(IDS_ERROR), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, FileActionFailedText(LoadStringW(action), path, reason), LoadStringW(IDS_ERROR), MB_OK | MB_ICONERROR);
 }
 
 bool EndsWithSog(const std::wstring& name)
@@ -67,8 +67,8 @@ bool CMainFrame::NewDataFile(const std::wstring& name)
     // A new data file never takes over the records of an existing one.
     if (Exists(sog)) {
         MessageBoxW(GetSafeHwnd(),
-                    FormatW(L"%s%s%s!", LoadStringW(IDS_CREATE_DATA_FILE).c_str(), sog.c_str(), LoadStringW(IDS_FAILED).c_str()) +
-                        L"\r\n" + LoadStringOr(IDS_DATA_FILE_EXISTS, L"The Data File Already Exists, Please Use Another Name!"),
+                    FileActionFailedText(LoadStringW(IDS_CREATE_DATA_FILE), sog,
+                                         LoadStringOr(IDS_DATA_FILE_EXISTS, L"The Data File Already Exists, Please Use Another Name!")),
                     LoadStringW(IDS_ERROR), MB_OK | MB_ICONERROR);
         return false;
     }
@@ -86,6 +86,7 @@ bool CMainFrame::NewDataFile(const std::wstring& name)
     m_dataFile.RemoveAllFeatures();
     m_dataFile.EndCurrentFeature();
     m_staticFile.Open(vrn);
+    // The store takes the new, empty file as it stands: its appends and rewrites follow it.
     m_dataFile.SetFilePath(sog);
     m_dataFile.SetBackupPath(m_project.strBackupFolder + L"\\" + base + L".bak");
     m_project.info.strDataFileName = base + L".sog";
@@ -232,9 +233,8 @@ void CMainFrame::DataFileTakenIn(bool ok, const std::wstring& path, uint64_t gri
         RecomputeRecordCoords();
     if (!ok) {
         // Nothing of the file is held: a rewrite would lose its records, so no
-        // record goes to it; the store stays as it was before the read.
-        m_dataFile.SetFilePath(L"");
-        m_dataFile.SetBackupPath(L"");
+        // record goes to it, and storing says so, naming the file and why.
+        m_dataFile.RefuseWrites(path, m_dataFile.LastReadError());
         return;
     }
     m_dataFile.FilterFeatures(m_params.m_ElementFilterPar);
@@ -256,9 +256,7 @@ void CMainFrame::OnDataFileRead()
     if (m_hMapView && ::IsWindow(m_hMapView))
         ::SendMessageW(m_hMapView, UM_VIEWREFRESH, 0, 1);
     if (m_dataFileReadFailed)
-        MessageBoxW(GetSafeHwnd(),
-                    FormatW(L"%s%s%s!", LoadStringW(kStrOpenDataFile).c_str(), path.c_str(), LoadStringW(IDS_FAILED).c_str()),
-                    LoadStringW(IDS_ERROR), MB_OK | MB_ICONERROR);
+        ShowFileError(GetSafeHwnd(), kStrOpenDataFile, path, m_dataFile.LastReadError());
     else
         SayUnreadLines(path);
 }

@@ -115,5 +115,7 @@ bool CMainFrame::AppendToCoordinateLibrary(const CorLibPoint& point)
     if (m_project.strDataFolder.empty())
         return false;
     CCorLib library(m_project.strDataFolder, m_project.strConfigFolder);
-    return library.AppendPoint(point);
+    const bool ok = library.AppendPoint(point);
+    m_corLibError = library.LastError();
+    return ok;
 }

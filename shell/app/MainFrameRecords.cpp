@@ -8,6 +8,7 @@
 #include "datascreens/browse/RecordLookoverDlg.h"
 #include "datascreens/export/DataFileExportDlg.h"
 #include "mapview/MapMessages.h"
+#include "platform/base/SafeWrite.h"
 #include "platform/ui/Menu.h"
 
 namespace {
@@ -40,8 +41,17 @@ public:
             FollowStoredPoint(library, change);
         if (library.SaveAll())
             return true;
-        error = library.LibraryPath();
+        error = L"\r\n" + MessageOnLines(library.LastError());
         return false;
+    }
+    void ReadDataFileAgain() override
+    {
+        CDataFileStore& store = frame_.m_dataFile;
+        const std::wstring path = store.FilePath();
+        if (store.Load(path, &frame_.m_graph))
+            frame_.RecomputeRecordCoords();
+        else
+            store.RefuseWrites(path, store.LastReadError());
     }
 
 private:

@@ -212,6 +212,8 @@ void CPelagorApp::ExitInstance()
 {
     if (!m_mainFrame)
         return;
+    // A data file still being read is dropped first: nothing on the way out waits for it.
+    m_mainFrame->m_dataFile.CancelLoad();
     if (m_mainFrame->GetSafeHwnd())
         m_mainFrame->DestroyWindow();
     AfxSetMainWnd(nullptr);

@@ -13,6 +13,9 @@ void WgsToRecordGrid(CGeodesy& geodesy, const CoordSysParams& cs, double latDeg,
 void ComputeRecordGrid(CDataFileStore& store, CGeodesy& geodesy, const CoordSysParams& cs)
 {
     for (int i = 0; i < store.GetFeatureCount(); ++i) {
+        // A read being dropped (the program leaving) readies nothing more.
+        if (store.StopRequested())
+            return;
         CFeature* feature = store.GetFeature(i);
         if (!feature)
             continue;

@@ -7,6 +7,7 @@
 #include "shell/settings/ParamFile.h"
 
 namespace {
+constexpr UINT kStrFailed = 202;
 constexpr UINT kStrFileNotRead = 8404;
 constexpr UINT kStrFileTooLarge = 8405;
 
@@ -31,4 +32,12 @@ bool WarnIfFileNotRead(const std::wstring& devicePath, uint64_t boundBytes)
                        devicePath.c_str());
     MessageBoxW(0, text, L"Warning", MB_OK | MB_ICONWARNING);
     return true;
+}
+
+std::wstring FileActionFailedText(const std::wstring& action, const std::wstring& file, const std::wstring& reason)
+{
+    std::wstring text = FormatW(L"%s %s %s!", action.c_str(), file.c_str(), LoadStringOr(kStrFailed, L"Failed").c_str());
+    if (!reason.empty())
+        text += L"\r\n" + reason;
+    return text;
 }

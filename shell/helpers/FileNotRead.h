@@ -9,3 +9,8 @@
 // is left as it is. Does nothing for a file that is simply not there: a new project
 // has none. Returns whether it said so.
 bool WarnIfFileNotRead(const std::wstring& devicePath, uint64_t boundBytes = 0);
+
+// "<action> <file> Failed!" ("Open Data File"), the reason on a line of its own
+// when there is one: the text of an error box about a file that could not be
+// opened or made.
+std::wstring FileActionFailedText(const std::wstring& action, const std::wstring& file, const std::wstring& reason = {});

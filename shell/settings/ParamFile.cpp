@@ -1,15 +1,20 @@
 #include "shell/settings/ParamFile.h"
 
 #include <cmath>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/base/Format.h"
+#include "platform/base/FileStamp.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/Text.h"
 
 namespace {
 
 bool IsLineEnd(wchar_t c) { return c == L'\r' || c == L'\n'; }
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // A CR or LF inside a stored text would start a line of its own.
 std::wstring OneLine(const std::wstring& text) {
@@ -87,8 +92,8 @@ bool CParamFile::Open(const std::wstring& path, UINT flags) {
     if (mode_ != Mode::Closed) Close();
     failed_ = false;
     lastError_.clear();
-    pending_.clear();
     written_.clear();
+    writtenKeys_.clear();
     const bool writes = (flags & (CFile::modeWrite | CFile::modeReadWrite)) != 0;
     const bool creates = (flags & CFile::modeCreate) != 0;
     const bool truncates = creates && !(flags & CFile::modeNoTruncate);
@@ -110,14 +115,15 @@ bool CParamFile::Open(const std::wstring& path, UINT flags) {
 }
 
 bool CParamFile::WriteLine(const std::wstring& key, const std::wstring& value, Kind kind,
-                           std::optional<ValueRange> range) {
+                           std::optional<ValueRange> range, double number) {
     if (mode_ == Mode::Closed) return false;
-    const std::string bytes = WideToMb(L"[" + OneLine(key) + L"]" + OneLine(value) + L"\r\n");
     if (mode_ == Mode::Replace) {
-        pending_ += bytes;
-        written_.emplace(OneLine(key), Written{kind, range});
+        // A key is written once: its first row is the one the reader takes.
+        if (writtenKeys_.emplace(OneLine(key), written_.size()).second)
+            written_.push_back(Written{OneLine(key), OneLine(value), kind, range, number});
         return true;
     }
+    const std::string bytes = WideToMb(L"[" + OneLine(key) + L"]" + OneLine(value) + L"\r\n");
     const FileResult result = AppendRecord(path_, bytes);
     if (!result) {
         failed_ = true;
@@ -135,7 +141,7 @@ bool CParamFile::WriteInt(const std::wstring& key, int32_t value) {
 }
 
 bool CParamFile::WriteDouble(const std::wstring& key, double value) {
-    return WriteLine(key, FormatW(L"%.10f", value), Kind::Double);
+    return WriteLine(key, FormatW(L"%.10f", value), Kind::Double, std::nullopt, value);
 }
 
 bool CParamFile::WriteInt(const std::wstring& key, int32_t value, const ValueRange& range) {
@@ -143,69 +149,160 @@ bool CParamFile::WriteInt(const std::wstring& key, int32_t value, const ValueRan
 }
 
 bool CParamFile::WriteDouble(const std::wstring& key, double value, const ValueRange& range) {
-    return WriteLine(key, FormatW(L"%.10f", value), Kind::Double, range);
+    return WriteLine(key, FormatW(L"%.10f", value), Kind::Double, range, value);
 }
 
 bool CParamFile::WriteHeader(const std::wstring& key) { return WriteLine(key, L"", Kind::Header); }
 
-std::string CParamFile::KeptLinesOfReplacedFile() const {
-    std::string old;
-    if (GetFileAttributesW(path_) == INVALID_FILE_ATTRIBUTES || !ReadWholeFile(path_, old, kMaxFileBytes)) return {};
-    std::string kept;
-    std::unordered_set<std::wstring> seen;  // keys whose first line was passed
-    // A line runs to the next CR or LF, as the reader cuts it; no byte of a
-    // multibyte character is either.
+namespace {
+
+// A row of a settings file and what ends it ("\r\n", "\n", "\r", or nothing
+// for a last row without a line end).
+struct FileRow {
+    std::string_view content;
+    std::string_view end;
+};
+
+std::vector<FileRow> CutFileRows(std::string_view text) {
+    std::vector<FileRow> rows;
     size_t start = 0;
-    while (start < old.size()) {
-        size_t end = old.find_first_of("\r\n", start);
-        const bool ended = end != std::string::npos;
-        if (!ended) end = old.size();
-        const std::string_view line(old.data() + start, end - start);
-        start = end + 1;
-        if (line.empty()) continue;
-        // Only the line the reader takes for a key is superseded by the
-        // written one: its first, ended line, when its value is what the
-        // writer's kind can read. Later lines of the key and damaged values are
-        // text the reader never took, kept as they are.
-        bool superseded = false;
-        if (line.front() == '[') {
-            const std::wstring text = MbToWide(line);
-            const size_t close = text.find(L']');
-            const std::wstring key = close == std::wstring::npos ? std::wstring() : text.substr(1, close - 1);
-            const auto it = close == std::wstring::npos ? written_.end() : written_.find(key);
-            if (it != written_.end() && seen.insert(key).second && ended) {
-                const std::wstring_view value = std::wstring_view(text).substr(close + 1);
-                const std::optional<ValueRange>& range = it->second.range;
-                switch (it->second.kind) {
-                    case Kind::Text: superseded = true; break;
-                    case Kind::Header: superseded = value.empty(); break;
-                    case Kind::Int:
-                        superseded = (range ? RangedInt(value, *range) : ParseSettingInt(value)).has_value();
-                        break;
-                    case Kind::Double:
-                        superseded = (range ? RangedDouble(value, *range) : ParseSettingDouble(value)).has_value();
-                        break;
-                }
-            }
+    while (start < text.size()) {
+        const size_t at = text.find_first_of("\r\n", start);
+        if (at == std::string_view::npos) {
+            rows.push_back({text.substr(start), {}});
+            break;
         }
-        if (superseded) continue;
-        kept.append(line);
-        kept += "\r\n";
+        const size_t length = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+        rows.push_back({text.substr(start, at - start), text.substr(at, length)});
+        start = at + length;
     }
-    return kept;
+    return rows;
+}
+
+}  // namespace
+
+bool CParamFile::Takes(const Written& w, std::wstring_view oldValue, bool& same) {
+    same = false;
+    switch (w.kind) {
+        case Kind::Text:
+            same = oldValue == w.value;
+            return true;
+        case Kind::Header:
+            same = oldValue.empty();
+            return same;
+        // A row the reader could not take that holds the very number written
+        // stays as it is: writing it again before it would change nothing.
+        case Kind::Int: {
+            const auto any = ParseSettingInt(oldValue);
+            const auto old = w.range ? RangedInt(oldValue, *w.range) : any;
+            // "1e308" is no 1, however the setting's reader spells it.
+            const TypedNumber typed = ReadTypedNumber(oldValue);
+            same = any.has_value() && *any == ParseSettingInt(w.value) &&
+                   (typed.kind != TypedNumber::kNumber || typed.value == *any);
+            return old.has_value() || same;
+        }
+        case Kind::Double: {
+            const auto any = ParseSettingDouble(oldValue);
+            const auto old = w.range ? RangedDouble(oldValue, *w.range) : any;
+            same = any.has_value() && *any == w.number;
+            return old.has_value() || same;
+        }
+    }
+    return false;
+}
+
+std::string CParamFile::MergedInto(std::string_view old) const {
+    const bool utf8 = old.substr(0, kUtf8Mark.size()) == kUtf8Mark;
+    const std::string_view body = utf8 ? old.substr(kUtf8Mark.size()) : old;
+    auto encode = [utf8](const std::wstring& text) { return utf8 ? WideToUtf8(text) : WideToMb(text); };
+    const std::vector<FileRow> rows = CutFileRows(body);
+    std::string_view eol = "\r\n";  // the file's own line end, for the rows it gains
+    for (const FileRow& r : rows)
+        if (!r.end.empty()) {
+            eol = r.end;
+            break;
+        }
+    // The row the reader takes for each key: the first that begins with it.
+    std::unordered_map<std::wstring, size_t> firstRow;
+    std::vector<std::wstring> values(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].content.empty() || rows[i].content.front() != '[') continue;
+        const std::wstring text = utf8 ? Utf8ToWide(rows[i].content) : MbToWide(rows[i].content);
+        const size_t close = text.find(L']');
+        if (close == std::wstring::npos) continue;
+        if (firstRow.emplace(text.substr(1, close - 1), i).second) values[i] = text.substr(close + 1);
+    }
+    std::vector<std::string> before(rows.size());
+    std::vector<std::optional<std::string>> replaced(rows.size());
+    std::string tail;  // keys the file lacks
+    for (const Written& w : written_) {
+        const std::string row = encode(L"[" + w.key + L"]" + w.value);
+        const auto it = firstRow.find(w.key);
+        if (it == firstRow.end()) {
+            tail += row;
+            tail += eol;
+            continue;
+        }
+        const size_t i = it->second;
+        bool same = false;
+        if (rows[i].end.empty()) {
+            // The reader never takes a last row without a line end: the written
+            // row takes its place, ended.
+            replaced[i] = row + std::string(eol);
+        } else if (Takes(w, values[i], same)) {
+            if (!same) replaced[i] = row + std::string(rows[i].end);
+        } else {
+            // A value the reader could not take stays as it was, after the written row.
+            before[i] += row;
+            before[i] += eol;
+        }
+    }
+    std::string out;
+    out.reserve(old.size() + tail.size() + 256);
+    if (utf8) out += kUtf8Mark;
+    bool tailOut = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // A last row without a line end stays last, as it was.
+        if (i + 1 == rows.size() && rows[i].end.empty() && !replaced[i]) {
+            out += tail;
+            tailOut = true;
+        }
+        out += before[i];
+        if (replaced[i]) {
+            out += *replaced[i];
+        } else {
+            out += rows[i].content;
+            out += rows[i].end;
+        }
+    }
+    if (!tailOut) out += tail;
+    return out;
 }
 
 bool CParamFile::Close() {
     if (mode_ == Mode::Closed) return false;
     if (mode_ == Mode::Replace) {
-        pending_ += KeptLinesOfReplacedFile();
-        written_.clear();
-        const FileResult result = SafeWriteFile(path_, pending_);
+        // The rows go into the file as it stands; a file that cannot be read
+        // is not replaced, or what it holds would be lost. One beyond any
+        // settings file's size is no settings file (its reader refused it too)
+        // and is replaced whole.
+        std::string old;
+        const bool exists = GetFileAttributesW(path_) != INVALID_FILE_ATTRIBUTES;
+        FileResult result;
+        const bool read = !exists || ReadWholeFile(path_, old, kMaxFileBytes);
+        if (!read && GetLastError() != ERROR_NOT_ENOUGH_MEMORY) {
+            result.ok = false;
+            result.message = path_ + L": " + ErrorText(GetLastError()) + L"; it was not rewritten";
+        } else {
+            if (!read) old.clear();
+            result = SafeWriteFile(path_, MergedInto(old));
+        }
         if (!result) {
             failed_ = true;
             lastError_ = result.message;
         }
-        pending_.clear();
+        written_.clear();
+        writtenKeys_.clear();
     }
     mode_ = Mode::Closed;
     return !failed_;
@@ -217,12 +314,17 @@ bool CParamFile::Load(const std::wstring& path, UINT /*flags*/) {
     std::string bytes;
     if (!ReadWholeFile(path, bytes, kMaxFileBytes)) return false;
     LoadBytes(bytes);
+    // What a rewrite of this file may go over.
+    NoteFileRead(path, bytes);
     return true;
 }
 
-void CParamFile::LoadBytes(std::string_view bytes) { text_ = MbToWide(bytes); }
+void CParamFile::LoadBytes(std::string_view bytes) {
+    const bool utf8 = bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark;
+    text_ = utf8 ? Utf8ToWide(bytes.substr(kUtf8Mark.size())) : MbToWide(bytes);
+}
 
-std::optional<std::wstring> CParamFile::Lookup(const std::wstring& key) const {
+std::optional<std::wstring> CParamFile::Value(const std::wstring& key, bool ended) const {
     const std::wstring needle = L"[" + key + L"]";
     // Only a line's own key counts: "[key]" inside another line's value is text.
     for (size_t at = text_.find(needle); at != std::wstring::npos; at = text_.find(needle, at + 1)) {
@@ -230,11 +332,15 @@ std::optional<std::wstring> CParamFile::Lookup(const std::wstring& key) const {
         const size_t start = at + needle.size();
         size_t end = start;
         while (end < text_.size() && !IsLineEnd(text_[end])) ++end;
-        if (end == text_.size()) return std::nullopt;
+        if ((end < text_.size()) != ended) return std::nullopt;
         return text_.substr(start, end - start);
     }
     return std::nullopt;
 }
+
+std::optional<std::wstring> CParamFile::Lookup(const std::wstring& key) const { return Value(key, true); }
+
+std::optional<std::wstring> CParamFile::LookupUnended(const std::wstring& key) const { return Value(key, false); }
 
 std::wstring CParamFile::FindValue(const std::wstring& key) const { return Lookup(key).value_or(std::wstring()); }
 

@@ -3,21 +3,27 @@
 //
 // Writing: Open, Write*..., Close. Opened with CFile::modeCreate | CFile::modeWrite
 // the lines are collected and Close replaces the file safely (temporary file,
-// fsync, rename), so a failure leaves the old file whole. The replaced file's
-// lines that this writer did not supersede (other keys, text that is no
-// "[key]value" line, a number this writer's key could not read) follow the
-// written ones byte for byte: a rewrite never loses what it did not understand.
+// fsync, rename), so a failure leaves the old file whole. A rewrite changes only
+// the rows it means to change: the row the reader takes for a written key gets
+// the new value in its place (its bytes stay when the value read is the value
+// written), a key the file lacks goes at its end, and every other row (other
+// keys, text that is no "[key]value" line, a number the key's reader could not
+// take, before which the written row then goes) stays byte for byte, in the
+// file's own line ends and encoding (GBK, or UTF-8 after a byte-order mark). A
+// file read by Load is replaced only while it still holds what was read.
 // Opened with CFile::modeWrite alone the file must exist and each line is
 // appended in one write.
 //
-// Reading: Load, then Read*/FindValue. A key is found only at the start of a line;
-// its value runs to the line's end. A line without a line end is not trusted (it
-// may be torn) and reads as absent.
+// Reading: Load, then Read*/FindValue. A UTF-8 byte-order mark makes the file
+// UTF-8. A key is found only at the start of a line; its value runs to the
+// line's end (CR or LF). A line without a line end is not trusted (it may be
+// torn) and reads as absent, except through LookupUnended.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/base/DeviceFs.h"
 #include "shell/helpers/ValueRange.h"
@@ -56,6 +62,9 @@ public:
 
     // The value of key, or nullopt when the key has no complete line.
     std::optional<std::wstring> Lookup(const std::wstring& key) const;
+    // The value of a key whose first line is the file's last one and has no
+    // line end (a file another program wrote that way, or a torn one).
+    std::optional<std::wstring> LookupUnended(const std::wstring& key) const;
     // The value text, empty when absent.
     std::wstring FindValue(const std::wstring& key) const;
     // A present value, also an empty one, is returned; out is untouched otherwise.
@@ -72,25 +81,33 @@ public:
     // Settings files larger than this are refused by Load.
     static constexpr uint64_t kMaxFileBytes = 16u << 20;
 
+    // The rows of a replacing write merged into the bytes of the file it replaces.
+    std::string MergedInto(std::string_view old) const;
+
 private:
     enum class Kind { Text, Int, Double, Header };
     struct Written {
+        std::wstring key;
+        std::wstring value;
         Kind kind;
         std::optional<ValueRange> range;  // the numbers its reader takes
+        double number = 0;                // a Double's value, as held
     };
     bool WriteLine(const std::wstring& key, const std::wstring& value, Kind kind,
-                   std::optional<ValueRange> range = std::nullopt);
-    // The replaced file's lines that no written line supersedes, each with CR LF.
-    std::string KeptLinesOfReplacedFile() const;
+                   std::optional<ValueRange> range = std::nullopt, double number = 0);
+    // Whether a row's old value is one the key's reader takes, and the same as the written one.
+    static bool Takes(const Written& w, std::wstring_view oldValue, bool& same);
 
     enum class Mode { Closed, Replace, Append };
     Mode mode_ = Mode::Closed;
     std::wstring path_;
-    std::string pending_;  // lines of a replacing write, written at Close
-    std::unordered_map<std::wstring, Written> written_;  // keys of a replacing write
+    std::vector<Written> written_;  // rows of a replacing write, in order, one per key
+    std::unordered_map<std::wstring, size_t> writtenKeys_;
     bool failed_ = false;
     std::wstring lastError_;
     std::wstring text_;
+    // The value of the key's first line, when that line is (or is not) ended.
+    std::optional<std::wstring> Value(const std::wstring& key, bool ended) const;
 };
 
 // Parsers of a settings value, shared with callers that hold the text themselves.

@@ -342,6 +342,52 @@ TEST_F(CorLibTest, AnUnreadableLibraryIsNeverOverwritten)
     EXPECT_TRUE(std::filesystem::is_directory(Host(LibPath())));
 }
 
+// A library another program changed while the dialog was open: points only added
+// go to its end, beside what the other program wrote; a change of a point it
+// holds is never written over it, and the box names the file, says why and where
+// the change is kept.
+TEST_F(CorLibTest, ALibraryChangedOnDiskLosesNothingTypedWithoutSayingSo)
+{
+    const std::string theirs = "Z9,3390000,510000,20,theirs,0,2,\r\n";
+    for (const bool onlyAdded : {true, false}) {
+        SCOPED_TRACE(onlyAdded ? "a point added" : "a point deleted and one added");
+        WriteDeviceFile(LibPath(), kLibrary);
+        const size_t boxes = D().Boxes().Boxes().size();
+        OpenLibrary([&](Dlg& d) {
+            if (!onlyAdded) {
+                D().SelectListRow(Dlg::kList, RowOf(&d, L"A1"), &d);
+                D().ChooseNextMenu(Dlg::kDeleteSingle);
+                D().Click(Dlg::kDelete, &d);
+            }
+            D().OnNextDialog(AddDlg::kTemplate, [&](CDialog&) {
+                Fill({L"P7", L"3381000.5", L"501000.25", L"14", L"typed"}, 2, 0);
+                D().Click(IDOK);
+            });
+            D().Click(Dlg::kAdd, &d);
+            // Meanwhile another program appends a point.
+            WriteDeviceFile(LibPath(), kLibrary + theirs);
+            if (!onlyAdded)
+                D().Boxes().Answer(IDOK);
+            D().Click(IDOK, &d);
+        });
+        const std::string now = ReadDeviceFile(LibPath());
+        if (onlyAdded) {
+            EXPECT_EQ(now, kLibrary + theirs + "P7,3381000.5,501000.25,14,typed,0,2,\r\n");
+            EXPECT_EQ(D().Boxes().Boxes().size(), boxes) << "nothing lost, nothing to say";
+            continue;
+        }
+        EXPECT_EQ(now, kLibrary + theirs) << "what the other program wrote stays";
+        ASSERT_EQ(D().Boxes().Boxes().size(), boxes + 1);
+        const std::wstring said = D().Boxes().Boxes().back().text;
+        EXPECT_NE(said.find(L"CorLib.dat"), std::wstring::npos) << WideToUtf8(said);
+        EXPECT_NE(said.find(L"another program changed it"), std::wstring::npos) << WideToUtf8(said);
+        EXPECT_NE(said.find(L"CorLib-edited.dat"), std::wstring::npos) << WideToUtf8(said);
+        const std::string kept = ReadDeviceFile(Frame().m_project.strDataFolder + L"\\CorLib-edited.dat");
+        EXPECT_EQ(kept.find("A1,"), std::string::npos);
+        EXPECT_NE(kept.find("P7,3381000.5,501000.25,14,typed,0,2,"), std::string::npos);
+    }
+}
+
 TEST_F(CorLibTest, ScreensInBothLanguages)
 {
     for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {

@@ -11,6 +11,7 @@
 #include "mapview/MapMessages.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "platform/base/Text.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/ListCtrl.h"
@@ -237,6 +238,77 @@ TEST_F(DataFileReadTest, LeavingWhileTheFileIsReadIsOrderly)
     Stop();  // waits for the worker; nothing is written
     EXPECT_EQ(ReadDeviceFile(kSog), file);
     EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// Leaving while a large file is read stops the read within a block: the worker
+// is told to stop while it reads, nothing of the file is taken in or written.
+TEST_F(DataFileReadTest, LeavingStopsTheReadWithinABlock)
+{
+    std::string file;
+    while (file.size() < (4u << 20))
+        file += PointLines(1, 2000);
+    std::mutex m;
+    std::condition_variable reading;
+    bool started = false, told = false;
+    CDataFileStore::s_onBackgroundBlock = [&](const CDataFileStore& read) {
+        std::unique_lock lock(m);
+        if (started)
+            return;
+        started = true;
+        reading.notify_all();
+        // The read waits here until it is told to stop, or a generous bound passes.
+        for (int i = 0; i < 3000 && !read.StopRequested(); ++i) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            lock.lock();
+        }
+        told = read.StopRequested();
+    };
+    StartOn(file);
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(reading.wait_for(lock, std::chrono::seconds(30), [&] { return started; }));
+    }
+    Frame().OrderlyExit();
+    EXPECT_TRUE(TakeQuitCode().has_value());
+    EXPECT_FALSE(Frame().m_dataFile.LoadPending());
+    EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 0) << "nothing of the read is taken in";
+    Stop();
+    CDataFileStore::s_onBackgroundBlock = nullptr;
+    EXPECT_TRUE(told) << "the read was told to stop while it read";
+    EXPECT_EQ(ReadDeviceFile(kSog), file);
+    EXPECT_TRUE(boxes_->Boxes().empty());
+}
+
+// A data file that could not be read is said with its name and why, words apart;
+// nothing is stored into it afterwards, and storing says so, naming it.
+TEST_F(DataFileReadTest, AFileThatCouldNotBeReadTakesNoRecordAndSaysWhy)
+{
+    Start();
+    Stop();
+    std::filesystem::remove(*ResolveHostPath(kSog));
+    std::filesystem::create_directory(*ResolveHostPath(kSog));  // read as a file, it cannot be
+    boxes_->Answer(IDOK);
+    CommandLineOptions options;
+    options.view = kViewMap;
+    Start(options);
+    WaitForRead();
+    ASSERT_FALSE(boxes_->Boxes().empty());
+    CDataFileStore& store = Frame().m_dataFile;
+    const std::wstring said = boxes_->Boxes().back().text;
+    const std::wstring failed = LoadStringW(519) + L" " + store.FilePath() + L" " + LoadStringW(202) + L"!";
+    EXPECT_EQ(said.rfind(failed, 0), 0u) << WideToUtf8(said);
+    EXPECT_GT(said.size(), failed.size() + 2) << "and why";
+    FeatureAttributes a;
+    a.name = L"NEW";
+    ASSERT_TRUE(store.CreateFeature(a, &Frame().m_graph));
+    store.epochBuffer.Clear();
+    ASSERT_TRUE(store.epochBuffer.AddEpoch(Fix(1), false));
+    EXPECT_FALSE(store.AppendCurrentFeature(true));
+    EXPECT_EQ(store.LastWriteError().find(store.FilePath()), 0u) << WideToUtf8(store.LastWriteError());
+    EXPECT_NE(store.FilePath().find(L"PLProject.sog"), std::wstring::npos);
+    EXPECT_EQ(store.LastWriteError().find(L"cannot open"), std::wstring::npos) << "the reason is the read's";
+    std::filesystem::remove(*ResolveHostPath(kSog));
 }
 
 // Lines that give no record are said once, with their number and the file, when

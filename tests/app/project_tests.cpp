@@ -5,6 +5,7 @@
 #include "AppTestEnv.h"
 
 #include "datascreens/DataFileNew.h"
+#include "datastore/SogLine.h"
 #include "datascreens/ProjectDlg.h"
 #include "geodesy/screens/ConfigCorSysDlg.h"
 #include "platform/base/DeviceFs.h"
@@ -301,6 +302,41 @@ TEST_F(ProjectTest, AProjectFileThatCannotBeReadLeavesTheOpenProject)
     Menu(ID_OPEN_PROJECT);
     EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(587));
     EXPECT_EQ(Frame().m_project.strName, L"PLProject");
+}
+
+// A project file as other programs leave it (no line end after its last row, a
+// byte-order mark, CR line ends) is read as it stands: the project opens on the
+// data file it names, nothing is "repaired" and the file is left as it is.
+TEST_F(ProjectTest, AProjectFileOthersWroteIsReadAsItStands)
+{
+    const std::wstring folder = L"\\Application Data\\PLProject";
+    const std::wstring plp = folder + L"\\PLProject.plp";
+    std::string records;
+    FeatureAttributes a;
+    for (int id = 1; id <= 701; ++id) {
+        a.id = id;
+        a.name = L"P" + std::to_wstring(id);
+        records += WideToMb(FormatSogLine(a, 0, ReceivedFix(30.5 + id * 1e-6, 114.3, 25.0)));
+    }
+    const std::string keys = "[ProjectInfo.strFullPathName]\\Application Data\\PLProject\\PLProject.plp\r\n"
+                             "[ProjectInfo.strCreateDateTime]2026-12-12 9:5:7\r\n[ProjectInfo.strOperate]Li\r\n"
+                             "[ProjectInfo.strRemark]Day two\r\n[ProjectInfo.strDataFileName]Day2.sog";
+    std::string cr = keys + "\r";
+    for (size_t at; (at = cr.find("\r\n")) != std::string::npos;)
+        cr.erase(at + 1, 1);
+    for (const std::string& file : {keys, "\xEF\xBB\xBF" + keys + "\r\n", cr}) {
+        SCOPED_TRACE(file.substr(file.size() - 12));
+        driver_.reset();
+        Stop();
+        WriteDeviceFile(plp, file);
+        WriteDeviceFile(folder + L"\\Data\\Day2.sog", records);
+        Start();
+        driver_ = std::make_unique<UiTestDriver>();
+        EXPECT_EQ(Frame().m_project.info.strDataFileName, L"Day2.sog");
+        EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 701);
+        EXPECT_EQ(ReadDeviceFile(plp), file) << "nothing was repaired";
+        EXPECT_FALSE(Exists(plp + L".damaged"));
+    }
 }
 
 TEST_F(ProjectTest, ANewProjectOnTheStorageCardWithAPickedDate)

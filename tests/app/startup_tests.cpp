@@ -364,11 +364,12 @@ TEST_F(AppTest, DamagedLastProjectFileFallsBackToTheDefault)
         Start();
         EXPECT_EQ(Frame().m_project.info.strFullPathName, L"Application Data\\PLProject\\PLProject.plp")
             << bytes.substr(0, 60);
-        // The record is rewritten; a row it never took (the garbage) stays after it, byte for byte.
+        // The record is rewritten; a row it never took (the garbage, without a line
+        // end) stays after it, byte for byte.
         const bool taken = bytes.rfind("[PelagorLastProjectFullName]", 0) == 0;
         EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\PelagorSystem"),
                   "[PelagorLastProjectFullName]Application Data\\PLProject\\PLProject.plp\r\n" +
-                      (taken ? std::string() : bytes + "\r\n"));
+                      (taken ? std::string() : bytes));
         Stop();
     }
 }

@@ -1,5 +1,6 @@
-// The Warning boxes that say a write failed or a damaged file was found, as they
-// show in each language: every line of the text inside the box.
+// The Warning boxes that say a write failed or a damaged file was found, or what
+// became of changes a file would not take, as they show in each language: every
+// line of the text inside the box.
 #include "AppTestEnv.h"
 
 #include "platform/base/Format.h"
@@ -21,6 +22,13 @@ const Box kBoxes[] = {
     {"lines_not_read", 8551, L"\\Application Data\\PLProject\\Data\\PLProject.sog", nullptr},
     {"project_file_mended", 8457, L"\\Application Data\\PLProject\\PLProject.plp",
      L"\\Application Data\\PLProject\\PLProject.plp.damaged"},
+    // A rewrite refused: the changes kept beside the file, or lost.
+    {"changes_kept_beside", 6855,
+     L"\\Application Data\\PLProject\\Data\\PLProject.sog: another program changed it since it was read; it "
+     L"was not overwritten",
+     L"\\Application Data\\PLProject\\Data\\PLProject-edited.sog"},
+    {"changes_lost", 6856, L"\\Application Data\\PLProject\\Data\\PLProject.sog: write: No space left on device",
+     nullptr},
 };
 }  // namespace
 
@@ -33,7 +41,7 @@ TEST_F(AppTest, WarningBoxesOfFailedWritesAndDamagedFiles)
             const std::wstring format = LoadStringW(b.id);
             ASSERT_FALSE(format.empty());
             // A failed write's reason goes on its own line, as the callers put it.
-            const std::wstring first = b.id == 8450 ? MessageOnLines(b.first) : b.first;
+            const std::wstring first = b.id == 8450 || b.id == 6855 || b.id == 6856 ? MessageOnLines(b.first) : b.first;
             // The box of lines not read gives their number after the file.
             const std::wstring text = b.second     ? FormatW(format.c_str(), first.c_str(), b.second)
                                       : b.id == 8551 ? FormatW(format.c_str(), first.c_str(), 12)

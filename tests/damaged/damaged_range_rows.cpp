@@ -6,6 +6,7 @@
 // a number is no point, is said once and is written back as it was.
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,10 @@ std::string SavedKeeps(const std::wstring& file, const std::vector<RangedKey>& k
         const std::string row = "[" + WideToUtf8(keys[i].key) + "]" + put[i] + "\r\n";
         if (!Taken(keys[i], put[i]) && saved.find(row) == std::string::npos)
             verdict += "the row not taken was not kept: " + row;
+        // The value, not its spelling: a row that held the value in use stays as it was.
         const std::wstring first = read.FindValue(keys[i].key);
-        if (first != inUse[i])
+        const std::optional<double> stored = ParseSettingDouble(first), used = ParseSettingDouble(inUse[i]);
+        if (first != inUse[i] && !(stored && used && *stored == *used))
             verdict += WideToUtf8(keys[i].key) + " is stored as " + WideToUtf8(first) + ", in use " + WideToUtf8(inUse[i]) + "\n";
     }
     return verdict;

@@ -4,6 +4,7 @@
 // read, the line back byte for byte after a rewrite, the memory a few blocks), and a project's coordinate-system file of numbers no system
 // has (1e308; NaN, infinities, a negative zero and a denormal), refused with a box.
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,22 +128,19 @@ std::string LongLineCheck()
     if (store.GetFeatureCount() != 2) verdict += std::to_string(store.GetFeatureCount()) + " records read, not 2\n";
     if (store.NothingReadable()) verdict += "the file is said to hold nothing readable\n";
     if (!store.Save()) return verdict + "the data file was not rewritten: " + WideToUtf8(store.LastWriteError()) + "\n";
-    // The records first, as the writer writes them, then the line as it was.
+    // Every line where it stood: the first record, the line as it was, the second record.
     std::ifstream in(*ResolveHostPath(kDataFile), std::ios::binary);
-    for (const char* record : {"1,[POINT],0,P1,", "2,[POINT],0,P1,"}) {
-        std::string line;
-        std::getline(in, line);
-        if (line.rfind(record, 0) != 0) verdict += std::string("no record ") + record + " first\n";
-    }
+    std::string line;
+    std::getline(in, line);
+    if (line + "\n" != RecordOf(1)) verdict += "the first record is not first as it was\n";
     std::string chunk(kLongLineChunk, '\0');
     for (size_t k = 0; k < kLongLineChunks; ++k) {
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         if (!in || chunk != LongLineChunk(k))
             return verdict + "the line differs in its megabyte " + std::to_string(k) + "\n";
     }
-    std::string tail(3, '\0');
-    in.read(tail.data(), 3);
-    if (in.gcount() != 2 || tail.substr(0, 2) != "\r\n") verdict += "the line does not end the file with CRLF\n";
+    std::string rest((std::istreambuf_iterator<char>(in)), {});
+    if (rest != "\r\n" + RecordOf(2)) verdict += "the second record does not follow the line as it did\n";
     return verdict;
 }
 
@@ -183,16 +181,19 @@ std::string LongLineLibraryCheck()
         library.m_AllPoints.size() == 2 ? "" : std::to_string(library.m_AllPoints.size()) + " points, not 2\n";
     library.MarkModified();
     if (!library.SaveAll()) return verdict + "the library was not rewritten\n";
+    // Every line where it stood: a point, the line as it was, the other point.
     std::ifstream in(*ResolveHostPath(kLibrary), std::ios::binary);
-    std::string points(kLibraryPoints[0].size() + kLibraryPoints[1].size(), '\0');
-    in.read(points.data(), static_cast<std::streamsize>(points.size()));
-    if (points != kLibraryPoints[0] + kLibraryPoints[1]) verdict += "the points are not written first\n";
+    std::string first(kLibraryPoints[0].size(), '\0');
+    in.read(first.data(), static_cast<std::streamsize>(first.size()));
+    if (first != kLibraryPoints[0]) verdict += "the first point is not first as it was\n";
     std::string chunk(kLongLineChunk, '\0');
     for (size_t k = 0; k < kLongLineChunks; ++k) {
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         if (!in || chunk != LongLineChunk(k))
             return verdict + "the line differs in its megabyte " + std::to_string(k) + "\n";
     }
+    std::string rest((std::istreambuf_iterator<char>(in)), {});
+    if (rest != "\r\n" + kLibraryPoints[1]) verdict += "the second point does not follow the line as it did\n";
     return verdict;
 }
 

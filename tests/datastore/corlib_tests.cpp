@@ -157,9 +157,13 @@ TEST_F(CorLibTest, LinesThatAreNoPointGoBackByteForByte) {
     ASSERT_TRUE(corlib.Load());
     ASSERT_EQ(corlib.m_AllPoints.size(), 2u);
     EXPECT_EQ(corlib.UnparsedLines().size(), 3u);
-    corlib.ModifyPoint(corlib.m_AllPoints[0]);
+    CorLibPoint moved = corlib.m_AllPoints[0];
+    moved.nIndex = 0;
+    moved.strNorthOrLat = L"1.5";
+    corlib.ModifyPoint(moved);
     ASSERT_TRUE(corlib.SaveAll());
-    EXPECT_EQ(ReadBytes(lib), "S,1,2,3,,0,0,\r\nC,4,5,6,,0,1,\r\n" + notGbk + "\r\n" + endless + "\r\ntail\xfe\r\n");
+    // Each line where it stood; only the point changed is written anew.
+    EXPECT_EQ(ReadBytes(lib), "S,1.5,2,3,,0,0,\r\n" + notGbk + "\r\n" + endless + "\r\nC,4,5,6,,0,1,\r\ntail\xfe");
 }
 
 // The lists keep every point compactly and give it back as it went in: texts
@@ -305,11 +309,12 @@ TEST_F(CorLibTest, ALineLongerThanAnyPointIsCopiedBackByteForByte) {
     for (int rewrite = 0; rewrite < 2; ++rewrite) {
         corlib.MarkModified();
         ASSERT_TRUE(corlib.SaveAll());
-        EXPECT_TRUE(ReadBytes(lib) == p1 + p2 + longLine + "\r\n");
+        EXPECT_TRUE(ReadBytes(lib) == p1 + longLine + "\r\n" + p2) << "every line where it stood";
     }
-    const std::string changed = std::string(ReadBytes(lib)).replace(p1.size() + p2.size() + 500, 1, "#");
+    const std::string changed = std::string(ReadBytes(lib)).replace(p1.size() + 500, 1, "#");
     WriteBytes(lib, changed);
     corlib.MarkModified();
     EXPECT_FALSE(corlib.SaveAll());
+    EXPECT_TRUE(corlib.LastSaveFoundFileChanged());
     EXPECT_TRUE(ReadBytes(lib) == changed);
 }

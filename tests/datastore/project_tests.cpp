@@ -138,7 +138,7 @@ TEST_F(ProjectTest, SwitchWithoutItsDataFileLeavesTheOpenProject) {
     boxes.Answer(IDOK);
     EXPECT_FALSE(project.Open(L"\\Storage Card\\B\\B.plp"));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, L"Open Data FileB.sogFailed!");
+    EXPECT_EQ(boxes.Boxes()[0].text, L"Open Data File B.sog Failed!") << "the words apart";
     EXPECT_FALSE(project.Create(Info(L"\\Storage Card\\C\\C.plp")));
     EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"install " + system, L"open B.sog", L"install " + system,
                                                       L"new C.sog"}));
@@ -147,6 +147,45 @@ TEST_F(ProjectTest, SwitchWithoutItsDataFileLeavesTheOpenProject) {
     EXPECT_EQ(project.strDataFolder, L"\\Storage Card\\A\\Data");
     EXPECT_TRUE(project.WriteLog(L"still A"));
     EXPECT_NE(ReadBytes(L"\\Storage Card\\A\\A.log").find("still A"), std::string::npos);
+}
+
+// A project file is damaged only when it names no project or no data file, or
+// ends inside a row whose data file is not there; a byte-order mark, CR line
+// ends or a last row without a line end are no damage. Mended, it keeps the data
+// file it names when that is there.
+TEST_F(ProjectTest, AProjectFileIsReadAsItStandsAndMendedOntoTheDataFileItNames) {
+    const std::wstring plp = L"\\Storage Card\\D\\D.plp";
+    WriteBytes(L"\\Storage Card\\D\\Data\\Day2.sog", "");
+    const std::string keys = "[ProjectInfo.strFullPathName]\\Storage Card\\D\\D.plp\r\n[ProjectInfo.strDataFileName]";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool whole;
+    } files[] = {
+        {"no last line end", keys + "Day2.sog", true},
+        {"a mark", "\xEF\xBB\xBF" + keys + "Day2.sog\r\n", true},
+        {"CR line ends", "[ProjectInfo.strFullPathName]\\Storage Card\\D\\D.plp\r[ProjectInfo.strDataFileName]Day2.sog\r",
+         true},
+        {"cut inside the data file's name", keys + "Day", false},
+        {"no data file named", "[ProjectInfo.strFullPathName]\\Storage Card\\D\\D.plp\r\n", false},
+    };
+    for (const auto& f : files) {
+        WriteBytes(plp, f.bytes);
+        EXPECT_EQ(CProject::IsWholeProjectFile(plp), f.whole) << f.what;
+        CProject read;
+        ASSERT_TRUE(read.LoadInfo(plp)) << f.what;
+        if (f.whole) {
+            EXPECT_EQ(read.info.strDataFileName, L"Day2.sog") << f.what;
+        }
+    }
+    // Damaged (it names no project) while the data file it names is there: mended onto Day2.sog.
+    WriteBytes(plp, "[ProjectInfo.strDataFileName]Day2.sog");
+    ASSERT_FALSE(CProject::IsWholeProjectFile(plp));
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK).Answer(IDOK);
+    CProject project(&host);
+    ASSERT_TRUE(project.OpenRepaired(plp));
+    EXPECT_EQ(project.info.strDataFileName, L"Day2.sog");
 }
 
 // A project whose coordinate-system file is missing or not whole still opens, on the

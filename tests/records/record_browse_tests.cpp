@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 using Browser = CDataFileRecordLookoverDlg;
@@ -425,32 +426,81 @@ TEST_F(RecordBrowseTest, OkAfterAModifyShowsTheBusyMarkWhileTheFileIsWritten)
     SetScreenDisplay(std::make_unique<HeadlessDisplay>());
 }
 
-TEST_F(RecordBrowseTest, FailedRewriteWarnsAndKeepsTheBrowserOpen)
+// A rewrite the data file refuses never traps the browser: OK or Escape closes it
+// after one box that says what became of the change, the file keeps what it
+// holds, and the log holds only what reached it.
+TEST_F(RecordBrowseTest, ARefusedRewriteIsSaidOnceAndTheBrowserCloses)
+{
+    // A line too long for any record between the records, kept by its place.
+    const std::string longLine(70 * 1024, 'x');
+    for (const int close : {IDOK, IDCANCEL}) {
+        SCOPED_TRACE(close == IDOK ? "OK" : "Escape");
+        const std::wstring name = Frame().m_project.info.strDataFileName;
+        const std::vector<StoredElement> elements = SampleElements();
+        std::string file = SogText(elements);
+        file.insert(file.find("2,[LINE]"), longLine + "\r\n");
+        WriteDeviceFile(kRecordDataFolder + L"\\" + name, file);
+        D().Boxes().Answer(IDOK);  // the long line is said as the file opens
+        ASSERT_TRUE(Frame().OpenDataFile(name));
+        const std::string logBefore = LogText();
+        const size_t boxesBefore = Boxes().size();
+        std::string theirs = file;
+        Browse(
+            [&](Browser& b) {
+                EditRow(b, 0, [&](Edit& e) { Modify(e, L"P1b", L"-0.300"); });
+                // Meanwhile another program changes the long line, keeping its size.
+                theirs.replace(theirs.find(longLine), 4, "yyyy");
+                WriteDeviceFile(SogPath(), theirs);
+                D().Boxes().Answer(IDOK);
+            },
+            close);
+        const std::vector<MessageBoxRecord> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1) << "said once";
+        const std::wstring text = boxes.back().text;
+        EXPECT_EQ(boxes.back().caption, L"Warning");
+        EXPECT_NE(text.find(DeviceFileName(SogPath())), std::wstring::npos) << WideToUtf8(text);
+        EXPECT_NE(text.find(L"-edited.sog"), std::wstring::npos) << "where the change is kept: " << WideToUtf8(text);
+        EXPECT_EQ(ReadDeviceFile(SogPath()), theirs) << "what the other program wrote stays";
+        // The records shown are the file's; the change is in the copy, whole.
+        EXPECT_EQ(Frame().m_dataFile.FindFeatureById(1)->attributes.name, L"P1");
+        const std::wstring copy = DeviceParent(SogPath()) + L"\\" +
+                                  DeviceFileName(SogPath()).substr(0, DeviceFileName(SogPath()).size() - 4) +
+                                  L"-edited.sog";
+        CDataFileStore kept;
+        ASSERT_TRUE(kept.Load(copy, nullptr));
+        EXPECT_EQ(kept.FindFeatureById(1)->attributes.name, L"P1b");
+        EXPECT_DOUBLE_EQ(kept.FindFeatureById(1)->attributes.antennaHeight, -0.3);
+        DeleteFileW(copy);
+        const std::string log = LogText().substr(logBefore.size());
+        EXPECT_EQ(log.find("Modify Sog Data"), std::string::npos) << "the log holds only what reached the file";
+        EXPECT_NE(log.find("kept in"), std::string::npos);
+    }
+}
+
+// A rewrite that cannot be written anywhere (no rename succeeds) says the change
+// is lost; the file stays whole and the records shown are its own again.
+TEST_F(RecordBrowseTest, ARewriteThatCannotBeWrittenAnywhereSaysTheChangeIsLost)
 {
     LoadElements(SampleElements());
     const std::string before = ReadDeviceFile(SogPath());
+    const std::string logBefore = LogText();
+    std::optional<IoFaultInjector> fault;
     Browse([&](Browser& b) {
         EditRow(b, 0, [&](Edit& e) {
             D().Boxes().Answer(IDOK);  // the delete asked
             D().Click(IDOK, &e);
         });
-        {
-            IoFaultInjector fault;
-            fault.FailRename();
-            D().Boxes().Answer(IDOK);
-            D().Click(IDOK, &b);
-            ASSERT_FALSE(Boxes().empty());
-            EXPECT_EQ(Boxes().back().caption, L"Warning");
-            EXPECT_NE(Boxes().back().text.find(L"The Data File could not be written"), std::wstring::npos);
-            EXPECT_EQ(ReadDeviceFile(SogPath()), before) << "the old file stays whole";
-            EXPECT_TRUE(b.Modified());
-        }
-        // The next OK writes it (the script's own OK).
+        fault.emplace();
+        fault->FailRename();
+        D().Boxes().Answer(IDOK);
     });
-    // The point lost its only vertex: a line-per-vertex file has nothing left of it.
-    ASSERT_TRUE(Frame().OpenDataFile(Frame().m_project.info.strDataFileName));
-    EXPECT_EQ(Frame().m_dataFile.FindFeatureById(1), nullptr);
-    EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 2);
+    fault.reset();
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().caption, L"Warning");
+    EXPECT_NE(Boxes().back().text.find(L"They are lost"), std::wstring::npos) << WideToUtf8(Boxes().back().text);
+    EXPECT_EQ(ReadDeviceFile(SogPath()), before) << "the old file stays whole";
+    EXPECT_EQ(LogText().substr(logBefore.size()).find("Delete Sog Data"), std::string::npos);
+    EXPECT_NE(Frame().m_dataFile.FindFeatureById(1), nullptr) << "the file's records are shown again";
 }
 
 TEST_F(RecordBrowseTest, ScreensInBothLanguages)

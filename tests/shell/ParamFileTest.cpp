@@ -160,29 +160,31 @@ TEST_F(ParamFileTest, OpenModesReplaceOrAppend) {
     EXPECT_EQ(GetFileAttributesW(L"\\Application Data\\Missing"), INVALID_FILE_ATTRIBUTES);
 }
 
-// A rewrite replaces only the row the reader took for each key it writes; every
-// other row of the replaced file follows the written ones byte for byte.
+// A rewrite replaces only the row the reader took for each key it writes, in its
+// place; every other row stays where it stood, byte for byte.
 TEST_F(ParamFileTest, RewriteKeepsWhatItDidNotTake) {
     PutHostBytes(path_,
                  "[A.n]1\r\n"          // taken: replaced
                  "[A.n]5\r\n"          // a later row of the key: the reader never took it
-                 "[B.d]abc\r\n"        // not a number: damage, kept
+                 "[B.d]abc\r\n"        // not a number: damage, kept after the written row
                  "[C.str]x\r\n"        // any text is a text: replaced
+                 "[E.d]1.5\r\n"        // the value written: the row stays as it is
                  "\xb2\xe2\xca\xd4 free text\r\n"
                  "[Other.n]7\r"         // a key this writer does not write
                  "\r\n"                 // empty lines are no rows
-                 "[D.n]9");             // torn: never taken
+                 "[D.n]9");             // torn: never taken, so the written row takes its place, ended
     CParamFile file;
     ASSERT_TRUE(file.Open(path_, CFile::modeCreate | CFile::modeWrite));
     file.WriteInt(L"A.n", 2);
     file.WriteDouble(L"B.d", 0.5);
     file.WriteString(L"C.str", L"y");
     file.WriteInt(L"D.n", 3);
+    file.WriteDouble(L"E.d", 1.5);
+    file.WriteInt(L"F.n", 4);             // a key the file lacks: at its end
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(HostBytes(path_),
-              "[A.n]2\r\n[B.d]0.5000000000\r\n[C.str]y\r\n[D.n]3\r\n"
-              "[A.n]5\r\n[B.d]abc\r\n\xb2\xe2\xca\xd4 free text\r\n[Other.n]7\r\n[D.n]9\r\n");
-    // What is read is what was written: the kept rows come after.
+              "[A.n]2\r\n[A.n]5\r\n[B.d]0.5000000000\r\n[B.d]abc\r\n[C.str]y\r\n[E.d]1.5\r\n"
+              "\xb2\xe2\xca\xd4 free text\r\n[Other.n]7\r\r\n[D.n]3\r\n[F.n]4\r\n");
     CParamFile read;
     ASSERT_TRUE(read.Load(path_));
     int32_t n = 0;
@@ -197,9 +199,69 @@ TEST_F(ParamFileTest, RewriteKeepsWhatItDidNotTake) {
     EXPECT_EQ(n, 7);
 }
 
+// Settings files other programs wrote: a byte-order mark, text that is no GBK,
+// CR or LF line ends, a last row without a line end. The keys are read and a
+// rewrite changes only the rows it means to change, in the file's own encoding
+// and line ends; a row without a line end is written once.
+TEST_F(ParamFileTest, FilesOthersWroteComeBackAsTheyWereButForTheRowsChanged) {
+    const struct {
+        const char* what;
+        std::string before, after;
+    } files[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[Map.north]4421309.5\r\n[Map.name]\xE4\xB8\xAD\xE6\x96\x87\r\n[Zone]114\r\n",
+         "\xEF\xBB\xBF[Map.north]4421309.5\r\n[Map.name]\xE4\xB8\xAD\xE6\x96\x87\r\n[Zone]117\r\n[New]\xE6\xB5\x8B\r\n"},
+        {"no GBK", "[Map.north]4421309.5\r\n[Map.name]\\Maps\\\xE4\xB8\xAD\xE6\x96\x87\xFF.dxf\r\n[Zone]114\r\n",
+         "[Map.north]4421309.5\r\n[Map.name]\\Maps\\\xE4\xB8\xAD\xE6\x96\x87\xFF.dxf\r\n[Zone]117\r\n[New]\xB2\xE2\r\n"},
+        {"LF", "[Map.north]4421309.5\n[Map.name]a\n[Zone]114\n", "[Map.north]4421309.5\n[Map.name]a\n[Zone]117\n[New]\xB2\xE2\n"},
+        {"CR", "[Map.north]4421309.5\r[Map.name]a\r[Zone]114\r", "[Map.north]4421309.5\r[Map.name]a\r[Zone]117\r[New]\xB2\xE2\r"},
+        {"no last line end", "[Map.north]4421309.5\r\n[Map.name]a\r\n[Zone]114",
+         "[Map.north]4421309.5\r\n[Map.name]a\r\n[Zone]117\r\n[New]\xB2\xE2\r\n"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        PutHostBytes(path_, f.before);
+        CParamFile read;
+        ASSERT_TRUE(read.Load(path_));
+        double north = 0;
+        EXPECT_TRUE(read.ReadDouble(L"Map.north", north)) << "the first key is read";
+        EXPECT_EQ(north, 4421309.5);
+        std::wstring name;
+        ASSERT_TRUE(read.ReadString(L"Map.name", name));
+        // Written back as the program holds them: only the zone changed, a key was added.
+        CParamFile file;
+        ASSERT_TRUE(file.Open(path_, CFile::modeCreate | CFile::modeWrite));
+        file.WriteDouble(L"Map.north", north);
+        file.WriteString(L"Map.name", name);
+        file.WriteInt(L"Zone", 117);
+        file.WriteString(L"New", L"测");
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(HostBytes(path_), f.after);
+    }
+    std::wstring name;
+    CParamFile utf8;
+    utf8.LoadBytes(files[0].before);
+    ASSERT_TRUE(utf8.ReadString(L"Map.name", name));
+    EXPECT_EQ(name, L"中文") << "a file with the mark reads as UTF-8";
+}
+
+// A settings file another program changed since it was read is not written over.
+TEST_F(ParamFileTest, AFileChangedSinceItWasReadIsNotOverwritten) {
+    PutHostBytes(path_, "[A.n]1\r\n[B.n]2\r\n");
+    CParamFile read;
+    ASSERT_TRUE(read.Load(path_));
+    PutHostBytes(path_, "[A.n]1\r\n[B.n]9\r\n");  // theirs
+    CParamFile file;
+    ASSERT_TRUE(file.Open(path_, CFile::modeCreate | CFile::modeWrite));
+    file.WriteInt(L"A.n", 5);
+    file.WriteInt(L"B.n", 2);
+    EXPECT_FALSE(file.Close());
+    EXPECT_NE(file.LastError().find(path_), std::wstring::npos);
+    EXPECT_EQ(HostBytes(path_), "[A.n]1\r\n[B.n]9\r\n");
+}
+
 // A number read with its entry's range: outside it the value is absent, read as
 // the entry reads it ("1e308" is no mask of 1 degree), and a rewrite with the same
-// range keeps its row after the written one.
+// range keeps its row where it stood, after the written one.
 TEST_F(ParamFileTest, RangedNumbersOutsideTheirRangeAreAbsentAndKept) {
     const ValueRange mask = RangeOf(Quantity::kElevationMask), height = RangeOf(Quantity::kAntennaHeight);
     PutHostBytes(path_,
@@ -207,13 +269,14 @@ TEST_F(ParamFileTest, RangedNumbersOutsideTheirRangeAreAbsentAndKept) {
                  "[H1.d]1e308\r\n[H2.d]4.9e-324\r\n[H3.d]-0.5\r\n[H4.d]1.8\r\n[H5.d]nan\r\n");
     CParamFile read;
     ASSERT_TRUE(read.Load(path_));
+    // A negative antenna height may be deliberate: it is taken.
     const struct {
         const wchar_t* key;
         bool taken;
         double value;
     } cases[] = {
         {L"M1.n", false, 0}, {L"M2.n", true, 12}, {L"M3.n", false, 0}, {L"M4.n", true, 0}, {L"M5.n", false, 0},
-        {L"H1.d", false, 0}, {L"H2.d", true, 4.9e-324}, {L"H3.d", false, 0}, {L"H4.d", true, 1.8}, {L"H5.d", false, 0},
+        {L"H1.d", false, 0}, {L"H2.d", true, 4.9e-324}, {L"H3.d", true, -0.5}, {L"H4.d", true, 1.8}, {L"H5.d", false, 0},
     };
     for (const auto& c : cases) {
         const bool whole = c.key[3] == L'n';
@@ -230,10 +293,9 @@ TEST_F(ParamFileTest, RangedNumbersOutsideTheirRangeAreAbsentAndKept) {
     for (const wchar_t* key : {L"H1.d", L"H2.d", L"H3.d", L"H4.d", L"H5.d"}) file.WriteDouble(key, 1.5, height);
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(HostBytes(path_),
-              "[M1.n]5\r\n[M2.n]5\r\n[M3.n]5\r\n[M4.n]5\r\n[M5.n]5\r\n"
-              "[H1.d]1.5000000000\r\n[H2.d]1.5000000000\r\n[H3.d]1.5000000000\r\n[H4.d]1.5000000000\r\n"
-              "[H5.d]1.5000000000\r\n"
-              "[M1.n]1e308\r\n[M3.n]5.5\r\n[M5.n]60\r\n[H1.d]1e308\r\n[H3.d]-0.5\r\n[H5.d]nan\r\n");
+              "[M1.n]5\r\n[M1.n]1e308\r\n[M2.n]5\r\n[M3.n]5\r\n[M3.n]5.5\r\n[M4.n]5\r\n[M5.n]5\r\n[M5.n]60\r\n"
+              "[H1.d]1.5000000000\r\n[H1.d]1e308\r\n[H2.d]1.5000000000\r\n[H3.d]1.5000000000\r\n"
+              "[H4.d]1.5000000000\r\n[H5.d]1.5000000000\r\n[H5.d]nan\r\n");
 }
 
 TEST_F(ParamFileTest, FailedLoadLeavesEveryReadAbsent) {
