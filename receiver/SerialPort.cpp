@@ -204,7 +204,7 @@ size_t CSerialPort::Session::WriteAll(const uint8_t* bytes, size_t length, int w
         pollfd p[2] = {{fd, POLLOUT, 0}, {wake, POLLIN, 0}};
         int ready;
         {
-            ExternalWaitScope outside;
+            ExternalWaitScope outside(p, 2);
             ready = ::poll(p, 2, waitMs);
         }
         if (ready < 0 && errno != EINTR) return done;
@@ -222,7 +222,7 @@ void CSerialPort::Session::ReaderLoop()
         pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         int ready;
         {
-            ExternalWaitScope outside;
+            ExternalWaitScope outside(fds, 2);
             ready = ::poll(fds, 2, -1);
         }
         if (Done()) break;

@@ -5,6 +5,7 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
@@ -22,8 +23,9 @@ BOOL SetLocalTime(const SYSTEMTIME* st);
 
 // Manual mode only: moves the clock forward by ms. Time advances in steps to each
 // timer due and each wait deadline in the span; at every step the caller's own
-// messages are pumped and the other platform threads are given the time to finish
-// their work and wait again, so tick sequences come out the same on every run.
+// messages are pumped and the clock waits (in real time, up to the settle limit)
+// until every other platform thread has finished its work and waits again, so
+// tick sequences come out the same on every run, however busy the host.
 // The caller becomes the clock's driver: when the driver itself calls Sleep or
 // waits with a time-out (a handler that sleeps, say), the clock moves on for it
 // in the same steps, since no other thread would.
@@ -68,22 +70,26 @@ SYSTEMTIME SystemTimeFromMs(int64_t msSinceEpoch);
 // False when a field is out of range.
 bool MsFromSystemTime(const SYSTEMTIME& st, int64_t* msSinceEpoch);
 
-// Real time a thread may stay busy before AdvanceClock stops waiting for it.
-void SetSettleGraceMs(int ms);
-// Real time the driver's timed wait on an object gives threads blocked outside
-// the platform (ExternalWaitScope) before it moves the clock (default 250 ms).
-void SetExternalGraceMs(int ms);
+// Real time the manual clock waits for one thread to reach a wait before it
+// names the thread on standard error and moves on without it until it waits
+// again: a thread that never waits cannot hang a test. Set 0 for the default.
+inline constexpr int kDefaultSettleLimitMs = 60000;
+void SetSettleLimitMs(int ms);
 
 } // namespace PlatformClock
 
+struct pollfd;
+
 // Marks the calling thread as waiting outside the platform (a blocking read on a
 // device, a join on a foreign thread) so that AdvanceClock does not wait for it.
-// Whatever wakes it comes from outside, in real time: the manual clock does not
-// wait for that, except that the driver's timed waits on objects give such
-// threads a moment first (see SetExternalGraceMs).
+// Given the descriptors the thread polls, the clock waits for it while one of
+// them is ready (data came, another thread's stop was written): it is about to
+// come back and act on it. Without them, whatever wakes it comes in real time
+// and the clock never waits for it.
 class ExternalWaitScope {
 public:
     ExternalWaitScope();
+    ExternalWaitScope(const pollfd* fds, size_t count);
     ~ExternalWaitScope();
     ExternalWaitScope(const ExternalWaitScope&) = delete;
     ExternalWaitScope& operator=(const ExternalWaitScope&) = delete;

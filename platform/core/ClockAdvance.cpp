@@ -10,22 +10,79 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
-#include <set>
+#include <poll.h>
+#include <string>
 
 using namespace core_detail;
 
 namespace {
 
-std::atomic<int> g_graceMs{2000};
-std::atomic<int> g_externalGraceMs{250};
+std::atomic<int> g_settleLimitMs{PlatformClock::kDefaultSettleLimitMs};
 std::atomic<DWORD> g_driver{0};
 
+// Under the lock: whether a thread waiting outside the platform has something
+// ready on the descriptors it polls, and so is about to come back.
+bool OutsideWaitEnds(const ThreadState& t)
+{
+    if (t.outsideFds.empty())
+        return false;
+    std::vector<pollfd> fds = t.outsideFds;
+    return poll(fds.data(), fds.size(), 0) > 0;
+}
+
+// Under the lock: the other threads the clock still waits for: running, or
+// about to come back from a wait outside the platform, and (unless 'all') not
+// given up on. A thread seen waiting outside with nothing ready is waiting, and
+// so is no longer given up on; one whose descriptors stay ready (a stream that
+// never pauses) stays given up on, or it would hold the clock for ever.
+std::vector<ThreadState*> BusyThreads(const ThreadState& me, bool all = false)
+{
+    std::vector<ThreadState*> busy;
+    for (auto& t : AllThreads()) {
+        if (t.get() == &me || !t->alive || t->idle)
+            continue;
+        if (t->externalWait && !OutsideWaitEnds(*t)) {
+            t->givenUp = false;
+            continue;
+        }
+        if (all || !t->givenUp)
+            busy.push_back(t.get());
+    }
+    return busy;
+}
+
+std::string HostName(int tid)
+{
+    std::string name;
+    std::getline(std::ifstream("/proc/self/task/" + std::to_string(tid) + "/comm"), name);
+    return name;
+}
+
+// Under the lock: one line for each thread that kept the clock waiting past its limit.
+void SayHeld(const std::vector<ThreadState*>& held, int limitMs)
+{
+    for (ThreadState* t : held) {
+        const int tid = t->hostTid;
+        std::fprintf(stderr,
+                     "platform clock: thread %#lx (host thread %d \"%s\") %s for %d ms; the manual clock moves on "
+                     "without it until it waits again\n",
+                     static_cast<unsigned long>(t->id), tid, HostName(tid).c_str(),
+                     t->externalWait ? "did not come back from its wait outside the platform" : "did not wait",
+                     limitMs);
+    }
+    std::fflush(stderr);
+}
+
 // Runs the caller's own work ('work') and waits until every other thread is
-// blocked in a platform wait. A thread busy for longer than 'graceMs' is left
-// alone for the rest of the call that owns 'ignored'. True when all others block.
-// '*activity' is set when anything ran or had to be waited for.
-bool Settle(ThreadState& me, std::set<DWORD>& ignored, SelfWork work, int graceMs, bool* activity = nullptr)
+// blocked in a platform wait, or outside it with nothing ready for it. A thread
+// that keeps it waiting past 'limitMs' is named on standard error and, with
+// 'giveUp', left alone until it next waits; false then. Without 'giveUp' (a
+// test's own wait) threads given up on are waited for too. '*activity' is set when
+// anything ran or had to be waited for.
+bool Settle(ThreadState& me, SelfWork work, int limitMs, bool giveUp, bool* activity = nullptr)
 {
     auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -40,19 +97,20 @@ bool Settle(ThreadState& me, std::set<DWORD>& ignored, SelfWork work, int graceM
         // A pending quit is left for the caller's loop; with it, the pump stops early.
         if (work == SelfWork::All && (!me.sent.empty() || (!me.quitPosted && HasWork(me, PlatformClock::NowMs()))))
             continue;
-        std::vector<DWORD> busy;
-        for (auto& t : AllThreads())
-            if (t.get() != &me && t->alive && !t->idle && !t->externalWait && !ignored.count(t->id))
-                busy.push_back(t->id);
+        std::vector<ThreadState*> busy = BusyThreads(me, !giveUp);
         if (busy.empty())
             return true;
         if (activity)
             *activity = true;
-        auto spent = std::chrono::steady_clock::now() - start;
-        if (spent > std::chrono::milliseconds(graceMs)) {
-            ignored.insert(busy.begin(), busy.end());
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limitMs)) {
+            SayHeld(busy, limitMs);
+            if (giveUp)
+                for (ThreadState* t : busy)
+                    t->givenUp = true;
             return false;
         }
+        // Woken when a thread blocks or comes back from outside; the short time-out
+        // sees a descriptor that became ready for a thread outside.
         g_settlers.push_back(&me);
         Block(lock, me, kNoDeadline, 20);
         g_settlers.erase(std::find(g_settlers.begin(), g_settlers.end(), &me));
@@ -78,66 +136,30 @@ void MoveLocked(uint64_t target)
             Wake(*t);
 }
 
-// Under the lock: whether another thread is running (not blocked in a platform
-// wait, not waiting outside, not given up on).
-bool AnyBusyLocked(const ThreadState& me, const std::set<DWORD>& ignored)
-{
-    for (auto& t : AllThreads())
-        if (t.get() != &me && t->alive && !t->idle && !t->externalWait && !ignored.count(t->id))
-            return true;
-    return false;
-}
-
 } // namespace
 
 namespace core_detail {
 
-int ExternalGraceMs() { return g_externalGraceMs; }
-
 bool IsClockDriver(const ThreadState& t) { return PlatformClock::IsManual() && g_driver == t.id; }
 
-bool DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored, int& externalGraceMs,
-                const std::function<bool()>& ready)
+bool DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, const std::function<bool()>& ready)
 {
     // Time moves only from a settled state the caller has looked at: if anything
     // ran since, the caller looks again first.
     bool activity = false;
-    Settle(me, ignored, work, g_graceMs, &activity);
+    Settle(me, work, g_settleLimitMs, true, &activity);
     if (activity)
         return false;
     {
         CoreLock lock(CoreMutex());
-        auto outside = [&] {
-            std::set<DWORD> ids;
-            for (auto& t : AllThreads())
-                if (t.get() != &me && t->alive && t->externalWait)
-                    ids.insert(t->id);
-            return ids;
-        };
-        // A thread blocked in a host call may be about to act on something this
-        // thread just did (a stop it signalled): give it some real time, and look
-        // again as soon as one of them comes back.
-        std::set<DWORD> waiting = externalGraceMs > 0 ? outside() : std::set<DWORD>{};
-        auto start = std::chrono::steady_clock::now();
-        while (!waiting.empty() && externalGraceMs > 0) {
-            g_settlers.push_back(&me);
-            Block(lock, me, kNoDeadline, externalGraceMs);
-            g_settlers.erase(std::find(g_settlers.begin(), g_settlers.end(), &me));
-            auto now = std::chrono::steady_clock::now();
-            externalGraceMs -= static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
-            start = now;
-            std::set<DWORD> still = outside();
-            if (!std::includes(still.begin(), still.end(), waiting.begin(), waiting.end()))
-                return false;  // one came back: let the caller settle and look again
-        }
         // Checked under the same lock as the move, so nothing slips in between.
         if (PlatformClock::NowMs() >= deadline || ready())
             return false;
-        if (AnyBusyLocked(me, ignored))
+        if (!BusyThreads(me).empty())
             return false;
         MoveLocked(deadline);
     }
-    Settle(me, ignored, work, g_graceMs);
+    Settle(me, work, g_settleLimitMs, true);
     return true;
 }
 
@@ -149,46 +171,41 @@ void AdvanceClock(uint64_t ms)
         return;
     ThreadState& me = Current();
     g_driver = me.id;
-    std::set<DWORD> ignored;
     uint64_t target = PlatformClock::NowMs() + ms;
     for (;;) {
-        Settle(me, ignored, SelfWork::All, g_graceMs);
+        Settle(me, SelfWork::All, g_settleLimitMs, true);
         CoreLock lock(CoreMutex());
         if (PlatformClock::NowMs() >= target)
             return;
         // A thread that came back from outside since the settling gets its turn first.
-        if (!AnyBusyLocked(me, ignored))
+        if (BusyThreads(me).empty())
             MoveLocked(target);
     }
 }
 
 namespace PlatformClock {
-void SetSettleGraceMs(int ms) { g_graceMs = ms; }
-void SetExternalGraceMs(int ms) { g_externalGraceMs = ms; }
+void SetSettleLimitMs(int ms) { g_settleLimitMs = ms > 0 ? ms : kDefaultSettleLimitMs; }
+void SetClockDriver(DWORD threadId) { g_driver = threadId; }
 }
 
 bool WaitUntilOtherThreadsBlocked(DWORD realTimeoutMs)
 {
-    std::set<DWORD> ignored;
-    return Settle(Current(), ignored, SelfWork::None, static_cast<int>(realTimeoutMs));
+    return Settle(Current(), SelfWork::None, static_cast<int>(std::min<DWORD>(realTimeoutMs, INT32_MAX)), false);
 }
 
-namespace PlatformClock {
-void SetClockDriver(DWORD threadId) { g_driver = threadId; }
-}
-
-ExternalWaitScope::ExternalWaitScope()
+namespace {
+void MarkOutside(bool outside, const pollfd* fds, size_t count)
 {
     ThreadState& me = Current();
     CoreLock lock(CoreMutex());
-    me.externalWait = true;
+    me.externalWait = outside;
+    me.outsideFds.assign(fds, fds + count);
     WakeSettlers(me);
+}
 }
 
-ExternalWaitScope::~ExternalWaitScope()
-{
-    ThreadState& me = Current();
-    CoreLock lock(CoreMutex());
-    me.externalWait = false;
-    WakeSettlers(me);
-}
+ExternalWaitScope::ExternalWaitScope() { MarkOutside(true, nullptr, 0); }
+
+ExternalWaitScope::ExternalWaitScope(const pollfd* fds, size_t count) { MarkOutside(true, fds, count); }
+
+ExternalWaitScope::~ExternalWaitScope() { MarkOutside(false, nullptr, 0); }

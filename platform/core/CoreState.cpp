@@ -81,17 +81,25 @@ std::shared_ptr<ThreadState> NewThreadState()
     return ts;
 }
 
-void AdoptCurrent(std::shared_ptr<ThreadState> ts) { t_current.state = std::move(ts); }
+void AdoptCurrent(std::shared_ptr<ThreadState> ts)
+{
+    ts->hostTid = static_cast<int>(gettid());
+    t_current.state = std::move(ts);
+}
 
 ThreadState& Current()
 {
     if (t_holderGone) {
-        if (!t_late)
+        if (!t_late) {
             t_late = new std::shared_ptr<ThreadState>(NewThreadState());
+            (*t_late)->hostTid = static_cast<int>(gettid());
+        }
         return **t_late;
     }
-    if (!t_current.state)
+    if (!t_current.state) {
         t_current.state = NewThreadState();
+        t_current.state->hostTid = static_cast<int>(gettid());
+    }
     return *t_current.state;
 }
 
@@ -139,6 +147,7 @@ void Block(CoreLock& lock, ThreadState& t, uint64_t deadline, int realTimeoutMs)
     t.inWait = true;
     t.wakeSignalled = false;
     t.idle = true;
+    t.givenUp = false;
     t.waitDeadline = deadline;
     WakeSettlers(t);
 

@@ -5,15 +5,15 @@
 #include "platform/base/WinTypes.h"
 #include "platform/core/Messages.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <poll.h>
 #include <vector>
 
-struct pollfd;
 class Window;
 
 namespace core_detail {
@@ -79,6 +79,9 @@ struct ThreadState {
     bool wakeSignalled = false;
     bool idle = false;              // blocked in a platform wait with nothing to do
     bool externalWait = false;      // blocked outside the platform (ExternalWaitScope)
+    std::vector<pollfd> outsideFds; // what such a wait polls, when the scope named it
+    bool givenUp = false;           // kept the manual clock past its limit; cleared when it waits
+    std::atomic<int> hostTid{0};    // the host's id of the thread, for diagnostics
     uint64_t waitDeadline = kNoDeadline;
 
     ThreadState();
@@ -127,13 +130,8 @@ bool IsClockDriver(const ThreadState& t);
 // still unmet: the step lets the others settle, and only when nothing ran since
 // the caller looked does it move to the next deadline of any thread (at most
 // 'deadline') and let everyone settle again. False when it did not move the clock.
-// While other threads wait outside the platform and 'externalGraceMs' (real time,
-// spent as it goes) is left, the step first waits for one of them to come back;
-// if one does, it returns false without moving the clock.
 // 'ready' is the caller's condition, checked under the lock just before the move.
-bool DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, std::set<DWORD>& ignored, int& externalGraceMs,
-                const std::function<bool()>& ready);
-int ExternalGraceMs();
+bool DriverStep(ThreadState& me, uint64_t deadline, SelfWork work, const std::function<bool()>& ready);
 
 // Defined by the socket layer: runs a socket notification taken from the queue.
 LRESULT DispatchSocketNotice(WPARAM socketId, LPARAM event);

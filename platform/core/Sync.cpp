@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <thread>
 
 using namespace core_detail;
@@ -186,8 +185,6 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     // closed mid-wait nulls its entry there, yet the object may live on through
     // another handle and must not keep a waiter that is about to go away.
     std::vector<std::shared_ptr<KernelObject>> registered;
-    std::set<DWORD> driverIgnored;
-    int externalGraceMs = ExternalGraceMs();
     DWORD result = WAIT_FAILED;
     for (;;) {
         bool bad = false;
@@ -230,7 +227,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             continue;
         if (deadline != kNoDeadline && IsClockDriver(me)) {
             lock.unlock();
-            DriverStep(me, deadline, SelfWork::SentOnly, driverIgnored, externalGraceMs, [&] {
+            DriverStep(me, deadline, SelfWork::SentOnly, [&] {
                 // Over as soon as a handle went bad or the objects are signalled.
                 bool all = true, any = false;
                 for (DWORD i = 0; i < count; i++) {
@@ -269,10 +266,8 @@ void Sleep(DWORD ms)
     ThreadState& me = Current();
     uint64_t deadline = ms == INFINITE ? kNoDeadline : PlatformClock::NowMs() + ms;
     if (deadline != kNoDeadline && IsClockDriver(me)) {
-        std::set<DWORD> ignored;
-        int noGrace = 0;  // a sleep waits for nobody
         while (PlatformClock::NowMs() < deadline)
-            DriverStep(me, deadline, SelfWork::None, ignored, noGrace, [] { return false; });
+            DriverStep(me, deadline, SelfWork::None, [] { return false; });
         return;
     }
     CoreLock lock(CoreMutex());

@@ -5,10 +5,13 @@
 #include "platform/base/IoFaults.h"
 #include "platform/base/Registry.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <poll.h>
 #include <unistd.h>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -119,10 +122,10 @@ TEST_F(CoreTimerClockTest, SleepsOnOtherThreadsCompleteAsTheClockAdvances)
 
 // A thread blocked in a host call (a serial read) marks itself; the clock does not
 // wait for it. Were the mark ignored, AdvanceClock would wait out the ten-minute
-// grace set here and the test would hit its time limit.
+// limit set here and the test would hit its time limit.
 TEST_F(CoreTimerClockTest, AThreadBlockedOutsideThePlatformDoesNotHoldTheClock)
 {
-    PlatformClock::SetSettleGraceMs(600000);
+    PlatformClock::SetSettleLimitMs(600000);
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
@@ -154,20 +157,24 @@ TEST_F(CoreTimerClockTest, AThreadBlockedOutsideThePlatformDoesNotHoldTheClock)
     EXPECT_EQ(woke, 150u);
     CloseHandle(t);
     CloseHandle(back);
-    PlatformClock::SetSettleGraceMs(2000);
+    PlatformClock::SetSettleLimitMs(0);
 }
 
 // The serial close: the driving thread wakes a reader blocked in a host call and
-// joins it with a time-out. The reader gets real time to react before the
-// manual clock would move the join to its time-out.
+// joins it with a time-out. The reader polls the descriptor the stop is written
+// to, so the clock waits for it to come back before it would move the join to its
+// time-out, however long the host keeps it from running (here a second: the
+// reader is held after its poll returned, still outside).
 TEST_F(CoreTimerClockTest, TimedJoinOfTheDriverWaitsForAThreadWokenOutsideThePlatform)
 {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     std::function<DWORD()> reader = [&] {
-        ExternalWaitScope outside;
         pollfd p{pipeFds[0], POLLIN, 0};
-        return static_cast<DWORD>(poll(&p, 1, -1));
+        ExternalWaitScope outside(&p, 1);
+        const int ready = poll(&p, 1, -1);
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // a host that does not run it at once
+        return static_cast<DWORD>(ready);
     };
     HANDLE t = StartThread(&reader);
     ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
@@ -178,6 +185,124 @@ TEST_F(CoreTimerClockTest, TimedJoinOfTheDriverWaitsForAThreadWokenOutsideThePla
     CloseHandle(t);
     close(pipeFds[0]);
     close(pipeFds[1]);
+}
+
+// A thread that works for longer than a quiet machine would take (here three
+// seconds of real time after its first wake) still holds the clock: the step it
+// was woken for is over only when it waits again.
+TEST_F(CoreTimerClockTest, AThreadBusyForSecondsHoldsTheClockUntilItWaitsAgain)
+{
+    std::atomic<bool> release{false};
+    std::vector<DWORD> wakeTimes;
+    DWORD start = GetTickCount();
+    std::function<DWORD()> worker = [&] {
+        Sleep(100);
+        wakeTimes.push_back(GetTickCount() - start);
+        while (!release)  // busy, in no platform wait
+            std::this_thread::yield();
+        Sleep(100);
+        wakeTimes.push_back(GetTickCount() - start);
+        return 0;
+    };
+    HANDLE t = StartThread(&worker);
+    // What is measured is a thread busy past the old two-second allowance.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        release = true;
+    });
+    AdvanceClock(250);
+    releaser.join();
+    EXPECT_EQ(wakeTimes, (std::vector<DWORD>{100, 200}));
+    EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(t);
+}
+
+// A thread that never waits cannot hang the clock: past the limit the clock names
+// it on standard error and moves on without it; once it waits again, it holds
+// the clock as any other thread.
+TEST_F(CoreTimerClockTest, AThreadThatNeverWaitsIsNamedAndLeftBehindPastTheLimit)
+{
+    PlatformClock::SetSettleLimitMs(300);
+    std::atomic<bool> release{false};
+    std::atomic<DWORD> id{0};
+    std::vector<DWORD> wakeTimes;
+    DWORD start = GetTickCount();
+    std::function<DWORD()> worker = [&] {
+        id = GetCurrentThreadId();
+        while (!release)
+            std::this_thread::yield();
+        Sleep(100);
+        wakeTimes.push_back(GetTickCount() - start);
+        return 0;
+    };
+    HANDLE t = StartThread(&worker);
+    ASSERT_TRUE(WaitUntil([&] { return id != 0; }));
+    ::testing::internal::CaptureStderr();
+    AdvanceClock(1000);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetTickCount() - start, 1000u);
+    char name[32];
+    std::snprintf(name, sizeof name, "thread %#lx ", static_cast<unsigned long>(id.load()));
+    EXPECT_NE(said.find(std::string("platform clock: ") + name), std::string::npos) << said;
+    EXPECT_NE(said.find("did not wait for 300 ms"), std::string::npos) << said;
+    PlatformClock::SetSettleLimitMs(0);
+
+    release = true;
+    ASSERT_TRUE(WaitUntilOtherThreadsBlocked(kWaitLimit.count()));
+    AdvanceClock(100);
+    EXPECT_EQ(wakeTimes, (std::vector<DWORD>{1100}));
+    EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(t);
+}
+
+// A thread outside the platform whose descriptor stays ready (a stream that never
+// pauses) is as busy as one that never waits: past the limit the clock moves on
+// without it, and does not wait out the limit again at every later step.
+TEST_F(CoreTimerClockTest, AThreadWhoseOutsideWaitIsAlwaysReadyIsLeftBehindPastTheLimit)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    ASSERT_EQ(write(pipeFds[1], "x", 1), 1);  // never read: the poll is always ready
+    PlatformClock::SetSettleLimitMs(300);
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+    std::function<DWORD()> streamer = [&] {
+        while (!release) {
+            pollfd p{pipeFds[0], POLLIN, 0};
+            ExternalWaitScope outside(&p, 1);
+            (void)poll(&p, 1, -1);
+            started = true;
+        }
+        return 0;
+    };
+    HANDLE t = StartThread(&streamer);
+    ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
+    ProbeWindow w;
+    HWND h = w.Create();
+    DWORD start = GetTickCount();
+    ASSERT_EQ(SetTimer(h, 7, 100), 7u);
+    ::testing::internal::CaptureStderr();
+    AdvanceClock(100 * 1000);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    KillTimer(h, 7);
+    PlatformClock::SetSettleLimitMs(0);
+    release = true;
+    EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(t);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+
+    std::vector<DWORD> ticks;
+    for (auto& m : w.seen)
+        if (m.message == WM_TIMER && m.wParam == 7)
+            ticks.push_back(m.time - start);
+    ASSERT_EQ(ticks.size(), 1000u);
+    for (size_t i = 0; i < ticks.size(); i++)
+        ASSERT_EQ(ticks[i], 100 * (i + 1)) << "tick " << i;
+    size_t named = 0;
+    for (size_t at = said.find("platform clock: "); at != std::string::npos; at = said.find("platform clock: ", at + 1))
+        ++named;
+    EXPECT_EQ(named, 1u) << said;
 }
 
 TEST_F(CoreTimerClockTest, LocalTimeFollowsTheZoneAndSetLocalTimeMovesOnlyThePlatformOffset)
