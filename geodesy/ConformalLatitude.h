@@ -70,6 +70,13 @@ struct ConformalHyperbolic {
         }
     }
 
+    // sinh B and cosh B themselves, for z = e sin phi (only while holds).
+    void SinhCosh(double z, double& sinhB, double& coshB) const
+    {
+        const double u = z * z;
+        sinhB = z * Polynomial8(sh, u);
+        coshB = Polynomial8(ch, u);
+    }
     // sin chi and cos chi times one positive factor, from sin phi and cos phi
     // (only while holds): cos phi tan chi = sin phi cosh B - sinh B. Finite at the poles.
     void ScaledSinCos(double sinPhi, double cosPhi, double e, double& sc, double& cc) const

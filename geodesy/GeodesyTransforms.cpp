@@ -116,28 +116,48 @@ int CGeodesy::SolveSevenPar() {
         m_seven.dK = 0;
         return 1;
     }
+    // Both point sets reduced to their centroids: the shifts drop out, and
+    // the scale and rotations come from coordinates of the network's own size
+    // instead of 6.4e6 m beside unit columns, whose normal matrix loses the
+    // digits a small network is made of. The shifts follow from the centroids.
+    double mean[3] = {0, 0, 0}, meanDiff[3] = {0, 0, 0};
+    for (const SevenParPair& p : m_sevenPairs) {
+        const double src[3] = {p.srcX, p.srcY, p.srcZ}, diff[3] = {p.dstX - p.srcX, p.dstY - p.srcY, p.dstZ - p.srcZ};
+        for (int k = 0; k < 3; ++k) {
+            mean[k] += src[k];
+            meanDiff[k] += diff[k];
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        mean[k] /= static_cast<double>(n);
+        meanDiff[k] /= static_cast<double>(n);
+    }
+    // Unknowns dK, Wx, Wy, Wz; each pair gives three rows from its reduced
+    // source, and L holds its reduced source - target.
     CMatrix a, l;
-    if (!a.Resize(3 * n, 7) || !l.Resize(3 * n, 1)) return 0;
+    if (!a.Resize(3 * n, 4) || !l.Resize(3 * n, 1)) return 0;
     for (size_t i = 0; i < n; ++i) {
         const SevenParPair& p = m_sevenPairs[i];
-        const double rows[3][7] = {{1, 0, 0, p.srcX, 0, -p.srcZ, p.srcY},
-                                   {0, 1, 0, p.srcY, p.srcZ, 0, -p.srcX},
-                                   {0, 0, 1, p.srcZ, -p.srcY, p.srcX, 0}};
-        const double diff[3] = {p.srcX - p.dstX, p.srcY - p.dstY, p.srcZ - p.dstZ};
+        const double x = p.srcX - mean[0], y = p.srcY - mean[1], z = p.srcZ - mean[2];
+        const double rows[3][4] = {{x, 0, -z, y}, {y, z, 0, -x}, {z, -y, x, 0}};
+        const double diff[3] = {p.dstX - p.srcX - meanDiff[0], p.dstY - p.srcY - meanDiff[1],
+                                p.dstZ - p.srcZ - meanDiff[2]};
         for (unsigned r = 0; r < 3; ++r) {
-            for (unsigned c = 0; c < 7; ++c) a.SetAt(3 * i + r, c, rows[r][c]);
-            l.SetAt(3 * i + r, 0, diff[r]);
+            for (unsigned c = 0; c < 4; ++c) a.SetAt(3 * i + r, c, rows[r][c]);
+            l.SetAt(3 * i + r, 0, -diff[r]);
         }
     }
     CMatrix x;
     if (!SolveLeastSquares(a, l, x)) return 0;
-    m_seven.dX = x.GetAt(0, 0);
-    m_seven.dY = x.GetAt(1, 0);
-    m_seven.dZ = x.GetAt(2, 0);
-    m_seven.dK = x.GetAt(3, 0);
-    m_seven.wx = x.GetAt(4, 0);
-    m_seven.wy = x.GetAt(5, 0);
-    m_seven.wz = x.GetAt(6, 0);
+    const double dK = x.GetAt(0, 0), wx = x.GetAt(1, 0), wy = x.GetAt(2, 0), wz = x.GetAt(3, 0);
+    // What scale and rotations make of the centroid, the shift takes away.
+    m_seven.dX = meanDiff[0] - (dK * mean[0] + wz * mean[1] - wy * mean[2]);
+    m_seven.dY = meanDiff[1] - (dK * mean[1] - wz * mean[0] + wx * mean[2]);
+    m_seven.dZ = meanDiff[2] - (dK * mean[2] + wy * mean[0] - wx * mean[1]);
+    m_seven.dK = dK;
+    m_seven.wx = wx;
+    m_seven.wy = wy;
+    m_seven.wz = wz;
     return 1;
 }
 

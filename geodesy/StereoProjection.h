@@ -53,6 +53,17 @@ private:
         // (psi0 the origin's isometric latitude): near the origin the point's
         // isometric latitude goes by its difference from the origin's.
         double sinPhi0 = 0, eAtanh0 = 0, sinhW0 = 0, coshW0 = 0;
+        // Within about 8 degrees of a pole that difference is taken from 1 - |sin|
+        // of both latitudes, made from their cosines: sin phi itself rounds there.
+        bool nearPole = false, southOrigin = false;
+        double oneLessSin0 = 0;  // 1 - |sin phi0|
+        // Within polyReach of the origin's latitude the sphere's sin chi and cos chi
+        // are polynomials in delta = phi - phi0: sin chi = sinc0 + delta S(delta),
+        // cos chi = cosc0 + delta C(delta), each of degree 10, made once from
+        // the exact forms by Chebyshev interpolation: no division, no series of
+        // atanh and sinh on the way to the sphere.
+        bool polyHolds = false;
+        double phi0 = 0, polyReach = 0, sinPoly[11] = {}, cosPoly[11] = {};
     };
     // The kept set when the parameters are those it was made from (the check
     // is inline: every point passes it), else a new one.

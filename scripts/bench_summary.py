@@ -42,6 +42,7 @@ WHAT = {
     "BM_OurGridToWgs84/5": "grid to WGS-84 with seven parameters and the plane block (Gauss-Kruger), 1,000,000 points",
     "BM_OurStereoForward/3": "oblique stereographic (kind 3), geodetic to grid, 1,000,000 points",
     "BM_OurStereoForward/4": "double stereographic (kind 4), geodetic to grid, 1,000,000 points",
+    "BM_OurStereoForward/6": "double stereographic (kind 4), origin 30 N 117 E, geodetic to grid, 1,000,000 points within 100 km",
     "BM_OurStereoInverse/3": "oblique stereographic (kind 3), grid to geodetic, 1,000,000 points",
     "BM_OurStereoInverse/4": "double stereographic (kind 4), grid to geodetic, 1,000,000 points",
     "BM_ReadShapefile/points_200k": "read a shapefile of 200,000 points",
@@ -120,7 +121,7 @@ IN_PROCESS_PEER = {
     "BM_LoadPointFile/1000000": ("BM_LoadLineFile/1000000", "the same vertices as lines of 100"),
     "BM_OurPipeline": ("BM_ProjPipeline", "PROJ proj_trans_generic"),
     **{f"BM_Our{what}/{arg}": (f"BM_Proj{what}/{arg}", "PROJ proj_trans_generic")
-       for what, args in (("Wgs84ToGrid", (0, 1, 2, 5)), ("GridToWgs84", (0, 1, 2, 5)), ("StereoForward", (3, 4)), ("StereoInverse", (3, 4)))
+       for what, args in (("Wgs84ToGrid", (0, 1, 2, 5)), ("GridToWgs84", (0, 1, 2, 5)), ("StereoForward", (3, 4, 6)), ("StereoInverse", (3, 4)))
        for arg in args},
     "BM_TileDecodeOurs": ("BM_TileDecodeBareLibjpeg", "bare libjpeg-turbo"),
     "BM_DecodeJpeg": ("BM_BareLibjpeg", "bare libjpeg-turbo"),

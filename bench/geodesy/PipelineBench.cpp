@@ -143,6 +143,7 @@ System SystemOfRow(int row) {
         case 2: return {2, 6378137.0, 298.257222101, 117, 30, 1, 1000, 38500000};          // TM with an origin
         case 3: return {3, 6378245.0, 298.3, 116.4, 39.9, 0.99975, 50000, 80000};          // stereographic
         case 4: return {4, 6378245.0, 298.3, 116.4, 39.9, 0.99975, 50000, 80000};          // double stereographic
+        case 6: return {4, 6378245.0, 298.3, 117, 30, 0.99975, 0, 0};                      // the same at 30 N, 117 E
         default: return {0, 6378245.0, 298.3, 117, 0, 1, 0, 500000, true, true};          // GK, seven, plane
     }
 }
@@ -460,9 +461,10 @@ void BM_ProjWgs84ToGrid(benchmark::State& state) { Wgs84ToGridPair(state, false)
 
 
 void Stereo(benchmark::State& state, bool forward, bool ours) {
-    const int kind = static_cast<int>(state.range(0));
-    const System s = SystemOfRow(kind);
-    const GridPoints& g = GridPointsOf(kind);
+    const int row = static_cast<int>(state.range(0));
+    const System s = SystemOfRow(row);
+    const int kind = s.kind;
+    const GridPoints& g = GridPointsOf(row);
     Answers out;
     out.first.resize(kPoints);
     out.second.resize(kPoints);
@@ -488,13 +490,13 @@ void Stereo(benchmark::State& state, bool forward, bool ours) {
     }, proj);
     const std::string dir = forward ? "/fwd/" : "/inv/";
     if (ours) {
-        Kept()["ours" + dir + std::to_string(kind)] = std::move(out);
+        Kept()["ours" + dir + std::to_string(row)] = std::move(out);
     } else {
         // PROJ's forward gives north, east in x, y; its inverse longitude,
         // latitude: ours latitude, longitude.
         Answers answers = forward ? Answers{proj.x, proj.y} : Answers{proj.y, proj.x};
-        Kept()["proj" + dir + std::to_string(kind)] = std::move(answers);
-        ReportDifference(state, "ours" + dir + std::to_string(kind), "proj" + dir + std::to_string(kind), !forward,
+        Kept()["proj" + dir + std::to_string(row)] = std::move(answers);
+        ReportDifference(state, "ours" + dir + std::to_string(row), "proj" + dir + std::to_string(row), !forward,
                          g.lat);
     }
 }
@@ -508,7 +510,8 @@ void BM_ProjStereoInverse(benchmark::State& state) { Stereo(state, false, false)
 // pair meet the same load: WGS-84 to the grid (rows 0-2 the projection alone,
 // row 5 with seven parameters, the plane block and the height fit), the way
 // back (rows 0-2, and 5 with seven parameters and the plane block), and the
-// two stereographic kinds both ways.
+// two stereographic kinds both ways (rows 3 and 4), with the double
+// stereographic's forward also at 30 N, 117 E (row 6).
 void RegisterSideBySide() {
     using Fn = void (*)(benchmark::State&);
     const struct {
@@ -518,7 +521,7 @@ void RegisterSideBySide() {
     } pairs[] = {
         {"BM_OurWgs84ToGrid", "BM_ProjWgs84ToGrid", BM_OurWgs84ToGrid, BM_ProjWgs84ToGrid, {0, 1, 2, 5}},
         {"BM_OurGridToWgs84", "BM_ProjGridToWgs84", BM_OurGridToWgs84, BM_ProjGridToWgs84, {0, 1, 2, 5}},
-        {"BM_OurStereoForward", "BM_ProjStereoForward", BM_OurStereoForward, BM_ProjStereoForward, {3, 4}},
+        {"BM_OurStereoForward", "BM_ProjStereoForward", BM_OurStereoForward, BM_ProjStereoForward, {3, 4, 6}},
         {"BM_OurStereoInverse", "BM_ProjStereoInverse", BM_OurStereoInverse, BM_ProjStereoInverse, {3, 4}},
     };
     for (const auto& p : pairs)

@@ -2,6 +2,8 @@
 // and refuse point sets that cannot determine them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -50,6 +52,147 @@ TEST(Solver, SevenParametersRecoveredFromNoiseFreePairs) {
             EXPECT_NEAR(b.z, a.z, 1e-5);
         }
     }
+}
+
+// Small control networks: the normal equations of the seven parameters on
+// raw geocentric coordinates (6.4e6 m beside unit columns) lose the digits
+// such a network is made of. Networks of 20 m to 50 km, three to twelve
+// pairs, at several latitudes, against the same least squares solved in quad
+// precision on the unreduced coordinates (Gaussian elimination with partial
+// pivoting over __float128).
+using Quad = __float128;
+
+struct SevenTruth {
+    double dX, dY, dZ, wx, wy, wz, dK;
+};
+
+// The transformation in quad: X' = dX + (1 + dK) X + Wz Y - Wy Z, ...
+void ApplyQuad(const Quad par[7], const double p[3], Quad out[3]) {
+    // par: dX, dY, dZ, dK, Wx, Wy, Wz (the order of the normal equations)
+    const Quad x = p[0], y = p[1], z = p[2], k = 1 + par[3];
+    out[0] = par[0] + k * x + par[6] * y - par[5] * z;
+    out[1] = par[1] - par[6] * x + k * y + par[4] * z;
+    out[2] = par[2] + par[5] * x - par[4] * y + k * z;
+}
+
+// x = -(AᵀA)⁻¹ Aᵀ L with the rows (1,0,0,X,0,-Z,Y), (0,1,0,Y,Z,0,-X), (0,0,1,Z,-Y,X,0) and L = source - target.
+bool QuadLeastSquares(const std::vector<std::array<double, 6>>& pairs, Quad x[7]) {
+    Quad n[7][8] = {};
+    for (const auto& q : pairs) {
+        const Quad X = q[0], Y = q[1], Z = q[2];
+        const Quad rows[3][7] = {{1, 0, 0, X, 0, -Z, Y}, {0, 1, 0, Y, Z, 0, -X}, {0, 0, 1, Z, -Y, X, 0}};
+        const Quad l[3] = {Quad(q[0]) - q[3], Quad(q[1]) - q[4], Quad(q[2]) - q[5]};
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; i < 7; ++i) {
+                for (int j = 0; j < 7; ++j) n[i][j] += rows[r][i] * rows[r][j];
+                n[i][7] -= rows[r][i] * l[r];
+            }
+    }
+    for (int k = 0; k < 7; ++k) {
+        int pivot = k;
+        for (int i = k + 1; i < 7; ++i)
+            if ((n[i][k] < 0 ? -n[i][k] : n[i][k]) > (n[pivot][k] < 0 ? -n[pivot][k] : n[pivot][k])) pivot = i;
+        if (n[pivot][k] == 0) return false;
+        for (int j = 0; j < 8; ++j) std::swap(n[k][j], n[pivot][j]);
+        for (int i = k + 1; i < 7; ++i) {
+            const Quad f = n[i][k] / n[k][k];
+            for (int j = k; j < 8; ++j) n[i][j] -= f * n[k][j];
+        }
+    }
+    for (int k = 6; k >= 0; --k) {
+        Quad v = n[k][7];
+        for (int j = k + 1; j < 7; ++j) v -= n[k][j] * x[j];
+        x[k] = v / n[k][k];
+    }
+    return true;
+}
+
+// count points scattered over a disc of the given span around (lat, lon),
+// heights 0-100 m, as WGS-84 geocentric coordinates; deterministic.
+std::vector<std::array<double, 3>> Scatter(int count, double spanM, double lat, double lon, unsigned seed) {
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) / double(1u << 24);
+    };
+    CGeodesy g;
+    std::vector<std::array<double, 3>> v;
+    for (int i = 0; i < count; ++i) {
+        const double d = spanM / 2 * std::sqrt(next()), az = 2 * M_PI * next(), h = 100 * next();
+        const double dLat = d * std::cos(az) / 6371000 * 180 / M_PI;
+        const double dLon = d * std::sin(az) / (6371000 * std::cos(lat * M_PI / 180)) * 180 / M_PI;
+        std::array<double, 3> p;
+        g.BlhToXyz(lat + dLat, lon + dLon, h, p[0], p[1], p[2]);
+        v.push_back(p);
+    }
+    return v;
+}
+
+TEST(Solver, SevenParametersOfSmallNetworksAsInQuadPrecision) {
+    const SevenTruth truths[] = {{15.2, -120.7, -48.3, 2.1e-6, -1.4e-6, 3.3e-6, -2.7e-6},
+                                 {-95.8, 32.4, 180.6, -2.4e-5, 1.7e-5, -3.1e-5, 8.5e-6}};
+    const double spans[] = {20, 100, 500, 2000, 10000, 50000};
+    const int counts[] = {3, 4, 6, 12};
+    const double places[][2] = {{30, 114}, {-33.9, 151.2}, {0.2, -60}, {61, 25}, {79, 15}};
+    double worstExact = 0, worstQuad = 0, worstAngle = 0;
+    unsigned seed = 7;
+    for (const SevenTruth& t : truths)
+        for (double span : spans)
+            for (int count : counts)
+                for (const auto& place : places) {
+                    SCOPED_TRACE(testing::Message() << span << " m, " << count << " pairs at " << place[0] << ", "
+                                                    << place[1] << ", rotation " << t.wz);
+                    const std::vector<std::array<double, 3>> src = Scatter(count, span, place[0], place[1], seed++);
+                    const Quad truth[7] = {t.dX, t.dY, t.dZ, t.dK, t.wx, t.wy, t.wz};
+                    // Exact pairs (the targets the truth gives, rounded once), and the same
+                    // with targets moved by up to 5 mm, where the fit leaves residuals.
+                    for (bool noisy : {false, true}) {
+                        std::vector<std::array<double, 6>> pairs;
+                        CGeodesy g;
+                        for (const auto& p : src) {
+                            Quad q[3];
+                            ApplyQuad(truth, p.data(), q);
+                            std::array<double, 6> pair = {p[0], p[1], p[2], double(q[0]), double(q[1]), double(q[2])};
+                            if (noisy)
+                                for (int k = 3; k < 6; ++k) pair[k] += 0.005 * std::sin(seed * 7.1 + k * 1.3 + p[0]);
+                            pairs.push_back(pair);
+                            g.AddSevenParPair(pair[0], pair[1], pair[2], pair[3], pair[4], pair[5]);
+                        }
+                        ScriptedMessageBoxes boxes;
+                        ASSERT_EQ(g.SolveSevenPar(), 1);
+                        ASSERT_TRUE(boxes.Boxes().empty());
+                        Quad want[7];
+                        ASSERT_TRUE(QuadLeastSquares(pairs, want));
+                        const CGeodesy::SevenPar& s = g.Seven();
+                        const Quad got[7] = {s.dX, s.dY, s.dZ, s.dK, s.wx, s.wy, s.wz};
+                        for (int k = 3; k < 7; ++k) {
+                            const double d = std::fabs(double(got[k] - want[k]));
+                            EXPECT_LE(d, 1e-12) << "parameter " << k;
+                            worstAngle = std::max(worstAngle, d);
+                        }
+                        for (const auto& pair : pairs) {
+                            double ours[3] = {pair[0], pair[1], pair[2]};
+                            g.ApplySevenPar(ours[0], ours[1], ours[2]);
+                            Quad quad[3];
+                            ApplyQuad(want, pair.data(), quad);
+                            double toQuad = 0, toTarget = 0;
+                            for (int k = 0; k < 3; ++k) {
+                                toQuad = std::max(toQuad, std::fabs(double(Quad(ours[k]) - quad[k])));
+                                toTarget = std::max(toTarget, std::fabs(ours[k] - pair[3 + k]));
+                            }
+                            // The quad solution's own transformation, to 0.1 µm.
+                            EXPECT_LE(toQuad, 1e-7);
+                            worstQuad = std::max(worstQuad, toQuad);
+                            // Exact pairs come back to a micrometre.
+                            if (!noisy) {
+                                EXPECT_LE(toTarget, 1e-6);
+                                worstExact = std::max(worstExact, toTarget);
+                            }
+                        }
+                    }
+                }
+    RecordProperty("worst_exact_pair_m", testing::PrintToString(worstExact));
+    RecordProperty("worst_from_quad_m", testing::PrintToString(worstQuad));
+    RecordProperty("worst_angle_from_quad", testing::PrintToString(worstAngle));
 }
 
 TEST(Solver, SevenParametersFromOneOrTwoPairsAreAShift) {

@@ -3,6 +3,7 @@
 // engine computes them itself; PROJ is only the peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -169,6 +170,154 @@ TEST(Stereo, PipelineThereAndBackWithADatumShift) {
         EXPECT_NEAR(l, 116.7, 1e-10) << kind;
         EXPECT_NEAR(hb, 55, 1e-5) << kind;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Both stereographic kinds with origins at, near and far from the poles, for
+// points from 0.1 m to 2000 km from the origin: against the two forms
+// evaluated with 60 digits (tests/data/geodesy/stereo_reference.py, mpmath)
+// everywhere, and against PROJ where PROJ's own forms keep their digits
+// (origins at 60 and 0 degrees, and the polar aspect of kind 3).
+struct PolarCase {
+    int kind;
+    double originLat;
+};
+
+struct PlacedPoint {
+    double lat, lon, distance;  // degrees; metres from the origin
+};
+
+// Points at the distances and azimuths from the origin, placed on a sphere
+// of 6371 km (where they land matters, not their exact distance).
+std::vector<PlacedPoint> AroundOrigin(double lat0, double lon0) {
+    std::vector<PlacedPoint> v;
+    const double d2r = M_PI / 180;
+    for (double distance : {0.1, 1.1, 10.0, 100.0, 1e3, 1e4, 1e5, 5e5, 2e6})
+        for (double az : {0.0, 45.0, 135.0, 200.0, 290.0}) {
+            const double delta = distance / 6371000, a = az * d2r, p0 = lat0 * d2r;
+            const double s = std::sin(p0) * std::cos(delta) + std::cos(p0) * std::sin(delta) * std::cos(a);
+            const double lat = std::asin(std::fmin(1.0, std::fmax(-1.0, s)));
+            const double dlon =
+                std::atan2(std::sin(a) * std::sin(delta) * std::cos(p0), std::cos(delta) - std::sin(p0) * s);
+            v.push_back({lat / d2r, lon0 + dlon / d2r, distance});
+        }
+    return v;
+}
+
+constexpr double kPolarA = 6378137.0, kPolarInvF = 298.257223563, kPolarK0 = 0.9999, kPolarLon0 = 30;
+
+CGeodesy PolarEngine(const PolarCase& c) {
+    CGeodesy g;
+    g.SetEllipsoid(kPolarA, kPolarInvF);
+    g.SetProjection(c.kind, 0, 0, kPolarLon0, kPolarK0, c.originLat, 0);
+    return g;
+}
+
+TEST(StereoPolar, BothKindsKeepTheirDigitsAtAndNearThePoles) {
+    const double origins[] = {90, 89.999, 89.99, 89.9, 60, 0, -89.99, -90};
+    std::vector<PolarCase> cases;
+    for (int kind : {3, 4})
+        for (double o : origins) cases.push_back({kind, o});
+    std::string input;
+    std::vector<std::vector<PlacedPoint>> points;
+    for (const PolarCase& c : cases) {
+        points.push_back(AroundOrigin(c.originLat, kPolarLon0));
+        for (const PlacedPoint& p : points.back()) {
+            char line[320];
+            std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g %.17g %.17g 0 0 %.17g %.17g\n", c.kind, kPolarA,
+                          kPolarInvF, kPolarLon0 * geo::kDegToRad, c.originLat * geo::kDegToRad, kPolarK0,
+                          p.lat * geo::kDegToRad, p.lon * geo::kDegToRad);
+            input += line;
+        }
+    }
+    const PeerResult exact = RunPeer("/usr/bin/python3 " PELAGOR_TEST_DATA "/geodesy/stereo_reference.py", input);
+    ASSERT_TRUE(exact.ok) << exact.error;
+    size_t row = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const PolarCase& c = cases[i];
+        const CGeodesy g = PolarEngine(c);
+        double worstForward = 0, worstInverse = 0;
+        for (const PlacedPoint& p : points[i]) {
+            SCOPED_TRACE(testing::Message() << "kind " << c.kind << " origin " << c.originLat << ", point " << p.lat
+                                            << " " << p.lon << " at " << p.distance << " m");
+            ASSERT_LT(row, exact.lines.size());
+            const std::vector<double> want = NumbersOf(exact.lines[row++]);
+            ASSERT_EQ(want.size(), 2u);
+            double north, east;
+            ASSERT_EQ(g.BlhToGrid(c.kind, p.lat, p.lon, north, east), 1);
+            const double forward = std::hypot(north - want[0], east - want[1]);
+            // The rounding of grid values of 2000 km is 0.5 nm; the tolerance is
+            // some hundred of those, and a micrometre is a thousand times more.
+            EXPECT_LE(forward, 1e-7);
+            worstForward = std::max(worstForward, forward);
+            double b, l;
+            ASSERT_EQ(g.GridToBlh(c.kind, want[0], want[1], b, l), 1);
+            const double dl = std::remainder(l - p.lon * geo::kDegToRad, 2 * M_PI);
+            const double inverse =
+                kPolarA * std::hypot(b - p.lat * geo::kDegToRad, dl * std::cos(p.lat * geo::kDegToRad));
+            // On the meridian opposite the central one (reached across a polar
+            // origin) the double stereographic's longitude, scaled by c on its
+            // sphere, meets itself with a sliver of 2 pi (c - 1) rad: both edges
+            // are the point, some 1e-13 rad apart.
+            const bool seam = std::fabs(std::fabs(std::remainder(p.lon - kPolarLon0, 360.0)) - 180) < 1e-9;
+            EXPECT_LE(inverse, seam ? 1e-6 : 1e-7);
+            if (!seam) worstInverse = std::max(worstInverse, inverse);
+        }
+        RecordProperty(testing::PrintToString(c.kind) + "_" + testing::PrintToString(c.originLat),
+                       testing::PrintToString(worstForward) + " " + testing::PrintToString(worstInverse));
+    }
+}
+
+// Where PROJ's forms are well conditioned it is a second, independent peer.
+TEST(StereoPolar, AgreesWithProjWhereItsFormsHoldTheirDigits) {
+    const PolarCase cases[] = {{3, 60}, {3, 0}, {4, 60}, {4, 0}, {3, 90}, {3, -90}};
+    for (const PolarCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " origin " << c.originLat);
+        const bool polar = std::fabs(c.originLat) == 90;
+        char def[512];
+        std::snprintf(def, sizeof def, "+proj=%s +a=%.17g +rf=%.17g +lon_0=%.17gr +lat_0=%.17gr +k_0=%.17g%s",
+                      c.kind == 4 ? "sterea" : "stere", kPolarA, kPolarInvF, kPolarLon0 * geo::kDegToRad,
+                      c.originLat * geo::kDegToRad, kPolarK0, polar ? (c.originLat > 0 ? " +lat_ts=90" : " +lat_ts=-90") : "");
+        const std::vector<PlacedPoint> points = AroundOrigin(c.originLat, kPolarLon0);
+        std::string input;
+        const double toTrueDegrees = geo::kDegToRad * 180 / M_PI;
+        for (const PlacedPoint& p : points) {
+            char line[128];
+            std::snprintf(line, sizeof line, "%.17g %.17g 0 0\n", p.lon * toTrueDegrees, p.lat * toTrueDegrees);
+            input += line;
+        }
+        const PeerResult proj = RunPeer(std::string("cct -d 9 ") + def, input);
+        ASSERT_TRUE(proj.ok) << proj.error;
+        ASSERT_EQ(proj.lines.size(), points.size());
+        const CGeodesy g = PolarEngine(c);
+        for (size_t i = 0; i < points.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << points[i].distance << " m");
+            const std::vector<double> want = NumbersOf(proj.lines[i]);
+            ASSERT_GE(want.size(), 2u);
+            double north, east;
+            ASSERT_EQ(g.BlhToGrid(c.kind, points[i].lat, points[i].lon, north, east), 1);
+            EXPECT_NEAR(north, want[0], 2e-6);
+            EXPECT_NEAR(east, want[1], 2e-6);
+        }
+    }
+}
+
+// The double stereographic with its origin at the north pole, the case of the
+// report: PROJ's sterea gives N 55,848.35, E -96,732.18 at 89 N, 30 E.
+TEST(StereoPolar, DoubleStereographicFromTheNorthPole) {
+    CGeodesy g;
+    g.SetEllipsoid(6378137.0, 298.257223563);
+    g.SetProjection(4, 0, 0, 0, 1, 90, 0);
+    double north, east, b, l;
+    ASSERT_EQ(g.BlhToGrid(4, 89, 30, north, east), 1);
+    EXPECT_NEAR(north, 55848.35, 0.01);
+    EXPECT_NEAR(east, -96732.18, 0.01);
+    ASSERT_EQ(g.GridToBlh(4, north, east, b, l), 1);
+    EXPECT_NEAR(b * geo::kRadToDeg, 89, 1e-12);
+    EXPECT_NEAR(l * geo::kRadToDeg, 30, 1e-12);
 }
 
 }  // namespace
