@@ -431,8 +431,10 @@ BOOL CConfigUnitSetDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CConfigUnitSetDlg::OnOK()
 {
+    // A zone left as it was shown is kept as it was stored (an empty one is read as
+    // UTC): only a typed zone is held to the zone's form.
     const std::wstring zone = ControlText(this, kZoneList);
-    if (!ValidZoneText(zone)) {
+    if (zone != m_par.strZone && !ValidZoneText(zone)) {
         AfxMessageBox(LoadStringW(kStrZone));
         if (CWnd* list = GetDlgItem(kZoneList))
             GotoDlgCtrl(list);

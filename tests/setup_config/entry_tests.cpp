@@ -108,6 +108,34 @@ TEST_F(EntryTest, ZoneOutsideTwentyFourHoursOrWithBadMinutes)
                                           {1176, L"8,5", 375}});
 }
 
+// A stored zone the dialog would not take typed (empty, as other builds or a
+// hand wrote it, or out of form) is shown as it is, and an untouched OK keeps
+// it and closes: the dialog is never a trap, and the file stays as it was.
+TEST_F(EntryTest, AStoredZoneComesBackFromAnUntouchedOkWhateverItsForm)
+{
+    for (const std::wstring zone : {L"", L"8.75", L"abc", L" 8"}) {
+        SCOPED_TRACE(zone);
+        Frame().m_params.m_UnitPar.strZone = zone;
+        ASSERT_TRUE(Frame().SaveParameters());
+        const ParameterSet stored = Frame().m_params;
+        const std::string file = ReadDeviceFile(ParameterFilePath(Frame().m_project.strConfigFolder));
+        bool closed = false;
+        ASSERT_TRUE(Open({{kUnitsButton, 191}}, [&](CDialog& d) {
+            NewBoxes();
+            EXPECT_EQ(driver_->Text(1176, &d), zone);
+            driver_->Click(IDOK, &d);
+            closed = d.HasEnded();
+            if (!closed)
+                d.EndDialog(IDCANCEL);
+            EXPECT_EQ(NewBoxes(), std::vector<std::wstring>{});
+        }));
+        EXPECT_TRUE(closed) << "the untouched OK was refused";
+        EXPECT_EQ(Frame().m_params.m_UnitPar.strZone, zone);
+        EXPECT_TRUE(Frame().m_params == stored);
+        EXPECT_EQ(ReadDeviceFile(ParameterFilePath(Frame().m_project.strConfigFolder)), file);
+    }
+}
+
 TEST_F(EntryTest, ScalesAndEllipsoidsThatWouldBreakEveryConversion)
 {
     ExpectRefused({{kCoordSysButton, 167}, {1120, 186}}, {{1122, L"0", 1902},
