@@ -330,6 +330,10 @@ void CSerialPort::SetSecondNotify(HWND window, UINT message) { targets_->second 
 
 void CSerialPort::ClearSecondNotify() { targets_->second = 0; }
 
+HWND CSerialPort::SecondWindow() const { return WindowOf(targets_->second); }
+
+UINT CSerialPort::SecondMessage() const { return MessageOf(targets_->second); }
+
 bool CSerialPort::ApplyLineSettings(DWORD rate)
 {
     speed_t speed;

@@ -58,6 +58,9 @@ public:
     void SetNotify(HWND owner, UINT message);
     void SetSecondNotify(HWND window, UINT message);
     void ClearSecondNotify();
+    // The window registered second (0 when none) and its message.
+    HWND SecondWindow() const;
+    UINT SecondMessage() const;
 
     // Writes all bytes of the text's code page 936 form with one synchronous
     // write; a failed write closes the port.

@@ -6,14 +6,18 @@
 #include "RealWindow.h"
 #include "tests/ThumbPixels.h"
 #include "tests/app/DialogWalk.h"
+#include "tests/app/ReceiverBeside.h"
 
+#include "datascreens/browse/RecordLookoverDlg.h"
 #include "datastore/PropertyTemplate.h"
 #include "mapview/engine/BackgroundSetFile.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/ControlDraw.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/TreeCtrl.h"
+#include "receiver/screens/RealtimeDialogs.h"
 #include "platform/ui/Screen.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
@@ -360,12 +364,51 @@ protected:
         for (int i = 0; i < 40; ++i)
             options.AddOption(L"option " + std::to_wstring(i + 1));
         ASSERT_TRUE(options.ExportOptions(f.OptionListPath()));
+        std::string pairs;
+        for (int i = 0; i < 40; ++i)
+            pairs += "K" + std::to_string(i + 1) + "," + std::to_string(3000 + i) + ".5,500.25,10,30.1530,114.3015,20.5,"
+                     "0.012,-0.046,Y,Y,G" + std::to_string(i + 1) + ",\r\n";
+        const std::wstring controlPoints = f.m_project.controlLib.m_path;
         Stop();
+        WriteDeviceFile(controlPoints, pairs);
         WritePointRecords(dataFile, 60);
         Start();
         WaitForStartRead();
         ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 60);
+        ASSERT_EQ(Frame().m_project.controlLib.m_pairs.size(), 40u);
         baseline_ = Snapshot();
+    }
+
+    // What a page shows comes while it is up: the receiver's fixes and bytes
+    // (the satellites, the terminal) and the correction link's lines (module
+    // replies, each with its signal message), given to whichever window
+    // registered for them.
+    void Feed()
+    {
+        receiver_.Run(Frame(), 40);
+        CDataLink& link = Frame().Link();
+        if (const HWND page = link.SecondWindow(); page && ::IsWindow(page))
+            for (int i = 0; i < 60; ++i) {
+                const std::string line = "VARNO,CSQ," + std::to_string(10 + i % 20) + ",99\r\n";
+                ::SendMessageW(page, link.SecondMessage(), reinterpret_cast<WPARAM>(line.data()),
+                               static_cast<LPARAM>(line.size()));
+            }
+        PumpUntilIdle();
+    }
+
+    // A dialog's lists, and those it shows in place of them (the record browser's tree).
+    void CheckDialog(UiTestDriver& driver, CDialog& d)
+    {
+        const std::string where = "dialog " + std::to_string(d.GetTemplateId());
+        CheckAll(driver, &d, where);
+        if (d.GetTemplateId() != CDataFileRecordLookoverDlg::kTemplate)
+            return;
+        auto* views = dynamic_cast<CComboBox*>(d.GetDlgItem(CDataFileRecordLookoverDlg::kView));
+        ASSERT_NE(views, nullptr);
+        for (int i = 0; i < views->GetCount(); ++i) {
+            driver.SelectCombo(CDataFileRecordLookoverDlg::kView, i, &d);
+            CheckAll(driver, &d, where);
+        }
     }
 
     // Checks one list where it shows; adds what it came to to the report.
@@ -437,15 +480,23 @@ protected:
     std::set<std::string> checked_;
     std::vector<std::string> shortLists_, checkedLists_;
     size_t lists_ = 0;
+    ReceiverBeside receiver_;
 };
 
 TEST_P(EveryListTest, HomeEndPageKeysAndADragOfTheThumbReachBothEndsOfEveryList)
 {
-    ForEachDialog(
-        [&](UiTestDriver& driver, CDialog& d) { CheckAll(driver, &d, "dialog " + std::to_string(d.GetTemplateId())); },
-        [](const WalkTrial&, const Outcome&) {},
-        [&](UiTestDriver& driver, CView& page) { CheckAll(driver, &page, "page " + std::to_string(View())); });
+    ForEachDialog([&](UiTestDriver& driver, CDialog& d) { CheckDialog(driver, d); },
+                  [](const WalkTrial&, const Outcome&) {},
+                  [&](UiTestDriver& driver, CView& page) {
+                      Feed();
+                      CheckAll(driver, &page, "page " + std::to_string(View()));
+                  });
     EXPECT_GE(lists_, 5u) << "too few lists were filled past one screen";
+    // Only the module job's status list is left short here: its lines come from a
+    // caster or module answering the job, which this device has none of.
+    for (const std::string& s : shortLists_)
+        EXPECT_EQ(s.rfind("dialog " + std::to_string(CConfigRealtimeConfigStateDlg::kTemplate) + ", list box 1112 ", 0), 0u)
+            << s << ": the device did not fill it";
     std::string reached, unfilled;
     for (const std::string& s : checkedLists_)
         reached += "\n  " + s;
