@@ -3,8 +3,10 @@
 
 #include "datastore/SogLine.h"
 #include "platform/base/Text.h"
+#include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ListCtrl.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
 #include "shell/app/SubMenuView.h"
@@ -34,13 +36,22 @@ std::optional<PopupMenuRecord> Peek(UiTestDriver& driver, CWnd* parent, int butt
 std::string Describe(const WalkTrial& t)
 {
     std::ostringstream out;
-    out << "section " << t.command.section;
+    if (t.command.key)
+        out << "key " << t.command.key;
+    else
+        out << "section " << t.command.section;
     if (t.command.item)
         out << ", button " << t.command.button << ", item " << t.command.item;
     if (t.command.pageButton)
         out << ", page " << t.command.view << " button " << t.command.pageButton;
-    for (int b : t.path)
-        out << " > button " << b;
+    for (int b : t.path) {
+        if (b == IDOK)
+            out << " > OK after fixes";
+        else if (b > kRowStep)
+            out << " > double tap on list " << b - kRowStep;
+        else
+            out << " > button " << b;
+    }
     return out.str();
 }
 
@@ -143,6 +154,9 @@ std::vector<int> DialogWalkTest::PushButtons(CWnd* parent)
 {
     std::vector<int> ids;
     for (HWND h : ::GetChildWindows(parent->GetSafeHwnd())) {
+        if (auto* list = dynamic_cast<CListCtrl*>(CWnd::FromHandle(h)))
+            if (list->IsWindowVisible() && list->IsWindowEnabled() && list->GetItemCount() > 0)
+                ids.push_back(kRowStep + list->GetDlgCtrlID());
         auto* b = dynamic_cast<CButton*>(CWnd::FromHandle(h));
         const UINT style = b ? b->GetButtonStyle() : 0xFFu;
         const int id = b ? b->GetDlgCtrlID() : 0;
@@ -200,7 +214,32 @@ std::vector<WalkCommand> DialogWalkTest::Commands(const std::function<void(UiTes
             }
         }
     }
+    // The store key opens the record dialog wherever the start is.
+    WalkCommand store;
+    store.key = VK_F1 + 4;  // F5, the store key
+    commands.push_back(store);
     return commands;
+}
+
+std::vector<int> DialogWalkTest::NextSteps(const WalkTrial& trial, const Outcome& explored)
+{
+    std::vector<int> steps = explored.buttons;
+    // The record dialog the store key opened is OK'd once fixes came: the create dialog follows.
+    if (trial.command.key && trial.path.empty())
+        steps.push_back(IDOK);
+    return steps;
+}
+
+void DialogWalkTest::TakeStep(UiTestDriver& driver, CWnd& parent, int step)
+{
+    if (step == IDOK) {
+        receiver_.Run(Frame(), 3);
+        driver.Click(IDOK, &parent);
+    } else if (step > kRowStep) {
+        driver.DoubleTapListRow(step - kRowStep, 0, &parent);
+    } else {
+        driver.Click(step, &parent);
+    }
 }
 
 DialogWalkTest::Outcome DialogWalkTest::Run(const WalkTrial& trial, bool ok,
@@ -235,7 +274,7 @@ DialogWalkTest::Outcome DialogWalkTest::Run(const WalkTrial& trial, int boxAnswe
                 opened = true;
                 at(inner, level + 1);
             });
-            driver.Click(trial.path[level], &d);
+            TakeStep(driver, d, trial.path[level]);
             driver.ForgetDialogScripts();
             if (!opened) {
                 d.EndDialog(IDCANCEL);
@@ -260,19 +299,30 @@ DialogWalkTest::Outcome DialogWalkTest::Run(const WalkTrial& trial, int boxAnswe
     driver.OnNextDialog(0, [&](CDialog& d) { at(d, 0); });
     try {
         const WalkCommand& c = trial.command;
-        ChooseSection(driver, Frame(), c.section);
-        // A section shows the page it showed last: the page's own command brings the one sought.
-        const auto it = pagesBy_.find(c.view);
-        const WalkCommand& reach = c.pageButton && !c.item && View() != c.view && it != pagesBy_.end() ? it->second : c;
-        if (reach.item) {
-            driver.ChooseNextMenu(reach.item);
-            driver.Click(reach.button, Frame().SubMenuView());
+        if (c.key) {
+            // The keys are heard from the program's first second on.
+            if (!Frame().m_keyboardHook) {
+                AdvanceClock(1000);
+                PumpUntilIdle();
+            }
+            driver.Key(c.key);
             driver.Pump();
+        } else {
+            ChooseSection(driver, Frame(), c.section);
+            // A section shows the page it showed last: the page's own command brings the one sought.
+            const auto it = pagesBy_.find(c.view);
+            const WalkCommand& reach =
+                c.pageButton && !c.item && View() != c.view && it != pagesBy_.end() ? it->second : c;
+            if (reach.item) {
+                driver.ChooseNextMenu(reach.item);
+                driver.Click(reach.button, Frame().SubMenuView());
+                driver.Pump();
+            }
         }
         if (c.pageButton) {
             if (View() != c.view)
                 throw std::runtime_error("page " + std::to_string(c.view) + " did not show");
-            driver.Click(c.pageButton, Frame().MasterFrame()->FindView(c.view));
+            TakeStep(driver, *Frame().MasterFrame()->FindView(c.view), c.pageButton);
             driver.Pump();
         }
     } catch (const std::exception& e) {
@@ -299,7 +349,7 @@ void DialogWalkTest::ForEachDialog(const std::function<void(UiTestDriver&, CDial
         // Where the trial's buttons are: its last dialog, opened and everything cancelled.
         const Outcome explored = Run(trial, false, explore);
         if (explored.dialogAtEnd && trial.path.size() < 2)
-            for (int button : explored.buttons) {
+            for (int button : NextSteps(trial, explored)) {
                 WalkTrial deeper = trial;
                 deeper.path.push_back(button);
                 queue.push_back(deeper);

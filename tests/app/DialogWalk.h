@@ -1,12 +1,14 @@
 // The walk over every dialog a person reaches from the status line's main
-// menu: each enabled command of the sections' sub-menu bars, each push button
-// of the pages they show, and each push button of the dialogs these open in
-// turn (two deep). The properties that hold over every dialog (an untouched OK
+// menu and the store key: each enabled command of the sections' sub-menu bars,
+// each push button and list row (a double tap) of the pages they show, and each
+// push button and list row of the dialogs these open in turn (two deep), the
+// record dialog's OK once fixes came among them. The properties that hold over every dialog (an untouched OK
 // changes no file; a number typed over a selection is the number stored; a
 // long list reaches its ends) walk it the same way.
 #pragma once
 
 #include "AppTestEnv.h"
+#include "ReceiverBeside.h"
 
 #include <functional>
 #include <map>
@@ -19,16 +21,23 @@ class CDialog;
 using DeviceFiles = std::map<std::string, std::string>;
 
 // A command as a person reaches it: a section of the main menu, then a button
-// of its bar and an item of that menu, or a button of the page shown (`view`).
+// of its bar and an item of that menu, or a button of the page shown (`view`);
+// or a key of the handheld pressed (`key`, the store key).
 struct WalkCommand {
     UINT section = 0;
     int button = 0;
     UINT item = 0;
     int pageButton = 0;
     int view = 0;
+    UINT key = 0;
 };
 
-// A trial: the command, then taps on buttons, each in the dialog the one before opened.
+// A step in a dialog: a tap on a push button (its id), a double tap on the
+// first row of a list view (kRowStep plus the list's id), or, with IDOK, its OK
+// once the receiver's fixes came (the record dialog's OK opens the create dialog).
+inline constexpr int kRowStep = 0x10000;
+
+// A trial: the command, then steps, each in the dialog the one before opened.
 struct WalkTrial {
     WalkCommand command;
     std::vector<int> path;
@@ -59,7 +68,7 @@ protected:
     struct Outcome {
         bool dialogAtEnd = false;  // the whole path opened its dialogs
         std::vector<UINT> templates;
-        std::vector<int> buttons;  // the push buttons of the last dialog
+        std::vector<int> buttons;  // the push buttons and list rows of the last dialog
         bool refused = false;      // the OK kept a dialog open
         bool hasOk = false;        // the last dialog has an OK button
         std::vector<UINT> trapped; // dialogs still open after the presses a person gives them
@@ -82,9 +91,15 @@ protected:
                        const std::function<void(const WalkTrial&, const Outcome&)>& visit,
                        const std::function<void(UiTestDriver&, CView&)>& atPage = {});
 
-    // The push buttons of `parent` a person can tap, but its OK and Cancel.
+    // Takes one step (a button, a row, an OK after fixes) in `parent`.
+    void TakeStep(UiTestDriver& driver, CWnd& parent, int step);
+    // The steps a trial's last dialog is walked on with.
+    static std::vector<int> NextSteps(const WalkTrial& trial, const Outcome& explored);
+    // The push buttons of `parent` a person can tap, but its OK and Cancel,
+    // and a row step for each list view of it that shows a row.
     static std::vector<int> PushButtons(CWnd* parent);
 
     DeviceFiles baseline_;
+    ReceiverBeside receiver_;
     std::map<int, WalkCommand> pagesBy_;  // the bar command that shows each page
 };

@@ -39,6 +39,7 @@ private:
     {
         sim::ModelConfig c;
         c.acquireSeconds = 0.0;
+        c.noiseMetres = 0.3;  // within the recording's default residual limit (1 m)
         return c;
     }
     sim::SimEngine engine_;

@@ -10,9 +10,13 @@
 // the device is put back before the next one.
 #include "DialogWalk.h"
 
+#include "datascreens/browse/RecordLookoverEditDlg.h"
+#include "datascreens/record/RecordCreateDlg.h"
+#include "datastore/SogLine.h"
 #include "geodesy/CoordSysFile.h"
 #include "mapview/engine/BackgroundSetFile.h"
 #include "platform/base/IoFaults.h"
+#include "platform/base/Text.h"
 #include "shell/app/MainFrame.h"
 
 #include <algorithm>
@@ -136,8 +140,39 @@ protected:
         Start();
         WaitForStartRead();
         ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), 2);
+        remark_ = Frame().m_params.m_RecordPar.strRemark;
         baseline_ = Snapshot();
     }
+
+    // The create dialog's OK stores a record: its property is the one the dialog
+    // was given, exactly (each line a data file gained is such a record).
+    void ExpectStoredRecordsCarryTheProperty(const DeviceFiles& before, const DeviceFiles& after,
+                                             const WalkTrial& trial)
+    {
+        size_t stored = 0;
+        for (const auto& [path, bytes] : after) {
+            if (std::filesystem::path(path).extension() != ".sog")
+                continue;
+            const auto was = before.find(path);
+            const std::multiset<std::string> old = Lines(was == before.end() ? std::string() : was->second);
+            for (std::string line : Lines(bytes)) {
+                if (old.count(line))
+                    continue;
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                SogLineData record;
+                if (!ParseSogLine(MbToWide(line), record))
+                    continue;
+                ++stored;
+                EXPECT_EQ(record.attributes.remark, remark_) << Describe(trial) << ": " << line;
+            }
+        }
+        EXPECT_GT(stored, 0u) << Describe(trial) << ": the create dialog's OK stored no record";
+        ++created_;
+    }
+
+    std::wstring remark_;  // the property the create dialog is given
+    size_t created_ = 0;
 
     // The settings that combo boxes show, stored as `kind` says; every text
     // and number here is one the program reads and keeps.
@@ -235,9 +270,14 @@ TEST_P(UntouchedOkTest, EveryDialogOkdUntouchedLeavesEveryStoredFileAsItWas)
 {
     size_t checked = 0, actions = 0, refused = 0;
     std::set<UINT> reached;
+    // The record editor stands on Delete, which it asks about: Modify is chosen, nothing else touched.
+    const auto modify = [](UiTestDriver& driver, CDialog& d) {
+        if (d.GetTemplateId() == CDataFileRecordLookoverEditDlg::kTemplate)
+            driver.SelectCombo(CDataFileRecordLookoverEditDlg::kAction, CDataFileRecordLookoverEditDlg::kModify, &d);
+    };
     ForEachDialog({}, [&](const WalkTrial& trial, const Outcome&) {
         DeviceFiles before = Snapshot();
-        Outcome outcome = Run(trial, true);
+        Outcome outcome = Run(trial, true, modify);
         DeviceFiles after = Snapshot();
         if (!outcome.dialogAtEnd || outcome.refused || !outcome.hasOk) {
             refused += outcome.refused ? 1 : 0;  // an OK that wants an entry first (a name for a new file)
@@ -245,11 +285,18 @@ TEST_P(UntouchedOkTest, EveryDialogOkdUntouchedLeavesEveryStoredFileAsItWas)
                 PutBack();
             return;
         }
+        // Storing a record is what the create dialog's OK is for (the next name
+        // and property are proposed in the settings).
+        if (outcome.templates.back() == CDataFileRecordCreateDlg::kTemplate) {
+            ExpectStoredRecordsCarryTheProperty(before, after, trial);
+            PutBack();
+            return;
+        }
         // A settings file that was not stored yet is written with what the
         // program holds: the same trial again must then change nothing.
         if (OnlyAddsFiles(before, after)) {
             before = after;
-            outcome = Run(trial, true);
+            outcome = Run(trial, true, modify);
             after = Snapshot();
         }
         if (IsAction(before, after)) {
@@ -273,6 +320,7 @@ TEST_P(UntouchedOkTest, EveryDialogOkdUntouchedLeavesEveryStoredFileAsItWas)
             PutBack();
     });
     EXPECT_GT(checked, 10u);
+    EXPECT_GT(created_, 0u) << "the walk stored no record through the create dialog";
     RecordProperty("dialogs_checked", static_cast<int>(checked));
     RecordProperty("actions_left_out", static_cast<int>(actions));
     std::ostringstream templates;
@@ -395,7 +443,7 @@ TEST_P(LeaveDialogTest, EveryDialogCanBeLeftWhateverItsSavesSay)
             continue;
         ++dialogs;
         if (trial.path.size() < 2)
-            for (int button : explored.buttons) {
+            for (int button : NextSteps(trial, explored)) {
                 WalkTrial deeper = trial;
                 deeper.path.push_back(button);
                 queue.push_back(deeper);

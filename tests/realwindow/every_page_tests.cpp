@@ -9,6 +9,7 @@
 #include "tests/app/ReceiverBeside.h"
 
 #include "datascreens/browse/RecordLookoverDlg.h"
+#include "datascreens/record/RecordCreateDlg.h"
 #include "datastore/PropertyTemplate.h"
 #include "mapview/engine/BackgroundSetFile.h"
 #include "platform/ui/Button.h"
@@ -492,11 +493,17 @@ TEST_P(EveryListTest, HomeEndPageKeysAndADragOfTheThumbReachBothEndsOfEveryList)
                       CheckAll(driver, &page, "page " + std::to_string(View()));
                   });
     EXPECT_GE(lists_, 5u) << "too few lists were filled past one screen";
-    // Only the module job's status list is left short here: its lines come from a
-    // caster or module answering the job, which this device has none of.
+    // Lists left short here, and why: the module job's status list shows the
+    // lines of a caster or module answering the job, which this device has none
+    // of; the create dialog's form list holds its three forms.
+    const std::vector<std::string> shortHere = {
+        "dialog " + std::to_string(CConfigRealtimeConfigStateDlg::kTemplate) + ", list box 1112 ",
+        "dialog " + std::to_string(CDataFileRecordCreateDlg::kTemplate) + ", list view " +
+            std::to_string(CDataFileRecordCreateDlg::kFormList) + " "};
     for (const std::string& s : shortLists_)
-        EXPECT_EQ(s.rfind("dialog " + std::to_string(CConfigRealtimeConfigStateDlg::kTemplate) + ", list box 1112 ", 0), 0u)
-            << s << ": the device did not fill it";
+        EXPECT_TRUE(std::any_of(shortHere.begin(), shortHere.end(), [&](const std::string& known) {
+            return s.rfind(known, 0) == 0;
+        })) << s << ": the device did not fill it";
     std::string reached, unfilled;
     for (const std::string& s : checkedLists_)
         reached += "\n  " + s;
