@@ -29,6 +29,10 @@ std::vector<std::wstring> CControlLib::ComputeReport(bool applyCurrentVertical) 
         const double dn = north - NumberOf(p.KnownNorth), de = east - NumberOf(p.KnownEast);
         p.HorizontalResidual = std::sqrt(dn * dn + de * de);
         p.VerticalResidual = h - NumberOf(p.KnownHeight);
+        // A pair the system cannot place (one that took no part) has no
+        // residual: the file keeps 0 for it, as for a pair never solved.
+        if (!std::isfinite(p.HorizontalResidual)) p.HorizontalResidual = 0;
+        if (!std::isfinite(p.VerticalResidual)) p.VerticalResidual = 0;
 
         ++number;
         const wchar_t* name = p.KnownName.c_str();

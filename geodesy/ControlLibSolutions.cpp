@@ -6,6 +6,7 @@
 #include "geodesy/CoordSysFile.h"
 #include "geodesy/DmsAngle.h"
 #include "geodesy/GeoConstants.h"
+#include "geodesy/GeoDomain.h"
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
@@ -22,6 +23,24 @@ constexpr double kMaxPlausibleRotation = 0.00028;   // about 58 seconds of arc
 constexpr double kMinPlausibleScale = 0.95, kMaxPlausibleScale = 1.05;
 
 void Warn(const std::wstring& text) { MessageBoxW(0, text, L"Warning", MB_OK | MB_ICONEXCLAMATION); }
+
+// A point that the coordinate system cannot place is named, and the solution
+// ends there and installs nothing.
+int RefusePoint(const std::wstring& name) {
+    Warn(FormatW(LoadStringW(kIdsPointOutsideSystem).c_str(), name.c_str()));
+    return 0;
+}
+// A pair by its number and name, as the residual report shows it.
+int RefusePair(size_t index, const ControlPointPair& p) {
+    return RefusePoint(FormatW(L"#%02d %s", static_cast<int>(index + 1), p.KnownName.c_str()));
+}
+
+// Known coordinates that are a place on the system's grid, and a height.
+bool KnownIsPlace(const CGeodesy& engine, const ControlPointPair& p) {
+    double b, l;
+    return engine.GridToBlh(engine.ProjectionKind(), NumberOf(p.KnownNorth), NumberOf(p.KnownEast), b, l) == 1 &&
+           geo::IsHeight(NumberOf(p.KnownHeight));
+}
 
 }  // namespace
 
@@ -67,7 +86,8 @@ int CControlLib::CalcSevenPar() {
     m_engine.SetCorrectPar(0, 0, 0, 0);
     m_engine.ClearSevenParPairs();
 
-    for (const ControlPointPair& p : m_pairs) {
+    for (size_t i = 0; i < m_pairs.size(); ++i) {
+        const ControlPointPair& p = m_pairs[i];
         double wx, wy, wz;
         m_engine.SetEllipsoid(geo::kWgs84A, geo::kWgs84InvF);
         m_engine.BlhToXyz(DmsTextToDegrees(p.MeasuredLatitude), DmsTextToDegrees(p.MeasuredLongitude),
@@ -76,6 +96,7 @@ int CControlLib::CalcSevenPar() {
         double b, l, lx, ly, lz;
         m_engine.GridToBlh(cs.nTouYin, NumberOf(p.KnownNorth), NumberOf(p.KnownEast), b, l);
         m_engine.BlhToXyz(b * geo::kRadToDegDms, l * geo::kRadToDegDms, NumberOf(p.KnownHeight), lx, ly, lz);
+        if (std::isnan(wx) || std::isnan(lx)) return RefusePair(i, p);
         m_engine.AddSevenParPair(wx, wy, wz, lx, ly, lz);
     }
     if (m_engine.SevenParPairCount() == 0) return 0;
@@ -88,6 +109,9 @@ int CControlLib::CalcSevenPar() {
     if (std::fabs(s.wx) > kMaxPlausibleRotation || std::fabs(s.wy) > kMaxPlausibleRotation ||
         std::fabs(s.wz) > kMaxPlausibleRotation)
         Warn(LoadStringW(kIdsSevenParTooBig));
+    // Parameters past what any datum has would give no point at all: after the
+    // warning, nothing is offered.
+    if (!m_engine.SevenIsUsable()) return 0;
     ShowReport(false);
     if (AskInstall()) {
         CoordSysParams next = cs;
@@ -125,10 +149,11 @@ int CControlLib::CalcPlaneAndHeightPar() {
 
     size_t horizontal = 0, vertical = 0;
     double firstDn = 0, firstDe = 0, sumDh = 0;
-    for (const ControlPointPair& p : m_pairs) {
+    for (size_t i = 0; i < m_pairs.size(); ++i) {
+        const ControlPointPair& p = m_pairs[i];
         if (!p.UsedHorizontally() && !p.UsedVertically()) continue;
         double n, e, h;
-        MeasuredGrid(p, n, e, h);
+        if (!MeasuredGrid(p, n, e, h) || !KnownIsPlace(m_engine, p)) return RefusePair(i, p);
         const double kn = NumberOf(p.KnownNorth), ke = NumberOf(p.KnownEast), kh = NumberOf(p.KnownHeight);
         if (p.UsedHorizontally()) {
             m_engine.AddPlanePair(n, e, kn, ke);
@@ -150,7 +175,7 @@ int CControlLib::CalcPlaneAndHeightPar() {
         m_result.correct = {1, firstDn, firstDe, 0};
         correctMade = true;
     } else if (horizontal >= 2) {
-        m_engine.SolvePlaneFourPar();
+        if (!m_engine.SolvePlaneFourPar()) return 0;
         const CGeodesy::PlanePar& q = m_engine.Plane();
         m_result.plane = {1, q.k, q.rotation, q.northShift, q.eastShift, 0, 0};
         m_engine.SetPlaneFourPar(1, q.northShift, q.eastShift, q.rotation, q.k, 0, 0);
@@ -158,6 +183,9 @@ int CControlLib::CalcPlaneAndHeightPar() {
         if (q.k < kMinPlausibleScale || q.k > kMaxPlausibleScale)
             Warn(FormatW(L"%s%.3f,%s", LoadStringW(kIdsFourParScaleIs).c_str(), q.k,
                          LoadStringW(kIdsPleaseCheckIt).c_str()));
+        // A scale past what any grid has would give no point at all: after the
+        // warning, nothing is offered.
+        if (!m_engine.PlaneIsUsable()) return 0;
     }
     if (vertical == 1 || vertical == 2) {
         m_result.correct.used = 1;
@@ -199,10 +227,11 @@ int CControlLib::CalcCorrectPar() {
 
     double sn = 0, se = 0, sh = 0;
     size_t horizontal = 0, vertical = 0;
-    for (const ControlPointPair& p : m_pairs) {
+    for (size_t i = 0; i < m_pairs.size(); ++i) {
+        const ControlPointPair& p = m_pairs[i];
         if (!p.UsedHorizontally() && !p.UsedVertically()) continue;
         double n, e, h;
-        MeasuredGrid(p, n, e, h);
+        if (!MeasuredGrid(p, n, e, h) || !KnownIsPlace(m_engine, p)) return RefusePair(i, p);
         if (p.UsedHorizontally()) {
             sn += NumberOf(p.KnownNorth) - n;
             se += NumberOf(p.KnownEast) - e;
@@ -249,10 +278,11 @@ int CControlLib::CalcSinglePointCorrect() {
     const ControlPointPair& p = m_correctPoint;
     if (p.UseMode != 1 && p.UseMode != 2 && p.UseMode != 3) return 0;
     double n, e, h;
-    MeasuredGrid(p, n, e, h);
+    if (!MeasuredGrid(p, n, e, h) || !KnownIsPlace(m_engine, p)) return RefusePoint(p.KnownName);
     const CGeodesy::VerticalBlock vertical = CGeodesy::VerticalOf(cs);
     if (vertical.used) h = CGeodesy::ApplyVerticalAdjust(vertical, n, e, h, 0);
     if (cs.nNiheMode != 0) h -= CGeodesy::FitHeightAnomaly(f, n, e);
+    if (!std::isfinite(h)) return RefusePoint(p.KnownName);
 
     CGeodesy::CorrectPar c{1, 0, 0, 0};
     if (p.UseMode == 1 || p.UseMode == 3) {

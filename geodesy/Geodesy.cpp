@@ -7,6 +7,7 @@
 #include "geodesy/CoordSysParams.h"
 #include "geodesy/FusedMultiplyAdd.h"
 #include "geodesy/GeoConstants.h"
+#include "geodesy/GeoDomain.h"
 #include "geodesy/KruegerSeries.h"
 #include "geodesy/SmallArgumentSeries.h"
 
@@ -43,6 +44,17 @@ const Ellipsoid& EllipsoidFor(double invF) {
 }
 
 constexpr int kMaxGeocentricPasses = 20;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kHalfPi = M_PI / 2;
+// Farther across the transverse Mercator than this (eta, in units of the
+// rectifying radius: some 9,500 km from the central meridian) Krüger's series
+// drift from the exact projection: 0.1 µm at 1, a micrometre at 1.15, 0.2 mm
+// at 1.5, 5 mm at 1.75 (against GeographicLib's exact transverse Mercator).
+// The singular points on the equator 90 degrees from the meridian lie at
+// infinity. Along the meridian the grid reaches round the earth: |xi| up to
+// pi, the far side beyond the poles.
+constexpr double kMaxEta = 1.5;
 
 // Geodetic (radians) to geocentric on the ellipsoid of axis a and eccentricity squared e2.
 inline void Geocentric(double a, double e2, double b, double l, double h, double& x, double& y, double& z) {
@@ -133,10 +145,13 @@ CGeodesy::~CGeodesy() = default;
 void CGeodesy::SetEllipsoid(double a, double invF) {
     m_a = a;
     m_invF = invF;
+    m_gaussCurrent = false;
 }
 
 void CGeodesy::SetProjection(int32_t kind, double falseNorth, double falseEast, double centralMeridianDeg,
                              double scale, double originLatDeg, double projHeight) {
+    m_gaussKey[0] = kNaN;  // the offsets are not in the key: make the constants again
+    m_gaussCurrent = false;
     m_kind = kind;
     m_falseNorth = falseNorth;
     m_falseEast = falseEast;
@@ -184,17 +199,24 @@ void CGeodesy::Load(const CoordSysParams& cs) {
 }
 
 void CGeodesy::BlhToXyz(double bDeg, double lDeg, double h, double& x, double& y, double& z) const {
+    if (!(IsPlace(bDeg, lDeg) && IsHeight(h) && IsEllipsoid(m_a, m_invF))) return Refuse(x, y, z);
     Geocentric(m_a, EllipsoidFor(m_invF).e2, bDeg * kDegToRad, lDeg * kDegToRad, h, x, y, z);
 }
 
-GEO_PER_POINT void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad, double& h) const {
+void CGeodesy::XyzToBlh(double x, double y, double z, double& bRad, double& lRad, double& h) const {
+    if (!(IsGeocentric(x, y, z) && IsEllipsoid(m_a, m_invF))) return Refuse(bRad, lRad, h);
+    GeodeticOf(x, y, z, bRad, lRad, h);
+    // A point deeper than any place, or higher, is none.
+    if (!IsHeight(h)) Refuse(bRad, lRad, h);
+}
+
+GEO_PER_POINT void CGeodesy::GeodeticOf(double x, double y, double z, double& bRad, double& lRad, double& h) const {
     const Ellipsoid& el = EllipsoidFor(m_invF);
     const double e2 = el.e2;
     const double p = std::sqrt(x * x + y * y);
     if (p == 0 && z == 0) {
         // The geocentre has no latitude: say so instead of iterating on 0/0.
-        bRad = lRad = h = std::numeric_limits<double>::quiet_NaN();
-        return;
+        return Refuse(bRad, lRad, h);
     }
     lRad = std::atan2(y, x);
     if (p == 0) {
@@ -271,19 +293,33 @@ double CGeodesy::ArcAt(double invF, double bRad) const {
 }
 
 double CGeodesy::MeridianArc(double f, double bRad) const {
+    if (!(std::fabs(bRad) <= kHalfPi && IsEllipsoid(m_a, 1.0 / f) && HeightIsUsable())) return kNaN;
     return ArcAt(1.0 / f, bRad);
 }
 
 double CGeodesy::FootpointLatitude(double f, double arc, double heightTermLatRad) const {
+    if (!(std::fabs(heightTermLatRad) <= kHalfPi && IsEllipsoid(m_a, 1.0 / f) && HeightIsUsable())) return kNaN;
     const Ellipsoid& el = EllipsoidFor(1.0 / f);
+    const double xi = arc / (ScaledAxis(el.e2, heightTermLatRad) * el.tm.rectifying);
+    // An arc longer than the quarter meridian ends beyond the pole.
+    if (!(std::fabs(xi) <= kHalfPi)) return kNaN;
     double b, l;
-    el.tm.Inverse(arc / (ScaledAxis(el.e2, heightTermLatRad) * el.tm.rectifying), 0.0, b, l);
+    el.tm.Inverse(xi, 0.0, b, l);
     return b;
 }
 
 void CGeodesy::MakeGaussConstants() const {
     const double key[6] = {m_a, m_invF, m_originLat, m_projHeight, m_scale, m_centralMeridian};
     std::copy(key, key + 6, m_gaussKey);
+    // A system the projection cannot mean gives NaN at every point: the
+    // factors below carry it into every grid and latitude.
+    m_gaussValid = IsEllipsoid(m_a, m_invF) && IsScale(m_scale) &&
+                   std::fabs(m_centralMeridian) <= kMaxLongitudeDeg && std::fabs(m_originLat) <= kMaxLatitudeDeg &&
+                   HeightIsUsable() && IsGrid(m_falseNorth, m_falseEast);
+    if (!m_gaussValid) {
+        m_originArc = m_gridPerUnit = m_unitPerGrid = m_originArcUnits = kNaN;
+        return;
+    }
     m_meridianSin = std::sin(m_centralMeridian * kDegToRad);
     m_meridianCos = std::cos(m_centralMeridian * kDegToRad);
     const double radius = ScaledAxis(EllipsoidFor(m_invF).e2, 0.0) * EllipsoidFor(m_invF).tm.rectifying;
@@ -301,11 +337,16 @@ constexpr double kNearMeridianCos = 0.99500416527802582;
                                                          double cosW, double& north, double& east) const {
     const Ellipsoid& el = EllipsoidFor(m_invF);
     double xi, eta;
-    if (el.tm.toConformal.holds && cosW > kNearMeridianCos)
+    if (el.tm.toConformal.holds && cosW > kNearMeridianCos) {
         el.tm.ForwardNear(b, sinB, cosB, sinW, cosW, xi, eta);
-    else
+    } else {
         el.tm.Forward(sinB, cosB, sinW, cosW, xi, eta);
+        // The singular points on the equator and their surroundings lie
+        // beyond the reach of the series: no grid there.
+        if (!(std::fabs(eta) <= kMaxEta)) return Refuse(north, east);
+    }
     if (m_projHeight > 1e-6) {
+        if (!m_gaussValid) return Refuse(north, east);
         const double radius = ScaledAxis(el.e2, b) * el.tm.rectifying;
         north = m_scale * (radius * xi - m_originArc) + m_falseNorth;
         east = m_scale * radius * eta + m_falseEast;
@@ -321,10 +362,12 @@ void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& eas
     const double w = (lDeg - m_centralMeridian) * kDegToRad;
     double sinB, cosB, sinW, cosW;
     ::sincos(b, &sinB, &cosB);
-    if (std::fabs(w) < 0.1)
+    if (std::fabs(w) < 0.1 && IsPlace(bDeg, lDeg)) {
         SinCosSeries(w, sinW, cosW);
-    else
+    } else {
+        if (!IsPlace(bDeg, lDeg)) return Refuse(north, east);
         ::sincos(w, &sinW, &cosW);
+    }
     GaussOfTrig(b, sinB, cosB, sinW, cosW, north, east);
 }
 
@@ -339,14 +382,19 @@ void CGeodesy::GaussInverse(double north, double east, double& bRad, double& lRa
     double b = 0, l = 0;
     if (!(m_projHeight > 1e-6)) {
         // One product per coordinate instead of two quotients in a row.
-        el.tm.Inverse((north - m_falseNorth) * m_unitPerGrid + m_originArcUnits, (east - m_falseEast) * m_unitPerGrid,
-                      b, l);
+        const double xi = (north - m_falseNorth) * m_unitPerGrid + m_originArcUnits,
+                     eta = (east - m_falseEast) * m_unitPerGrid;
+        // Past the far side of the earth, or farther across than the series reach: no place.
+        if (!(std::fabs(xi) <= M_PI && std::fabs(eta) <= kMaxEta)) return Refuse(bRad, lRad);
+        el.tm.Inverse(xi, eta, b, l);
     } else {
+        if (!m_gaussValid) return Refuse(bRad, lRad);
         const double y = (north - m_falseNorth) / m_scale + m_originArc;
         const double x = (east - m_falseEast) / m_scale;
         double radius = ScaledAxis(el.e2, 0.0) * el.tm.rectifying;
         for (int pass = 0; pass < kMaxHeightPasses; ++pass) {
             const double before = b;
+            if (!(std::fabs(y / radius) <= M_PI && std::fabs(x / radius) <= kMaxEta)) return Refuse(bRad, lRad);
             el.tm.Inverse(y / radius, x / radius, b, l);
             if (pass > 0 && !(std::fabs(b - before) > 1e-15)) break;
             radius = ScaledAxis(el.e2, b) * el.tm.rectifying;
@@ -374,22 +422,29 @@ StereoParams CGeodesy::StereoParamsFor() const {
     return p;
 }
 
+// 1 with the grid, 0 with NaN where the point has none.
 int CGeodesy::BlhToGrid(int32_t kind, double bDeg, double lDeg, double& north, double& east) const {
-    if (kind == 3 || kind == 4)
-        m_stereo.Forward(kind - 3, StereoParamsFor(), bDeg * kDegToRad, lDeg * kDegToRad, north, east);
-    else
-        GaussForward(bDeg, lDeg, north, east);
-    return 1;
+    if (kind == 3 || kind == 4) {
+        // Checked in degrees: the engine's radians of 90 degrees fall short of pi / 2.
+        if (!IsPlace(bDeg, lDeg)) {
+            Refuse(north, east);
+            return 0;
+        }
+        return m_stereo.Forward(kind - 3, StereoParamsFor(), bDeg * kDegToRad, lDeg * kDegToRad, north, east) ? 1 : 0;
+    }
+    GaussForward(bDeg, lDeg, north, east);
+    return std::isnan(north) ? 0 : 1;
 }
 
+// 1 with the latitude and longitude, 0 with NaN where the grid point is no place.
 int CGeodesy::GridToBlh(int32_t kind, double north, double east, double& bRad, double& lRad) const {
-    if (kind == 3 || kind == 4)
-        m_stereo.Inverse(kind - 3, StereoParamsFor(), north, east, lRad, bRad);
-    else
-        GaussInverse(north, east, bRad, lRad);
-    return 1;
+    if (kind == 3 || kind == 4) return m_stereo.Inverse(kind - 3, StereoParamsFor(), north, east, lRad, bRad) ? 1 : 0;
+    GaussInverse(north, east, bRad, lRad);
+    return std::isnan(bRad) ? 0 : 1;
 }
 
+// NaN, all three, where any step refused: BlhToXyz, the seven parameters and
+// XyzToBlh each refuse what is no place.
 void CGeodesy::Wgs84ToLocalBlh(double bDeg, double lDeg, double h, double& lbDeg, double& llDeg, double& lh) {
     m_savedA = m_a;
     m_savedInvF = m_invF;
@@ -405,6 +460,8 @@ void CGeodesy::Wgs84ToLocalBlh(double bDeg, double lDeg, double h, double& lbDeg
 }
 
 void CGeodesy::Wgs84ToLocalGrid(double bDeg, double lDeg, double h, double& north, double& east, double& lh) {
+    // The latitude and longitude are the projection's to check.
+    if (!IsHeight(h)) return Refuse(north, east, lh);
     if (!(m_seven.used && m_kind != 3 && m_kind != 4 && ShiftedToGauss(bDeg, lDeg, h, north, east, lh))) {
         double b = bDeg, l = lDeg;
         lh = h;
@@ -415,6 +472,7 @@ void CGeodesy::Wgs84ToLocalGrid(double bDeg, double lDeg, double h, double& nort
             GaussForward(b, l, north, east);
     }
     if (m_plane.used) ApplyPlaneFourPar(north, east);
+    if (std::isnan(north) || std::isnan(lh)) Refuse(north, east, lh);
 }
 
 // The seven parameters and the transverse Mercator in one: the local
@@ -425,6 +483,7 @@ void CGeodesy::Wgs84ToLocalGrid(double bDeg, double lDeg, double h, double& nort
 // nothing written, for a point within half the axis of the centre or on the
 // axis: the way through XyzToBlh serves them.
 bool CGeodesy::ShiftedToGauss(double bDeg, double lDeg, double h, double& north, double& east, double& lh) const {
+    if (!IsPlace(bDeg, lDeg)) return false;
     double x, y, z;
     Geocentric(kWgs84A, EllipsoidFor(kWgs84InvF).e2, bDeg * kDegToRad, lDeg * kDegToRad, h, x, y, z);
     ApplySevenPar(x, y, z);
@@ -440,6 +499,7 @@ bool CGeodesy::ShiftedToGauss(double bDeg, double lDeg, double h, double& north,
 }
 
 void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bDeg, double& lDeg, double& h) {
+    if (!(IsGrid(north, east) && IsHeight(lh)) || (m_plane.used && !PlaneIsUsable())) return Refuse(bDeg, lDeg, h);
     if (m_plane.used) {
         // Undo the similarity: rotate back by -θ and divide by K about the origin.
         RefreshPlaneTrig();
@@ -462,8 +522,10 @@ void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bD
         RefreshGaussConstants();
         const Ellipsoid& el = EllipsoidFor(m_invF);
         double lam, sinW, cosW;
-        el.tm.Inverse((north - m_falseNorth) * m_unitPerGrid + m_originArcUnits, (east - m_falseEast) * m_unitPerGrid,
-                      b, lam, sinB, cosB, sinW, cosW);
+        const double xi = (north - m_falseNorth) * m_unitPerGrid + m_originArcUnits,
+                     eta = (east - m_falseEast) * m_unitPerGrid;
+        if (!(std::fabs(xi) <= M_PI && std::fabs(eta) <= kMaxEta)) return Refuse(bDeg, lDeg, h);
+        el.tm.Inverse(xi, eta, b, lam, sinB, cosB, sinW, cosW);
         const double n = m_a / std::sqrt(1 - el.e2 * sinB * sinB), r = (n + lh) * cosB;
         cosL = m_meridianCos * cosW - m_meridianSin * sinW;
         sinL = m_meridianSin * cosW + m_meridianCos * sinW;
@@ -478,6 +540,7 @@ void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bD
             GridToBlh(m_kind, north, east, b, l);
         else
             GaussInverse(north, east, b, l);
+        if (std::isnan(b)) return Refuse(bDeg, lDeg, h);
         if (!m_seven.used) {
             bDeg = b * kRadToDeg;
             lDeg = l * kRadToDeg;
@@ -499,6 +562,7 @@ void CGeodesy::LocalGridToWgs84(double north, double east, double lh, double& bD
     double p[3];
     for (int i = 0; i < 3; ++i)
         p[i] = m_sevenInverse[i][0] * q[0] + m_sevenInverse[i][1] * q[1] + m_sevenInverse[i][2] * q[2];
+    if (!SevenIsUsable()) return Refuse(bDeg, lDeg, h);
     if (local && GeodeticNear(kWgs84A, EllipsoidFor(kWgs84InvF), p[0], p[1], p[2], b, sinB, cosB, localL, sinL, cosL,
                               b, l, h)) {
         bDeg = b * kRadToDeg;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geodesy/GeoConstants.h"
 #include "geodesy/StereoProjection.h"
 
 struct CoordSysParams;
@@ -95,7 +96,13 @@ public:
     double InverseFlattening() const { return m_invF; }
     int32_t ProjectionKind() const { return m_kind; }
 
+    // Blocks the engine can apply (GeoConstants.h): finite, within their bounds.
+    bool SevenIsUsable() const;
+    bool PlaneIsUsable() const;
+
 private:
+    // XyzToBlh without its domain: the geocentre gives NaN, every other point its latitude.
+    void GeodeticOf(double x, double y, double z, double& bRad, double& lRad, double& h) const;
     double ScaledAxis(double e2, double latRad) const;
     // The transverse Mercator of a latitude (radians, with its sine and cosine)
     // and a longitude from the central meridian given by its sine and cosine.
@@ -124,14 +131,22 @@ private:
     // axis and the rectifying radius in one factor each way).
     void RefreshGaussConstants() const
     {
+        // One flag on every point; the values only after a setter ran (the
+        // WGS-84 routines park the ellipsoid and put it back on every point).
+        if (m_gaussCurrent) return;
         if (m_gaussKey[0] != m_a || m_gaussKey[1] != m_invF || m_gaussKey[2] != m_originLat ||
             m_gaussKey[3] != m_projHeight || m_gaussKey[4] != m_scale || m_gaussKey[5] != m_centralMeridian)
             MakeGaussConstants();
+        m_gaussCurrent = true;
     }
     void MakeGaussConstants() const;
+    mutable bool m_gaussCurrent = false;
     mutable double m_gaussKey[6] = {NAN, NAN, NAN, NAN, NAN, NAN};
     mutable double m_originArc = 0, m_gridPerUnit = 0, m_unitPerGrid = 0, m_originArcUnits = 0;
     mutable double m_meridianSin = 0, m_meridianCos = 1;  // of the central meridian
+    mutable bool m_gaussValid = false;
+    // A projection height the series can take (zero or below: none).
+    bool HeightIsUsable() const { return std::isfinite(m_projHeight) && m_projHeight <= geo::kMaxHeight; }
     // What the way back derives from the parameters alone, kept with the values it was made from.
     void RefreshPlaneTrig() const
     {

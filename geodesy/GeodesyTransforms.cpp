@@ -1,8 +1,10 @@
 #include <cmath>
+#include <limits>
 
 #include "geodesy/GeoNotify.h"
 #include "geodesy/Geodesy.h"
 #include "geodesy/CoordSysParams.h"
+#include "geodesy/GeoDomain.h"
 #include "geodesy/Matrix.h"
 #include "geodesy/NormalMatrixRank.h"
 
@@ -28,12 +30,29 @@ bool SolveLeastSquares(const CMatrix& a, const CMatrix& l, CMatrix& x) {
 
 }  // namespace
 
+bool CGeodesy::SevenIsUsable() const {
+    const SevenPar& s = m_seven;
+    return std::fabs(s.dX) <= geo::kMaxDatumShift && std::fabs(s.dY) <= geo::kMaxDatumShift &&
+           std::fabs(s.dZ) <= geo::kMaxDatumShift && std::fabs(s.wx) <= geo::kMaxDatumRotation &&
+           std::fabs(s.wy) <= geo::kMaxDatumRotation && std::fabs(s.wz) <= geo::kMaxDatumRotation &&
+           std::fabs(s.dK) <= geo::kMaxScaleDifference;
+}
+
+bool CGeodesy::PlaneIsUsable() const {
+    const PlanePar& p = m_plane;
+    return geo::IsScale(p.k) && std::isfinite(p.rotation) && geo::IsGrid(p.northShift, p.eastShift) &&
+           geo::IsGrid(p.originNorth, p.originEast);
+}
+
+// A point beyond the geocentric domain, or a block that throws a point out of
+// it, gives NaN.
 void CGeodesy::ApplySevenPar(double& x, double& y, double& z) const {
     const SevenPar& s = m_seven;
     const double k = 1 + s.dK;
     const double nx = s.dX + k * x + s.wz * y - s.wy * z;
     const double ny = s.dY - s.wz * x + k * y + s.wx * z;
     const double nz = s.dZ + s.wy * x - s.wx * y + k * z;
+    if (!(geo::IsGeocentric(x, y, z) && geo::IsGeocentric(nx, ny, nz) && SevenIsUsable())) return geo::Refuse(x, y, z);
     x = nx;
     y = ny;
     z = nz;
@@ -41,11 +60,13 @@ void CGeodesy::ApplySevenPar(double& x, double& y, double& z) const {
 
 void CGeodesy::ApplyPlaneFourPar(double& north, double& east) const {
     const PlanePar& p = m_plane;
+    if (!(geo::IsGrid(north, east) && PlaneIsUsable())) return geo::Refuse(north, east);
     RefreshPlaneTrig();
     const double c = m_planeCos, s = m_planeSin;
     const double dn = north - p.originNorth, de = east - p.originEast;
     const double nn = p.northShift + p.originNorth + p.k * (dn * c - de * s);
     const double ne = p.eastShift + p.originEast + p.k * (de * c + dn * s);
+    if (!geo::IsGrid(nn, ne)) return geo::Refuse(north, east);
     north = nn;
     east = ne;
 }
@@ -54,10 +75,14 @@ double CGeodesy::FitHeightAnomaly(double north, double east) const {
     return FitHeightAnomaly(m_fit, north, east);
 }
 
+// NaN off the grid, or where the surface is no height difference (a
+// coefficient that is none, or one that throws the anomaly past any height).
 double CGeodesy::FitHeightAnomaly(const FitPar& fit, double north, double east) {
+    if (!(geo::IsGrid(north, east) && geo::IsGrid(fit.n0, fit.e0))) return std::numeric_limits<double>::quiet_NaN();
     const double dx = north - fit.n0, dy = east - fit.e0;
     const double* a = fit.a;
-    return a[0] + a[1] * dx + a[2] * dy + a[3] * dx * dx + a[4] * dy * dy + a[5] * dx * dy;
+    const double zeta = a[0] + a[1] * dx + a[2] * dy + a[3] * dx * dx + a[4] * dy * dy + a[5] * dx * dy;
+    return std::fabs(zeta) <= geo::kMaxHeight ? zeta : std::numeric_limits<double>::quiet_NaN();
 }
 
 CGeodesy::VerticalBlock CGeodesy::VerticalOf(const CoordSysParams& cs) {
@@ -75,10 +100,14 @@ CGeodesy::VerticalBlock CGeodesy::VerticalOf(const CoordSysParams& cs) {
 // Every mode gets the inclined plane; the mode is only carried.
 double CGeodesy::ApplyVerticalAdjust(const VerticalBlock& v, double north, double east, double h, int direction) {
     if (!v.used) return 0;
+    if (!(geo::IsGrid(north, east) && geo::IsHeight(h) && geo::IsGrid(v.originNorth, v.originEast)))
+        return std::numeric_limits<double>::quiet_NaN();
     const double d = v.add + v.northSlope * (north - v.originNorth) + v.eastSlope * (east - v.originEast);
-    if (direction == 0) return h + d;
-    if (direction == 1) return h - d;
-    return 0;
+    double adjusted;
+    if (direction == 0) adjusted = h + d;
+    else if (direction == 1) adjusted = h - d;
+    else return 0;
+    return geo::IsHeight(adjusted) ? adjusted : std::numeric_limits<double>::quiet_NaN();
 }
 
 void CGeodesy::SetFitCounts(int planeCount, int fullCount) {
@@ -101,6 +130,9 @@ void CGeodesy::AddHeightPair(double north, double east, double firstH, double se
 int CGeodesy::SolveSevenPar() {
     const size_t n = m_sevenPairs.size();
     if (n == 0) return 0;
+    // A pair that is no point refuses the solution; the caller says which.
+    for (const SevenParPair& p : m_sevenPairs)
+        if (!geo::IsGeocentric(p.srcX, p.srcY, p.srcZ) || !geo::IsGeocentric(p.dstX, p.dstY, p.dstZ)) return 0;
     if (n <= 2) {
         double sx = 0, sy = 0, sz = 0;
         for (const SevenParPair& p : m_sevenPairs) {
@@ -164,6 +196,8 @@ int CGeodesy::SolveSevenPar() {
 int CGeodesy::SolvePlaneFourPar() {
     const size_t n = m_planePairs.size();
     if (n == 0) return 0;
+    for (const PlanePair& p : m_planePairs)
+        if (!geo::IsGrid(p.srcN, p.srcE) || !geo::IsGrid(p.dstN, p.dstE)) return 0;
     double msn = 0, mse = 0, mtn = 0, mte = 0;
     for (const PlanePair& p : m_planePairs) {
         msn += p.srcN;
@@ -204,6 +238,8 @@ int CGeodesy::SolvePlaneFourPar() {
 int CGeodesy::SolveFitParams() {
     const size_t n = m_heightPairs.size();
     if (n == 0) return 0;
+    for (const HeightPair& p : m_heightPairs)
+        if (!geo::IsGrid(p.north, p.east) || !geo::IsHeight(p.firstH) || !geo::IsHeight(p.secondH)) return 0;
     auto anomaly = [](const HeightPair& p) { return p.firstH - p.secondH; };
     if (n < static_cast<size_t>(m_fitPlaneCount) || n <= 2) {
         double s = 0;

@@ -487,6 +487,63 @@ TEST_F(CalibPageTest, UnsolvablePairsShowTheMessageAndKeepTheSystem)
     EXPECT_EQ(Frame().m_coordSys.szddx, before.szddx);
 }
 
+// A pair whose known point lies past the far side of the grid, or whose
+// measured latitude is beyond the pole, is named and nothing is solved or
+// installed; the page's library file keeps no number that is none.
+TEST_F(CalibPageTest, APairTheSystemCannotPlaceIsNamedAndNothingIsInstalled)
+{
+    const CoordSysParams before = KnownSystem(false, false);
+    Frame().ApplyCoordSys(before);
+    const std::wstring par = Frame().m_project.strFolder + L"\\" + Frame().m_project.strName + L".par";
+    const std::string parBefore = ReadDeviceFile(par);
+    Control* page = ShowControlPage();
+    AddPair(page, {L"A", L"3378000", L"528000", L"20", L"MA", L"30.3000", L"117.1700", L"30"}, 3);
+    AddPair(page, {L"B", L"3379000", L"529500", L"21", L"MB", L"30.3030", L"117.1800", L"31"}, 3);
+    // Thirty thousand kilometres north: past the far side of the earth on this grid.
+    AddPair(page, {L"Far", L"30000000", L"528000", L"20", L"MC", L"30.3100", L"117.1730", L"30"}, 3);
+    const std::wstring refused = FormatW(LoadStringW(1920).c_str(), L"#03 Far");
+    for (UINT solution : {Control::kCalSeven, Control::kCalPlaneAndHeight, Control::kCalCorrect}) {
+        SCOPED_TRACE(solution);
+        const size_t boxes = D().Boxes().Boxes().size();
+        D().Boxes().Answer(IDOK);
+        D().ChooseNextMenu(solution);
+        D().Click(Control::kCal, page);
+        ASSERT_EQ(D().Boxes().Boxes().size(), boxes + 1);
+        EXPECT_EQ(D().Boxes().Boxes().back().text, refused);
+        EXPECT_EQ(D().Boxes().Boxes().back().caption, L"Warning");
+        EXPECT_EQ(ReadDeviceFile(par), parBefore);
+        EXPECT_EQ(Frame().m_coordSys, before);
+    }
+    EXPECT_EQ(ReadDeviceFile(Frame().m_project.controlLib.m_path).find("nan"), std::string::npos);
+}
+
+// A geocentric library point that is no place (the geocentre) fills in
+// nothing and says so.
+TEST_F(CalibPageTest, ALibraryPointThatIsNoPlaceFillsNothing)
+{
+    WriteDeviceFile(Frame().m_project.strDataFolder + L"\\CorLib.dat", "X0,0,0,0,,2,0,\r\n");
+    Control* page = ShowControlPage();
+    D().OnNextDialog(PairDlg::kTemplate, [&](CDialog& pair) {
+        D().OnNextDialog(CToolCoordinateLibDlg::kTemplate, [&](CDialog& d) {
+            D().SelectListRow(CToolCoordinateLibDlg::kList, 0, &d);
+            D().Click(IDOK, &d);
+        });
+        D().Boxes().Answer(IDOK);
+        const size_t boxes = D().Boxes().Boxes().size();
+        D().ChooseNextMenu(PairDlg::kGetFromLibrary);
+        D().Click(PairDlg::kFindMeasured, &pair);
+        // Checked without ASSERT: the dialog must still be cancelled below.
+        EXPECT_EQ(D().Boxes().Boxes().size(), boxes + 1);
+        if (D().Boxes().Boxes().size() > boxes) {
+            EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(437));
+        }
+        EXPECT_EQ(D().Text(PairDlg::kLatitude, &pair), L"");
+        EXPECT_EQ(D().Text(PairDlg::kLongitude, &pair), L"");
+        D().Click(IDCANCEL, &pair);
+    });
+    D().Click(Control::kAdd, page);
+}
+
 TEST_F(CalibPageTest, PairDialogRefusesBadTextsAndEditsAndDeletesAreWritten)
 {
     Control* page = ShowControlPage();

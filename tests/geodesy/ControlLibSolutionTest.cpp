@@ -26,6 +26,7 @@ const StringEntry kStrings[] = {
     {kIdsFourParScaleIs, L"The Four Par Scale  is:"},
     {kIdsPleaseCheckIt, L",Please Check it!"},
     {kIdsSevenParTooBig, L"The Seven Parameter is Too Big, Please Check it!"},
+    {kIdsPointOutsideSystem, L"Point %s lies outside the coordinate system and cannot be calculated!"},
 };
 const PelagorResourceTableData kTable = {PELAGOR_RESOURCE_TABLE_VERSION, LANG_ID_CHINESE, kStrings,
                                          std::size(kStrings), nullptr, 0};
@@ -215,6 +216,49 @@ TEST_F(ControlLibSolutionTest, UnsolvablePairsEndSilentlyAfterTheMatrixMessage) 
     EXPECT_EQ(empty.CalcPlaneAndHeightPar(), 0);
     EXPECT_EQ(empty.CalcCorrectPar(), 0);
     EXPECT_EQ(empty.CalcSinglePointCorrect(), 0);
+}
+
+// A pair the coordinate system cannot place (a measured latitude beyond the
+// pole, a known point past the far side of the grid, a height no place has)
+// is named; nothing is solved, reported, asked or installed, and no file is
+// written. The same for the correction point.
+TEST_F(ControlLibSolutionTest, APairTheSystemCannotPlaceIsNamedAndNothingHappens) {
+    struct Case {
+        const char* name;
+        void (*spoil)(ControlPointPair&);
+    } cases[] = {
+        {"measured latitude beyond the pole", [](ControlPointPair& p) { p.MeasuredLatitude = L"95.0000"; }},
+        {"known north past the far side", [](ControlPointPair& p) { p.KnownNorth = L"30000000"; }},
+        {"known height past any place", [](ControlPointPair& p) { p.KnownHeight = L"1e300"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int solution = 0; solution < 4; ++solution) {
+            SCOPED_TRACE(solution);
+            lib.RemoveAll();
+            for (int i = 0; i < 4; ++i) lib.AddPoint(PairFrom(TruthWithSeven(), i, 3));
+            ControlPointPair bad = PairFrom(TruthWithSeven(), 4, 3);
+            bad.KnownName = L"Far";
+            c.spoil(bad);
+            lib.AddPoint(bad);
+            lib.m_correctPoint = bad;
+            ScriptedMessageBoxes boxes;
+            boxes.Answer(IDOK);
+            const int result = solution == 0   ? lib.CalcSevenPar()
+                               : solution == 1 ? lib.CalcPlaneAndHeightPar()
+                               : solution == 2 ? lib.CalcCorrectPar()
+                                               : lib.CalcSinglePointCorrect();
+            EXPECT_EQ(result, 0);
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text, solution == 3
+                                                 ? L"Point Far lies outside the coordinate system and cannot be calculated!"
+                                                 : L"Point #05 Far lies outside the coordinate system and cannot be calculated!");
+            EXPECT_EQ(boxes.Boxes()[0].caption, L"Warning");
+            EXPECT_EQ(owner.reports, 0);
+            EXPECT_EQ(owner.installs, 0);
+            EXPECT_EQ(GetFileAttributesW(L"\\proj\\proj.cot"), INVALID_FILE_ATTRIBUTES);
+        }
+    }
 }
 
 TEST_F(ControlLibSolutionTest, PlaneAndHeightModelFollowsThePairCount) {

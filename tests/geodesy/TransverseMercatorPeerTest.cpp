@@ -201,6 +201,59 @@ TEST(TransverseMercator, CentralMeridianAndOrigin) {
                 1e-9);
 }
 
+// The far side of the earth from the central meridian lies beyond the pole
+// (a northing of up to half the meridian's length, from the equator): forward
+// and back as GeographicLib's exact transverse Mercator has it, among them the
+// report's northing of 2e7 m, which was not its own round trip.
+TEST(TransverseMercatorPeer, TheFarSideOfTheEarthLiesBeyondThePole) {
+    const double a = 6378137.0, invF = 298.257223563;
+    struct Point {
+        double lat, lon;
+    } points[] = {{30.5, 114.3}, {-40, 150}, {60, -100}, {0.0355549, -63}, {10, 175}, {-75, -120}};
+    for (double lon0 : {0.0, 117.0}) {
+        std::string input;
+        for (const Point& p : points) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%.12g %.12g\n", p.lat, p.lon);
+            input += line;
+        }
+        char cmd[160];
+        std::snprintf(cmd, sizeof cmd, "TransverseMercatorProj -l %.12g -k 1 -e %.12g 1/%.12g -p 6", lon0, a, invF);
+        const PeerResult forward = RunPeer(cmd, input);
+        std::snprintf(cmd, sizeof cmd, "TransverseMercatorProj -r -l %.12g -k 1 -e %.12g 1/%.12g -p 12", lon0, a, invF);
+        const PeerResult reverse = RunPeer(cmd, "0 20000000\n");
+        ASSERT_TRUE(forward.ok && reverse.ok) << forward.error << reverse.error;
+        ASSERT_EQ(forward.lines.size(), std::size(points));
+        CGeodesy g;
+        g.SetEllipsoid(a, invF);
+        g.SetProjection(0, 0, 0, lon0, 1, 0, 0);
+        for (size_t i = 0; i < std::size(points); ++i) {
+            SCOPED_TRACE(testing::Message() << points[i].lat << " " << points[i].lon << " from " << lon0);
+            const std::vector<double> want = NumbersOf(forward.lines[i]);
+            ASSERT_GE(want.size(), 2u);
+            double north, east, b, l;
+            ASSERT_EQ(g.BlhToGrid(0, points[i].lat, points[i].lon, north, east), 1);
+            // Near the edge of the series' reach (a scale factor of 1.7 and more) they hold to 0.2 mm.
+            ASSERT_GE(want.size(), 4u);
+            const double tol = want[3] < 1.7 ? 2e-6 : 2e-4;
+            EXPECT_NEAR(north, want[1], tol);
+            EXPECT_NEAR(east, want[0], tol);
+            ASSERT_EQ(g.GridToBlh(0, want[1], want[0], b, l), 1);
+            EXPECT_NEAR(b * geo::kRadToDeg, points[i].lat, tol / 1e5);
+            EXPECT_NEAR(std::remainder(l * geo::kRadToDeg - points[i].lon, 360.0), 0, tol / 1e5);
+        }
+        const std::vector<double> far = NumbersOf(reverse.lines.at(0));
+        ASSERT_GE(far.size(), 2u);
+        double b, l, north, east;
+        ASSERT_EQ(g.GridToBlh(0, 2e7, 0, b, l), 1);
+        EXPECT_NEAR(b * geo::kRadToDeg, far[0], 1e-10);
+        EXPECT_NEAR(std::remainder(l * geo::kRadToDeg - far[1], 360.0), 0, 1e-10);
+        ASSERT_EQ(g.BlhToGrid(0, b * geo::kRadToDeg, l * geo::kRadToDeg, north, east), 1);
+        EXPECT_NEAR(north, 2e7, 1e-6);
+        EXPECT_NEAR(east, 0, 1e-6);
+    }
+}
+
 TEST(TransverseMercator, ProjectionHeight) {
     auto project = [](double h, double& north, double& east) {
         CGeodesy g;

@@ -34,6 +34,7 @@ constexpr UINT kStrBadLatitude = 7403;
 constexpr UINT kStrBadLongitude = 7404;
 constexpr UINT kStrBadHeight = 7405;
 constexpr UINT kStrFileNotWritten = 7409;
+constexpr UINT kStrNoResult = 437;  // "Calculate Coordinate is Wrong, Please Input Again!"
 constexpr UINT kStrReceive = 470;
 constexpr UINT kStrUsed = 471;
 constexpr UINT kStrStop = 472;
@@ -211,6 +212,13 @@ void CToolControlLibAddDlg::MeasuredFromLibrary()
         double b, l, h;
         wgs.XyzToBlh(LeadingNumber(p.strNorthOrLat), LeadingNumber(p.strEastOrLon), LeadingNumber(p.strHeight), b, l,
                      h);
+        // A library point that is no place (the geocentre, far off the earth)
+        // fills in nothing.
+        if (std::isnan(b)) {
+            UpdateData(FALSE);
+            Warn(this, kStrNoResult);
+            return;
+        }
         m_latitude = FormatDms(b * geo::kRadToDeg, 0, 8);
         m_longitude = FormatDms(l * geo::kRadToDeg, 0, 8);
         m_measuredHeight = FormatW(L"%.4f", h);

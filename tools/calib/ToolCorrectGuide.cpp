@@ -12,6 +12,8 @@
 #include "tools/calib/CalibHost.h"
 #include "tools/calib/ControlLibDlgs.h"
 
+#include <cmath>
+
 namespace {
 constexpr UINT kStrSeven = 432;
 constexpr UINT kStrFour = 433;
@@ -135,6 +137,11 @@ void CToolCorrectGuide::FromBase()
     wgs.SetEllipsoid(geo::kWgs84A, geo::kWgs84InvF);
     double b, l, h;
     wgs.XyzToBlh(x, y, z, b, l, h);
+    // A base position that is no place fills in nothing.
+    if (std::isnan(b)) {
+        Warn(kStrMissing);
+        return;
+    }
     const SolutionRecord& s = host->Solution();
     SetText(kMeasuredName, FormatW(L"Base %d-%d-%d %02d:%02d:%.2f", s.localYear, s.localMonth, s.localDay, s.localHour,
                                    s.localMinute, s.localSecond));
