@@ -109,7 +109,7 @@ ProjectedCSDef ProjectedFor(const CoordSysParams& cs) {
         {L"False_Northing", swapped ? cs.szlTy : cs.szlTx},
         {L"Central_Meridian", cs.szdCenter},
         {L"Scale_Factor", cs.szdTk},
-        {L"Latitude_Of_Origin", cs.szdProjectLat},
+        {L"Latitude_Of_Origin", OriginLatitudeInUse(cs)},
     };
     p.linearUnit = {L"Meter", 1.0};
     return p;

@@ -51,5 +51,14 @@ struct CoordSysParams {
     bool operator==(const CoordSysParams&) const = default;
 };
 
+// The latitude of origin a projection kind measures its northings from:
+// Gauss-Kruger and UTM (kinds 0 and 1) from the equator, whatever the field
+// holds (a system switched from the transverse Mercator keeps its old value);
+// every other kind from the field.
+inline double OriginLatitudeInUse(int32_t kind, double originLatDeg) {
+    return kind == 0 || kind == 1 ? 0.0 : originLatDeg;
+}
+inline double OriginLatitudeInUse(const CoordSysParams& cs) { return OriginLatitudeInUse(cs.nTouYin, cs.szdProjectLat); }
+
 // The stock coordinate system every new holder starts from.
 CoordSysParams DefaultCoordSysParams();

@@ -157,7 +157,7 @@ void CGeodesy::SetProjection(int32_t kind, double falseNorth, double falseEast, 
     m_falseEast = falseEast;
     m_centralMeridian = centralMeridianDeg;
     m_scale = scale;
-    m_originLat = originLatDeg;
+    m_originLat = OriginLatitudeInUse(kind, originLatDeg);
     m_projHeight = projHeight;
 }
 

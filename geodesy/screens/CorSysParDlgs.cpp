@@ -1,5 +1,6 @@
 #include "geodesy/screens/CorSysParDlgs.h"
 
+#include "geodesy/CoordSysParams.h"
 #include "geodesy/DmsAngle.h"
 #include "platform/base/Format.h"
 #include "platform/ui/ComboBox.h"
@@ -236,6 +237,19 @@ void CCOnfigCorSysProjectParDlg::DoDataExchange(CDataExchange* dx)
 void CCOnfigCorSysProjectParDlg::EnableFields()
 {
     CCorSysParDlg::EnableFields();
+    const size_t i = FieldOf(kOriginLatEdit);
+    const bool equator = OriginLatitudeInUse(m_nKind, 1.0) == 0.0;
+    if (equator != m_showingEquator && i < m_texts.size()) {
+        if (equator) {
+            m_heldOriginText = m_texts[i];
+            m_texts[i] = FormatW(m_fields[i].format, m_fields[i].show(0.0));
+        } else {
+            m_texts[i] = m_heldOriginText;
+        }
+        m_showingEquator = equator;
+        if (CWnd* lat = GetDlgItem(kOriginLatEdit))
+            lat->SetWindowText(m_texts[i]);
+    }
     if (CWnd* lat = GetDlgItem(kOriginLatEdit))
         lat->EnableWindow(m_nKind >= 2 && m_nKind <= 4);
 }
@@ -255,6 +269,11 @@ BOOL CCOnfigCorSysProjectParDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 bool CCOnfigCorSysProjectParDlg::Accept()
 {
+    // The 0 shown for Gauss-Kruger and UTM is what they use, not what is
+    // stored: the field keeps its value for the kinds that use it.
+    const size_t i = FieldOf(kOriginLatEdit);
+    if (m_showingEquator && i < m_texts.size())
+        m_texts[i] = m_heldOriginText;
     // A scale of 0 divides by zero on the way back and collapses the grid.
     return PositiveScale(kScaleEdit, m_scale);
 }

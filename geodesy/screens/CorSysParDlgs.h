@@ -117,4 +117,11 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void EnableFields() override;
     bool Accept() override;
+
+private:
+    // Gauss-Kruger and UTM measure from the equator: while one of them is
+    // chosen the origin latitude shows 0 and the text of the other kinds is
+    // held here, to come back when one of them is chosen again.
+    std::wstring m_heldOriginText;
+    bool m_showingEquator = false;
 };

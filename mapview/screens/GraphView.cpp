@@ -68,7 +68,7 @@ void CGraphView::PassCoordSysToShapefiles()
     const CoordSysParams cs = g_host->MapCoordSys();
     engine_->SetDisplayEllipsoid(cs.szDatum, cs.szdDa, cs.szdDf);
     engine_->SetDisplayProjectionType(cs.nTouYin);
-    engine_->SetDisplayProjectionParams(cs.szdCenter * kDegToRad, cs.szdProjectLat * kDegToRad, cs.szlTx, cs.szlTy,
+    engine_->SetDisplayProjectionParams(cs.szdCenter * kDegToRad, OriginLatitudeInUse(cs) * kDegToRad, cs.szlTx, cs.szlTy,
                                         cs.szdTk, cs.szdTHigh);
 }
 

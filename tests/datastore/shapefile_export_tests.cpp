@@ -236,6 +236,9 @@ TEST_F(ShapefileExportTest, GdalPlacesGridPointsWhereOurProjectionDoes) {
     };
     const Case cases[] = {
         {"Gauss-Kruger", 0, L"Beijing-54", 6378245.0, 298.3, 117, 0, 500000, 1.0, 0, "+proj=tmerc"},
+        // Switched from a transverse Mercator that kept its origin latitude: the grid and the .prj are the equator's.
+        {"Gauss-Kruger holding an origin latitude", 0, L"Beijing-54", 6378245.0, 298.3, 117, 0, 500000, 1.0, 40,
+         "+proj=tmerc"},
         {"UTM south", 1, L"WGS84", 6378137.0, 298.257223563, -69, 10000000, 500000, 0.9996, 0, "+proj=utm"},
         {"transverse Mercator", 2, L"Xian-80", 6378140.0, 298.257, 114.5, -3000000, 38500000, 1.0, 20,
          "+proj=tmerc"},
@@ -265,6 +268,9 @@ TEST_F(ShapefileExportTest, GdalPlacesGridPointsWhereOurProjectionDoes) {
         EXPECT_EQ(status, 0) << srs;
         EXPECT_NE(srs.find(c.proj), std::string::npos) << srs;
         EXPECT_EQ(srs.find("+pm="), std::string::npos) << srs;  // Greenwich
+        if (c.kind == 0) {
+            EXPECT_NE(srs.find("+lat_0=0 "), std::string::npos) << srs;
+        }
 
         // GDAL takes the file back to longitude/latitude on the same ellipsoid.
         char target[160];

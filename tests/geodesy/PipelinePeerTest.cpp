@@ -114,7 +114,8 @@ TEST(PipelinePeer, Wgs84ToLocalGridAgreesWithCct) {
 
         CGeodesy g;
         g.SetEllipsoid(c.a, c.invF);
-        g.SetProjection(0, c.falseNorth, c.falseEast, c.centralMeridian, c.scale, c.originLat, 0);
+        // Gauss-Kruger measures from the equator; an origin latitude is the transverse Mercator's.
+        g.SetProjection(c.originLat != 0 ? 2 : 0, c.falseNorth, c.falseEast, c.centralMeridian, c.scale, c.originLat, 0);
         g.SetSevenPar(c.seven, kSeven.dX, kSeven.dY, kSeven.dZ, kSeven.wx, kSeven.wy, kSeven.wz, kSeven.dK);
         g.SetPlaneFourPar(c.plane, c.planePar.cx, c.planePar.cy, c.planePar.theta, c.planePar.k, c.planePar.x0,
                           c.planePar.y0);

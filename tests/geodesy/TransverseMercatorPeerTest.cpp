@@ -189,7 +189,7 @@ TEST(TransverseMercatorPeer, ProjectionHeightAgreesWithExactTransverseMercatorOn
 TEST(TransverseMercator, CentralMeridianAndOrigin) {
     CGeodesy g;
     g.SetEllipsoid(6378245.0, 298.3);
-    g.SetProjection(0, 1000, 500000, 117, 0.9999, 25, 0);
+    g.SetProjection(2, 1000, 500000, 117, 0.9999, 25, 0);
     double north, east;
     g.GaussForward(25, 117, north, east);
     EXPECT_DOUBLE_EQ(north, 1000);
@@ -199,6 +199,38 @@ TEST(TransverseMercator, CentralMeridianAndOrigin) {
     const double f = 1 / 298.3;
     EXPECT_NEAR(north, 0.9999 * (g.MeridianArc(f, 40 * geo::kDegToRad) - g.MeridianArc(f, 25 * geo::kDegToRad)) + 1000,
                 1e-9);
+}
+
+// Gauss-Kruger and UTM measure their northings from the equator, whatever
+// origin latitude the system holds (a system switched to them from the
+// transverse Mercator keeps its old one); the transverse Mercator itself
+// measures from the latitude it holds. 40 N, 117.2 E against GeographicLib.
+TEST(TransverseMercatorPeer, GaussKrugerAndUtmMeasureFromTheEquator) {
+    const double a = 6378137.0, invF = 298.257222101;
+    for (double scale : {1.0, 0.9996}) {
+        char cmd[160];
+        std::snprintf(cmd, sizeof cmd, "TransverseMercatorProj -l 117 -k %.12g -e %.12g 1/%.12g -p 6", scale, a, invF);
+        const PeerResult peer = RunPeer(cmd, "40 117.2\n40 117\n");
+        ASSERT_TRUE(peer.ok) << peer.error;
+        ASSERT_EQ(peer.lines.size(), 2u);
+        const std::vector<double> point = NumbersOf(peer.lines[0]), origin = NumbersOf(peer.lines[1]);
+        ASSERT_GE(point.size(), 2u);
+        ASSERT_GE(origin.size(), 2u);
+        for (int kind : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " scale " << scale);
+            CGeodesy g;
+            g.SetEllipsoid(a, invF);
+            g.SetProjection(kind, 0, 500000, 117, scale, 40, 0);
+            const double wantNorth = kind == 2 ? point[1] - origin[1] : point[1];
+            double north, east, b, l;
+            ASSERT_EQ(g.BlhToGrid(kind, 40, 117.2, north, east), 1);
+            EXPECT_NEAR(north, wantNorth, 1e-6);
+            EXPECT_NEAR(east, point[0] + 500000, 1e-6);
+            ASSERT_EQ(g.GridToBlh(kind, wantNorth, point[0] + 500000, b, l), 1);
+            EXPECT_NEAR(b * geo::kRadToDeg, 40, 1e-11);
+            EXPECT_NEAR(l * geo::kRadToDeg, 117.2, 1e-11);
+        }
+    }
 }
 
 // The far side of the earth from the central meridian lies beyond the pole

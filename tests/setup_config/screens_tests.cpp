@@ -10,8 +10,12 @@
 #include "platform/core/MessageQueue.h"
 #include "shell/app/MainFrame.h"
 #include "shell/filedlg/FileDlg.h"
+#include "tests/link/LinkTestSupport.h"
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <sstream>
 
 namespace {
 
@@ -191,6 +195,77 @@ TEST_F(EditorTest, AngleFieldsTakeAndShowPackedDegreesMinutesAndSeconds)
             driver_->Click(IDCANCEL, &editor);
         }));
     }
+}
+
+// Gauss-Kruger and UTM measure their northings from the equator: with one of
+// them chosen the origin latitude is grey and shows 0, the value in use; the
+// transverse Mercator and the stereographic kinds show and take their own.
+// A system switched from the transverse Mercator keeps its origin latitude for
+// that kind, and its Gauss-Kruger grid is the one GeographicLib gives.
+TEST_F(EditorTest, GaussKrugerAndUtmShowTheEquatorAsTheirOriginLatitude)
+{
+    const std::wstring equator = L"0.0000000000", forty = L"40.0000000000";
+    // The projection dialog from the editor, then the editor confirmed or not.
+    auto projection = [&](const std::function<void(CDialog&)>& inner, int editorButton) {
+        return Open({{kCoordSysButton, 167}}, [&](CDialog& editor) {
+            driver_->OnNextDialog(186, inner);
+            driver_->Click(1120, &editor);
+            driver_->Click(editorButton, &editor);
+        });
+    };
+    ASSERT_TRUE(projection([&](CDialog& d) {
+        driver_->SelectCombo(1119, 2, &d);  // transverse Mercator
+        EXPECT_TRUE(driver_->Enabled(1124, &d));
+        Enter(1120, L"117.0000", d);
+        Enter(1124, L"40.0000", d);
+        for (int kind : {0, 1}) {
+            driver_->SelectCombo(1119, kind, &d);
+            EXPECT_FALSE(driver_->Enabled(1124, &d)) << kind;
+            EXPECT_EQ(driver_->Text(1124, &d), equator) << kind;
+        }
+        for (int kind : {2, 3, 4}) {
+            driver_->SelectCombo(1119, kind, &d);
+            EXPECT_TRUE(driver_->Enabled(1124, &d)) << kind;
+            EXPECT_EQ(driver_->Text(1124, &d), L"40.0000") << kind;  // as typed
+        }
+        driver_->SelectCombo(1119, 2, &d);
+        driver_->Click(IDOK, &d);
+    }, IDOK));
+    EXPECT_EQ(Frame().m_coordSys.nTouYin, 2);
+    EXPECT_NEAR(Frame().m_coordSys.szdProjectLat, 40, 1e-12);
+
+    // Switched to Gauss-Kruger: the 0 shown is what the grid uses.
+    ASSERT_TRUE(projection([&](CDialog& d) {
+        EXPECT_EQ(driver_->Text(1124, &d), forty);
+        driver_->SelectCombo(1119, 0, &d);
+        EXPECT_EQ(driver_->Text(1124, &d), equator);
+        driver_->Click(IDOK, &d);
+    }, IDOK));
+    const CoordSysParams cs = Frame().m_coordSys;
+    EXPECT_EQ(cs.nTouYin, 0);
+    EXPECT_NEAR(cs.szdProjectLat, 40, 1e-12);
+    ASSERT_TRUE(projection([&](CDialog& d) {
+        EXPECT_FALSE(driver_->Enabled(1124, &d));
+        EXPECT_EQ(driver_->Text(1124, &d), equator);
+        driver_->SelectCombo(1119, 2, &d);
+        EXPECT_EQ(driver_->Text(1124, &d), forty);
+        driver_->Click(IDCANCEL, &d);
+    }, IDCANCEL));
+
+    char command[256];
+    std::snprintf(command, sizeof command,
+                  "echo '40 117.2' | TransverseMercatorProj -l 117 -k %.12g -e %.12g 1/%.12g -p 6", cs.szdTk,
+                  cs.szdDa, cs.szdDf);
+    int status = -1;
+    const std::string out = RunCommand(command, &status);
+    ASSERT_EQ(status, 0) << out;
+    double east = 0, north = 0;
+    std::istringstream(out) >> east >> north;
+    ASSERT_GT(north, 4.4e6) << out;
+    double n, e, up;
+    Frame().WgsToLocal(40, 117.2, 0, n, e, up);
+    EXPECT_NEAR(n, north + cs.szlTx, 1e-3);
+    EXPECT_NEAR(e, east + cs.szlTy, 1e-3);
 }
 
 TEST_F(EditorTest, ReadOnlyParameterDialogShowsAndReturnsWhatItWasGiven)
