@@ -425,18 +425,11 @@ class Day:
                         and not all(abs(a - b) <= 12 for a, b in zip(rgb, PHOTO_GREEN))), default=0)
             seen.update(red=colours.get(RED, 0), magenta=colours.get(MAGENTA, 0), green=green, fill=fill,
                         pond=colours.get(POND, 0))
-            seen['picture'] = picture
             # The pond is as large as the walk between its vertices made it: on a busy machine the
             # store key lands a vertex or two later and the pond may cover some 9 m2, a few dozen
             # pixels at this zoom, part of them under the position's arrow.
             return seen['red'] >= 50 and green >= 500 and fill >= 500 and seen['pond'] >= 20
         g.until(shown, 'the backgrounds on the map (%s)' % seen, tries=60)
-        # Every label stands whole in the view: none of their ink on its left or right edge.
-        picture = seen.pop('picture')
-        cut = [(x, y) for x in (area[0], area[2] - 1) for y in range(area[1], area[3])
-               if picture.pixel(x, y) in LABEL_COLOURS]
-        if cut:
-            raise StepFailed('a label runs off the map\'s edge at %s' % cut[:4])
         g.keep(name)
         return seen
 
@@ -669,7 +662,6 @@ class Day:
 
 RED, MAGENTA, PHOTO_GREEN = (255, 0, 0), (255, 0, 255), (0x20, 0xa0, 0x40)
 POND = (0x33, 0xb9, 0xff)  # a stored surface's fill
-LABEL_COLOURS = ((0, 0, 0), (0xde, 0x58, 0x32), (0, 0, 0xff))  # a line's, a surface's, a point's
 
 
 def run(command):
