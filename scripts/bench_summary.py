@@ -429,6 +429,7 @@ def corlib_rows(logs):
 START_ROUND = re.compile(r"^start-round: (\d+) (\S+): window ([\d.]+) s, map painted ([\d.]+) s, "
                          r"longest unanswered ([\d.]+) s")
 LOAD_ROUND = re.compile(r"^load-round: (\d+): ([\d.]+) s")
+FLOOD_ROUND = re.compile(r"^flood-round: (\S+): .*longest unanswered ([\d.]+) s over .* exit ([\d.]+) s")
 
 
 def start_rows(logs):
@@ -460,6 +461,12 @@ def start_rows(logs):
         w, p, u = line[min(line)]
         out.append(("start on a data file of one 300 MB line: window shown, map painted, longest unanswered",
                     f"{fmt_ms(w * 1000)}, {fmt_ms(p * 1000)}, {fmt_ms(u * 1000)}", "—", "—", ""))
+    for m in filter(None, map(FLOOD_ROUND.match, text.splitlines())):
+        unanswered, exit = float(m.group(2)), float(m.group(3))
+        out.append((f"a caster flooding at full speed, module port {m.group(1)}: longest the window did not "
+                    "answer over 10 s, then Exit to the program's end", f"{fmt_ms(unanswered * 1000)}, {fmt_ms(exit * 1000)}",
+                    "—", "under 100 ms, exit within 1 s",
+                    "yes" if unanswered < 0.1 and exit <= 1.0 else "**no**"))
     return out
 
 

@@ -11,7 +11,18 @@
 //                                           millisecond from the time it is shown until the
 //                                           map is painted, and the longest wait of one of them
 //                                           for its turn is the time the window did not answer
+//   app_start_bench --flood ROOT MODULE S   start on it with a caster on this host that sends RTCM 2 as
+//                                           fast as TCP allows, the receiver's module port a pty that is
+//                                           read, unread or closed (MODULE); once the flood is under way
+//                                           and the start's first five seconds are over, S seconds of it
+//                                           with the probe above, then Exit: prints the
+//                                           longest unanswered, the bytes sent and decoded, and the time
+//                                           from Exit to the quit message
 #include "datastore/SogLine.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Timers.h"
+#include "shell/live/CorrectionWorker.h"
+#include "tests/link/LinkPeers.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Text.h"
@@ -27,6 +38,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
+#include <pty.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +205,103 @@ int Start(const std::string& root, Clock::time_point entry)
     // Leaving at once, as a timed start ends here.
     std::_Exit(0);
 }
+// Handles messages until done() or the real time is up; false at a quit message.
+bool RunFor(const std::function<bool()>& done, double seconds)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    return RunModalLoop([&] { return done() || Clock::now() > end; });
+}
+
+int Flood(const std::string& root, const std::string& module, double seconds)
+{
+    if (module != "read" && module != "unread" && module != "closed") return 2;
+    int master = -1, slave = -1;
+    char name[128] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return 1;
+    if (!SetDeviceRoot(root)) return 2;
+    RegisterBuiltInResources();
+    std::atomic<bool> stop{false};
+    std::thread drain;
+    if (module == "read")
+        drain = std::thread([&] {
+            char buffer[65536];
+            while (!stop) {
+                pollfd p{master, POLLIN, 0};
+                if (poll(&p, 1, 50) > 0 && read(master, buffer, sizeof buffer) < 0) break;
+            }
+        });
+    Rtcm2Writer writer;
+    for (int i = 0; i < 200; ++i) writer.Message(1, 42, i % 6000, {0x123456, 0x654321, 0x0F0F0F});
+    const std::string block = writer.bytes;
+    std::atomic<uint64_t> sent{0};
+    ScriptedCaster caster([&](int client, const std::string&) {
+        Send(client, "ICY 200 OK\r\n");
+        while (!stop) {
+            const ssize_t n = ::send(client, block.data(), block.size(), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<uint64_t>(n);
+        }
+    });
+    CommandLineOptions options;
+    options.root = root;
+    options.headless = true;
+    options.comPorts[1] = "sim";
+    options.comPorts[3] = name;
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    CPelagorApp app(options);
+    if (!app.InitInstance()) return 1;
+    CMainFrame& frame = *app.MainFrame();
+    ParameterSet& params = frame.m_params;
+    params.m_PublicPar.GPSCOM.nCOM = 1;
+    params.m_PublicPar.GPRSCOM = {3, 115200};
+    RealtimePar& rt = params.m_RealtimePar;
+    rt.nRealtimeType = 1;
+    rt.nExtSourceConnectMode = 0;
+    rt.bAutoConnect = 1;
+    rt.strNetIP = L"127.0.0.1";
+    rt.nNetPort = caster.port;
+    rt.nSendGGAInterval = 1;
+    const uintptr_t wake = SetTimer(0, 0, 100);
+    const auto decoded = [&] {
+        const CCorrectionWorker* worker = frame.Live().CorrectionWorker();
+        return worker ? worker->DecodedBytes() : 0;
+    };
+    // The start's own pauses on the window's thread (the receiver's wake-up pulse
+    // in the first tick, the pauses of its set-up commands in the fourth) are
+    // behind when the measuring starts.
+    const DWORD started = GetTickCount();
+    RunFor([&] { return decoded() > (1u << 20) && GetTickCount() - started > 5000; }, 60);
+    if (decoded() <= (1u << 20)) {
+        std::fprintf(stderr, "app_start_bench: the flood never got under way\n");
+        return 1;
+    }
+    if (module == "closed") {
+        close(master);  // the module's line hangs up under the open port
+        master = -1;
+    }
+    const uint64_t sentBefore = sent, decodedBefore = decoded();
+    AnswerProbe probe(frame.GetSafeHwnd());
+    RunFor([] { return false; }, seconds);
+    const double unanswered = probe.Stop();
+    const uint64_t sentDuring = sent - sentBefore, decodedDuring = decoded() - decodedBefore;
+    const CCorrectionWorker& worker = *frame.Live().CorrectionWorker();
+    boxes.Answer(IDOK);
+    const Clock::time_point exit = Clock::now();
+    PostMessageW(frame.GetSafeHwnd(), WM_COMMAND, ID_MAIN_EXIT, 0);
+    bool quit = false;
+    while (!quit && Clock::now() - exit < std::chrono::seconds(60)) quit = !RunFor([] { return false; }, 60);
+    const double exitSeconds = std::chrono::duration<double>(Clock::now() - exit).count();
+    std::printf("flood, module %s: longest unanswered %.4f s over %.1f s, %.1f MB sent, %.1f MB decoded, "
+                "%.1f MB not decoded, %.1f MB not passed to the module, most waiting to be decoded %zu bytes, "
+                "exit %.4f s%s\n",
+                module.c_str(), unanswered, seconds, sentDuring / 1e6, decodedDuring / 1e6,
+                worker.DroppedBytes() / 1e6, frame.Link().DroppedForwardBytes() / 1e6, worker.MostQueuedBytes(),
+                exitSeconds, quit ? "" : " (no quit message)");
+    std::fflush(stdout);
+    KillTimer(0, wake);
+    std::_Exit(quit ? 0 : 1);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -202,6 +312,7 @@ int main(int argc, char** argv)
     if (mode == "--make-one-line" && argc == 4) return MakeOneLine(argv[2], std::atoi(argv[3]));
     if (mode == "--load" && argc == 3) return LoadOnly(argv[2]);
     if (mode == "--start" && argc == 3) return Start(argv[2], entry);
+    if (mode == "--flood" && argc == 5) return Flood(argv[2], argv[3], std::atof(argv[4]));
     std::fprintf(stderr, "app_start_bench: unknown mode or arguments (see the top of StartBench.cpp)\n");
     return 2;
 }

@@ -8,10 +8,15 @@
 # - a fresh process that only reads the 100,000 points' data file, in the same
 #   rounds: the map should be painted within the empty start and 1.2 times that;
 # - on a project whose data file is one line of 300 MB (a hostile file), once:
-#   the same three times.
+#   the same three times;
+# - on the empty project with a caster on this host sending RTCM 2 as fast as TCP
+#   allows, the receiver's module port read, unread and closed, once each: the
+#   longest the window did not answer over 10 s of the flood, and how long Exit
+#   took to end the program.
 # Lines printed (read by scripts/bench_summary.py):
 #   start-round: K PROJECT: window W s, map painted P s, longest unanswered U s, ...
 #   load-round: K: L s
+#   flood-round: MODULE: flood, module MODULE: longest unanswered U s over ..., exit E s
 #   bash bench/app/compare_start.sh [path/to/app_start_bench [rounds]]   (a release build)
 set -euo pipefail
 bench="${1:-build/release/bench/app/app_start_bench}"
@@ -33,3 +38,6 @@ for k in $(seq "$rounds"); do
   echo "load-round: $k: $("$bench" --load "$dir/points100k")"
 done
 start 1 oneline300M
+for m in read unread closed; do
+  echo "flood-round: $m: $("$bench" --flood "$dir/empty" "$m" 10)"
+done

@@ -80,7 +80,7 @@ public:
         m.wParam = id;
         m.lParam = static_cast<LPARAM>(MAKELONG(static_cast<WORD>(event), static_cast<WORD>(error)));
         m.time = 0;
-        m_owner.posted.push_back(m);
+        m_owner.socketNotices.push_back(m);
         Wake(m_owner);
     }
 

@@ -214,7 +214,8 @@ uint64_t NextTimerDue(const ThreadState& t)
 
 bool HasWork(const ThreadState& t, uint64_t now)
 {
-    return !t.sent.empty() || !t.posted.empty() || t.quitPosted || !t.needPaint.empty() || NextTimerDue(t) <= now;
+    return !t.sent.empty() || !t.posted.empty() || t.quitPosted || !t.needPaint.empty() || NextTimerDue(t) <= now ||
+           !t.socketNotices.empty();
 }
 
 void EndThread(ThreadState& t)
@@ -230,6 +231,7 @@ void EndThread(ThreadState& t)
     }
     t.sent.clear();
     t.posted.clear();
+    t.socketNotices.clear();
     t.timers.clear();
     t.needPaint.clear();
     OnThreadEndAbandonMutexes(t.id);

@@ -64,6 +64,9 @@ struct ThreadState {
 
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::deque<MSG> posted;
+    // Readiness of the thread's sockets, taken after paint and timer messages: a
+    // socket that stays readable must not keep them from their turn.
+    std::deque<MSG> socketNotices;
     bool quitPosted = false;
     int quitCode = 0;
     std::vector<TimerEntry> timers;

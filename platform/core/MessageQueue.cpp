@@ -34,7 +34,7 @@ bool Matches(HWND h, UINT m, HWND filter, UINT lo, UINT hi)
     return (lo == 0 && hi == 0) || (m >= lo && m <= hi);
 }
 
-// Under the lock: the next posted, quit, paint or timer message, in that order.
+// Under the lock: the next posted, quit, paint, timer or socket message, in that order.
 bool RetrieveLocked(ThreadState& t, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
 {
     for (auto it = t.posted.begin(); it != t.posted.end(); ++it) {
@@ -90,6 +90,14 @@ bool RetrieveLocked(ThreadState& t, MSG* out, HWND filter, UINT lo, UINT hi, boo
             best->due += periods * best->period;
         }
         return true;
+    }
+    for (auto it = t.socketNotices.begin(); it != t.socketNotices.end(); ++it) {
+        if (Matches(it->hwnd, it->message, filter, lo, hi)) {
+            *out = *it;
+            if (remove)
+                t.socketNotices.erase(it);
+            return true;
+        }
     }
     return false;
 }

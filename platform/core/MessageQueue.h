@@ -2,8 +2,9 @@
 //
 // Every thread that owns windows has a queue. Retrieval order: messages sent from
 // other threads are handled first (inside the retrieving call), then posted
-// messages in FIFO order, then WM_QUIT, then WM_PAINT, then WM_TIMER; paint and
-// timer messages are made only when nothing was posted.
+// messages in FIFO order, then WM_QUIT, then WM_PAINT, then WM_TIMER, then the
+// notices of the thread's sockets; paint and timer messages are made only when
+// nothing was posted, and a socket that stays readable never keeps them waiting.
 #pragma once
 
 #include "platform/base/WinTypes.h"

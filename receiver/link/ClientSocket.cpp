@@ -145,6 +145,7 @@ void CClientSocket::OnReceive(int) {
 }
 
 void CClientSocket::OnClose(int) {
+    if (onPeerClosing) onPeerClosing(this);
     Close();
     if (onClosed) onClosed(this);
 }

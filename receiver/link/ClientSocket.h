@@ -44,6 +44,9 @@ public:
 
     // Tells the owner (the position server) that the peer has gone.
     std::function<void(CClientSocket*)> onClosed;
+    // Tells the owner that the peer is closing, before the socket closes: what
+    // came before the close is still to be taken in.
+    std::function<void(CClientSocket*)> onPeerClosing;
 
 protected:
     void OnConnect(int errorCode) override;

@@ -23,7 +23,11 @@ constexpr wchar_t kModuleClose[] = L"VARNO,CLOSE,\r\n";
 
 CDataLink::CDataLink(const ParameterSet* settings, CSerialPort* receiverPort,
                      std::function<void(int, const std::wstring&)> linkState)
-    : settings_(settings), receiverPort_(receiverPort), linkState_(std::move(linkState)), socket_(&settings->m_RealtimePar) {}
+    : settings_(settings), receiverPort_(receiverPort), linkState_(std::move(linkState)), socket_(&settings->m_RealtimePar) {
+    socket_.onPeerClosing = [this](CClientSocket*) {
+        if (peerClosing_) peerClosing_();
+    };
+}
 
 CDataLink::~CDataLink() {
     socket_.Close();
@@ -79,7 +83,10 @@ bool CDataLink::SetModuleBaud(DWORD rate) { return modulePort_.IsOpen() && modul
 
 bool CDataLink::ForwardToReceiver(const uint8_t* bytes, size_t length) {
     // Queued for the port's writer: a full port never holds up the caller.
-    return modulePort_.IsOpen() && modulePort_.PostWrite(bytes, length, kMaxForwardQueued);
+    if (modulePort_.IsOpen() && modulePort_.PostWrite(bytes, length, kMaxForwardQueued))
+        return true;
+    droppedForward_ += length;
+    return false;
 }
 
 bool CDataLink::Queue(CSerialPort& port, const std::wstring& text, size_t maxQueued) {

@@ -28,6 +28,11 @@ public:
               std::function<void(int code, const std::wstring& text)> linkState = {});
     ~CDataLink();
 
+
+    // Told when the caster closes the connection, before the link is closed:
+    // the owner takes in what came before the close.
+    void SetPeerClosingNotice(std::function<void()> closing) { peerClosing_ = std::move(closing); }
+
     void SetNotify(HWND window, UINT message);
     void SetSecondNotify(HWND window, UINT message);
     void ClearSecondNotify();
@@ -37,8 +42,9 @@ public:
     bool IsOpen() const;
     bool SetModuleBaud(DWORD rate);
     // Hands the bytes to the module port without waiting; false when they were
-    // dropped (port closed, or too much already waiting for it).
+    // dropped (port closed, or too much already waiting for it), and counted.
     bool ForwardToReceiver(const uint8_t* bytes, size_t length);
+    uint64_t DroppedForwardBytes() const { return droppedForward_; }
     // To the caster, or queued for the serial device or module (never waited for).
     bool SendString(const std::wstring& text);
     std::wstring DescribeTarget() const;
@@ -67,6 +73,7 @@ private:
     const ParameterSet* settings_;
     CSerialPort* receiverPort_;
     std::function<void(int, const std::wstring&)> linkState_;
+    std::function<void()> peerClosing_;
     CSerialPort modulePort_;
     CSerialPort externalPort_;
     CClientSocket socket_;
@@ -75,6 +82,7 @@ private:
     bool secondSet_ = false;
     HWND second_ = 0;
     UINT secondMessage_ = 0;
+    uint64_t droppedForward_ = 0;
     // The port whose failure was last shown (empty: none since the last opening).
     std::wstring shownFailure_;
 };

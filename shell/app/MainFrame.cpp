@@ -405,6 +405,11 @@ bool CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resu
         result = 0;
         return true;
     }
+    if (msg == UM_CORRDECODED) {
+        m_live->OnCorrectionsDecoded();
+        result = 0;
+        return true;
+    }
     if (msg == UM_GPSDATA || msg == UM_CORRDATA) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(wParam);
         const auto count = static_cast<size_t>(lParam);

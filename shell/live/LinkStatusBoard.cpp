@@ -18,10 +18,15 @@ bool CLinkStatusBoard::Show(std::wstring_view text, LinkStatusEntry& matched)
 {
     if (!LookupLinkStatus(table_, text, matched))
         return false;
-    current_ = matched;
+    ShowRow(matched);
+    return true;
+}
+
+void CLinkStatusBoard::ShowRow(const LinkStatusEntry& row)
+{
+    current_ = row;
     if (changed_)
         changed_();
-    return true;
 }
 
 void CLinkStatusBoard::Set(int32_t code, const std::wstring& text)

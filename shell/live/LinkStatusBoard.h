@@ -19,6 +19,8 @@ public:
     // Same, and hands back the row that matched.
     bool Show(std::wstring_view text, LinkStatusEntry& matched);
 
+    // Shows a row found in the table before.
+    void ShowRow(const LinkStatusEntry& row);
     // Shows a state the link itself reports (code and text, no table row).
     void Set(int32_t code, const std::wstring& text);
 

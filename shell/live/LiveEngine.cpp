@@ -2,6 +2,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Text.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Input.h"
 #include "receiver/PeripheralPower.h"
@@ -22,6 +23,7 @@ CLiveEngine::CLiveEngine(ILiveFrame& frame, const LiveFrameState& state, UINT po
       fixRoad_(*this, state.params, state.geodesy, state.coordSys, nmea_, state.live),
       correctionRoad_(*this, state.params, linkStatus_, rtcm_, monitor_, state.live)
 {
+    link_.SetPeerClosingNotice([this] { TakeInBeforeClose(); });
     monitor_.SetLocalGrid([this](double lat, double lon, double h, double& n, double& e, double& up) {
         frame_.WgsToLocal(lat, lon, h, n, e, up);
     });
@@ -77,6 +79,31 @@ bool CLiveEngine::StartGpsPort(bool reportFailure)
     if (!server_.bListening)
         ListenForPositionClients();
     return true;
+}
+
+void CLiveEngine::OnCorrectionData(const uint8_t* bytes, size_t count)
+{
+    if (!bytes || count == 0)
+        return;
+    correctionRoad_.Forward(bytes, count);
+    if (!worker_)
+        worker_ = std::make_unique<CCorrectionWorker>(linkStatus_.Table(), frame_.FrameWindow(), UM_CORRDECODED);
+    worker_->Enqueue(bytes, count, state_.params.m_RealtimePar.nExtSourceConnectMode);
+}
+
+void CLiveEngine::TakeInBeforeClose()
+{
+    // The caster's last words (a refusal, say) are shown before its close is.
+    if (worker_ && worker_->WaitDecoded(kTakeInMs))
+        OnCorrectionsDecoded();
+}
+
+void CLiveEngine::OnCorrectionsDecoded()
+{
+    if (!worker_)
+        return;
+    for (const CorrectionEvent& e : worker_->Take())
+        correctionRoad_.Apply(e);
 }
 
 void CLiveEngine::OnTimer()
@@ -158,6 +185,14 @@ void CLiveEngine::RunReceiverSequencers()
 bool CLiveEngine::OpenNmeaPort(int com, int baud)
 {
     return state_.nmeaPort.Open(com, static_cast<DWORD>(baud), 0, 8, 0);
+}
+
+void CLiveEngine::WriteNmea(const std::wstring& sentence)
+{
+    // Some seconds of every sentence at the lowest rate the dialog offers.
+    constexpr size_t kMaxNmeaQueued = 4096;
+    const std::string bytes = WideToMb(sentence);
+    state_.nmeaPort.PostWrite(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kMaxNmeaQueued);
 }
 
 void CLiveEngine::SendToPositionClients(const std::string& bytes)

@@ -15,6 +15,7 @@
 #include "receiver/link/Rtcm2Decoder.h"
 #include "receiver/link/ServerSocket.h"
 #include "shell/live/CorrectionRoad.h"
+#include "shell/live/CorrectionWorker.h"
 #include "shell/live/FixRoad.h"
 #include "shell/live/LinkStatusBoard.h"
 #include "shell/live/MainTimer.h"
@@ -61,7 +62,14 @@ public:
     // The frame's handlers.
     void OnTimer();
     void OnGpsData(const uint8_t* bytes, size_t count) { fixRoad_.OnGpsData(bytes, count); }
-    void OnCorrectionData(const uint8_t* bytes, size_t count) { correctionRoad_.OnLinkData(bytes, count); }
+    // Correction bytes are passed on to the receiver at once and decoded on the
+    // correction worker; UM_CORRDECODED then brings what they told.
+    void OnCorrectionData(const uint8_t* bytes, size_t count);
+    void OnCorrectionsDecoded();
+    // The caster is closing: what it sent before is decoded and applied first.
+    void TakeInBeforeClose();
+    // The longest the window waits for that (the worker holds 64 KB at most).
+    static constexpr DWORD kTakeInMs = 2000;
 
     // Receiver port start-up: the first tick, "Connect to GPS" and changed port settings.
     bool StartGpsPort() override { return StartGpsPort(true); }
@@ -87,6 +95,8 @@ public:
     CRtcm2Decoder& Rtcm() { return rtcm_; }
     CLinkStatusBoard& LinkStatus() { return linkStatus_; }
     CReceiverCommander& Commander() { return commander_; }
+    // Null until the first correction bytes came.
+    const CCorrectionWorker* CorrectionWorker() const { return worker_.get(); }
     CNmeaOutput& Nmea() { return nmea_; }
 
 private:
@@ -110,7 +120,9 @@ private:
     bool NmeaPortIsOpen() override { return state_.nmeaPort.IsOpen(); }
     bool OpenNmeaPort(int com, int baud) override;
     void CloseNmeaPort() override { state_.nmeaPort.Close(); }
-    void WriteNmea(const std::wstring& sentence) override { state_.nmeaPort.Write(sentence); }
+    // Queued for the port's writer: a device that does not read them loses the
+    // newest sentences, and the window never waits for it.
+    void WriteNmea(const std::wstring& sentence) override;
     const SolutionRecord& CurrentSolution() override { return state_.live; }
     // IFixRoadHost
     void WgsToLocal(double lat, double lon, double h, double& n, double& e, double& up) override
@@ -153,6 +165,7 @@ private:
     CMainTimer timer_;
     CFixRoad fixRoad_;
     CCorrectionRoad correctionRoad_;
+    std::unique_ptr<CCorrectionWorker> worker_;
     bool receiverLost_ = false;
     int lostRetry_ = 0;
 };

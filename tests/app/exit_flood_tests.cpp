@@ -3,7 +3,7 @@
 // peer, the data file keeps every record stored before, and no port thread is
 // left behind. A regression that waits on the full line on the UI thread hangs
 // the flood loop here (and ctest's time-out says so).
-#include "AppTestEnv.h"
+#include "ModulePtyTest.h"
 
 #include "platform/base/Text.h"
 #include "platform/core/Clock.h"
@@ -16,39 +16,27 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace {
-constexpr int kGpsCom = 1;
-constexpr int kModuleCom = 3;
-
-class FloodExitTest : public AppTest {
+class FloodExitTest : public ModulePtyTest {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
         // The module port on a pty whose other end nobody reads: the line fills and stays full.
-        ASSERT_EQ(openpty(&master_, &slave_, name_, nullptr, nullptr), 0);
-        boxes_->Answer(IDOK);
-        CommandLineOptions options;
-        options.comPorts[kGpsCom] = "sim";
-        options.comPorts[kModuleCom] = name_;
-        options.view = 45;
-        Start(options);
+        OpenModulePty();
+        StartOnModulePty();
     }
     void TearDown() override
     {
         AppTest::TearDown();
-        close(master_);
-        close(slave_);
+        CloseModulePty();
     }
     static void Second() { SecondBeside(std::chrono::milliseconds(100)); }
-    int master_ = -1, slave_ = -1;
-    char name_[128]{};
 };
 }  // namespace
 

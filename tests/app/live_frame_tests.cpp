@@ -126,7 +126,8 @@ TEST_F(LiveFrameTest, CasterRepliesOnTheCorrectionRoadReachTheStatusLine)
                           Case{"CONNECT\r\n", kLinkConnected, 1}}) {
         ::SendMessageW(Frame().GetSafeHwnd(), UM_CORRDATA, reinterpret_cast<WPARAM>(c.reply),
                        static_cast<LPARAM>(std::strlen(c.reply)));
-        EXPECT_EQ(Frame().m_linkCode, c.code) << c.reply;
+        // The reply is decoded on the correction worker, and its row applied here.
+        EXPECT_TRUE(PumpUntil([&] { return Frame().m_linkCode == c.code; })) << c.reply;
         EXPECT_EQ(Frame().Link().Socket().bStreamAccepted, c.streamAccepted) << c.reply;
     }
     // The link itself is closed, and the status line says so whatever came in.

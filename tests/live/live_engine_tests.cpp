@@ -34,6 +34,10 @@ public:
             engine->OnCorrectionData(bytes, static_cast<size_t>(l));
             return 0;
         }
+        if (engine && msg == UM_CORRDECODED) {
+            engine->OnCorrectionsDecoded();
+            return 0;
+        }
         return Window::WindowProc(msg, w, l);
     }
     HWND FrameWindow() override { return GetSafeHwnd(); }

@@ -4,8 +4,15 @@
 #include "platform/core/AsyncSocket.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -215,15 +222,18 @@ public:
     }
 };
 
-class LazyListener : public CAsyncSocket {
+// Accepts one peer of the kind given.
+template <class Peer>
+class OnePeerListener : public CAsyncSocket {
 public:
-    std::unique_ptr<LazyPeer> peer;
+    std::unique_ptr<Peer> peer;
     void OnAccept(int) override
     {
-        peer = std::make_unique<LazyPeer>();
+        peer = std::make_unique<Peer>();
         Accept(*peer);
     }
 };
+using LazyListener = OnePeerListener<LazyPeer>;
 
 class Flooder : public CAsyncSocket {
 public:
@@ -280,6 +290,90 @@ TEST_F(CoreSocketTest, FullSendBufferIsReportedAndOnSendSignalsRoomAgain)
     EXPECT_EQ(flooder.sendNotices, noticesBefore + 1);
     EXPECT_GT(flooder.Send("more", 4), 0);
     ASSERT_TRUE(RunUntil([&] { return listener.peer->received == flooder.sent + 4; }));
+}
+
+// Reads a little at each notice: slower than its peer sends, as a reader that
+// decodes what it reads is.
+class ChunkReader : public CAsyncSocket {
+public:
+    size_t received = 0;
+    void OnReceive(int) override
+    {
+        char buf[16];
+        const int n = Receive(buf, sizeof buf);
+        if (n > 0)
+            received += static_cast<size_t>(n);
+    }
+};
+
+using ChunkListener = OnePeerListener<ChunkReader>;
+
+// A peer that sends as fast as TCP allows keeps its socket readable for ever:
+// the timers, a paint and the quit message still get their turn, since a
+// socket's next notice waits behind them.
+TEST_F(CoreSocketTest, ASocketThatStaysReadableLeavesTimersPaintAndQuitTheirTurn)
+{
+    ChunkListener listener;
+    ASSERT_TRUE(listener.Create(0, SOCK_STREAM, FD_ALL_EVENTS, L"127.0.0.1"));
+    ASSERT_TRUE(listener.Listen());
+    std::wstring address;
+    UINT port = 0;
+    listener.GetSockName(address, port);
+    const int sender = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(sender, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const std::string chunk(65536, 'x');
+        while (!stop && ::send(sender, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+        }
+    });
+
+    // Wakes the loops below now and then, should the flood ever stop.
+    const uintptr_t wake = SetTimer(0, 0, 100);
+    ProbeWindow ticker;
+    ticker.Create();
+    int ticks = 0, paints = 0;
+    ticker.onMessage = [&](UINT msg, WPARAM id, LPARAM) -> LRESULT {
+        if (msg == WM_TIMER && id == 7)
+            ++ticks;
+        if (msg == WM_PAINT)
+            ++paints;
+        return 0;
+    };
+    // Each wait is bounded in real time by its own clock: the watchdog timer is
+    // one of the things a starved loop would never run.
+    const auto runUntil = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        return RunModalLoop([&] { return done() || std::chrono::steady_clock::now() > end; }) && done();
+    };
+    ASSERT_TRUE(runUntil([&] { return listener.peer && listener.peer->received > (1u << 20); }));
+    SetTimer(ticker.GetSafeHwnd(), 7, 10);
+    InvalidateRect(ticker.GetSafeHwnd(), nullptr, FALSE);
+    const size_t before = listener.peer->received;
+    EXPECT_TRUE(runUntil([&] { return ticks >= 5 && paints >= 1; }))
+        << ticks << " ticks, " << paints << " paints while " << listener.peer->received - before << " bytes came";
+    EXPECT_GT(listener.peer->received, before);
+    KillTimer(ticker.GetSafeHwnd(), 7);
+
+    PostQuitMessage(5);
+    bool quitCame = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!quitCame && std::chrono::steady_clock::now() < end)
+        quitCame = !RunModalLoop([&] { return std::chrono::steady_clock::now() > end; });
+    EXPECT_TRUE(quitCame) << "the quit message never came while the socket stayed readable";
+    MSG quit;
+    PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE);
+
+    stop = true;
+    listener.peer->Close();
+    shutdown(sender, SHUT_RDWR);
+    flood.join();
+    close(sender);
+    KillTimer(0, wake);
 }
 
 TEST(CoreSocketInit, ForcedFailureIsReported)
