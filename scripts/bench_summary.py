@@ -71,6 +71,8 @@ WHAT = {
     "BM_RasterRedraw/900": "raster redraw at 9 m per pixel, the tiles in view decoded",
     "BM_RasterRedraw/2000": "raster redraw at 20 m per pixel, the tiles in view decoded",
     "BM_RasterPanStep": "raster pan step of 32 pixels at 1 m per pixel",
+    "BM_RasterCrowdStep/64/256/192/iterations:3": "64 x 64 raster tiles of 256 x 192 in view, drawn in the map's steps",
+    "BM_RasterCrowdStep/3/4096/4096/iterations:3": "3 x 3 raster tiles of 4096 x 4096 in view, drawn in the map's steps",
     "BM_GetFileAttributes/0": "file attributes, name as stored",
     "BM_GetFileAttributes/1": "file attributes, name in other letter case",
     "BM_GetFileAttributes/2": "file attributes, missing file",
@@ -157,6 +159,13 @@ AIMS = {
     "BM_MapMemory/iterations:1": ("at most 1.5 times the data",
                                   lambda row, peer, rows: row["counters"].get("ratio", 99) <= 1.5),
     "BM_RasterPanStep": under(16),
+    # The longest step is the longest the window waits; what one redraw holds stays small.
+    "BM_RasterCrowdStep/64/256/192/iterations:3": ("longest step under 100 ms, at most 128 MB held",
+        lambda row, peer, rows: row["counters"].get("longest step ms", 1e9) < 100 and
+        row["counters"].get("most held MB", 1e9) <= 128),
+    "BM_RasterCrowdStep/3/4096/4096/iterations:3": ("longest step under 100 ms, at most 128 MB held",
+        lambda row, peer, rows: row["counters"].get("longest step ms", 1e9) < 100 and
+        row["counters"].get("most held MB", 1e9) <= 128),
     "BM_TileDecodeOurs": at_most(1.10, "libjpeg-turbo's"),
     "BM_DecodeJpeg": at_most(1.05, "libjpeg-turbo's"),
     "BM_OpenLibraryOfHundredThousandPoints": under(1000),

@@ -1,9 +1,10 @@
 // The raster background in a 480 x 538 map: a pyramid of a 4096 x 4096 picture in
 // 256-pixel JPEG tiles (five levels, 1 m pixels). Tile decoding beside the bare
 // libjpeg-turbo on the same tiles, a redraw at each zoom (every redraw reads and
-// decodes the tiles in view), and a pan step.
-//   raster_bench --make DIR   writes the pyramid (ImageMagick), its ".gcp" and the whole picture
-//                             as one JPEG, then exits
+// decodes the tiles in view), a pan step, and sets of many tiles in view drawn in
+// the map's steps.
+//   raster_bench --make DIR   writes the pyramid (ImageMagick), its ".gcp", the whole picture
+//                             as one JPEG and two crowded sets (64 x 64 and 3 x 3 tiles), then exits
 //   raster_bench DIR [benchmark flags]
 // bench/mapview/compare_tiles_with_djpeg.sh runs it beside djpeg on the same tiles.
 // The image header first: jpeglib.h defines TRUE and FALSE as macros.
@@ -16,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +35,23 @@ namespace {
 constexpr int kSide = 4096, kTile = 256, kLevels = 5;
 constexpr double kNorth0 = 4000000, kEast0 = 500000;  // top-left corner; 1 m pixels
 std::string g_dir;
+
+// One JPEG linked under every tile name of a one-level set of side x side tiles.
+bool MakeCrowd(const std::string& dir, const std::string& name, int side, int width, int height)
+{
+    const std::string set = dir + "/" + name;
+    std::filesystem::create_directories(set + "/0");
+    if (std::system(("/usr/bin/convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                     " -seed 3 plasma:fractal -quality 85 " + set + "/tile.jpg")
+                        .c_str()))
+        return false;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c)
+            std::filesystem::create_hard_link(set + "/tile.jpg", set + "/0/" + std::to_string(r) + "x" + std::to_string(c) + ".jpg");
+    std::ofstream(set + "/set.gcp") << "0\n" << side * height << ",0\n" << side * width << "," << side * height
+                                    << ",1,1\n" << width << "," << height << "\n1\n" << side << "," << side << ",1,1\n";
+    return true;
+}
 
 bool Make(const std::string& dir)
 {
@@ -56,7 +76,7 @@ bool Make(const std::string& dir)
     // The whole picture as one JPEG, for djpeg in a single run.
     if (std::system(("/usr/bin/convert " + source + " -quality 85 " + dir + "/whole.jpg").c_str())) return false;
     std::filesystem::remove(source);
-    return true;
+    return MakeCrowd(dir, "crowd64", 64, 256, 192) && MakeCrowd(dir, "crowd3", 3, 4096, 4096);
 }
 
 // The full-resolution tiles, read once into memory.
@@ -165,6 +185,45 @@ void BM_RasterPanStep(benchmark::State& state)
         benchmark::Counter(double(map.raster.DecodeCount() - decoded), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RasterPanStep)->Unit(benchmark::kMillisecond);
+
+// Sets of many tiles in view at once, as the map draws them on the screen: steps of
+// at most 40 ms of decoding each (and one tile at least), until the window is whole.
+// The longest step is the longest the window waits between two of its messages.
+void BM_RasterCrowdStep(benchmark::State& state)
+{
+    const int side = int(state.range(0)), width = int(state.range(1)), height = int(state.range(2));
+    const std::wstring gcp = L"\\crowd" + std::to_wstring(side) + L"\\set.gcp";
+    GraphPar par;
+    par.SetClientRect(0, 0, 480, 538);
+    const double scale = std::max(double(side * width) / 480, double(side * height) / 538);
+    par.SetScale(scale);
+    par.SetStartCor(side * height - 538 * scale, 0, 0);
+    HDC hdc = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateBitmap(480, 538, 1, 32, nullptr);
+    HGDIOBJ old = DcFromHandle(hdc)->SelectObject(bitmap);
+    double longest = 0, steps = 0, held = 0;
+    for (auto _ : state) {
+        CRasterBackground raster;
+        raster.SetViewSettings(&par);
+        if (!raster.Load(gcp, 1)) std::abort();
+        raster.SetStepMs(40);
+        do {
+            const auto start = std::chrono::steady_clock::now();
+            raster.Draw(*DcFromHandle(hdc), 0, 0, 480, 538);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ++steps;
+        } while (raster.Pending());
+        held = std::max(held, double(raster.MostHeldBytes()));
+    }
+    state.counters["longest step ms"] = longest;
+    state.counters["steps"] = benchmark::Counter(steps, benchmark::Counter::kAvgIterations);
+    state.counters["most held MB"] = held / (1 << 20);
+    DcFromHandle(hdc)->SelectObject(old);
+    DeleteDC(hdc);
+    DeleteObject(bitmap);
+}
+// 64 x 64 tiles of 256 x 192, and 3 x 3 tiles of 4096 x 4096, the whole set in view.
+BENCHMARK(BM_RasterCrowdStep)->Args({64, 256, 192})->Args({3, 4096, 4096})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mapview/MapMessages.h"
 #include "mapview/dialogs/GraphDXFProgressDlg.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/Wnd.h"
 
 namespace {
+
+// Real time one redraw on the screen gives the raster tiles it has to decode.
+constexpr int kRasterStepMs = 40;
 
 bool Near(double a, double b) { return std::fabs(a - b) < 0.0001; }
 
@@ -74,7 +78,16 @@ void CGraph::Render()
         // The view settings are shared: another engine (navigation) may have moved them.
         PassViewToShapefiles();
         raster_.SetViewSettings(par_);
+        // On the screen a redraw leaves the tiles it has no time for to the next one,
+        // so the window answers between them; the view is asked for that one now.
+        raster_.SetStepMs(view_ ? kRasterStepMs : 0);
         raster_.Draw(*dc, client.left, client.top, client.right, client.bottom);
+        if (raster_.Pending() && view_) ::PostMessageW(view_->GetSafeHwnd(), UM_VIEWREFRESH, 0, 1);
+        // The wait cursor stays up while tiles of the window wait.
+        if (!raster_.Pending())
+            rasterWait_.reset();
+        else if (!rasterWait_)
+            rasterWait_ = std::make_unique<CWaitCursor>();
         dxf_.DrawAll(*dc, client);
         shapes_.Draw(*dc);
         DrawNorthArrow(*dc);

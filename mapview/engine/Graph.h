@@ -15,6 +15,7 @@
 #include "mapview/raster/RasterBackground.h"
 #include "mapview/view/GraphPar.h"
 #include "platform/gdi/GdiTypes.h"
+#include "platform/ui/WaitCursor.h"
 
 class CWnd;
 class DC;
@@ -121,4 +122,5 @@ private:
     BackgroundFileList* shapeFiles_ = nullptr;
     GraphPar* par_ = nullptr;
     std::vector<std::wstring> problems_;
+    std::unique_ptr<CWaitCursor> rasterWait_;
 };

@@ -45,6 +45,7 @@ bool CAnimatedPicture::Load(const std::wstring& path)
     if (type == 0) return false;
     animated_ = type == DIB_TYPE_GIF;
     image_.SetDecodeLimit(decodeLimit_);
+    image_.SetJpegScale(static_cast<uint8_t>(jpegScale_));
     image_.SetFrame(0);
     // Frame i of a GIF is composed over every frame before it: the decoder keeps a
     // copy of each frame as it passes, so n frames cost one pass and not n.
@@ -174,6 +175,13 @@ void CAnimatedPicture::FreeSurface()
     memDC_ = 0;
     bitmap_ = 0;
     oldBitmap_ = 0;
+}
+
+void CAnimatedPicture::DropDecoded()
+{
+    if (thread_ || !rendered_) return;  // an animation draws its frames from it
+    image_.Destroy();
+    frames_.clear();
 }
 
 void CAnimatedPicture::Unload()

@@ -38,6 +38,10 @@ public:
     static constexpr uint64_t kDefaultDecodeLimit = 64ull << 20;
     void SetDecodeLimit(uint64_t bytes) { decodeLimit_ = bytes; }
     uint64_t DecodeLimit() const { return decodeLimit_; }
+    // A JPEG is decoded at 1/scale of its size (1, 2, 4 or 8), for a picture shown smaller.
+    void SetJpegScale(int scale) { jpegScale_ = scale; }
+    // Lets the decoded picture go once its memory bitmap holds it (a still picture only).
+    void DropDecoded();
     // Builds the memory bitmap for drawing on dc, the picture rotated by angle
     // degrees; true when the picture is drawn there. An animation starts playing
     // there instead, and the result is false: its frames change under a copy.
@@ -69,6 +73,7 @@ private:
     void FreeSurface();
 
     uint64_t decodeLimit_ = kDefaultDecodeLimit;
+    int jpegScale_ = 1;
     int frameCount_ = 0;
     int width_ = 0;
     int height_ = 0;

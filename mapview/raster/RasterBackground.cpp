@@ -280,12 +280,13 @@ bool CRasterImage::SelectTiles()
 
 CRasterBackground::CRasterBackground() { Reset(); }
 
-CRasterBackground::~CRasterBackground() = default;
+CRasterBackground::~CRasterBackground() { ReleaseLayer(); }
 
 bool CRasterBackground::Load(const std::wstring& path, int flag)
 {
     path_ = path;
     flag_ = flag;
+    ReleaseLayer();
     return image_.ReadGeoref(path);
 }
 
@@ -295,49 +296,99 @@ void CRasterBackground::Reset()
     path_.clear();
     image_.Clear();
     decodes_ = 0;
+    steps_ = 0;
+    mostHeld_ = 0;
     kept_.clear();
+    keptBytes_ = 0;
+    current_.reset();
     drawn_.clear();
     drawnAny_ = false;
+    ReleaseLayer();
 }
 
-CRasterTile* CRasterBackground::TileFor(const TileRecord& record, DC& dc)
+void CRasterBackground::ReleaseLayer()
 {
+    if (layer_) DeleteObject(layer_);
+    layer_ = 0;
+    layerBytes_ = 0;
+    layerKey_.reset();
+    todo_.clear();
+    next_ = 0;
+}
+
+void CRasterBackground::NoteHeld(uint64_t extra)
+{
+    mostHeld_ = std::max(mostHeld_, layerBytes_ + keptBytes_ + extra);
+}
+
+bool CRasterBackground::Turned() const
+{
+    return par_ && par_->GetRotateUse() && std::fmod(par_->GetRotateAngle(), 360.0) != 0;
+}
+
+CRasterBackground::LayerKey CRasterBackground::KeyNow(int l, int t, int r, int b) const
+{
+    const GraphPoint start = par_->GetStartCor(), centre = par_->GetRotateCor();
+    return LayerKey{l,
+                    t,
+                    r,
+                    b,
+                    start.dCoorx,
+                    start.dCoory,
+                    par_->GetScale(),
+                    Turned() ? 1 : 0,
+                    Turned() ? par_->GetRotateAngle() : 0,
+                    Turned() ? centre.dCoorx : 0,
+                    Turned() ? centre.dCoory : 0,
+                    par_->GetBackColor()};
+}
+
+CRasterTile* CRasterBackground::TileFor(const TileRecord& record, DC& dc, bool& decoded)
+{
+    decoded = false;
     TileStamp stamp;
     if (!StampOf(record.path, stamp)) return nullptr;
-    auto shown = shown_.find(record.path);
-    if (shown == shown_.end()) {
-        auto kept = kept_.find(record.path);
-        if (kept != kept_.end() && kept->second.stamp == stamp) {
-            shown = shown_.emplace(record.path, std::move(kept->second)).first;
-            kept_.erase(kept);
-        } else {
-            auto tile = std::make_unique<CRasterTile>(par_);
-            tile->SetTile(record);
-            const bool ready = tile->Prepare(dc);
-            decodes_ += tile->Decoded();
-            KeptTile entry{stamp, nullptr, 0};
-            if (ready) {
-                entry.bytes = uint64_t(std::max(tile->Width(), 0)) * uint64_t(std::max(tile->Height(), 0)) * 4;
-                entry.tile = std::move(tile);
-            }
-            shown = shown_.emplace(record.path, std::move(entry)).first;
+    const int scale = CRasterTile::ScaleFor(record, par_->GetScale());
+    auto kept = kept_.find(record.path);
+    if (kept != kept_.end()) {
+        // Kept and unchanged, and at least as fine as the window shows it.
+        const bool fits = !kept->second.tile || kept->second.tile->Scale() <= scale;
+        if (kept->second.stamp == stamp && fits) {
+            CRasterTile* tile = kept->second.tile.get();
+            if (tile) tile->SetTile(record);
+            return tile;
         }
+        keptBytes_ -= kept->second.bytes;
+        kept_.erase(kept);
     }
-    CRasterTile* tile = shown->second.tile.get();
-    if (tile) tile->SetTile(record);
-    return tile;
+    auto tile = std::make_unique<CRasterTile>(par_);
+    tile->SetTile(record);
+    tile->SetScale(scale);
+    // While it decodes, the tile may hold its 24-bit picture beside the 32-bit bitmap.
+    const uint64_t most = CRasterTile::TileBytes(record.tileWidth, record.tileHeight) /
+                          (uint64_t(scale) * uint64_t(scale)) * 7 / 3;
+    NoteHeld(most);
+    const bool ready = tile->Prepare(dc);
+    decoded = true;
+    decodes_ += tile->Decoded();
+    KeptTile entry{stamp, nullptr, 0};
+    if (ready) {
+        entry.bytes = uint64_t(std::max(tile->Width(), 0)) * uint64_t(std::max(tile->Height(), 0)) * 4;
+        entry.tile = std::move(tile);
+    }
+    current_ = std::move(entry);
+    return current_->tile.get();
 }
 
-void CRasterBackground::KeepShown()
+void CRasterBackground::Done(const TileRecord& record)
 {
-    kept_.clear();
-    uint64_t bytes = 0;
-    for (auto& [path, entry] : shown_) {
-        if (bytes + entry.bytes > kKeptTileBytes) continue;  // decoded again when next in view
-        bytes += entry.bytes;
-        kept_.emplace(path, std::move(entry));
+    if (!current_) return;
+    // Kept for later windows while the bound lets; a tile past it goes now.
+    if (keptBytes_ + current_->bytes <= kKeptTileBytes) {
+        keptBytes_ += current_->bytes;
+        kept_[record.path] = std::move(*current_);
     }
-    shown_.clear();
+    current_.reset();
 }
 
 std::vector<std::pair<std::wstring, TileStamp>> CRasterBackground::SelectedFiles(const CRasterImage& image)
@@ -350,99 +401,177 @@ std::vector<std::pair<std::wstring, TileStamp>> CRasterBackground::SelectedFiles
     return files;
 }
 
-bool CRasterBackground::SelectForDraw()
-{
-    drawn_.clear();
-    drawnAny_ = true;
-    if (!image_.SelectTiles()) {
-        KeepShown();
-        return false;
-    }
-    drawn_ = SelectedFiles(image_);
-    return true;
-}
-
 bool CRasterBackground::ChangedSinceDraw() const
 {
     if (!drawnAny_ || !image_.IsLoaded()) return false;
+    if (Pending()) return true;
     // The same window again: the tiles it finds now, and their files as they are now.
     CRasterImage now = image_;
     if (!now.SelectTiles()) return !drawn_.empty();
     return SelectedFiles(now) != drawn_;
 }
 
-void CRasterBackground::Draw(DC& dc, int l, int t, int r, int b)
+bool CRasterBackground::StartLayer(DC& dc, const LayerKey& key)
 {
-    if (!image_.IsLoaded() || !par_) return;
-    if (par_->GetRotateUse() && std::fmod(par_->GetRotateAngle(), 360.0) != 0) {
-        DrawTurned(dc, l, t, r, b);
-        return;
+    ReleaseLayer();
+    const int width = key.right - key.left, height = key.bottom - key.top;
+    if (width <= 0 || height <= 0) return false;
+    layer_ = CreateBitmap(width, height, 1, 32, nullptr);
+    if (!layer_) return false;
+    layerBytes_ = uint64_t(width) * uint64_t(height) * 4;
+    layerKey_ = key;
+    HDC memory = CreateCompatibleDC(0);
+    DC* copy = DcFromHandle(memory);
+    if (copy) {
+        HGDIOBJ old = copy->SelectObject(layer_);
+        // The tiles go over what lies under them: the map's background.
+        copy->BitBlt(0, 0, width, height, &dc, key.left, key.top, SRCCOPY);
+        copy->SelectObject(old);
     }
-    double x1, y1, x2, y2;
-    par_->ScreenToWorld(l, t, x1, y1);
-    par_->ScreenToWorld(r, b, x2, y2);
-    image_.SetWorldWindow(x2, x1, y1, y2);
-    image_.SetViewRect(l, t, r, b);
-    if (!SelectForDraw()) return;
-    // Later tiles are drawn over earlier ones.
-    for (const TileRecord& record : image_.Tiles()) {
-        CRasterTile probe(par_);
-        probe.SetTile(record);
-        if (!probe.MapWindow(l, t, r, b)) continue;
-        if (CRasterTile* tile = TileFor(record, dc)) tile->Draw(dc, l, t, r, b);
+    DeleteDC(memory);
+    drawnAny_ = true;
+    drawn_.clear();
+    if (!image_.SelectTiles()) return true;
+    drawn_ = SelectedFiles(image_);
+    todo_ = image_.Tiles();
+    // Tiles of other windows make room for this one's.
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        const bool inView = std::any_of(todo_.begin(), todo_.end(), [&](const TileRecord& r) { return r.path == it->first; });
+        if (inView) {
+            ++it;
+        } else {
+            keptBytes_ -= it->second.bytes;
+            it = kept_.erase(it);
+        }
     }
-    KeepShown();
+    return true;
 }
 
-// A turned map: each screen pixel the tiles cover takes the tile pixel under it.
-void CRasterBackground::DrawTurned(DC& dc, int l, int t, int r, int b)
+void CRasterBackground::Draw(DC& dc, int l, int t, int r, int b)
 {
-    const double scale = par_->GetScale();
-    if (!(scale > 0) || r <= l || b <= t) return;
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    const int corners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
-    for (int i = 0; i < 4; ++i) {
-        double x, y;
-        par_->ScreenToWorld(corners[i][0], corners[i][1], x, y);
-        if (i == 0 || x < minX) minX = x;
-        if (i == 0 || x > maxX) maxX = x;
-        if (i == 0 || y < minY) minY = y;
-        if (i == 0 || y > maxY) maxY = y;
+    ++steps_;
+    if (!image_.IsLoaded() || !par_) {
+        ReleaseLayer();
+        return;
     }
-    // The level is chosen for the box the turned screen covers, at the screen's scale.
-    image_.SetWorldWindow(minX, maxX, minY, maxY);
-    image_.SetViewRect(l, t, l + static_cast<int>(std::min((maxY - minY) / scale, 1e6)),
-                       t + static_cast<int>(std::min((maxX - minX) / scale, 1e6)));
-    if (!SelectForDraw()) return;
-    for (const TileRecord& record : image_.Tiles()) {
-        const double w = record.maxY - record.minY, h = record.maxX - record.minX;
-        if (!(w > 0) || !(h > 0)) continue;
-        int left = r, top = b, right = l, bottom = t;
-        const double tileCorners[4][2] = {{record.minX, record.minY}, {record.minX, record.maxY},
-                                          {record.maxX, record.minY}, {record.maxX, record.maxY}};
-        for (const auto& c : tileCorners) {
-            int X, Y;
-            par_->WorldToScreen(c[0], c[1], X, Y);
-            left = std::min(left, X), right = std::max(right, X + 1);
-            top = std::min(top, Y), bottom = std::max(bottom, Y + 1);
-        }
-        left = std::max(left, l), top = std::max(top, t), right = std::min(right, r), bottom = std::min(bottom, b);
-        if (left >= right || top >= bottom) continue;
-        CRasterTile* tile = TileFor(record, dc);
-        const std::shared_ptr<Surface> pixels = tile ? BitmapSurface(tile->Bitmap()) : nullptr;
-        if (!pixels) continue;  // a gap where the tile cannot be read
-        const int tileWidth = tile->Width(), tileHeight = tile->Height();
-        for (int Y = top; Y < bottom; ++Y)
-            for (int X = left; X < right; ++X) {
-                double north, east;
-                par_->ScreenToWorld(X, Y, north, east);
-                if (north < record.minX || north >= record.maxX || east < record.minY || east >= record.maxY) continue;
-                const int sx = static_cast<int>((east - record.minY) * record.tileWidth / w);
-                const int sy = static_cast<int>((record.maxX - north) * record.tileHeight / h);
-                // An edge tile may be smaller than the nominal size.
-                if (sx < 0 || sy < 0 || sx >= tileWidth || sy >= tileHeight) continue;
-                dc.SetPixel(X, Y, ColorFromPixel(pixels->At(sx, sy)));
+    const LayerKey key = KeyNow(l, t, r, b);
+    if (!layerKey_ || !(*layerKey_ == key) || (!Pending() && ChangedSinceDraw())) {
+        if (Turned()) {
+            // The level is chosen for the box the turned screen covers, at the screen's scale.
+            const double scale = par_->GetScale();
+            if (!(scale > 0) || r <= l || b <= t) {
+                ReleaseLayer();
+                return;
             }
+            double minX = 0, maxX = 0, minY = 0, maxY = 0;
+            const int corners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
+            for (int i = 0; i < 4; ++i) {
+                double x, y;
+                par_->ScreenToWorld(corners[i][0], corners[i][1], x, y);
+                if (i == 0 || x < minX) minX = x;
+                if (i == 0 || x > maxX) maxX = x;
+                if (i == 0 || y < minY) minY = y;
+                if (i == 0 || y > maxY) maxY = y;
+            }
+            image_.SetWorldWindow(minX, maxX, minY, maxY);
+            image_.SetViewRect(l, t, l + static_cast<int>(std::min((maxY - minY) / scale, 1e6)),
+                               t + static_cast<int>(std::min((maxX - minX) / scale, 1e6)));
+        } else {
+            double x1, y1, x2, y2;
+            par_->ScreenToWorld(l, t, x1, y1);
+            par_->ScreenToWorld(r, b, x2, y2);
+            image_.SetWorldWindow(x2, x1, y1, y2);
+            image_.SetViewRect(l, t, r, b);
+        }
+        if (!StartLayer(dc, key)) return;
     }
-    KeepShown();
+    DrawStep(l, t, r, b);
+    HDC memory = CreateCompatibleDC(0);
+    if (DC* layer = DcFromHandle(memory)) {
+        HGDIOBJ old = layer->SelectObject(layer_);
+        dc.BitBlt(l, t, r - l, b - t, layer, 0, 0, SRCCOPY);
+        layer->SelectObject(old);
+    }
+    DeleteDC(memory);
+}
+
+void CRasterBackground::DrawStep(int l, int t, int r, int b)
+{
+    if (!Pending()) return;
+    HDC memory = CreateCompatibleDC(0);
+    DC* layer = DcFromHandle(memory);
+    if (!layer) {
+        DeleteDC(memory);
+        return;
+    }
+    HGDIOBJ old = layer->SelectObject(layer_);
+    // The layer's (0, 0) is the window's top-left corner.
+    layer->SetViewportOrgEx(-l, -t);
+    const auto start = std::chrono::steady_clock::now();
+    const bool turned = Turned();
+    bool decodedAny = false;
+    // Later tiles are drawn over earlier ones.
+    while (next_ < todo_.size()) {
+        // Once the step's time is up, what is left waits for the next step; a kept
+        // tile costs no time and is drawn now.
+        if (stepMs_ > 0 && decodedAny &&
+            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(stepMs_) &&
+            !kept_.contains(todo_[next_].path))
+            break;
+        const TileRecord& record = todo_[next_++];
+        bool decoded = false;
+        if (turned)
+            DrawTurned(*layer, record, l, t, r, b, decoded);
+        else
+            DrawStraight(*layer, record, l, t, r, b, decoded);
+        decodedAny = decodedAny || decoded;
+        Done(record);
+    }
+    layer->SelectObject(old);
+    DeleteDC(memory);
+    if (!Pending()) {
+        todo_.clear();
+        next_ = 0;
+    }
+}
+
+void CRasterBackground::DrawStraight(DC& layer, const TileRecord& record, int l, int t, int r, int b, bool& decoded)
+{
+    CRasterTile probe(par_);
+    probe.SetTile(record);
+    if (!probe.MapWindow(l, t, r, b)) return;
+    if (CRasterTile* tile = TileFor(record, layer, decoded)) tile->Draw(layer, l, t, r, b);
+}
+
+// A turned map: each screen pixel the tile covers takes the tile pixel under it.
+void CRasterBackground::DrawTurned(DC& layer, const TileRecord& record, int l, int t, int r, int b, bool& decoded)
+{
+    const double w = record.maxY - record.minY, h = record.maxX - record.minX;
+    if (!(w > 0) || !(h > 0)) return;
+    int left = r, top = b, right = l, bottom = t;
+    const double tileCorners[4][2] = {{record.minX, record.minY}, {record.minX, record.maxY},
+                                      {record.maxX, record.minY}, {record.maxX, record.maxY}};
+    for (const auto& c : tileCorners) {
+        int X, Y;
+        par_->WorldToScreen(c[0], c[1], X, Y);
+        left = std::min(left, X), right = std::max(right, X + 1);
+        top = std::min(top, Y), bottom = std::max(bottom, Y + 1);
+    }
+    left = std::max(left, l), top = std::max(top, t), right = std::min(right, r), bottom = std::min(bottom, b);
+    if (left >= right || top >= bottom) return;
+    CRasterTile* tile = TileFor(record, layer, decoded);
+    const std::shared_ptr<Surface> pixels = tile ? BitmapSurface(tile->Bitmap()) : nullptr;
+    if (!pixels) return;  // a gap where the tile cannot be read
+    const int tileWidth = tile->Width(), tileHeight = tile->Height(), scale = tile->Scale();
+    for (int Y = top; Y < bottom; ++Y)
+        for (int X = left; X < right; ++X) {
+            double north, east;
+            par_->ScreenToWorld(X, Y, north, east);
+            if (north < record.minX || north >= record.maxX || east < record.minY || east >= record.maxY) continue;
+            const int sx = static_cast<int>((east - record.minY) * record.tileWidth / w) / scale;
+            const int sy = static_cast<int>((record.maxX - north) * record.tileHeight / h) / scale;
+            // An edge tile may be smaller than the nominal size.
+            if (sx < 0 || sy < 0 || sx >= tileWidth || sy >= tileHeight) continue;
+            layer.SetPixel(X, Y, ColorFromPixel(pixels->At(sx, sy)));
+        }
 }

@@ -61,7 +61,20 @@ bool CRasterTile::Prepare(DC& dc)
     const uint64_t limit = TileBytes(tile_.tileWidth, tile_.tileHeight);
     if (limit == 0 || !FitsTileSet()) return false;
     SetDecodeLimit(limit);
-    return Load(tile_.path) && Render(static_cast<HDC>(dc.handle), 0);
+    SetJpegScale(scale_);
+    if (!Load(tile_.path) || !Render(static_cast<HDC>(dc.handle), 0)) return false;
+    DropDecoded();
+    return true;
+}
+
+int CRasterTile::ScaleFor(const TileRecord& record, double metresPerPixel)
+{
+    if (!(metresPerPixel > 0)) return 1;
+    const double screenWidth = (record.maxY - record.minY) / metresPerPixel;
+    const double screenHeight = (record.maxX - record.minX) / metresPerPixel;
+    int scale = 8;
+    while (scale > 1 && (record.tileWidth / scale < screenWidth || record.tileHeight / scale < screenHeight)) scale /= 2;
+    return scale;
 }
 
 bool CRasterTile::Draw(DC& dc, int l, int t, int r, int b)
@@ -69,7 +82,10 @@ bool CRasterTile::Draw(DC& dc, int l, int t, int r, int b)
     if (!MapWindow(l, t, r, b) || !Prepare(dc)) return false;
     DC* picture = DcFromHandle(MemoryDC());
     if (!picture) return false;
-    RECT s = source_, o = dest_;
+    // The source is in the tile's own pixels; the picture may be decoded smaller.
+    RECT s{source_.left / scale_, source_.top / scale_, (source_.right + scale_ - 1) / scale_,
+           (source_.bottom + scale_ - 1) / scale_};
+    RECT o = dest_;
     // An edge tile may be smaller than the nominal size: take only the pixels it
     // has and shrink the destination in proportion, keeping the stretch.
     const auto clip = [](LONG& s0, LONG& s1, LONG& o0, LONG& o1, int limit) {

@@ -33,7 +33,14 @@ public:
     const RECT& Destination() const { return dest_; }
     // Decodes the tile's file into its picture, drawn for dc, unless that is done;
     // false when the file does not decode as a JPEG of at most the tile set's size.
+    // The decoded picture is let go once drawn there: the memory bitmap stays.
     bool Prepare(DC& dc);
+    // Decode at 1/scale of the tile's size (1, 2, 4 or 8); set before Prepare.
+    void SetScale(int scale) { scale_ = scale; }
+    int Scale() const { return scale_; }
+    // The largest of 1, 2, 4 and 8 that still leaves a decoded pixel for every screen
+    // pixel the whole tile covers at the map's scale (metres a pixel).
+    static int ScaleFor(const TileRecord& record, double metresPerPixel);
     // What the map can show of one tile: a 24-bit picture of the tile set's tile size,
     // and never more than kMostTileBytes (a 4096 x 4096 tile).
     static constexpr uint64_t kMostTileBytes = 4096ull * 4096 * 3;
@@ -54,4 +61,5 @@ private:
     RECT source_{};
     RECT dest_{};
     bool decoded_ = false;
+    int scale_ = 1;
 };

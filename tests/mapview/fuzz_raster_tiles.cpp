@@ -1,7 +1,11 @@
-// The raster-tile road: a tile set whose tiles hold what the fuzzer writes (up to four
-// of them, cut at "TILE"), drawn as the map draws them, straight, turned and zoomed
-// out. Whatever a tile holds: nothing of it is decoded beyond the set's tile size, a
-// redraw of unchanged files decodes nothing again and finds nothing changed.
+// The raster-tile road: a tile set whose size and tiles come from the input, drawn as
+// the map draws them, straight, turned and zoomed out. The input's first two bytes
+// give the set's rows and columns (1 to 16 each), the third its tile size (4 to 64
+// pixels); the rest holds up to four tiles' bytes, cut at "TILE", given to the set's
+// tiles in turn, the coarse level's one tile being the first. Whatever the tiles
+// hold: nothing of a tile is decoded beyond the set's tile size, the steps of a redraw
+// each draw a tile and end, a redraw of unchanged files decodes nothing again and
+// finds nothing changed, and what a redraw holds stays within its bound.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -22,9 +26,7 @@
 
 namespace {
 
-// Two levels over a 64 x 64 image: 2 x 2 tiles of 32 pixels at 1 m, one tile at 2 m.
-constexpr char kGeoref[] = "0\r\n1000,0\r\n64,64,1,1\r\n32,32\r\n2\r\n2,2,1,1\r\n1,1,2,2\r\n";
-const char* const kTiles[] = {"0/0x0.jpg", "0/0x1.jpg", "0/1x0.jpg", "0/1x1.jpg", "1/0x0.jpg"};
+constexpr int kView = 64;
 
 std::vector<std::string_view> Cut(std::string_view input)
 {
@@ -44,6 +46,18 @@ void Check(bool property)
     if (!property) __builtin_trap();
 }
 
+// Steps until no tile waits: each draws one at least.
+void DrawAll(CRasterBackground& raster, DC& dc, uint64_t tiles)
+{
+    for (uint64_t step = 0;; ++step) {
+        Check(step <= tiles);
+        const uint64_t before = raster.DecodeCount();
+        raster.Draw(dc, 0, 0, kView, kView);
+        if (!raster.Pending()) return;
+        Check(raster.DecodeCount() > before);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -57,51 +71,70 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const char* dir = mkdtemp(pattern);
         if (!dir) return false;
         root = dir;
-        std::filesystem::create_directories(root + "/0");
-        std::filesystem::create_directories(root + "/1");
-        std::ofstream(root + "/set.gcp", std::ios::binary) << kGeoref;
         if (!SetDeviceRoot(dir)) return false;
         dc = CreateCompatibleDC(0);
-        HBITMAP bitmap = CreateBitmap(64, 64, 1, 32, nullptr);
+        HBITMAP bitmap = CreateBitmap(kView, kView, 1, 32, nullptr);
         return dc && bitmap && DcFromHandle(dc)->SelectObject(bitmap);
     }();
     if (!ready) std::abort();
+    if (size < 3) return 0;
+    const int rows = 1 + data[0] % 16, columns = 1 + data[1] % 16, tile = 4 + data[2] % 61;
+    const std::vector<std::string_view> tiles =
+        Cut(std::string_view(reinterpret_cast<const char*>(data) + 3, size - 3));
 
-    const std::vector<std::string_view> tiles = Cut(std::string_view(reinterpret_cast<const char*>(data), size));
-    for (size_t i = 0; i < std::size(kTiles); ++i) {
-        const std::string path = root + "/" + kTiles[i];
-        // The coarse level's one tile is the first one again; tiles not given are missing.
-        const size_t from = i == 4 ? 0 : i;
-        if (from < tiles.size())
-            std::ofstream(path, std::ios::binary | std::ios::trunc)
-                .write(tiles[from].data(), static_cast<std::streamsize>(tiles[from].size()));
-        else
-            std::filesystem::remove(path);
-    }
+    // Two levels: the set's tiles at 1 m, one tile at the set's whole size.
+    std::filesystem::remove_all(root + "/0");
+    std::filesystem::remove_all(root + "/1");
+    std::filesystem::create_directories(root + "/0");
+    std::filesystem::create_directories(root + "/1");
+    const int width = columns * tile, height = rows * tile;
+    const std::string georef = "0\r\n1000,0\r\n" + std::to_string(width) + "," + std::to_string(height) +
+                               ",1,1\r\n" + std::to_string(tile) + "," + std::to_string(tile) + "\r\n2\r\n" +
+                               std::to_string(rows) + "," + std::to_string(columns) + ",1,1\r\n1,1," +
+                               std::to_string(double(height) / tile) + "," + std::to_string(double(width) / tile) +
+                               "\r\n";
+    std::ofstream(root + "/set.gcp", std::ios::binary | std::ios::trunc) << georef;
+    const auto write = [&](const std::string& path, std::string_view bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const size_t from = size_t(r * columns + c) % tiles.size();
+            write(root + "/0/" + std::to_string(r) + "x" + std::to_string(c) + ".jpg", tiles[from]);
+        }
+    write(root + "/1/0x0.jpg", tiles[0]);
 
     GraphPar par;
-    par.SetClientRect(0, 0, 64, 64);
+    par.SetClientRect(0, 0, kView, kView);
     par.SetScale(1);
-    par.SetStartCor(936, 0, 0);
+    par.SetStartCor(1000 - kView, 0, 0);
     CRasterBackground raster;
     raster.SetViewSettings(&par);
     Check(raster.Load(L"\\set.gcp", 1));
     DC& target = *DcFromHandle(dc);
-    raster.Draw(target, 0, 0, 64, 64);
+    const uint64_t setTiles = uint64_t(rows) * uint64_t(columns);
+    raster.Draw(target, 0, 0, kView, kView);
     const uint64_t decoded = raster.DecodeCount();
-    Check(decoded <= 4);
+    Check(decoded <= setTiles);
     Check(!raster.ChangedSinceDraw());
-    raster.Draw(target, 0, 0, 64, 64);
+    raster.Draw(target, 0, 0, kView, kView);
     Check(raster.DecodeCount() == decoded);
-    // Turned about the image's centre, then zoomed out to the coarse level.
+    // Turned about the set's centre, in steps of a millisecond.
+    raster.SetStepMs(1);
     par.SetRotateUse(1);
     par.SetRotateAngle(30);
-    par.SetRotateCor(968, 32, 0);
-    raster.Draw(target, 0, 0, 64, 64);
+    par.SetRotateCor(1000 - height / 2.0, width / 2.0, 0);
+    DrawAll(raster, target, setTiles);
+    // Zoomed out on the whole set, then further to the coarse level.
     par.SetRotateUse(0);
-    par.SetScale(4);
-    par.SetStartCor(872, -64, 0);
-    raster.Draw(target, 0, 0, 64, 64);
-    Check(raster.DecodeCount() <= decoded + 5);
+    for (double scale : {double(std::max(width, height)) / kView, 4.0 * std::max(width, height) / kView}) {
+        par.SetScale(scale);
+        par.SetStartCor(1000 - kView * scale, 0, 0);
+        DrawAll(raster, target, setTiles);
+    }
+    // A layer, the kept tiles and one tile being drawn.
+    Check(raster.MostHeldBytes() <= uint64_t(kView) * kView * 4 + CRasterBackground::kKeptTileBytes +
+                                        CRasterTile::TileBytes(tile, tile) * 7 / 3);
     return 0;
 }

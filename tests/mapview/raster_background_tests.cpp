@@ -2,13 +2,19 @@
 // and the tiles drawn by the map engine where GDAL puts the ground.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 
 #include "mapview/engine/Graph.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Surface.h"
 #include "tests/mapview/MapTestSupport.h"
 #include "tests/platform_gdi/GdiTestUtil.h"
@@ -412,6 +418,179 @@ TEST_F(RasterPyramidTest, BrokenTilesLeaveGapsAndTheRestDraws)
     par.SetStartCor(-1e12, 1e12, 0);
     graph.Render();
     EXPECT_TRUE(graph.RasterBackground().Image().Tiles().empty());
+}
+
+// Peak resident memory since the mark, above what was resident at the mark.
+class ResidentPeak {
+public:
+    ResidentPeak()
+    {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        base_ = Read("VmRSS:");
+    }
+    // -1 when the system keeps no peak that can be started again.
+    long long GrowthKb() const
+    {
+        const long long peak = Read("VmHWM:");
+        return peak >= base_ && base_ > 0 ? peak - base_ : -1;
+    }
+
+private:
+    static long long Read(const char* field)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field));
+        return -1;
+    }
+    long long base_ = 0;
+};
+
+// A 480 x 538 map picture, white.
+struct MapPicture {
+    static constexpr int kWidth = 480, kHeight = 538;
+    MapPicture()
+    {
+        dc = CreateCompatibleDC(0);
+        bitmap = CreateBitmap(kWidth, kHeight, 1, 32, nullptr);
+        DcFromHandle(dc)->SelectObject(bitmap);
+        const RECT all{0, 0, kWidth, kHeight};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        DcFromHandle(dc)->FillRect(&all, white);
+        DeleteObject(white);
+    }
+    ~MapPicture()
+    {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    MapPicture(const MapPicture&) = delete;
+    MapPicture& operator=(const MapPicture&) = delete;
+    DC& Dc() { return *DcFromHandle(dc); }
+    COLORREF At(int x, int y) const { return ColorFromPixel(BitmapSurface(bitmap)->At(x, y)); }
+    bool Same(const MapPicture& o) const
+    {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (BitmapSurface(bitmap)->At(x, y) != BitmapSurface(o.bitmap)->At(x, y)) return false;
+        return true;
+    }
+    HDC dc = 0;
+    HBITMAP bitmap = 0;
+};
+
+// Sets of many tiles in view at once, the whole set on a 480 x 538 map. A redraw
+// holds its layer, the tiles it keeps for later windows and the one tile being
+// drawn, each decoded no larger than the screen shows it. With a time for each
+// step, a redraw leaves what it had no time for to the next one, every step draws
+// at least one tile, and the steps end with the picture of one redraw without steps.
+class RasterCrowdTest : public MapDeviceRoot {
+protected:
+    static constexpr int kWidth = MapPicture::kWidth, kHeight = MapPicture::kHeight;
+
+    // One JPEG by ImageMagick (red at the top, blue at the foot), linked under every
+    // tile's name of a one-level set.
+    void MakeSet(int rows, int columns, int tileWidth, int tileHeight)
+    {
+        const std::string dir = Host(L"\\Crowd");
+        std::filesystem::create_directories(dir + "/0");
+        int rc = 0;
+        RunPeer("/usr/bin/convert -size " + std::to_string(tileWidth) + "x" + std::to_string(tileHeight) +
+                    " gradient:'#c02020'-'#2020c0' -quality 90 " + dir + "/tile.jpg",
+                &rc);
+        ASSERT_EQ(rc, 0);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                std::filesystem::create_hard_link(dir + "/tile.jpg",
+                                                  dir + "/0/" + std::to_string(r) + "x" + std::to_string(c) + ".jpg");
+        char gcp[256];
+        std::snprintf(gcp, sizeof gcp, "0\n%d,0\n%d,%d,1,1\n%d,%d\n1\n%d,%d,1,1\n", rows * tileHeight,
+                      columns * tileWidth, rows * tileHeight, tileWidth, tileHeight, rows, columns);
+        WriteHost(L"\\Crowd\\set.gcp", gcp);
+        // The whole set in view, its top-left corner at the map's.
+        const double scale = std::max(double(columns * tileWidth) / kWidth, double(rows * tileHeight) / kHeight);
+        par.SetClientRect(0, 0, kWidth, kHeight);
+        par.SetScale(scale);
+        par.SetStartCor(rows * tileHeight - kHeight * scale, 0, 0);
+        tiles_ = rows * columns;
+        columns_ = columns;
+        tileWidth_ = tileWidth;
+        tileHeight_ = tileHeight;
+        tileBytes_ = CRasterTile::TileBytes(tileWidth, tileHeight);
+    }
+    bool Load(CRasterBackground& raster)
+    {
+        raster.SetViewSettings(&par);
+        return raster.Load(L"\\Crowd\\set.gcp", 1);
+    }
+    // Draws as the map does, step after step until no tile waits; the number of steps.
+    static int DrawAll(CRasterBackground& raster, MapPicture& picture)
+    {
+        int steps = 0;
+        do {
+            const uint64_t before = raster.DecodeCount();
+            raster.Draw(picture.Dc(), 0, 0, kWidth, kHeight);
+            ++steps;
+            EXPECT_GT(raster.DecodeCount(), before) << "step " << steps << " drew no tile";
+        } while (raster.Pending() && steps < 100000);
+        return steps;
+    }
+    // Drawn in one redraw, then in steps of a millisecond.
+    void Check(uint64_t scaledTileBytes, long long boundKb)
+    {
+        CRasterBackground whole;
+        ASSERT_TRUE(Load(whole));
+        MapPicture one;
+        const ResidentPeak peak;
+        whole.Draw(one.Dc(), 0, 0, kWidth, kHeight);
+        const long long growthKb = peak.GrowthKb();
+        EXPECT_FALSE(whole.Pending());
+        EXPECT_EQ(whole.DecodeCount(), uint64_t(tiles_));
+        const uint64_t layer = uint64_t(kWidth) * kHeight * 4;
+        EXPECT_LE(whole.MostHeldBytes(), layer + uint64_t(tiles_) * scaledTileBytes + tileBytes_ * 7 / 3);
+        if (growthKb >= 0) {
+            EXPECT_LT(growthKb, boundKb) << "resident memory grew by " << growthKb << " kB";
+        }
+        // Red over blue at the top of the first row of tiles, none of it white.
+        const COLORREF top = one.At(4, 1);
+        EXPECT_GT(GetRValue(top), GetBValue(top) + 40) << std::hex << top;
+        const double scale = par.GetScale();
+        for (int x = 0; x < kWidth && x < columns_ * tileWidth_ / scale - 1; x += 7)
+            ASSERT_NE(one.At(x, int(tileHeight_ / scale / 2)), RGB(255, 255, 255)) << "at " << x;
+
+        CRasterBackground stepped;
+        ASSERT_TRUE(Load(stepped));
+        stepped.SetStepMs(1);
+        MapPicture many;
+        const int steps = DrawAll(stepped, many);
+        EXPECT_LE(steps, tiles_);
+        EXPECT_EQ(stepped.DecodeCount(), uint64_t(tiles_));
+        EXPECT_TRUE(many.Same(one));
+        // Drawn again unchanged, the window decodes nothing.
+        stepped.Draw(many.Dc(), 0, 0, kWidth, kHeight);
+        EXPECT_EQ(stepped.DecodeCount(), uint64_t(tiles_));
+        EXPECT_FALSE(stepped.ChangedSinceDraw());
+    }
+
+    GraphPar par;
+    int tiles_ = 0, columns_ = 0, tileWidth_ = 0, tileHeight_ = 0;
+    uint64_t tileBytes_ = 0;
+};
+
+TEST_F(RasterCrowdTest, SixtyFourBySixtyFourTilesInView)
+{
+    MakeSet(64, 64, 256, 192);
+    // Each tile is some 7 x 5 pixels on the screen: decoded at an eighth, 32 x 24.
+    Check(32 * 24 * 4, 64 * 1024);
+}
+
+TEST_F(RasterCrowdTest, ThreeByThreeTilesOf4096PixelsInView)
+{
+    MakeSet(3, 3, 4096, 4096);
+    // Each tile is some 160 pixels on the screen: decoded at an eighth, 512 x 512.
+    Check(512 * 512 * 4, 64 * 1024);
 }
 
 }  // namespace
