@@ -27,6 +27,9 @@ CDataLink::CDataLink(const ParameterSet* settings, CSerialPort* receiverPort,
     socket_.onPeerClosing = [this](CClientSocket*) {
         if (peerClosing_) peerClosing_();
     };
+    socket_.onClosed = [this](CClientSocket*) {
+        if (peerClosed_) peerClosed_();
+    };
 }
 
 CDataLink::~CDataLink() {

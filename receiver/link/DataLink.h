@@ -28,10 +28,13 @@ public:
               std::function<void(int code, const std::wstring& text)> linkState = {});
     ~CDataLink();
 
-
     // Told when the caster closes the connection, before the link is closed:
     // the owner takes in what came before the close.
     void SetPeerClosingNotice(std::function<void()> closing) { peerClosing_ = std::move(closing); }
+    // Told when the caster has closed the connection, once the link is closed.
+    void SetPeerClosedNotice(std::function<void()> closed) { peerClosed_ = std::move(closed); }
+    // Says the link's own "Disconnected" state.
+    void ReportDisconnected();
 
     void SetNotify(HWND window, UINT message);
     void SetSecondNotify(HWND window, UINT message);
@@ -66,7 +69,6 @@ private:
     bool ConnectAndRequest();
     void ApplyTarget();
     void PulseLines(uint32_t option7, uint32_t option11);
-    void ReportDisconnected();
     // The link was just opened: says what it does now (connected, or the module starting its connection).
     void ReportOpened(int mode);
 
@@ -74,6 +76,7 @@ private:
     CSerialPort* receiverPort_;
     std::function<void(int, const std::wstring&)> linkState_;
     std::function<void()> peerClosing_;
+    std::function<void()> peerClosed_;
     CSerialPort modulePort_;
     CSerialPort externalPort_;
     CClientSocket socket_;

@@ -72,6 +72,8 @@ class Day:
         self.wait_fix()
         g.page(109)
         g.wait_text(1037, 'd')  # the sky plot's latitude, once it came
+        # No caster answers on a new device: the link says so six seconds after it opened.
+        g.wait_text(self.id('IDC_TOP_LINK'), self.res.string(478))  # "No Data"
         g.picture('main-screen')
         g.open_menu(self.id('IDC_TOP_MENU'), self.id('IDR_MAIN_MENU'), 'main-menu')
 

@@ -51,6 +51,8 @@ bool CMainFrame::ApplyUnitSettings()
     const SerialPortPar before = out.COMPar;
     CConfigUnitSetDlg dlg(this);
     dlg.m_par = m_params.m_UnitPar;
+    dlg.m_receiverPort = m_params.m_PublicPar.GPSCOM.nCOM;
+    dlg.m_modulePort = m_params.m_PublicPar.GPRSCOM.nCOM;
     if (dlg.DoModal() != IDOK)
         return false;
     m_params.m_UnitPar = dlg.m_par;

@@ -16,11 +16,7 @@ public:
     ParameterSet& Params() override { return f_.m_params; }
     bool SaveParameters() override { return f_.SaveParameters(); }
     CDataLink& Link() override { return f_.Link(); }
-    bool OpenLink() override
-    {
-        f_.Link().SetNotify(f_.GetSafeHwnd(), UM_CORRDATA);
-        return f_.Link().Open();
-    }
+    bool OpenLink() override { return f_.Live().OpenCorrectionLinkNow(); }
     CSerialPort& GpsPort() override { return f_.m_gpsPort; }
     bool StartGpsPort() override { return f_.Live().StartGpsPort(); }
     void ApplyDiffSource() override { f_.Live().ApplyReceiverDiffSource(); }

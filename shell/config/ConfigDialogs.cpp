@@ -23,6 +23,7 @@ constexpr int kMaskList = 1331, kPortList = 1360, kBaudList = 1361;
 constexpr int kZoneList = 1176, kOrderList = 1334, kNmeaList = 1335;
 constexpr UINT kStrZone = 375;
 constexpr int kNmeaPort = 1334, kNmeaBaud = 1335, kDefault = 1008;
+constexpr UINT kStrReceiverPort = 9440, kStrModulePort = 9441;
 constexpr int kGga = 1183, kZda = 1187, kGll = 1184, kRmc = 1188, kGsa = 1185, kGsv = 1186;
 
 constexpr int kColorSample = 1274;
@@ -391,8 +392,15 @@ void CConfigUnitSetNMEAOutputDlg::OnOK()
     // A port or speed stored that the lists do not hold stays while nothing else is chosen.
     const std::wstring port = Trimmed(ControlText(this, kNmeaPort));
     const std::wstring baud = Trimmed(ControlText(this, kNmeaBaud));
-    if (!port.empty())
-        m_par.COMPar.nCOM = PortOfText(port);
+    if (!port.empty()) {
+        const int com = PortOfText(port);
+        // The port is already open for the receiver or its module: the output would never open.
+        if (com > 0 && (com == m_receiverPort || com == m_modulePort)) {
+            Refuse(kNmeaPort, FormatW(LoadStringW(com == m_receiverPort ? kStrReceiverPort : kStrModulePort).c_str(), com));
+            return;
+        }
+        m_par.COMPar.nCOM = com;
+    }
     if (!baud.empty())
         m_par.COMPar.nBaud = WcsToL(baud.c_str(), nullptr, 10);
     m_par.bGGA = GetCheck(this, kGga);
@@ -421,6 +429,8 @@ BOOL CConfigUnitSetDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         if (ComboIndex(this, kNmeaList) == 1) {
             CConfigUnitSetNMEAOutputDlg output(this);
             output.m_par = m_par.NMEAOutputPar;
+            output.m_receiverPort = m_receiverPort;
+            output.m_modulePort = m_modulePort;
             if (output.DoModal() == IDOK)
                 m_par.NMEAOutputPar = output.m_par;
         }

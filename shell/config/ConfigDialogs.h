@@ -77,6 +77,9 @@ public:
     explicit CConfigUnitSetNMEAOutputDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
     BOOL OnInitDialog() override;
     NmeaOutputPar m_par;
+    // The ports the receiver and its network module hold (0: none): never the output's.
+    int m_receiverPort = 0;
+    int m_modulePort = 0;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -89,6 +92,9 @@ public:
     explicit CConfigUnitSetDlg(CWnd* parent = nullptr) : CContentDialog(kTemplate, parent) {}
     BOOL OnInitDialog() override;
     UnitPar m_par;
+    // Passed on to the NMEA output dialog.
+    int m_receiverPort = 0;
+    int m_modulePort = 0;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -24,6 +24,13 @@ CLiveEngine::CLiveEngine(ILiveFrame& frame, const LiveFrameState& state, UINT po
       correctionRoad_(*this, state.params, linkStatus_, rtcm_, monitor_, state.live)
 {
     link_.SetPeerClosingNotice([this] { TakeInBeforeClose(); });
+    link_.SetPeerClosedNotice([this] {
+        // A success said before the caster closed would stay on a closed link; a
+        // refusal stays, since it says why.
+        const std::wstring& said = linkStatus_.Current().keyword;
+        if (said == L"ICY 200 OK" || said == L"CONNECT" || said == L"DATA TRANS")
+            link_.ReportDisconnected();
+    });
     monitor_.SetLocalGrid([this](double lat, double lon, double h, double& n, double& e, double& up) {
         frame_.WgsToLocal(lat, lon, h, n, e, up);
     });
@@ -137,7 +144,24 @@ void CLiveEngine::OpenCorrectionLink()
     link_.SetNotify(frame_.FrameWindow(), UM_CORRDATA);
     // The start-up connection and every change of the source try again by
     // themselves: a port that stays shut is said once.
-    link_.Open(LinkFailureNotice::OncePerCause);
+    if (link_.Open(LinkFailureNotice::OncePerCause))
+        timer_.LinkOpened();
+}
+
+bool CLiveEngine::OpenCorrectionLinkNow()
+{
+    link_.SetNotify(frame_.FrameWindow(), UM_CORRDATA);
+    if (!link_.Open())
+        return false;
+    timer_.LinkOpened();
+    return true;
+}
+
+void CLiveEngine::ReconnectLink(int level)
+{
+    link_.Reset(level);
+    if (link_.IsOpen())
+        timer_.LinkOpened();
 }
 
 void CLiveEngine::ApplyDiffSource()
@@ -184,7 +208,19 @@ void CLiveEngine::RunReceiverSequencers()
 
 bool CLiveEngine::OpenNmeaPort(int com, int baud)
 {
-    return state_.nmeaPort.Open(com, static_cast<DWORD>(baud), 0, 8, 0);
+    if (state_.nmeaPort.Open(com, static_cast<DWORD>(baud), 0, 8, 0)) {
+        nmeaRefused_ = 0;
+        return true;
+    }
+    // Said once for each port, not at every attempt; remembered before the box,
+    // whose message loop runs the timer.
+    if (nmeaRefused_ != com) {
+        nmeaRefused_ = com;
+        MessageBoxW(frame_.FrameWindow(),
+                    FormatW(LiveString(9442, L"The NMEA Output Port COM%d Can't be Opened, Please Check it!").c_str(), com),
+                    L"Warning", MB_OK | MB_ICONWARNING);
+    }
+    return false;
 }
 
 void CLiveEngine::WriteNmea(const std::wstring& sentence)

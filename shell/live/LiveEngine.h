@@ -71,6 +71,10 @@ public:
     // The longest the window waits for that (the worker holds 64 KB at most).
     static constexpr DWORD kTakeInMs = 2000;
 
+    // The correction link opened by the user (every warning said); its silence
+    // counts from here.
+    bool OpenCorrectionLinkNow();
+
     // Receiver port start-up: the first tick, "Connect to GPS" and changed port settings.
     bool StartGpsPort() override { return StartGpsPort(true); }
     // The expansion slot's serial port was switched on at this start and works only
@@ -115,7 +119,7 @@ private:
     void WatchReceiverPort() override;
     void RunReceiverSequencers() override;
     void UploadGGA() override { UploadGGA(L""); }
-    void ReconnectLink(int level) override { link_.Reset(level); }
+    void ReconnectLink(int level) override;
     void ForgetReferenceStation() override { rtcm_.newPosition = false; }
     bool NmeaPortIsOpen() override { return state_.nmeaPort.IsOpen(); }
     bool OpenNmeaPort(int com, int baud) override;
@@ -143,7 +147,13 @@ private:
     // ICorrectionRoadHost
     void CorrectionMessageComplete() override { timer_.ResetLinkSilence(); }
     void ForwardToReceiver(const uint8_t* bytes, size_t count) override { link_.ForwardToReceiver(bytes, count); }
-    void SetStreamAccepted(bool accepted) override { link_.Socket().bStreamAccepted = accepted ? 1 : 0; }
+    // A link the far end has just accepted is silent from here.
+    void SetStreamAccepted(bool accepted) override
+    {
+        link_.Socket().bStreamAccepted = accepted ? 1 : 0;
+        if (accepted)
+            timer_.LinkOpened();
+    }
     void WriteReceiver(const std::wstring& command) override { state_.gpsPort.Write(command); }
 
     ILiveFrame& frame_;
@@ -151,6 +161,7 @@ private:
     UINT positionPort_;
     // The position port was found taken: said once, tried again on later ticks.
     bool serverRefused_ = false;
+    int nmeaRefused_ = 0;  // the NMEA output port whose failure was said
     bool portNeedsRestart_ = false;
     void ReportGpsPortFailure();
     void ListenForPositionClients();

@@ -33,7 +33,7 @@ void CMainTimer::Tick()
     host_.RunReceiverSequencers();
     UploadGga();
     CheckLinkWatchdog();
-    OutputNmeaSentences();
+    OutputNmeaSentences(quiet);
 }
 
 void CMainTimer::KeepAwake()
@@ -101,23 +101,31 @@ void CMainTimer::UploadGga()
     }
 }
 
+void CMainTimer::LinkOpened()
+{
+    quiet_ = 0;
+}
+
 void CMainTimer::CheckLinkWatchdog()
 {
     ++linkSilence_;
+    if (quiet_ <= 6)
+        ++quiet_;
     int level = 0;
     switch (linkSilence_) {
-        case 6:
-            host_.ForgetReferenceStation();
-            linkStatus_.Show(L"NO DATA");
-            return;
+        case 6: ShowNoData(); return;
         case 60:
         case 120:
         case 480: level = 1; break;
         case 180:
         case 360: level = 2; break;
         default:
-            if (linkSilence_ <= 600)
+            if (linkSilence_ <= 600) {
+                // A link (re)opened since the last message says so after as long a silence.
+                if (quiet_ == 6)
+                    ShowNoData();
                 return;
+            }
             level = 3;
             linkSilence_ = 6;
             break;
@@ -127,7 +135,13 @@ void CMainTimer::CheckLinkWatchdog()
     linkStatus_.Show(L"RECONNECT");
 }
 
-void CMainTimer::OutputNmeaSentences()
+void CMainTimer::ShowNoData()
+{
+    host_.ForgetReferenceStation();
+    linkStatus_.Show(L"NO DATA");
+}
+
+void CMainTimer::OutputNmeaSentences(bool quiet)
 {
     const NmeaOutputPar& out = settings_.m_UnitPar.NMEAOutputPar;
     const bool open = host_.NmeaPortIsOpen();
@@ -137,7 +151,10 @@ void CMainTimer::OutputNmeaSentences()
         return;
     }
     if (!open) {
-        if (++nmeaReopen_ > 30) {
+        // A port that does not open is said: the attempt waits for a tick outside a box.
+        if (nmeaReopen_ <= 30)
+            ++nmeaReopen_;
+        if (nmeaReopen_ > 30 && !quiet) {
             nmeaReopen_ = 0;
             host_.OpenNmeaPort(out.COMPar.nCOM, out.COMPar.nBaud);
         }

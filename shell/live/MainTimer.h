@@ -59,7 +59,10 @@ public:
     // True while a tick runs, including the time a box it raised stays up.
     bool Ticking() const { return ticking_; }
     // A complete correction message arrived.
-    void ResetLinkSilence() { linkSilence_ = 0; }
+    void ResetLinkSilence() { linkSilence_ = quiet_ = 0; }
+    // The correction link was opened: "NO DATA" follows six silent seconds
+    // after any opening too (the reconnect schedule keeps its own count).
+    void LinkOpened();
 
     int BatteryLevel() const { return batteryLevel_; }
     int LinkSilence() const { return linkSilence_; }
@@ -73,7 +76,8 @@ private:
     void PollBattery();
     void UploadGga();
     void CheckLinkWatchdog();
-    void OutputNmeaSentences();
+    void ShowNoData();
+    void OutputNmeaSentences(bool quiet);
 
     IMainTimerHost& host_;
     const ParameterSet& settings_;
@@ -89,6 +93,8 @@ private:
     int batteryLevel_ = 100;
     int ggaCounter_ = 0;
     int linkSilence_ = 0;
+    // Seconds since the last complete message or the link's last opening.
+    int quiet_ = 0;
     int gsvDivider_ = 0;
     int nmeaReopen_ = 0;
 };

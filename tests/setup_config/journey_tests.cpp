@@ -348,6 +348,45 @@ TEST_F(JourneyTest, NmeaOutputSwitchedOnIsReadByGpsd)
     EXPECT_EQ(Frame().m_nmeaPort.Baud(), 4800u);
 }
 
+// The NMEA output never takes the port the receiver or its network module holds:
+// the dialog refuses each, saying whose it is, and stays open. A chosen port that
+// does not open is said once, not tried in silence every half minute.
+TEST_F(JourneyTest, NmeaOutputRefusesTheReceiversAndModulesPortsAndSaysAPortThatDoesNotOpen)
+{
+    StartOnOptions(WithSimulator(51));
+    const int receiver = Frame().m_params.m_PublicPar.GPSCOM.nCOM, module = Frame().m_params.m_PublicPar.GPRSCOM.nCOM;
+    ASSERT_EQ(module, 3);  // the module's own port on a new device
+    NewBoxes();
+    ASSERT_TRUE(Open({{kUnitsButton, 191}}, [&](CDialog& units) {
+        driver_->OnNextDialog(363, [&](CDialog& d) {
+            for (int com : {module, receiver}) {
+                driver_->SelectCombo(1334, com - 1, &d);
+                driver_->Boxes().Answer(IDOK);
+                driver_->Click(IDOK, &d);
+            }
+            driver_->SelectCombo(1334, 6, &d);  // COM7, which nothing maps
+            driver_->Click(IDOK, &d);
+        });
+        driver_->SelectCombo(1335, 1, &units);
+        driver_->Click(IDOK, &units);
+    }));
+    const std::vector<std::wstring> refusals = NewBoxes();
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(refusals[0], FormatW(LoadStringW(9441).c_str(), module));
+    EXPECT_EQ(refusals[1], FormatW(LoadStringW(9440).c_str(), receiver));
+    EXPECT_NE(refusals[0].find(L"COM3"), std::wstring::npos);
+    EXPECT_EQ(Frame().m_params.m_UnitPar.NMEAOutputPar.COMPar.nCOM, 7);
+    EXPECT_EQ(Frame().m_params.m_UnitPar.NMEAOutputPar.bOutput, 1);
+
+    // The main timer tries the port every 31 ticks: the first failure is said.
+    driver_->Boxes().Answer(IDOK);
+    for (int s = 0; s < 70; ++s)
+        SecondBeside(std::chrono::milliseconds(1));
+    const std::vector<std::wstring> said = NewBoxes();
+    EXPECT_EQ(std::count(said.begin(), said.end(), FormatW(LoadStringW(9442).c_str(), 7)), 1);
+    EXPECT_FALSE(Frame().m_nmeaPort.IsOpen());
+}
+
 TEST_F(JourneyTest, ReceiverCommandsFollowThePortAndFilterAndAutoItemsTheirSettings)
 {
     StartOnOptions(WithSimulator(51));
