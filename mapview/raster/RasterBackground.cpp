@@ -432,7 +432,7 @@ bool CRasterBackground::StartLayer(DC& dc, const LayerKey& key)
     drawnAny_ = true;
     drawn_.clear();
     if (!image_.SelectTiles()) return true;
-    drawn_ = SelectedFiles(image_);
+    // The files' stamps are taken as each tile is drawn, within the steps' time.
     todo_ = image_.Tiles();
     // Tiles of other windows make room for this one's.
     for (auto it = kept_.begin(); it != kept_.end();) {
@@ -519,6 +519,9 @@ void CRasterBackground::DrawStep(int l, int t, int r, int b)
             !kept_.contains(todo_[next_].path))
             break;
         const TileRecord& record = todo_[next_++];
+        // Stamped before it is read: a file changed meanwhile is found changed at the next look.
+        TileStamp stamp;
+        if (StampOf(record.path, stamp)) drawn_.emplace_back(record.path, stamp);
         bool decoded = false;
         if (turned)
             DrawTurned(*layer, record, l, t, r, b, decoded);

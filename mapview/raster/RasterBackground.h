@@ -173,7 +173,7 @@ private:
     uint64_t keptBytes_ = 0;
     // The tile being drawn, until Done.
     std::optional<KeptTile> current_;
-    std::vector<std::pair<std::wstring, TileStamp>> drawn_;  // what the layer shows or will
+    std::vector<std::pair<std::wstring, TileStamp>> drawn_;  // the tiles drawn so far, stamped as drawn
     bool drawnAny_ = false;
     std::vector<TileRecord> todo_;
     size_t next_ = 0;

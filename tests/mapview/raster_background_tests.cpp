@@ -420,7 +420,17 @@ TEST_F(RasterPyramidTest, BrokenTilesLeaveGapsAndTheRestDraws)
     EXPECT_TRUE(graph.RasterBackground().Image().Tiles().empty());
 }
 
-// Peak resident memory since the mark, above what was resident at the mark.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PELAGOR_RASTER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define PELAGOR_RASTER_SANITIZED 1
+#endif
+#endif
+
+// Peak resident memory since the mark, above what was resident at the mark. Under
+// a sanitizer it says nothing of ours (freed blocks wait in its quarantine, its
+// shadow grows with them), and no peak is given.
 class ResidentPeak {
 public:
     ResidentPeak()
@@ -432,8 +442,12 @@ public:
     // -1 when the system keeps no peak that can be started again.
     long long GrowthKb() const
     {
+#ifdef PELAGOR_RASTER_SANITIZED
+        return -1;
+#else
         const long long peak = Read("VmHWM:");
         return peak >= base_ && base_ > 0 ? peak - base_ : -1;
+#endif
     }
 
 private:
