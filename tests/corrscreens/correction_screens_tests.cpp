@@ -3,6 +3,8 @@
 // and scripted casters and modules that misbehave.
 #include "ScreensTestEnv.h"
 
+#include <algorithm>
+
 #include "platform/ui/ComboBox.h"
 
 #include "platform/base/Text.h"
@@ -597,7 +599,14 @@ TEST_F(ScreensTest, JourneyFromAFreshDeviceToDifferentialFixes)
     EXPECT_TRUE(differential) << Frame().m_solution.solutionType;
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back(), L"Data Trans");
-    EXPECT_EQ(states.front(), L"Logging");
+    // The first state shown is the login under way, or the caster's answer when a
+    // local caster answered before the first look.
+    EXPECT_TRUE(states.front() == L"Logging" || states.front() == L"Connected") << WideToMb(states.front());
+    // The states only go forward: never back to the login once it was answered.
+    const auto at = [&](const std::wstring& s) { return std::find(states.begin(), states.end(), s); };
+    if (at(L"Logging") != states.end() && at(L"Connected") != states.end()) {
+        EXPECT_LT(at(L"Logging"), at(L"Connected"));
+    }
     // The caster's settings stay for the next start.
     ParameterSet saved;
     ASSERT_TRUE(LoadParameters(saved, Frame().m_project.strConfigFolder));
