@@ -14,6 +14,7 @@ CGraphDXFProgressDlg::~CGraphDXFProgressDlg()
 bool CGraphDXFProgressDlg::Create(CWnd* parent)
 {
     parent_ = parent;
+    focusBefore_ = ::GetFocus();
     if (parent && parent->GetSafeHwnd() && parent->IsWindowEnabled()) {
         parent->EnableWindow(FALSE);
         disabledParent_ = true;
@@ -39,7 +40,10 @@ BOOL CGraphDXFProgressDlg::OnInitDialog()
     bar_.SetRange32(lower_, upper_);
     bar_.SetStep(step_);
     bar_.SetPos(lower_);
-    return TRUE;
+    // Only a window that holds its parent back takes the keys. Shown over other work
+    // (a map's backgrounds loading under an open dialog), it leaves the focus where
+    // it is: taking it would drop a tap under way and leave that dialog without keys.
+    return disabledParent_ ? TRUE : FALSE;
 }
 
 void CGraphDXFProgressDlg::SetRange(int lower, int upper)
@@ -105,5 +109,11 @@ BOOL CGraphDXFProgressDlg::DestroyWindow()
 {
     if (disabledParent_ && parent_ && parent_->GetSafeHwnd()) parent_->EnableWindow(TRUE);
     disabledParent_ = false;
-    return GetSafeHwnd() ? CDialog::DestroyWindow() : FALSE;
+    const HWND self = GetSafeHwnd();
+    const HWND focus = ::GetFocus();
+    const bool heldFocus = self && focus && (focus == self || ::IsChild(self, focus));
+    const BOOL destroyed = self ? CDialog::DestroyWindow() : FALSE;
+    // The keys go back to where they were before the window came.
+    if (heldFocus && focusBefore_ && ::IsWindow(focusBefore_)) ::SetFocus(focusBefore_);
+    return destroyed;
 }

@@ -20,7 +20,8 @@ public:
     ~CGraphDXFProgressDlg() override;
 
     // Creates the window; a parent that exists and is enabled is disabled until the
-    // window is destroyed.
+    // window is destroyed, and only then does the window take the focus (given back
+    // when it goes).
     bool Create(CWnd* parent);
     void SetRange(int lower, int upper);
     void SetText(const std::wstring& text);
@@ -45,6 +46,7 @@ private:
     bool quitRequested_ = false;
     bool disabledParent_ = false;
     CWnd* parent_ = nullptr;
+    HWND focusBefore_ = 0;
     CProgressCtrl bar_;
     std::wstring file_;
 };

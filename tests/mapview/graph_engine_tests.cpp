@@ -14,6 +14,8 @@
 #include "platform/base/Text.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/gdi/Surface.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Wnd.h"
@@ -343,6 +345,63 @@ TEST_F(GraphEngineTest, TheReadFileWindowShowsThePercentageAndHoldsItsParent)
         progress.DestroyWindow();
         EXPECT_TRUE(owner.IsWindowEnabled());
     }
+    owner.DestroyWindow();
+}
+
+// The map's backgrounds start loading (their first timer) while the surveyor works in
+// a dialog over the map, between the stylus going down on a button and coming up. The
+// Read File window then shows over the dialog but takes neither the tap nor the keys.
+TEST_F(GraphEngineTest, BackgroundsLoadingUnderADialogLeaveItsTapAndItsKeys)
+{
+    WriteHost(L"\\Maps\\site.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n7\n20\n8\n0\nENDSEC\n0\nEOF\n");
+    BackgroundFileList list;
+    list.items.push_back(BackgroundFileItem{1, L"\\Maps\\site.dxf", 8, L"site", L"", L""});
+    struct Dialog : CWnd {
+        std::vector<UINT> commands;
+        BOOL OnCommand(WPARAM wParam, LPARAM) override
+        {
+            commands.push_back(LOWORD(wParam));
+            return TRUE;
+        }
+    } dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, L"Dialog", L"", WS_POPUP | WS_VISIBLE, RECT{0, 560, 480, 640}, nullptr, 0));
+    CButton choose;
+    ASSERT_TRUE(choose.Create(L"Choose", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, RECT{10, 10, 100, 50},
+                              &dialog, 77));
+    choose.SetFocus();
+    InjectStylusDown(50, 590);
+    PumpUntilIdle();
+    ASSERT_EQ(::GetCapture(), choose.GetSafeHwnd());
+
+    graph.SetDxfFileList(&list);  // shows the Read File window, reads, and takes it down
+
+    double n0, e0, n1, e1;
+    EXPECT_EQ(graph.GetBackgroundExtent(n0, e0, n1, e1), 1) << "the drawing was read";
+    EXPECT_EQ(::GetFocus(), choose.GetSafeHwnd()) << "the keys stay in the dialog";
+    InjectStylusUp(50, 590);
+    PumpUntilIdle();
+    EXPECT_EQ(dialog.commands, std::vector<UINT>{77}) << "the tap under way still lands";
+    dialog.DestroyWindow();
+}
+
+// A Read File window that holds its parent takes the keys while it shows, and gives
+// them back when it goes.
+TEST_F(GraphEngineTest, TheReadFileWindowGivesTheKeysBackWhenItGoes)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, L"Owner", L"", WS_POPUP | WS_VISIBLE, RECT{0, 50, 480, 588}, nullptr, 0));
+    CButton field;
+    ASSERT_TRUE(field.Create(L"Field", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, RECT{10, 10, 100, 50},
+                             &owner, 78));
+    field.SetFocus();
+    {
+        CGraphDXFProgressDlg progress;
+        ASSERT_TRUE(progress.Create(&owner));
+        const HWND focus = ::GetFocus();
+        EXPECT_TRUE(focus == progress.GetSafeHwnd() || ::IsChild(progress.GetSafeHwnd(), focus));
+        progress.DestroyWindow();
+    }
+    EXPECT_EQ(::GetFocus(), field.GetSafeHwnd());
     owner.DestroyWindow();
 }
 
