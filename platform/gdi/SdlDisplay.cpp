@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 struct SdlDisplay::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -56,6 +58,17 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(int scale, const std::string& title
             *error = SDL_GetError();
         return nullptr;
     };
+    // The window goes to the display the environment names. Left to itself SDL falls
+    // back, when that display does not answer, to a driver with no window at all, and
+    // the program would run where nobody can see it while saying it has a window.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (wayland && *wayland)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, x && *x ? "wayland,x11" : "wayland");
+        else if (x && *x)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail();
     scale = scale < 1 ? 1 : scale;

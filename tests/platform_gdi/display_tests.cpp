@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -138,6 +139,32 @@ TEST_F(SdlTest, TheWindowShowsTheSamePixelsAsTheScreenAtAnyScale)
         display->Present(&r);
         ASSERT_TRUE(display->ReadBack(shown));
         EXPECT_TRUE(shown == *display->Screen());
+    }
+}
+
+// A display the environment names that does not answer is said, not swapped for a
+// driver with no window: the program would run where nobody sees it.
+TEST(SdlDisplayChoice, ADisplayThatDoesNotAnswerIsAFailureNotAnInvisibleWindow)
+{
+    const char* keep[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : keep) {
+        const char* v = std::getenv(name);
+        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", ":9731", 1);  // no server there
+    std::string error;
+    auto display = SdlDisplay::Open(1, "Pelagor", &error);
+    EXPECT_FALSE(display);
+    EXPECT_FALSE(error.empty());
+    display.reset();
+    for (const auto& [name, value] : saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
     }
 }
 

@@ -50,8 +50,14 @@ VirtualDisplay::VirtualDisplay()
         number.append(c, static_cast<size_t>(n));
     }
     close(fds[0]);
-    if (number.find('\n') != std::string::npos)
-        name = ":" + number.substr(0, number.find('\n'));
+    if (number.find('\n') == std::string::npos)
+        return;
+    // The server says its number once it listens; a program started now is served.
+    // On a busy machine the first client can still find it not answering: the name
+    // is given out only once a client has been answered.
+    const std::string candidate = ":" + number.substr(0, number.find('\n'));
+    if (PollFor(60, [&] { return RunCommand("DISPLAY=" + candidate + " xdotool getdisplaygeometry 2>/dev/null").find(' ') != std::string::npos; }, 100))
+        name = candidate;
 }
 
 VirtualDisplay::~VirtualDisplay()
@@ -190,7 +196,11 @@ ProgramInWindow::~ProgramInWindow()
 
 ::testing::AssertionResult ProgramInWindow::FindWindow(double seconds)
 {
+    bool noDisplay = false;
     if (!PollFor(seconds, [&] {
+            // A program that found no display says so at once: no window will come.
+            if (Errors().find("Pelagor: no display") != std::string::npos)
+                return noDisplay = true;
             // Only a line of digits is a window: while the server or the window
             // manager is busy, xdotool can write other text where the id goes.
             const std::string out = RunCommand("DISPLAY=" + display_ + " xdotool search --name '^Pelagor$' 2>/dev/null");
@@ -203,7 +213,7 @@ ProgramInWindow::~ProgramInWindow()
                 at = end + 1;
             }
             return !window_.empty();
-        }, 100))
+        }, 100) || noDisplay)
         return ::testing::AssertionFailure()
                << "no Pelagor window; the program " << (waitpid(program_.pid, nullptr, WNOHANG) == 0 ? "runs" : "ended")
                << "; windows: "
