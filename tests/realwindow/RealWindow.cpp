@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/prctl.h>
+#include <csignal>
+
 namespace {
 constexpr int kMenuItemHeight = 26, kMenuSeparatorHeight = 8;
 }  // namespace
@@ -26,13 +29,23 @@ VirtualDisplay::VirtualDisplay()
         return;
     pid_ = fork();
     if (pid_ == 0) {
+        // The server goes with the test, even one killed at its time limit, and holds
+        // none of the test's files (a lock the test's runner holds, for one).
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        const std::string fd = std::to_string(fds[1]);
+        const int keep = fds[1] > 3 ? fds[1] : dup2(fds[1], 4);
+        for (int f = 3; f < 1024; ++f)
+            if (f != keep)
+                close(f);
+        const std::string fd = std::to_string(keep);
         // -displayfd: the server picks a free display number and says which.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x700x24", "-nolisten", "tcp",
+        // -noreset: a server whose last client leaves resets, and a client that
+        // connects meanwhile (the program, while xdotool looks for its window) is
+        // refused.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x700x24", "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }
