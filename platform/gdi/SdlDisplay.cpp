@@ -65,7 +65,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(int scale, const std::string& title
         const char* x = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if (wayland && *wayland)
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, x && *x ? "wayland,x11" : "wayland");
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, x && *x ? "x11,wayland" : "wayland");
         else if (x && *x)
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
