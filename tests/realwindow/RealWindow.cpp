@@ -207,6 +207,22 @@ ProgramInWindow::~ProgramInWindow()
     waitpid(program_.pid, nullptr, 0);
 }
 
+std::string ProgramInWindow::ShownWindow() const
+{
+    // Only a window that shows can be read; only a line of digits is a window: while
+    // the server is busy, xdotool can write other text where the id goes.
+    const std::string out =
+        RunCommand("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Pelagor$' 2>/dev/null");
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = std::min(out.find('\n', at), out.size());
+        const std::string line = out.substr(at, end - at);
+        if (!line.empty() && line.size() < 12 && line.find_first_not_of("0123456789") == std::string::npos)
+            return line;
+        at = end + 1;
+    }
+    return {};
+}
+
 ::testing::AssertionResult ProgramInWindow::FindWindow(double seconds)
 {
     bool noDisplay = false;
@@ -214,17 +230,7 @@ ProgramInWindow::~ProgramInWindow()
             // A program that found no display says so at once: no window will come.
             if (Errors().find("Pelagor: no display") != std::string::npos)
                 return noDisplay = true;
-            // Only a line of digits is a window: while the server or the window
-            // manager is busy, xdotool can write other text where the id goes.
-            const std::string out = RunCommand("DISPLAY=" + display_ + " xdotool search --name '^Pelagor$' 2>/dev/null");
-            window_.clear();
-            for (size_t at = 0; at < out.size() && window_.empty();) {
-                const size_t end = std::min(out.find('\n', at), out.size());
-                const std::string line = out.substr(at, end - at);
-                if (!line.empty() && line.size() < 12 && line.find_first_not_of("0123456789") == std::string::npos)
-                    window_ = line;
-                at = end + 1;
-            }
+            window_ = ShownWindow();
             return !window_.empty();
         }, 100) || noDisplay)
         return ::testing::AssertionFailure()
@@ -245,15 +251,29 @@ ProgramInWindow::~ProgramInWindow()
     Surface shot;
     if (PollFor(kStartSeconds, [&] { return Capture(shot) && ShowsAFix(shot); }))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no fix in the status line; last picture " << Keep(shot, "no-fix") << "\n"
-                                         << Errors();
+    const bool runs = waitpid(program_.pid, nullptr, WNOHANG) == 0;
+    return ::testing::AssertionFailure()
+           << "no fix in the status line; the program " << (runs ? "runs" : "ended") << "; "
+           << (shot.Empty() ? "no picture of window " + window_ + " could be read"
+                            : "last picture " + Keep(shot, "no-fix"))
+           << "\n" << Errors();
 }
 
 bool ProgramInWindow::Capture(Surface& shot)
 {
     std::vector<uint32_t> pixels;
-    if (!reader_ || !reader_->x.Read(kScreenWidth, kScreenHeight, pixels))
+    if (!reader_)
         return false;
+    if (!reader_->x.Read(kScreenWidth, kScreenHeight, pixels)) {
+        // The window read from no longer shows: read from the one that does.
+        const std::string shown = ShownWindow();
+        if (shown.empty() || shown == window_)
+            return false;
+        window_ = shown;
+        reader_->x.SetWindow(std::stoul(window_));
+        if (!reader_->x.Read(kScreenWidth, kScreenHeight, pixels))
+            return false;
+    }
     Surface s(kScreenWidth, kScreenHeight);
     std::copy(pixels.begin(), pixels.end(), s.Data());
     shot = std::move(s);

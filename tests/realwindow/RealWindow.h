@@ -94,6 +94,8 @@ public:
 
 private:
     void Xdotool(const std::string& arguments);
+    // The program's window that shows now (its X id), or "".
+    std::string ShownWindow() const;
     std::string display_;
     std::string window_;
     Child program_;

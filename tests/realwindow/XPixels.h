@@ -13,6 +13,8 @@ public:
     ~XPixelReader();
     // Rows of 0x00RRGGBB pixels from the window's top-left corner; false when it cannot be read now.
     bool Read(int width, int height, std::vector<uint32_t>& pixels);
+    // Reads from another window of the same server from now on.
+    void SetWindow(unsigned long window) { window_ = window; }
 
 private:
     void* display_ = nullptr;
