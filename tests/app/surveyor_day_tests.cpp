@@ -561,13 +561,11 @@ void SurveyorDayTest::AddBackgrounds()
     std::string seen;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < end) {
-        // The map starts reading its backgrounds a moment after it shows; the reading
-        // window takes the focus, which cancels a tap pressed at that instant (as on
-        // the handheld): no menu opens then, and the person taps again.
-        if (auto r = Run({"menu " + Id(kZoomAll)}); !r)
+        // The map starts reading its backgrounds a moment after it shows: zoom to all
+        // until the picture holds them. The reading window leaves a tap under way
+        // alone, so every tap opens its menu.
+        if (auto r = Run({"menu " + Id(kZoomAll), "click " + Id(IDC_SUB_MAP)}); !r)
             return r;
-        if (const std::string tap = P().Ask("click " + Id(IDC_SUB_MAP)); tap != "ok" && tap != "error no pop-up menu came")
-            return ::testing::AssertionFailure() << "zoom all: " << tap;
         if (auto r = Run({"screenshot " + shot}); !r)
             return r;
         Surface s;
