@@ -207,6 +207,11 @@ ProgramInWindow::~ProgramInWindow()
     waitpid(program_.pid, nullptr, 0);
 }
 
+const char* ProgramInWindow::RunsOrEnded() const
+{
+    return waitpid(program_.pid, nullptr, WNOHANG) == 0 ? "runs" : "ended";
+}
+
 std::string ProgramInWindow::ShownWindow() const
 {
     // Only a window that shows can be read; only a line of digits is a window: while
@@ -234,7 +239,7 @@ std::string ProgramInWindow::ShownWindow() const
             return !window_.empty();
         }, 100) || noDisplay)
         return ::testing::AssertionFailure()
-               << "no Pelagor window; the program " << (waitpid(program_.pid, nullptr, WNOHANG) == 0 ? "runs" : "ended")
+               << "no Pelagor window; the program " << RunsOrEnded()
                << "; windows: "
                << RunCommand("DISPLAY=" + display_ + " xdotool search --name . getwindowname %@ 2>&1 | head -20")
                << "\n" << Errors();
@@ -251,9 +256,8 @@ std::string ProgramInWindow::ShownWindow() const
     Surface shot;
     if (PollFor(kStartSeconds, [&] { return Capture(shot) && ShowsAFix(shot); }))
         return ::testing::AssertionSuccess();
-    const bool runs = waitpid(program_.pid, nullptr, WNOHANG) == 0;
     return ::testing::AssertionFailure()
-           << "no fix in the status line; the program " << (runs ? "runs" : "ended") << "; "
+           << "no fix in the status line; the program " << RunsOrEnded() << "; "
            << (shot.Empty() ? "no picture of window " + window_ + " could be read"
                             : "last picture " + Keep(shot, "no-fix"))
            << "\n" << Errors();

@@ -96,6 +96,8 @@ private:
     void Xdotool(const std::string& arguments);
     // The program's window that shows now (its X id), or "".
     std::string ShownWindow() const;
+    // "runs" or "ended", for a failure's message.
+    const char* RunsOrEnded() const;
     std::string display_;
     std::string window_;
     Child program_;
