@@ -84,8 +84,11 @@ bool CDataFileStore::DeleteFeature(CFeature* feature) {
         feature && feature->fileAttributes ? feature->fileAttributes
         : feature                          ? std::make_shared<const FeatureAttributes>(feature->attributes)
                                            : nullptr;
+    const int32_t id = feature ? feature->attributes.id : 0;
     if (!features_.Remove(feature)) return false;
     deleted_.push_back(onFile);
+    // Its lines the card refused are deleted with it.
+    std::erase_if(held_, [&](const HeldLine& line) { return line.id == id && line.path == filePath_; });
     if (isCurrent) current_ = nullptr;
     return true;
 }
