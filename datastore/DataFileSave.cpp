@@ -237,6 +237,8 @@ bool CDataFileStore::Save()
         return false;
     }
     lastWriteWarning_ = result.warning;
+    // The rewrite holds every vertex the appends could not write.
+    DropHeldOf(filePath_);
     return true;
 }
 

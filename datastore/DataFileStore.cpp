@@ -84,8 +84,11 @@ bool CDataFileStore::DeleteFeature(CFeature* feature) {
         feature && feature->fileAttributes ? feature->fileAttributes
         : feature                          ? std::make_shared<const FeatureAttributes>(feature->attributes)
                                            : nullptr;
+    const int32_t id = feature ? feature->attributes.id : 0;
     if (!features_.Remove(feature)) return false;
     deleted_.push_back(onFile);
+    // Its lines the card refused are deleted with it.
+    std::erase_if(held_, [&](const HeldLine& line) { return line.id == id && line.path == filePath_; });
     if (isCurrent) current_ = nullptr;
     return true;
 }
@@ -348,11 +351,75 @@ bool CDataFileStore::AppendCurrentFeature(bool append) {
         f.PutVertex(average, append);
         const std::wstring line = FormatSogLine(f.attributes, pointIndex, average);
         TakeWhatTheLineHolds(f, line);
-        ok = AppendText(line);
-        // Held but not in the file: the next rewrite writes it.
-        if (!ok) f.rewrite = true;
+        // Lines held from before go first, so that the file keeps the order of
+        // storing; the new one waits behind any the card still refuses.
+        ok = WriteHeldVertices() && AppendText(line);
+        if (!ok) {
+            held_.push_back(HeldLine{filePath_, f.attributes.id, append, Encoded(line)});
+            f.rewrite = true;
+        }
     }
     if (ok && !backupFailure.empty() && lastWriteWarning_.empty()) lastWriteWarning_ = backupFailure;
     epochBuffer.Clear();
     return ok;
+}
+
+bool CDataFileStore::AppendHeld(const HeldLine& line) {
+    if (line.path == filePath_) {
+        if (!readFailure_.empty()) {
+            lastWriteError_ = filePath_ + L": " + readFailure_ + L"; nothing is written to it";
+            return false;
+        }
+        return AppendTo(filePath_, line.bytes, &stamp_);
+    }
+    // A file left since (another one opened): its lines still go there.
+    return AppendTo(line.path, line.bytes, nullptr);
+}
+
+bool CDataFileStore::WriteHeldVertices() {
+    Settle();
+    size_t written = 0;
+    while (written < held_.size() && AppendHeld(held_[written])) ++written;
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(written));
+    return held_.empty();
+}
+
+int32_t CDataFileStore::VerticesInFile(const CFeature& feature) const {
+    Settle();
+    int32_t lacking = 0;
+    for (const HeldLine& line : held_)
+        if (line.added && line.id == feature.attributes.id && line.path == filePath_) ++lacking;
+    return std::max(static_cast<int32_t>(feature.vertices.size()) - lacking, 0);
+}
+
+void CDataFileStore::DropHeldOf(const std::wstring& path) {
+    std::erase_if(held_, [&](const HeldLine& line) { return line.path == path; });
+}
+
+std::wstring CDataFileStore::KeepHeldBeside() {
+    Settle();
+    if (held_.empty()) return {};
+    const std::wstring& path = held_.front().path;
+    const size_t dot = path.rfind(L'.');
+    const size_t slash = path.rfind(L'\\');
+    const std::wstring stem =
+        dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash) ? path.substr(0, dot) : path;
+    const std::wstring extension = stem.size() < path.size() ? path.substr(stem.size()) : L".sog";
+    std::wstring copy = stem + L"-held" + extension;
+    for (int n = 2; GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
+        copy = stem + L"-held" + std::to_wstring(n) + extension;
+    SafeFileWriter writer;
+    FileResult result = writer.Begin(copy);
+    if (result) {
+        for (const HeldLine& line : held_) writer.Write(line.bytes);
+        // Never over a file that came meanwhile.
+        writer.ReplaceOnlyIfSize(false, 0);
+        result = writer.Commit();
+    }
+    if (!result) {
+        lastWriteError_ = result.message;
+        return {};
+    }
+    held_.clear();
+    return copy;
 }

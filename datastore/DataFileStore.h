@@ -130,7 +130,23 @@ public:
     // after each block it read (with the store it reads into).
     static inline std::function<void()> s_beforeBackgroundRead;
     static inline std::function<void(const CDataFileStore& read)> s_onBackgroundBlock;
+    // Stores the current feature's newest vertex: its line goes to the record
+    // file after every line still held. A line the file does not take is held
+    // in order (and the feature noted for the next rewrite) until the card
+    // takes it: at the next store, at WriteHeldVertices or by a rewrite.
     bool AppendCurrentFeature(bool append);
+    // Appends the held lines, in order, each to the file it belongs to; stops
+    // at the first the card refuses (LastWriteError says why). True when none
+    // is held any more.
+    bool WriteHeldVertices();
+    // How many stored vertices the file lacks (all features, all files).
+    size_t HeldVertexCount() const { return held_.size(); }
+    // The vertices of a feature that its record file holds: what the screens count.
+    int32_t VerticesInFile(const CFeature& feature) const;
+    // The held lines, into a new file beside the data file ("<name>-held.sog",
+    // numbered when taken); then none is held. Its path, or "" when it could
+    // not be written either (LastWriteError says why).
+    std::wstring KeepHeldBeside();
     // Rewrites the data file: every line keeps its place and its bytes, but for
     // the lines of features changed or deleted here, written anew in their places
     // (or left out); vertices not in the file go at its end. Refused, the file
@@ -206,4 +222,14 @@ private:
     const std::atomic<bool>* stopRead_ = nullptr;
     // Features deleted since the file was read: their lines go at the next rewrite.
     std::vector<std::shared_ptr<const FeatureAttributes>> deleted_;
+    // Vertex lines stored while the card took nothing, in the order stored.
+    struct HeldLine {
+        std::wstring path;  // the record file it belongs to
+        int32_t id = 0;     // its feature's
+        bool added = false; // a new vertex (not a re-measured last one)
+        std::string bytes;  // as the file takes it
+    };
+    std::vector<HeldLine> held_;
+    bool AppendHeld(const HeldLine& line);
+    void DropHeldOf(const std::wstring& path);
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "geodesy/ControlLibOwner.h"
@@ -22,10 +23,20 @@ public:
     void Clear();
     size_t AddPoint(const ControlPointPair& pair);
     void RemovePoint(size_t index);
-    void RemoveAll() { m_pairs.clear(); }
+    void RemoveAll()
+    {
+        m_pairs.clear();
+        m_filedResiduals.clear();
+    }
 
-    // mode 0 appends (creating a missing file), mode 1 replaces the file safely.
+    // mode 0 appends (creating a missing file), mode 1 replaces the file safely:
+    // the project's library only while it still holds what was read or written
+    // here. A refused replacement keeps the library beside the file (SaveCopyBeside)
+    // and says so; the file stays as another program left it.
     int WriteFile(const std::wstring& path, int mode);
+    // The library as this program holds it, into a new file beside `path`:
+    // "<name>-edited.cot", numbered when taken. Its path, or "" when it could not be written.
+    std::wstring SaveCopyBeside(const std::wstring& path) const;
     static int ParseLine(std::wstring_view line, ControlPointPair& pair);
     // A library is a few hundred lines; a file near this size is not one and is not read.
     static constexpr uint64_t kMaxLibraryBytes = 64u << 20;
@@ -60,6 +71,13 @@ public:
     const CGeodesy& Engine() const { return m_engine; }
 
 private:
+    // The residuals a solution the user cancelled wrote into the pairs stay on
+    // the screen, not in the file: the file keeps those it held before, pair by
+    // pair in order (empty: each pair's own). An installed solution ends this.
+    std::vector<std::pair<double, double>> m_filedResiduals;
+    std::vector<std::pair<double, double>> Residuals() const;
+    void SolutionCancelled(std::vector<std::pair<double, double>> before);
+
     void SetUpEngine(const CoordSysParams& cs);
     bool MeasuredGrid(const ControlPointPair& p, double& north, double& east, double& h);
     bool AskInstall() const;

@@ -1,9 +1,12 @@
 #include <algorithm>
 
 #include "geodesy/ControlLib.h"
+#include "geodesy/ControlLibText.h"
+#include "platform/base/FileStamp.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/StringUtil.h"
 #include "platform/base/Text.h"
@@ -30,12 +33,19 @@ void ShowWriteFailure(const FileResult& r) {
     MessageBoxW(0, r.message, L"Warning", MB_OK | MB_ICONEXCLAMATION);
 }
 
+std::wstring WithResiduals(ControlPointPair p, const std::pair<double, double>& residuals) {
+    p.HorizontalResidual = residuals.first;
+    p.VerticalResidual = residuals.second;
+    return CControlLib::PairLine(p);
+}
+
 }  // namespace
 
 CControlLib::CControlLib(ControlLibOwner* owner) : m_owner(owner) { Clear(); }
 
 void CControlLib::Clear() {
     m_pairs.clear();
+    m_filedResiduals.clear();
     m_result.seven.used = 0;
     m_result.plane.used = 0;
     m_result.fit.mode = 0;
@@ -54,6 +64,8 @@ size_t CControlLib::AddPoint(const ControlPointPair& pair) {
 
 void CControlLib::RemovePoint(size_t index) {
     if (index < m_pairs.size()) m_pairs.erase(m_pairs.begin() + static_cast<ptrdiff_t>(index));
+    if (index < m_filedResiduals.size())
+        m_filedResiduals.erase(m_filedResiduals.begin() + static_cast<ptrdiff_t>(index));
 }
 
 std::wstring CControlLib::PairLine(const ControlPointPair& p) {
@@ -66,7 +78,8 @@ std::wstring CControlLib::PairLine(const ControlPointPair& p) {
 
 std::string CControlLib::FileBytes() const {
     std::string bytes;
-    for (const ControlPointPair& p : m_pairs) bytes += WideToMb(PairLine(p));
+    for (size_t i = 0; i < m_pairs.size(); ++i)
+        bytes += WideToMb(i < m_filedResiduals.size() ? WithResiduals(m_pairs[i], m_filedResiduals[i]) : PairLine(m_pairs[i]));
     bytes += WideToMb(L"[CORRECT]" + PairLine(m_correctPoint));
     return bytes;
 }
@@ -74,11 +87,55 @@ std::string CControlLib::FileBytes() const {
 int CControlLib::WriteFile(const std::wstring& path, int mode) {
     const std::string bytes = FileBytes();
     const FileResult r = mode == 0 ? AppendRecord(path, bytes) : SafeWriteFile(path, bytes);
-    if (!r) {
+    if (r) {
+        // A library made here: what the next rewrite may go over from now on.
+        if (mode == 1 && path == m_path) NoteFileRead(path, bytes);
+        return 1;
+    }
+    if (mode == 0) {
         ShowWriteFailure(r);
         return 0;
     }
-    return 1;
+    // A rewrite refused (a file another program changed, a full card) loses
+    // nothing: what was to be written goes beside the file, and the box says where.
+    const std::wstring why = MessageOnLines(r.message);
+    const std::wstring copy = SaveCopyBeside(path);
+    MessageBoxW(0,
+                copy.empty() ? FormatW(LoadStringW(kIdsChangesLost).c_str(), why.c_str())
+                             : FormatW(LoadStringW(kIdsChangesKeptBeside).c_str(), why.c_str(), copy.c_str()),
+                L"Warning", MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+}
+
+std::wstring CControlLib::SaveCopyBeside(const std::wstring& path) const {
+    const size_t dot = path.rfind(L'.');
+    const size_t slash = path.rfind(L'\\');
+    const std::wstring stem =
+        dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash) ? path.substr(0, dot) : path;
+    const std::wstring extension = stem.size() < path.size() ? path.substr(stem.size()) : L".cot";
+    std::wstring copy = stem + L"-edited" + extension;
+    for (int n = 2; GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
+        copy = stem + L"-edited" + std::to_wstring(n) + extension;
+    SafeFileWriter writer;
+    FileResult result = writer.Begin(copy);
+    if (result) {
+        writer.Write(FileBytes());
+        // Never over a file that came meanwhile.
+        writer.ReplaceOnlyIfSize(false, 0);
+        result = writer.Commit();
+    }
+    return result ? copy : std::wstring();
+}
+
+std::vector<std::pair<double, double>> CControlLib::Residuals() const {
+    std::vector<std::pair<double, double>> all;
+    for (const ControlPointPair& p : m_pairs) all.emplace_back(p.HorizontalResidual, p.VerticalResidual);
+    return all;
+}
+
+void CControlLib::SolutionCancelled(std::vector<std::pair<double, double>> before) {
+    // After an earlier cancel the file still holds what it held before that one.
+    if (m_filedResiduals.empty()) m_filedResiduals = std::move(before);
 }
 
 int CControlLib::ParseLine(std::wstring_view line, ControlPointPair& pair) {
@@ -118,6 +175,8 @@ int CControlLib::Load(std::wstring path) {
     if (path.empty()) return 0;
     std::string bytes;
     if (!ReadWholeFile(path, bytes, kMaxLibraryBytes)) return 0;
+    // What a rewrite of the project's library may go over.
+    if (path == m_path) NoteFileRead(path, bytes);
     LoadBytes(bytes);
     return 1;
 }

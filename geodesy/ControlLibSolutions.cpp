@@ -65,6 +65,8 @@ bool CControlLib::AskInstall() const {
 int CControlLib::Install(CoordSysParams cs) {
     if (!m_owner) return 0;
     m_owner->ApplyCoordSys(cs);
+    // The installed solution's residuals are the library's now.
+    m_filedResiduals.clear();
     const std::wstring path = m_owner->ProjectCoordSysPath();
     if (!path.empty()) {
         CCoordSysFile file;
@@ -112,8 +114,11 @@ int CControlLib::CalcSevenPar() {
     // Parameters past what any datum has would give no point at all: after the
     // warning, nothing is offered.
     if (!m_engine.SevenIsUsable()) return 0;
+    std::vector<std::pair<double, double>> before = Residuals();
     ShowReport(false);
-    if (AskInstall()) {
+    if (!AskInstall()) {
+        SolutionCancelled(std::move(before));
+    } else {
         CoordSysParams next = cs;
         SwitchOffBlocks(next);
         PutSevenPar(next, m_result.seven);
@@ -202,8 +207,11 @@ int CControlLib::CalcPlaneAndHeightPar() {
     }
     if (!planeMade && !correctMade && !fitMade) return 0;
 
+    std::vector<std::pair<double, double>> before = Residuals();
     ShowReport(false);
-    if (AskInstall()) {
+    if (!AskInstall()) {
+        SolutionCancelled(std::move(before));
+    } else {
         CoordSysParams next = cs;
         SwitchOffBlocks(next);
         PutSevenPar(next, m_result.seven);
@@ -250,8 +258,11 @@ int CControlLib::CalcCorrectPar() {
     }
     if (vertical) c.height = sh / static_cast<double>(vertical);
     m_result.correct = c;
+    std::vector<std::pair<double, double>> before = Residuals();
     ShowReport(false);
-    if (AskInstall()) {
+    if (!AskInstall()) {
+        SolutionCancelled(std::move(before));
+    } else {
         CoordSysParams next = cs;
         SwitchOffBlocks(next);
         PutCorrectPar(next, c);

@@ -4,6 +4,7 @@
 // fuzz targets (which trap) and the property tests (which report).
 #pragma once
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Text.h"
+#include "platform/base/TextRows.h"
 #include "shell/settings/ParamFile.h"
 
 namespace roundtrip {
@@ -31,6 +33,27 @@ inline std::vector<std::string_view> Rows(std::string_view bytes) {
         if (!row.empty() && row.back() == '\r' && end < bytes.size() && bytes[end] == '\n') row.remove_suffix(1);
         rows.push_back(row);
         start = end + 1;
+    }
+    return rows;
+}
+
+// Rows as the readers built on TextRows take them (templates, background
+// lists): TextRows' rows, without the byte-order mark of a UTF-8 file's first
+// row and, for a reader that drops it (dropLastCr), without a CR left at a
+// row's end (a line ended CR CR LF).
+inline std::vector<std::string_view> TextFileRows(std::string_view bytes, bool dropLastCr) {
+    TextRows cut;
+    cut.Cut(bytes);
+    std::vector<std::string_view> rows;
+    size_t at = 0;
+    for (size_t i = 0; i < cut.Rows().size(); ++i) {
+        const TextRow& r = cut.Rows()[i];
+        std::string_view row = bytes.substr(std::min(at, bytes.size()), r.bytes.size());
+        at += r.bytes.size() + r.end.size();
+        if (i == 0 && cut.Utf8() && row.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+            row.remove_prefix(kUtf8ByteOrderMark.size());
+        if (dropLastCr && !row.empty() && row.back() == '\r') row.remove_suffix(1);
+        rows.push_back(row);
     }
     return rows;
 }

@@ -215,6 +215,9 @@ void CDataFileRecordCorPropertyEditDlg::OnOK()
         Refuse(kTitleEdit, kEmptyTitle);
         return;
     }
+    // A title names the property in every record line: the options' rule holds.
+    if (RefuseFieldBreak(*this, kTitleEdit, m_strTitle))
+        return;
     m_template.ClearOptions();
     for (int i = 0; i < m_optionList.GetCount(); ++i) {
         const std::wstring option = Trimmed(m_optionList.GetText(i));

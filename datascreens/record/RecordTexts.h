@@ -37,5 +37,7 @@ inline constexpr UINT kStoreFailed = 7602;      // the data file was not written
 inline constexpr UINT kUpdateNotFound = 7603;   // the element chosen for update is gone
 inline constexpr UINT kEditReserved = 7604;     // "Edit..." is no property text
 inline constexpr UINT kFileNotWritten = 7605;   // followed by the file's path
+inline constexpr UINT kHeldKeptBeside = 7606;   // vertices the data file lacks: count, why, the copy
+inline constexpr UINT kHeldLost = 7607;         // the same when no copy could be written: count, why
 inline constexpr UINT kEmptyTitle = 8200;       // a template needs a title
 }  // namespace record_text

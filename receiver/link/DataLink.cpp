@@ -252,6 +252,9 @@ void CDataLink::Close(bool switchLinesOff) {
 }
 
 void CDataLink::Reset(int kind) {
+    // A close and an open between a job's commands would undo what it sets;
+    // the watchdog's next step comes after the job.
+    if (jobRunning_) return;
     const int mode = Mode();
     if (mode == kModeModule) Queue(modulePort_, kModuleClose);
     if (mode == kModeCaster) socket_.Close();

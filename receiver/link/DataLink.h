@@ -53,7 +53,13 @@ public:
     std::wstring DescribeTarget() const;
     bool Open(LinkFailureNotice notice = LinkFailureNotice::Always);
     void Close(bool switchLinesOff);
+    // The link's restart (the watchdog's): the module closed and opened again,
+    // or the caster connected anew. Nothing while a command job runs.
     void Reset(int kind);
+    // A command job (the external-source dialog's) runs over the link: its
+    // commands go in their order, with no restart of the link between them.
+    void SetJobRunning(bool running) { jobRunning_ = running; }
+    bool JobRunning() const { return jobRunning_; }
 
     CSerialPort& ModulePort() { return modulePort_; }
     CSerialPort& ExternalPort() { return externalPort_; }
@@ -86,6 +92,7 @@ private:
     HWND second_ = 0;
     UINT secondMessage_ = 0;
     uint64_t droppedForward_ = 0;
+    bool jobRunning_ = false;
     // The port whose failure was last shown (empty: none since the last opening).
     std::wstring shownFailure_;
 };

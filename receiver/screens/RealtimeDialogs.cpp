@@ -571,6 +571,7 @@ BOOL CConfigRealtimeConfigStateDlg::OnInitDialog()
         m_previousSecond = host->Link().SecondWindow();
         m_previousMessage = host->Link().SecondMessage();
         host->Link().SetSecondNotify(GetSafeHwnd(), UM_LINKDATA);
+        host->Link().SetJobRunning(true);
     }
     if (m_runner->Start())
         m_progress.SetRange32(0, m_runner->ProgressRange());
@@ -634,6 +635,8 @@ void CConfigRealtimeConfigStateDlg::End()
 {
     KillTimer(kTimerId);
     m_transport->Close();
+    if (ICorrectionHost* host = CorrectionHost())
+        host->Link().SetJobRunning(false);
 }
 
 void CConfigRealtimeConfigStateDlg::OnOK()
@@ -651,6 +654,7 @@ void CConfigRealtimeConfigStateDlg::OnCancel()
 void CConfigRealtimeConfigStateDlg::OnDestroy()
 {
     if (ICorrectionHost* host = CorrectionHost()) {
+        host->Link().SetJobRunning(false);
         if (m_previousSecond)
             host->Link().SetSecondNotify(m_previousSecond, m_previousMessage);
         else

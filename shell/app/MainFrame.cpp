@@ -370,6 +370,8 @@ void CMainFrame::OrderlyExit()
     // A data file still being read is dropped, within a block: leaving waits
     // for no read, and nothing of it is taken in or written.
     m_dataFile.CancelLoad();
+    // Vertices the card refused go to the file now, or beside it.
+    SaveHeldVertices();
     CloseGpsPort();
     CloseLink();
     CloseNmeaPort();

@@ -113,6 +113,9 @@ public:
     void ConfirmExit();
     // Closes the ports, the link and the hook, then posts the quit message with the exit code.
     void OrderlyExit();
+    // Vertices the card refused while recording: written to the data file, or
+    // kept beside it, and said.
+    void SaveHeldVertices();
 
     // Windows that register themselves with the frame.
     void SetTopViewWnd(HWND hwnd) { m_hTopView = hwnd; }

@@ -8,7 +8,9 @@
 #include "datascreens/record/RecordCreateDlg.h"
 #include "datascreens/record/RecordCorDlg.h"
 #include "datascreens/record/RecordTexts.h"
+#include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/SafeWrite.h"
 #include "platform/base/Resources.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
@@ -127,6 +129,8 @@ void CMainFrame::EndAutoRecording()
     if (const CFeature* current = m_dataFile.CurrentFeature())
         if (m_hMapView && ::IsWindow(m_hMapView))
             ::SendMessageW(m_hMapView, UM_VIEWREFRESH, static_cast<WPARAM>(current->attributes.id), 2);
+    // The line's end is a moment the card may take what it refused.
+    m_dataFile.WriteHeldVertices();
     m_dataFile.EndCurrentFeature();
     // Epochs of a vertex left half measured belong to nothing now.
     m_dataFile.epochBuffer.Clear();
@@ -214,7 +218,7 @@ void CMainFrame::StartAutoRecording(const SolutionRecord& lastStored)
     m_autoRecording.Start();
     m_autoWriteFailed = false;
     if (const CFeature* current = m_dataFile.CurrentFeature(); current && m_hTopView)
-        ::SendMessageW(m_hTopView, UM_RECORDCOUNT, 0, static_cast<LPARAM>(current->vertices.size()));
+        ::SendMessageW(m_hTopView, UM_RECORDCOUNT, 0, static_cast<LPARAM>(m_dataFile.VerticesInFile(*current)));
 }
 
 void CMainFrame::RunAutomaticRecording() { m_autoRecording.OnFix(m_solution, m_params); }
@@ -252,10 +256,25 @@ int CMainFrame::StoreVertex()
         MessageBoxW(GetSafeHwnd(), LoadStringW(record_text::kStoreFailed) + m_dataFile.LastWriteError(), L"Warning",
                     MB_OK | MB_ICONEXCLAMATION);
     }
-    const int vertices = static_cast<int>(current->vertices.size());
+    // The status line counts what the file holds: a vertex held in memory
+    // shows once the card takes it. The line's limit counts every vertex.
     if (m_hTopView)
-        ::SendMessageW(m_hTopView, UM_RECORDCOUNT, 0, vertices);
-    return vertices;
+        ::SendMessageW(m_hTopView, UM_RECORDCOUNT, 0, m_dataFile.VerticesInFile(*current));
+    return static_cast<int>(current->vertices.size());
+}
+
+void CMainFrame::SaveHeldVertices()
+{
+    const size_t held = m_dataFile.HeldVertexCount();
+    if (held == 0 || m_dataFile.WriteHeldVertices())
+        return;
+    const std::wstring why = MessageOnLines(m_dataFile.LastWriteError());
+    const std::wstring copy = m_dataFile.KeepHeldBeside();
+    const std::wstring text =
+        copy.empty() ? FormatW(LoadStringW(record_text::kHeldLost).c_str(), static_cast<int>(held), why.c_str())
+                     : FormatW(LoadStringW(record_text::kHeldKeptBeside).c_str(), static_cast<int>(held), why.c_str(),
+                               copy.c_str());
+    MessageBoxW(GetSafeHwnd(), text, L"Warning", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::RecordStored(const CFeature& feature)
@@ -269,6 +288,8 @@ void CMainFrame::RecordingStopped()
 {
     SaveParameters();
     RefreshMapRecords();
+    // The line's end is a moment the card may take what it refused.
+    m_dataFile.WriteHeldVertices();
     m_dataFile.EndCurrentFeature();
     if (m_hTopView)
         ::SendMessageW(m_hTopView, UM_RECORDCOUNT, 0, -1);

@@ -572,6 +572,29 @@ TEST_F(CalibPageTest, PairDialogRefusesBadTextsAndEditsAndDeletesAreWritten)
         });
         D().Click(Control::kAdd, page);
     }
+    // A number past what any value holds is too big, with the range, as the calculators say.
+    const struct {
+        std::vector<std::wstring> texts;
+        Quantity quantity;
+        int field;
+    } tooBig[] = {
+        {{L"A1", L"1e999", L"2", L"3", L"M", L"30", L"117", L"4"}, Quantity::kGridCoordinate, PairDlg::kKnownNorth},
+        {{L"A1", L"1", L"-1e999", L"3", L"M", L"30", L"117", L"4"}, Quantity::kGridCoordinate, PairDlg::kKnownEast},
+        {{L"A1", L"1", L"2", L"1e999", L"M", L"30", L"117", L"4"}, Quantity::kHeight, PairDlg::kKnownHeight},
+        {{L"A1", L"1", L"2", L"3", L"M", L"30", L"117", L"1e999"}, Quantity::kHeight, PairDlg::kMeasuredHeight},
+    };
+    for (const auto& r : tooBig) {
+        D().OnNextDialog(PairDlg::kTemplate, [&](CDialog& d) {
+            FillPair(r.texts, 3);
+            D().Boxes().Answer(IDOK);
+            D().Click(IDOK, &d);
+            EXPECT_FALSE(d.HasEnded()) << r.field;
+            EXPECT_EQ(D().Boxes().Boxes().back().text, TooBigWarning(r.quantity)) << r.field;
+            EXPECT_TRUE(D().HasFocus(r.field, &d)) << r.field;
+            D().Click(IDCANCEL, &d);
+        });
+        D().Click(Control::kAdd, page);
+    }
     EXPECT_EQ(List(page).GetItemCount(), 0);
     // A plane-only pair may leave its heights empty.
     AddPair(page, {L"A1", L"3378000", L"528000", L"", L"M1", L"30.3000", L"117.1700", L""}, 1);
@@ -639,6 +662,61 @@ TEST_F(CalibPageTest, ALibraryThatCannotBeWrittenIsSaidOnceAndLeavesTheLogAlone)
     EXPECT_NE(D().Boxes().Boxes().back().text.find(L".cot"), std::wstring::npos);
     EXPECT_EQ(List(page).GetItemCount(), 1);
     EXPECT_EQ(ReadDeviceFile(log), logBefore);
+}
+
+// A pair another program appended to the library meanwhile is never written
+// over: the next Add is refused, said with the file's name, and what this
+// program holds is kept beside the file.
+TEST_F(CalibPageTest, ALibraryAnotherProgramChangedIsNotWrittenOver)
+{
+    Control* page = ShowControlPage();
+    AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+    const std::wstring lib = Frame().m_project.controlLib.m_path;
+    const std::string theirs = "Z9,3379000,529000,21,30.3100,117.1800,31,0.000,0.000,Y,Y,MZ,\r\n";
+    {
+        std::string now = ReadDeviceFile(lib);
+        ASSERT_NE(now.find("A1,"), std::string::npos);
+        WriteDeviceFile(lib, theirs + now);
+    }
+    const std::string changed = ReadDeviceFile(lib);
+    const size_t boxesBefore = D().Boxes().Boxes().size();
+    D().Boxes().Answer(IDOK);
+    AddPair(page, {L"A2", L"3378100", L"528100", L"21", L"M2", L"30.3003", L"117.1704", L"31"}, 3);
+    EXPECT_EQ(ReadDeviceFile(lib), changed) << "the other program's pair stays";
+    ASSERT_EQ(D().Boxes().Boxes().size(), boxesBefore + 1);
+    const std::wstring said = D().Boxes().Boxes().back().text;
+    const std::wstring copy = lib.substr(0, lib.rfind(L'.')) + L"-edited.cot";
+    EXPECT_NE(said.find(L"another program changed it"), std::wstring::npos) << said;
+    EXPECT_NE(said.find(copy), std::wstring::npos) << said;
+    const std::string kept = ReadDeviceFile(copy);
+    EXPECT_NE(kept.find("A1,"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("A2,"), std::string::npos) << kept;
+}
+
+// A solution cancelled at the question leaves the library file as it was, also
+// through the next calculation, which writes the library before it solves.
+TEST_F(CalibPageTest, ACancelledSolutionsResidualsStayOutOfTheLibraryFile)
+{
+    Control* page = ShowControlPage();
+    AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+    AddPair(page, {L"A2", L"3378100", L"528100", L"21", L"M2", L"30.3003", L"117.1704", L"31"}, 3);
+    const std::wstring lib = Frame().m_project.controlLib.m_path;
+    const std::string before = ReadDeviceFile(lib);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        D().Boxes().Answer(IDCANCEL);
+        Solve(page, Control::kCalCorrect);
+        EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(427));
+        const std::wstring shown = List(page).GetItemText(0, 9);
+        EXPECT_TRUE(!shown.empty() && shown != L"0.0000") << "the residuals are shown: " << WideToMb(shown);
+        EXPECT_EQ(ReadDeviceFile(lib), before);
+    }
+    // Installed, the solution's residuals are the library's.
+    D().Boxes().Answer(IDOK);
+    Solve(page, Control::kCalCorrect);
+    const std::string after = ReadDeviceFile(lib);
+    EXPECT_EQ(after.find("0.000,0.000,Y,Y,M1,"), std::string::npos) << after;
+    EXPECT_NE(after.find("A1,"), std::string::npos) << after;
 }
 
 namespace {

@@ -492,6 +492,57 @@ TEST_F(ScreensTest, ModuleThatNeverAnswersIsAskedEveryThreeSecondsThenGivenUp)
     close(slave);
 }
 
+// "Set all parameters" against a module that never answers outlasts the link's
+// silence watchdog: its restart (a close and an open of the module) waits, so
+// the job's commands reach the module in their order with nothing between them.
+TEST_F(ScreensTest, ASetJobOnASilentModuleIsNotInterleavedByTheLinkRestart)
+{
+    StartProgram();
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    SerialPortMap::Set(3, name);
+    std::string heard;
+    auto listen = [&] {
+        char b[256];
+        ssize_t n;
+        while ((n = read(master, b, sizeof b)) > 0)
+            heard.append(b, static_cast<size_t>(n));
+    };
+    UiTestDriver driver;
+    driver.OnNextDialog(CConfigRealtimeConfigExtSourceDlg::kTemplate, [&](CDialog& s) {
+        driver.OnNextDialog(CConfigRealtimeConfigStateDlg::kTemplate, [&](CDialog& status) {
+            // Every step's allowance runs out, well past the watchdog's first restart.
+            for (int second = 0; second < 150 && !HasLine(driver.Find(1112, &status), L"Finished Setting All Parameter!");
+                 ++second) {
+                Seconds(1);
+                listen();
+            }
+            EXPECT_TRUE(HasLine(driver.Find(1112, &status), L"Finished Setting All Parameter!"));
+            EXPECT_GE(Frame().Live().Timer().LinkSilence(), 60) << "the watchdog's restart was due";
+            EXPECT_TRUE(PumpUntil([&] { return listen(), heard.find("VARNO,SAVECONFIG,\r\n") != std::string::npos; }));
+            driver.Click(IDOK, &status);
+        });
+        driver.Click(IDOK, &s);
+    });
+    CConfigRealtimeConfigExtSourceDlg dialog(Frame().m_params.m_RealtimePar, &Frame());
+    dialog.DoModal();
+    listen();
+    // The job's first command, then its second: from there to its last nothing else.
+    const size_t first = heard.find("VARNO,CLOSE,\r\nVARNO,MODENTRIP\r\n");
+    const size_t save = heard.find("VARNO,SAVECONFIG,\r\n");
+    ASSERT_NE(first, std::string::npos) << heard;
+    ASSERT_NE(save, std::string::npos) << heard;
+    ASSERT_LT(first, save) << heard;
+    const std::string job = heard.substr(first, save - first);
+    EXPECT_EQ(job.find("VARNO,OPEN"), std::string::npos) << job;
+    EXPECT_EQ(job.find("VARNO,CLOSE,\r\n", 1), std::string::npos) << job;
+    Frame().Link().Close(false);
+    close(master);
+    close(slave);
+}
+
 TEST_F(ScreensTest, GarbageAndHugeSourceTablesLeaveTheScreensBounded)
 {
     StartProgram();

@@ -83,7 +83,9 @@ inline std::string TemplatesRoundTrip(std::string_view input) {
     std::string saved;
     if (!ReadWholeFile(L"\\u.pm", saved)) return "the save cannot be read";
     std::string missing;
-    if (!HoldsEveryRow(saved, list.KeptLines(), CutRows(), &missing)) return "kept line lost: " + missing;
+    // Rows as the template reader takes them: it drops a CR left at a row's end.
+    auto templateRows = [](std::string_view f) { return TextFileRows(f, true); };
+    if (!HoldsEveryRow(saved, list.KeptLines(), templateRows, &missing)) return "kept line lost: " + missing;
     PropertyTemplateList again;
     if (!again.Load(L"\\u.pm")) return "the save did not load";
     if (TemplateMeaning(again) != TemplateMeaning(list)) return "a template changed";

@@ -419,7 +419,7 @@ TEST_F(SogFile, FullCardKeepsEveryAcknowledgedRecordAndNoHalfOne) {
         CDataFileStore recorder(&settings);
         recorder.SetFilePath(kSog);
         recorder.SetBackupPath(kBak);
-        std::set<int> acknowledged;
+        std::set<int> acknowledged, held;
         int failures = 0;
         for (int i = 0; i < 4000 && failures < 30; ++i) {
             FeatureAttributes a;
@@ -430,7 +430,7 @@ TEST_F(SogFile, FullCardKeepsEveryAcknowledgedRecordAndNoHalfOne) {
             if (recorder.AppendCurrentFeature(true))
                 acknowledged.insert(recorder.CurrentFeature()->attributes.id);
             else
-                ++failures;
+                ++failures, held.insert(recorder.CurrentFeature()->attributes.id);
         }
         if (failures == 0) _exit(kNeverFull);
         auto check = [&acknowledged]() {
@@ -442,14 +442,16 @@ TEST_F(SogFile, FullCardKeepsEveryAcknowledgedRecordAndNoHalfOne) {
             return stored == acknowledged ? kPass : kLostRecord;
         };
         if (int r = check(); r != kPass) _exit(r);
-        // Room again (the backup copy is removed): recording goes on cleanly.
+        // Room again (the backup copy is removed): recording goes on cleanly, and
+        // the records the full card refused go first, in their order.
         unlink((card + "/Backup/Job.bak").c_str());
         FeatureAttributes a;
         a.name = L"after";
         recorder.CreateFeature(a, nullptr);
         recorder.epochBuffer.AddEpoch(Fix(31, 121, 5), false);
-        if (!recorder.AppendCurrentFeature(true)) _exit(kNoRecovery);
+        if (!recorder.AppendCurrentFeature(true) || recorder.HeldVertexCount() != 0) _exit(kNoRecovery);
         acknowledged.insert(recorder.CurrentFeature()->attributes.id);
+        acknowledged.insert(held.begin(), held.end());
         _exit(check());
     }
     int status = 0;

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (saved.size() < rest.size() || saved.compare(saved.size() - rest.size(), rest.size(), rest) != 0)
         std::abort();
     const std::string_view lines = std::string_view(saved).substr(0, saved.size() - rest.size());
-    if (!roundtrip::HoldsEveryRow(lines, set.keptLines, [](std::string_view f) { return roundtrip::Rows(f); }))
+    if (!roundtrip::HoldsEveryRow(lines, set.keptLines,
+                                  [](std::string_view f) { return roundtrip::TextFileRows(f, false); }))
         std::abort();
     BackgroundFileList again;
     if (!ReadBackgroundSetFile(again, L"\\Maps\\again.pcg") || Entries(again) != Entries(set) ||

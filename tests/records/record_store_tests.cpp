@@ -17,7 +17,9 @@
 #include "sim/BinEncoder.h"
 #include "tests/PumpUntil.h"
 #include "tests/records/RecordTestSupport.h"
+#include "platform/base/IoFaults.h"
 #include "platform/base/Text.h"
+#include "datastore/DataFileStore.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/MessageBoxWindow.h"
 
@@ -569,5 +571,114 @@ TEST_F(RecordScreensTest, RecordAndCreateScreensInBothLanguages)
         D().Key(kVkStore);
         D().Pump();
         EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), before + 1);
+    }
+}
+
+namespace {
+// The point indices of a feature as a fresh read of the data file gives them.
+std::vector<int32_t> IndicesInFile(const std::wstring& path, int32_t id)
+{
+    CDataFileStore read;
+    std::vector<int32_t> indices;
+    if (!read.Load(path, nullptr))
+        return indices;
+    if (const CFeature* f = read.FindFeatureById(id))
+        for (const auto& v : f->vertices)
+            indices.push_back(PointIndexOf(v));
+    return indices;
+}
+
+std::vector<int32_t> ZeroTo(int32_t n)
+{
+    std::vector<int32_t> all;
+    for (int32_t i = 0; i < n; ++i)
+        all.push_back(i);
+    return all;
+}
+}  // namespace
+
+// A card that fills during automatic recording, by time and by distance: the
+// failure is said once, the status line counts only what the file holds, and
+// the vertices held meanwhile reach the file as soon as the card takes them
+// again (the next vertex, the line's end); a card still full at the exit
+// leaves them in a file beside the data file, said.
+TEST_F(RecordStoreTest, VerticesRecordedOnAFullCardReachTheFileOnceItTakesThem)
+{
+    const struct {
+        int mode;         // 1 by time, 2 by distance
+        int interval;     // s or m
+        double step;      // metres between fixes
+        bool fullAtExit;  // the card stays full to the end
+    } cases[] = {{1, 1, 0.0, false}, {2, 5, 6.0, false}, {1, 1, 0.0, true}};
+    int second = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode == 1 ? "by time" : "by distance");
+        RecordPar& p = Frame().m_params.m_RecordPar;
+        p.nElementInterval = c.interval;
+        const size_t boxesBefore = D().Boxes().Boxes().size();
+        double north = 0;
+        StoreElement(*this, D(), kFormLine, 0, [&](CDialog& d) {
+            D().SelectCombo(CreateDlg::kNumber, 0, &d);  // "Absoluteness": no limit
+            D().SelectCombo(CreateDlg::kElementMode, c.mode, &d);
+        });
+        ASSERT_TRUE(Frame().AutoRecording());
+        CFeature* line = Frame().m_dataFile.CurrentFeature();
+        ASSERT_NE(line, nullptr);
+        const int32_t id = line->attributes.id;
+        const std::wstring sog = Frame().m_dataFile.FilePath();
+        auto fix = [&] {
+            north += c.step;
+            FeedFix(++second, north);
+        };
+        for (int i = 0; i < 3; ++i)
+            fix();
+        const size_t stored = line->vertices.size();
+        ASSERT_GE(stored, 3u);
+        // The card is full: the data file takes nothing.
+        const std::string name = WideToUtf8(sog.substr(sog.rfind(L'\\') + 1));
+        auto full = std::make_unique<IoFaultInjector>();
+        full->FailAtByte(0);
+        full->OnlyPathsContaining(name);
+        D().Boxes().Answer(IDOK);
+        for (int i = 0; i < 3; ++i)
+            fix();
+        const size_t recorded = line->vertices.size();
+        ASSERT_EQ(recorded, stored + 3);
+        const std::vector<MessageBoxRecord> boxes = D().Boxes().Boxes();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1) << "said once";
+        EXPECT_NE(boxes.back().text.find(L"No space left"), std::wstring::npos) << boxes.back().text;
+        EXPECT_EQ(D().Text(IDC_TOP_COUNT, Frame().TopView()), std::to_wstring(stored)) << "the count claims no more than the file";
+        EXPECT_EQ(IndicesInFile(sog, id), ZeroTo(static_cast<int32_t>(stored)));
+        if (!c.fullAtExit)
+            full.reset();  // space freed
+        // F5 ends the line.
+        D().Boxes().Answer(IDOK);
+        D().Key(kVkStore);
+        D().Pump();
+        ASSERT_FALSE(Frame().AutoRecording());
+        if (!c.fullAtExit) {
+            EXPECT_EQ(IndicesInFile(sog, id), ZeroTo(static_cast<int32_t>(recorded))) << "written at the line's end";
+            EXPECT_EQ(Frame().m_dataFile.HeldVertexCount(), 0u);
+            continue;
+        }
+        EXPECT_EQ(IndicesInFile(sog, id), ZeroTo(static_cast<int32_t>(stored)));
+        // The exit finds the card still refusing the data file: the held
+        // vertices go into a file beside it, and the box names it.
+        const size_t before = D().Boxes().Boxes().size();
+        D().Boxes().Answer(IDOK);
+        Frame().OrderlyExit();
+        EXPECT_TRUE(TakeQuitCode().has_value());
+        full.reset();
+        ASSERT_EQ(D().Boxes().Boxes().size(), before + 1);
+        const std::wstring said = D().Boxes().Boxes().back().text;
+        const std::wstring stem = sog.substr(0, sog.rfind(L'.'));
+        EXPECT_NE(said.find(stem + L"-held.sog"), std::wstring::npos) << said;
+        EXPECT_NE(said.find(L"3 recorded vertices"), std::wstring::npos) << said;
+        // The copy holds the three lines the data file lacks; together they are the whole line.
+        const std::vector<std::string> kept = Lines(stem + L"-held.sog");
+        ASSERT_EQ(kept.size(), 3u);
+        std::ofstream(Host(sog), std::ios::binary | std::ios::app)
+            << kept[0] << "\r\n" << kept[1] << "\r\n" << kept[2] << "\r\n";
+        EXPECT_EQ(IndicesInFile(sog, id), ZeroTo(static_cast<int32_t>(recorded)));
     }
 }

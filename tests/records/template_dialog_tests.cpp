@@ -3,6 +3,7 @@
 // title picker reading a text file, import and export through the program's
 // file dialog, and the project's template file written on the manager's OK.
 #include "datascreens/record/PropertyTemplateDlgs.h"
+#include "platform/base/Resources.h"
 #include "platform/base/Text.h"
 #include "shell/filedlg/FileDlg.h"
 #include "tests/records/RecordTestSupport.h"
@@ -61,6 +62,14 @@ TEST_F(TemplateDialogTest, AddedTemplateTakesTheEditedOptionsAndIsSavedWithThePr
 {
     RunManager([&](CDialog& m) {
         D().OnNextDialog(Editor::kTemplate, [&](CDialog& e) {
+            // A title follows the options' rule: no comma.
+            for (const wchar_t* title : {L"材,质", L","}) {
+                D().SetEditText(Editor::kTitleEdit, title, &e);
+                D().Boxes().Answer(IDOK);
+                D().Click(IDOK, &e);
+                EXPECT_FALSE(e.HasEnded());
+                EXPECT_EQ(D().Boxes().Boxes().back().text, LoadStringW(7600));
+            }
             D().SetEditText(Editor::kTitleEdit, L"材质", &e);
             // " x ", an empty option and "y": OK keeps x and y.
             for (const wchar_t* option : {L" x ", L"", L"y"}) {

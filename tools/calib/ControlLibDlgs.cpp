@@ -9,6 +9,7 @@
 #include "platform/base/Resources.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/StringUtil.h"
+#include "shell/helpers/NumberEntry.h"
 #include "shell/helpers/ValueRange.h"
 #include "platform/base/Text.h"
 #include "platform/core/Clock.h"
@@ -25,6 +26,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <tuple>
 
 namespace {
 constexpr UINT kStrBadName = 7400;
@@ -246,6 +248,15 @@ bool CToolControlLibAddDlg::Accept()
     if (HasFieldBreakingChars(m_measuredName))
         return Refuse(kMeasuredName, kStrBadName);
     double v = 0;
+    // A number past what any value holds ("1e999") is too big, as the
+    // calculators say, with the range; only other text is no number.
+    for (const auto& [id, text, quantity] :
+         {std::tuple{kKnownNorth, &m_knownNorth, Quantity::kGridCoordinate},
+          {kKnownEast, &m_knownEast, Quantity::kGridCoordinate}, {kLatitude, &m_latitude, Quantity::kLatitude},
+          {kLongitude, &m_longitude, Quantity::kLongitude}, {kKnownHeight, &m_knownHeight, Quantity::kHeight},
+          {kMeasuredHeight, &m_measuredHeight, Quantity::kHeight}})
+        if (IsTooBigEntry(*text))
+            return Refuse(id, TooBigWarning(quantity));
     if (!ReadNumberText(m_knownNorth, v))
         return Refuse(kKnownNorth, kStrBadNorth);
     if (!InRange(Quantity::kGridCoordinate, v))
