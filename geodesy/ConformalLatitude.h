@@ -123,9 +123,9 @@ struct ConformalToGeodetic {
     // and cosine (cosine >= 0), in radians.
     double Geodetic(double sinChi, double cosChi) const
     {
+        if (!seriesHolds) return Iterated(sinChi, cosChi);
         // atan of the quotient is atan2 for a positive cosine, and cheaper.
         const double chi = cosChi > 0 ? std::atan(sinChi / cosChi) : std::atan2(sinChi, cosChi);
-        if (!seriesHolds) return Iterated(chi);
         const double s2 = 2 * sinChi * cosChi, c2 = (cosChi - sinChi) * (cosChi + sinChi);
         return chi + s2 * Polynomial5(poly, c2);
     }
@@ -133,24 +133,34 @@ struct ConformalToGeodetic {
     // The same given chi itself beside its sine and cosine: no arctangent.
     double GeodeticOfAngle(double chi, double sinChi, double cosChi) const
     {
-        if (!seriesHolds) return Iterated(chi);
+        if (!seriesHolds) return Iterated(sinChi, cosChi);
         const double s2 = 2 * sinChi * cosChi, c2 = (cosChi - sinChi) * (cosChi + sinChi);
         return chi + s2 * Polynomial5(poly, c2);
     }
 
 private:
-    // phi = 2 atan(tan(pi/4 + chi/2) ((1 + e sin phi) / (1 - e sin phi))^(e/2)) - pi/2,
-    // to the rounding of the last pass.
-    double Iterated(double chi) const
+    // By Newton's method on the tangents: tan chi = tan phi cosh B - sec phi
+    // sinh B with B = e atanh(e sin phi), whose derivative in tan phi is
+    // (1 - e^2) sec chi sec phi / (1 + (1 - e^2) tan^2 phi). Worked on the
+    // tangents the poles lose nothing: by the sine of chi, which rounds to 1
+    // within centimetres of a pole, the last of them would be gone.
+    double Iterated(double sinChi, double cosChi) const
     {
-        const double psi = std::atanh(std::sin(chi));
-        double phi = chi;
-        for (int pass = 0; pass < 60; ++pass) {
-            const double next = std::atan(std::sinh(psi + e * std::atanh(e * std::sin(phi))));
-            if (std::fabs(next - phi) <= 1e-15 || !std::isfinite(next)) return next;
-            phi = next;
+        if (!(cosChi > 0)) return std::atan2(sinChi, cosChi);  // the pole itself, or NaN
+        const double target = sinChi / cosChi, e2m = 1 - e * e;
+        double tau = target / e2m;
+        // Within 1e-100 of a pole that is the answer, and its square would overflow.
+        if (!(std::fabs(tau) < 1e100)) return std::atan(tau);
+        for (int pass = 0; pass < 40; ++pass) {
+            const double secPhi = std::hypot(1.0, tau);
+            const double sinhB = std::sinh(e * std::atanh(e * tau / secPhi));
+            const double tauChi = tau * std::hypot(1.0, sinhB) - sinhB * secPhi;
+            const double step =
+                (target - tauChi) * (1 + e2m * tau * tau) / (e2m * secPhi * std::hypot(1.0, tauChi));
+            tau += step;
+            if (!(std::fabs(step) > 1e-15 * std::fmax(1.0, std::fabs(tau)))) break;
         }
-        return phi;
+        return std::atan(tau);
     }
 };
 

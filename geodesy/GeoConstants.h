@@ -32,7 +32,9 @@ inline constexpr double kMinScale = 0.1, kMaxScale = 10;
 // dialog or a file takes for each).
 inline constexpr double kMaxDatumShift = 1.0e6, kMaxDatumRotation = 0.02, kMaxScaleDifference = 0.02;
 inline constexpr double kMinSemiMajorAxis = 6.0e6, kMaxSemiMajorAxis = 7.0e6;  // m
-inline constexpr double kMinInverseFlattening = 50;
+// No flatter than the ellipsoids the screens and files take (1/150, twice the
+// earth's): what the projections are held to (README).
+inline constexpr double kMinInverseFlattening = 150;
 // A grid coordinate, a grid shift or a fitting origin: ten times the largest
 // grid coordinate a file or a dialog takes.
 inline constexpr double kMaxGrid = 1.0e9;

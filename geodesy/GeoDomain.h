@@ -19,8 +19,7 @@ inline bool IsGeocentric(double x, double y, double z) {
 }
 inline bool IsGrid(double north, double east) { return std::fabs(north) <= kMaxGrid && std::fabs(east) <= kMaxGrid; }
 // An ellipsoid the engine computes on: the size of the earth, and no flatter
-// than 1/50 (six times the earth's), where the series of its projections still
-// hold to a tenth of a micrometre.
+// than 1/150 (twice the earth's), the flattest the screens and files take.
 inline bool IsEllipsoid(double a, double invF) {
     return a >= kMinSemiMajorAxis && a <= kMaxSemiMajorAxis && invF >= kMinInverseFlattening && std::isfinite(invF);
 }

@@ -47,14 +47,16 @@ constexpr int kMaxGeocentricPasses = 20;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kHalfPi = M_PI / 2;
-// Farther across the transverse Mercator than this (eta, in units of the
-// rectifying radius: some 9,500 km from the central meridian) Krüger's series
-// drift from the exact projection: 0.1 µm at 1, a micrometre at 1.15, 0.2 mm
-// at 1.5, 5 mm at 1.75 (against GeographicLib's exact transverse Mercator).
-// The singular points on the equator 90 degrees from the meridian lie at
-// infinity. Along the meridian the grid reaches round the earth: |xi| up to
-// pi, the far side beyond the poles.
-constexpr double kMaxEta = 1.5;
+// Krüger's series drift from the exact projection far across the meridian:
+// 0.1 µm at eta 1 (in units of the rectifying radius), a micrometre at 1.15,
+// 0.2 mm at 1.5, 5 mm at 1.75 (against GeographicLib's exact transverse
+// Mercator). Their reach is decided on the sphere's eta' (kSeriesMaxEtaPrime,
+// 1.5; eta' and eta differ by under 0.01 there); the grid's eta is only held
+// below this, so that the series are never summed on wild arguments. The
+// singular points on the equator 90 degrees from the meridian lie at infinity.
+// Along the meridian the grid reaches round the earth: |xi| up to pi, the far
+// side beyond the poles.
+constexpr double kMaxEta = 1.55;
 
 // Geodetic (radians) to geocentric on the ellipsoid of axis a and eccentricity squared e2.
 inline void Geocentric(double a, double e2, double b, double l, double h, double& x, double& y, double& z) {
@@ -342,7 +344,7 @@ constexpr double kNearMeridianCos = 0.99500416527802582;
     } else {
         el.tm.Forward(sinB, cosB, sinW, cosW, xi, eta);
         // The singular points on the equator and their surroundings lie
-        // beyond the reach of the series: no grid there.
+        // beyond the reach of the series: no grid there (NaN from the series).
         if (!(std::fabs(eta) <= kMaxEta)) return Refuse(north, east);
     }
     if (m_projHeight > 1e-6) {

@@ -1,6 +1,7 @@
 #include "geodesy/KruegerSeries.h"
 
 #include <cmath>
+#include <limits>
 
 #include "geodesy/FusedMultiplyAdd.h"
 #include "geodesy/SinCosNodes.h"
@@ -95,11 +96,18 @@ GEO_PER_POINT void KruegerSeries::Forward(double sinPhi, double cosPhi, double s
     const double ccl = cc * cosLam;
     const double q = std::sqrt(sc * sc + ccl * ccl);  // cosh(eta') = r / q with r = sqrt(sc^2 + cc^2)
     const double r = std::sqrt(sc * sc + cc * cc);
+    const double shEta = cc * sinLam / q;
+    // Near the singular points the series turn to garbage that can land back
+    // within any bound on eta: the reach is decided here, on the sphere.
+    if (!(std::fabs(shEta) <= kSeriesMaxSinhEtaPrime)) {
+        xi = eta = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
     const double xiP = std::atan2(sc, ccl);
-    const double etaP = std::asinh(cc * sinLam / q);
+    const double etaP = std::asinh(shEta);
     // sin, cos of 2 xi' and sinh, cosh of 2 eta', without calling them.
     const double sinXi = sc / q, cosXi = ccl / q;
-    const double shEta = cc * sinLam / q, chEta = r / q;
+    const double chEta = r / q;
     const double s2 = 2 * sinXi * cosXi, c2 = (cosXi - sinXi) * (cosXi + sinXi);
     const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
     xi = xiP;
@@ -199,6 +207,13 @@ template <bool kWithTrig>
     const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
     double xiP = xi, etaP = eta;
     AddSineSeries(k.betaPoly, s2, c2, sh2, ch2, xiP, etaP);
+    // The forward's reach, on the same eta'.
+    if (!(std::fabs(etaP) <= kSeriesMaxEtaPrime)) {
+        phi = lam = std::numeric_limits<double>::quiet_NaN();
+        if constexpr (kWithTrig)
+            trig->sinPhi = trig->cosPhi = trig->sinLam = trig->cosLam = phi;
+        return;
+    }
     // The series moves xi and eta by a few thousandths: their sines and
     // hyperbolic sines follow by the addition theorems, without calling them.
     double sinXiP, cosXiP, shEtaP, chEtaP;

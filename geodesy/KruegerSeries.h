@@ -8,6 +8,14 @@
 
 namespace geo {
 
+// How far across the meridian the series reach, in the spherical eta' of the
+// conformal sphere: out to 1.5 (some 9,500 km) they hold to 0.2 mm. Beyond lie
+// the singular points on the equator, 90 degrees from the meridian, where eta'
+// grows without bound and the series' output means nothing; so the reach is
+// decided on eta' itself, before the series, both ways.
+inline constexpr double kSeriesMaxEtaPrime = 1.5;
+inline constexpr double kSeriesMaxSinhEtaPrime = 2.1292794550948173;  // sinh 1.5
+
 struct KruegerSeries {
     double e = 0;           // eccentricity
     double rectifying = 0;  // rectifying radius over the semi-major axis
@@ -24,7 +32,8 @@ struct KruegerSeries {
     explicit KruegerSeries(double invF);
 
     // Geodetic latitude (by its sine and cosine) and longitude from the central
-    // meridian (by its sine and cosine) to xi and eta.
+    // meridian (by its sine and cosine) to xi and eta; NaN for both beyond the
+    // series' reach.
     void Forward(double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi, double& eta) const;
     // The same within 0.1 of the central meridian (cosLam > 0.995), with the
     // latitude in radians beside its sine and cosine, by series only: no
@@ -32,7 +41,8 @@ struct KruegerSeries {
     void ForwardNear(double phi, double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi,
                      double& eta) const;
     // xi and eta back to the geodetic latitude and the longitude from the
-    // central meridian, in radians.
+    // central meridian, in radians; NaN for all where the point lies beyond the
+    // series' reach (eta' past it).
     void Inverse(double xi, double eta, double& phi, double& lam) const;
     // The same with the sines and cosines of the latitude and the longitude,
     // which come nearly free.

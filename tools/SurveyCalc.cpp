@@ -17,16 +17,21 @@ CalcStatus IntersectLines(GridPoint a1, GridPoint a2, GridPoint b1, GridPoint b2
         return CalcStatus::ZeroLengthSecondLine;
     if (std::fabs(n1 - n2) < kEps && std::fabs(n3 - n4) < kEps)
         return CalcStatus::ParallelLines;
-    const double a = (e3 - e4) * (n1 - n2);
-    const double b = (e1 - e2) * (n3 - n4);
-    const double c = (e3 - e4) * (e1 - e2);
+    // Worked on differences from the first typed point: eastings that carry
+    // the zone number have few digits to spare below the millimetre, and
+    // products of whole coordinates would spend them.
+    const double d1n = n2 - n1, d1e = e2 - e1;
+    const double d2n = n4 - n3, d2e = e4 - e3;
+    const double wn = n3 - n1, we = e3 - e1;
+    const double cross = d1n * d2e - d1e * d2n;
     // Parallel lines of any direction: the cross product of the two directions
     // vanishes against their lengths.
-    const double l1 = std::hypot(n1 - n2, e1 - e2), l2 = std::hypot(n3 - n4, e3 - e4);
-    if (std::fabs(a - b) <= 1e-10 * l1 * l2)
+    const double l1 = std::hypot(d1n, d1e), l2 = std::hypot(d2n, d2e);
+    if (std::fabs(cross) <= 1e-10 * l1 * l2)
         return CalcStatus::ParallelLines;
-    const double e = (a * e1 - c * n1 - b * e3 + c * n3) / (a - b);
-    const double n = std::fabs(e1 - e2) >= kEps ? (e - e1) * (n1 - n2) / (e1 - e2) + n1 : (e - e3) * (n3 - n4) / (e3 - e4) + n3;
+    const double t = (wn * d2e - we * d2n) / cross;
+    const double n = n1 + t * d1n;
+    const double e = e1 + t * d1e;
     if (!std::isfinite(n) || !std::isfinite(e))
         return CalcStatus::ParallelLines;
     crossing = {n, e};

@@ -436,10 +436,11 @@ void CToolCalOffsetPoint::Calculate()
         NoResult(LoadStringW(kStrNoResult));
         return;
     }
-    const std::wstring knownHeight = Text(kHeight);
     SetText(kResultNorth, FormatW(L"%.3f", p.north));
     SetText(kResultEast, FormatW(L"%.3f", p.east));
-    SetText(kResultHeight, knownHeight);
+    // The new point takes the known point's height as a number like its north
+    // and east, not the typed text (" 7 ", "-0" or nothing).
+    SetText(kResultHeight, FormatW(L"%.3f", height + 0.0));
 }
 
 void RegisterToolViews()

@@ -201,11 +201,14 @@ void CGraphView::OnMapCommand(WPARAM code)
         tools.SelectTool(kMapToolHandler, kToolMeasure);
         break;
     case 27:
-        engine_->LoadRasterBackground();
+        // Chosen before the first load: the lists are attached (and read) now,
+        // or the zoom would find no image and the load after it would not zoom.
+        if (!AttachBackgroundsNow()) engine_->LoadRasterBackground();
         engine_->Render();
         ZoomToData();
         break;
     case 28:
+        AttachBackgroundsNow();
         PassCoordSysToShapefiles();
         engine_->LoadDxfBackgrounds();
         engine_->LoadShapefileBackgrounds();
@@ -251,15 +254,20 @@ void CGraphView::ShowBackgroundProblems()
     for (const std::wstring& text : engine_->TakeBackgroundProblems()) g_host->ShowMapProblem(text);
 }
 
+bool CGraphView::AttachBackgroundsNow()
+{
+    if (backgroundsLoaded_ != 0) return false;
+    backgroundsLoaded_ = 1;
+    KillTimer(kLoadTimer);
+    LoadAllBackgrounds();
+    return true;
+}
+
 void CGraphView::OnTimer(uintptr_t id)
 {
     if (id == kLoadTimer) {
         ticks_ += 3;
-        if (ticks_ >= 3 && backgroundsLoaded_ == 0) {
-            backgroundsLoaded_ = 1;
-            LoadAllBackgrounds();
-            KillTimer(kLoadTimer);
-        }
+        if (ticks_ >= 3) AttachBackgroundsNow();
     }
     CFormView::OnTimer(id);
 }

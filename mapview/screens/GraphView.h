@@ -22,6 +22,8 @@ public:
 
     int ZoomToData();
     void LoadAllBackgrounds();
+    // Attaches and reads the background lists if the first load has not yet; true when it did here.
+    bool AttachBackgroundsNow();
     CGraph* Engine() const { return engine_; }
     const std::vector<GraphPoint>& MeasurePoints() const { return measure_; }
     // Where the measuring labels shown now stand on the view.

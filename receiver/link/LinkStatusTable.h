@@ -22,6 +22,11 @@ inline constexpr int32_t kLinkDisconnected = 113;
 inline constexpr int32_t kLinkConnected = 114;     // the modem's "CONNECT"
 inline constexpr uint32_t kStrDisconnected = 192;
 
+// A state that says why the link does not run: the caster's refusal of the
+// login or of the mount point, or one of the module's numbered errors. Such a
+// state stays shown until the link says something new; silence does not replace it.
+inline bool SaysWhyLinkFails(int32_t code) { return (code >= 0 && code <= 25) || (code >= 107 && code <= 109); }
+
 class CLinkStatusTable {
 public:
     CLinkStatusTable();

@@ -23,6 +23,8 @@ public:
     virtual CDataLink& Link() = 0;
     // Opens the correction link with the frame as its first receiver.
     virtual bool OpenLink() = 0;
+    // Closes it at the surveyor's word: nothing opens it again by itself.
+    virtual void CloseLink() { Link().Close(true); }
     virtual CSerialPort& GpsPort() = 0;
     virtual bool StartGpsPort() = 0;
     // The receiver's differential source, and the SBAS satellites with the mask.

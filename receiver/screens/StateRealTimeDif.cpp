@@ -147,7 +147,7 @@ void CStateRealTimeDif::OpenOrClose()
     if (host->Link().IsOpen()) {
         m_queue.clear();
         m_current.reset();
-        host->Link().Close(true);
+        host->CloseLink();
     } else {
         Register();
         if (host->OpenLink())

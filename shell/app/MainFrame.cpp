@@ -341,7 +341,7 @@ void CMainFrame::CloseGpsPort()
     PositionServer().bListening = 0;
 }
 
-void CMainFrame::CloseLink() { Link().Close(true); }
+void CMainFrame::CloseLink() { Live().CloseCorrectionLinkByHand(); }
 
 void CMainFrame::CloseNmeaPort()
 {

@@ -17,6 +17,7 @@ public:
     bool SaveParameters() override { return f_.SaveParameters(); }
     CDataLink& Link() override { return f_.Link(); }
     bool OpenLink() override { return f_.Live().OpenCorrectionLinkNow(); }
+    void CloseLink() override { f_.CloseLink(); }
     CSerialPort& GpsPort() override { return f_.m_gpsPort; }
     bool StartGpsPort() override { return f_.Live().StartGpsPort(); }
     void ApplyDiffSource() override { f_.Live().ApplyReceiverDiffSource(); }

@@ -10,6 +10,7 @@
 #include "shell/app/StatusLineText.h"
 #include "shell/app/ViewTable.h"
 #include "receiver/SolutionRecord.h"
+#include "receiver/link/LinkStatusTable.h"
 #include "shell/helpers/LiveText.h"
 
 #include <cmath>
@@ -180,7 +181,9 @@ void CTopView::OnLinkState()
         return;
     switch (main->m_params.m_RealtimePar.nRealtimeType) {
     case 1:
-        m_link.SetWindowText(main->Link().IsOpen() ? main->m_linkShortMessage : LoadStringW(IDS_PORT_CLOSED));
+        // A refusal that closed the link says why it is closed.
+        m_link.SetWindowText(main->Link().IsOpen() || SaysWhyLinkFails(main->m_linkCode) ? main->m_linkShortMessage
+                                                                                           : LoadStringW(IDS_PORT_CLOSED));
         break;
     case 0: m_link.SetWindowText(L"SBAS"); break;
     case 2: m_link.SetWindowText(L"NONE"); break;

@@ -150,6 +150,7 @@ void CLiveEngine::OpenCorrectionLink()
 
 bool CLiveEngine::OpenCorrectionLinkNow()
 {
+    closedByHand_ = false;
     link_.SetNotify(frame_.FrameWindow(), UM_CORRDATA);
     if (!link_.Open())
         return false;
@@ -157,17 +158,20 @@ bool CLiveEngine::OpenCorrectionLinkNow()
     return true;
 }
 
-void CLiveEngine::ReconnectLink(int level)
+bool CLiveEngine::ReconnectLink(int level)
 {
+    if (closedByHand_)
+        return false;
     link_.Reset(level);
     if (link_.IsOpen())
         timer_.LinkOpened();
+    return true;
 }
 
 void CLiveEngine::ApplyDiffSource()
 {
     commander_.ApplyDiffSource(ReceiverSettings(), [this](bool open) {
-        if (open && !link_.IsOpen())
+        if (open && !link_.IsOpen() && !closedByHand_)
             OpenCorrectionLink();
         else if (!open && link_.IsOpen())
             link_.Close(true);

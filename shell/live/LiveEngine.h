@@ -88,7 +88,19 @@ public:
     void UploadGGA(const std::wstring& station);
     ReceiverCommandSettings ReceiverSettings() const;
     // The receiver's differential source from the settings, the link following it.
-    void ApplyReceiverDiffSource() { ApplyDiffSource(); }
+    // Asked for by the surveyor, so a link closed by hand may open again.
+    void ApplyReceiverDiffSource()
+    {
+        closedByHand_ = false;
+        ApplyDiffSource();
+    }
+    // The surveyor's Disconnect: the link stays down, through the receiver's
+    // differential source and the watchdog's reconnects, until it is opened again.
+    void CloseCorrectionLinkByHand()
+    {
+        closedByHand_ = true;
+        link_.Close(true);
+    }
 
     CMainTimer& Timer() { return timer_; }
     CFixRoad& FixRoad() { return fixRoad_; }
@@ -119,7 +131,7 @@ private:
     void WatchReceiverPort() override;
     void RunReceiverSequencers() override;
     void UploadGGA() override { UploadGGA(L""); }
-    void ReconnectLink(int level) override;
+    bool ReconnectLink(int level) override;
     void ForgetReferenceStation() override { rtcm_.newPosition = false; }
     bool NmeaPortIsOpen() override { return state_.nmeaPort.IsOpen(); }
     bool OpenNmeaPort(int com, int baud) override;
@@ -178,5 +190,6 @@ private:
     CCorrectionRoad correctionRoad_;
     std::unique_ptr<CCorrectionWorker> worker_;
     bool receiverLost_ = false;
+    bool closedByHand_ = false;
     int lostRetry_ = 0;
 };

@@ -131,13 +131,17 @@ void CMainTimer::CheckLinkWatchdog()
             break;
     }
     host_.ForgetReferenceStation();
-    host_.ReconnectLink(level);
-    linkStatus_.Show(L"RECONNECT");
+    // A link the surveyor closed stays closed, and says nothing of reconnecting.
+    if (host_.ReconnectLink(level))
+        linkStatus_.Show(L"RECONNECT");
 }
 
 void CMainTimer::ShowNoData()
 {
     host_.ForgetReferenceStation();
+    // A refusal says more than the silence that follows it.
+    if (SaysWhyLinkFails(linkStatus_.Current().code))
+        return;
     linkStatus_.Show(L"NO DATA");
 }
 

@@ -33,7 +33,8 @@ public:
     virtual void RunReceiverSequencers() = 0;
     // One GGA sentence to the caster (nothing when the link is down).
     virtual void UploadGGA() = 0;
-    virtual void ReconnectLink(int level) = 0;
+    // False when the link is not to be reconnected (the surveyor closed it).
+    virtual bool ReconnectLink(int level) = 0;
     // The RTCM decoder's "reference station known" flag.
     virtual void ForgetReferenceStation() = 0;
     virtual bool NmeaPortIsOpen() = 0;

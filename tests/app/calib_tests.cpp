@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -905,6 +906,17 @@ TEST_F(CalibPageTest, SitePointCorrectionInstallsWithoutAskingAndKeepsTheOtherBl
     EXPECT_TRUE(D().HasFocus(Guide::kKnownNorth, page));
     EXPECT_EQ(Frame().m_coordSys.UseNum, 0);
     D().SetEditText(Guide::kKnownNorth, FormatW(L"%.4f", known[0]), page);
+    // The heights follow the same rule, with or without their unit.
+    for (const auto& [id, text, typed] : {std::tuple{Guide::kKnownHeight, L"1e999", FormatW(L"%.4f", known[2])},
+                                          std::tuple{Guide::kMeasuredHeight, L"-1e999m", std::wstring(L"33.5")}}) {
+        D().SetEditText(id, text, page);
+        D().Boxes().Answer(IDOK);
+        D().Click(Guide::kApply, page);
+        EXPECT_EQ(D().Boxes().Boxes().back().text, TooBigWarning(Quantity::kHeight)) << text;
+        EXPECT_TRUE(D().HasFocus(id, page));
+        EXPECT_EQ(Frame().m_coordSys.UseNum, 0);
+        D().SetEditText(id, typed, page);
+    }
     D().OnNextDialog(Report::kTemplate, [&](CDialog& r) {
         EXPECT_TRUE(D().Enabled(Report::kSeven, &r));
         EXPECT_TRUE(D().Enabled(Report::kCorrect, &r));

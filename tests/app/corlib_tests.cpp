@@ -678,18 +678,20 @@ TEST_F(CalcPageTest, PolarPointFromAPickedPoint)
         const double r = c.degrees * pi / 180;
         EXPECT_EQ(D().Text(Polar::kResultNorth, page), FormatW(L"%.3f", 3380100 + c.d * std::cos(r))) << c.angle;
         EXPECT_EQ(D().Text(Polar::kResultEast, page), FormatW(L"%.3f", 500100 + c.d * std::sin(r))) << c.angle;
-        EXPECT_EQ(D().Text(Polar::kResultHeight, page), L"13");
+        EXPECT_EQ(D().Text(Polar::kResultHeight, page), L"13.000");
     }
     // A field is one number (blanks around it aside), an empty one 0, and the angle is
-    // packed degrees-minutes-seconds as typed.
+    // packed degrees-minutes-seconds as typed. The result's height is that number, not the text.
     const struct {
         std::wstring north, east, height, angle, distance;
         double n0, e0, degrees, d;
+        std::wstring resultHeight;
     } read[] = {
-        {L"", L"", L"", L"", L"", 0, 0, 0, 0},
-        {L" 100 ", L"200", L"", L"90", L"1e1", 100, 200, 90, 10},
-        {L"1.5", L"2", L"13", L"45.3000", L"3", 1.5, 2, 45.5, 3},
-        {L"3380100", L"500100", L"", L"315", L"0.5", 3380100, 500100, 315, 0.5},
+        {L"", L"", L"", L"", L"", 0, 0, 0, 0, L"0.000"},
+        {L" 100 ", L"200", L" 7 ", L"90", L"1e1", 100, 200, 90, 10, L"7.000"},
+        {L"1.5", L"2", L"13", L"45.3000", L"3", 1.5, 2, 45.5, 3, L"13.000"},
+        {L"3380100", L"500100", L"-0", L"315", L"0.5", 3380100, 500100, 315, 0.5, L"0.000"},
+        {L"1", L"2", L"-12.3456", L"0", L"0", 1, 2, 0, 0, L"-12.346"},
     };
     const size_t boxes = D().Boxes().Boxes().size();
     for (const auto& r : read) {
@@ -699,7 +701,7 @@ TEST_F(CalcPageTest, PolarPointFromAPickedPoint)
         const double a = r.degrees * pi / 180;
         EXPECT_EQ(D().Text(Polar::kResultNorth, page), FormatW(L"%.3f", r.n0 + r.d * std::cos(a))) << r.angle;
         EXPECT_EQ(D().Text(Polar::kResultEast, page), FormatW(L"%.3f", r.e0 + r.d * std::sin(a))) << r.angle;
-        EXPECT_EQ(D().Text(Polar::kResultHeight, page), r.height);
+        EXPECT_EQ(D().Text(Polar::kResultHeight, page), r.resultHeight) << r.height;
     }
     EXPECT_EQ(D().Boxes().Boxes().size(), boxes);
     Type(page, {{Polar::kHeight, L"13"}, {Polar::kAngle, L"315"}, {Polar::kDistance, L"3"}});
@@ -716,7 +718,7 @@ TEST_F(CalcPageTest, PolarPointFromAPickedPoint)
     const std::string saved = ReadDeviceFile(LibPath());
     EXPECT_EQ(saved.substr(kLibrary.size()),
               WideToMb(L"Q1," + D().Text(Polar::kResultNorth, page) + L"," + D().Text(Polar::kResultEast, page) +
-                       L",13,Cal OffsetPoint 2025-12-12 08:40:00,0,3,\r\n"));
+                       L",13.000,Cal OffsetPoint 2025-12-12 08:40:00,0,3,\r\n"));
 }
 
 // Every field of every calculator page, in both languages: a text that is no number, a number

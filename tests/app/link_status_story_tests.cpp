@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/TestDriver.h"
+#include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/TopView.h"
 #include "shell/live/CorrectionWorker.h"
@@ -26,7 +27,17 @@ namespace {
 constexpr UINT kDisconnect = 363, kLogging = 215, kPwError = 217, kStartConnect = 222, kDataTrans = 477,
                kNoData = 478, kReconnect = 479;
 
-enum class Story { MuteFromTheStart, MuteAfterData, ClosedByTheFarEnd, RefusingTheLogin, ModuleNobodyAnswers };
+enum class Story {
+    MuteFromTheStart,
+    MuteAfterData,
+    ClosedByTheFarEnd,
+    RefusingTheLogin,
+    ModuleNobodyAnswers,
+    DisconnectedByHand
+};
+
+// The second at which the surveyor chooses Disconnect in that story.
+constexpr int kDisconnectSecond = 10;
 
 struct Case {
     const char* name;
@@ -58,14 +69,19 @@ const std::vector<Case>& Cases()
         {"closed by the far end", Story::ClosedByTheFarEnd,
          {{1, kDisconnect}, {3, kLogging}, {kFirstFeed, kDataTrans}, {kLastFeed, IDS_PORT_CLOSED}},
          {3, 4, 5, 6, 7, 8}, 35},
-        // The refusal stays until the watchdog's next word finds the closed link;
-        // the opening the receiver's differential source asks for at 31 s is
-        // refused again, and six seconds on the line says the link is closed.
-        {"refusing the login", Story::RefusingTheLogin,
-         {{1, kDisconnect}, {3, kPwError}, {6, IDS_PORT_CLOSED}, {31, kPwError}, {36, IDS_PORT_CLOSED}}, {3, 31}, 40},
+        // The refusal stays, as it says why the link is closed: the silence after
+        // it does not replace it, and the openings that the receiver's
+        // differential source (31 s) and the watchdog's reconnect (60 s) ask for
+        // are refused again.
+        {"refusing the login", Story::RefusingTheLogin, {{1, kDisconnect}, {3, kPwError}}, {3, 31, 60}, 70},
         // The module's link opens at the third tick and nothing ever answers.
         {"a module port nobody answers", Story::ModuleNobodyAnswers,
          {{1, kDisconnect}, {3, kStartConnect}, {6, kNoData}, {60, kReconnect}, {66, kNoData}}, {}, 70},
+        // Disconnect within the first half minute: the link stays down, through
+        // the receiver's differential source at 31 s and the reconnects of the
+        // watchdog, until the surveyor connects it again.
+        {"disconnected by hand", Story::DisconnectedByHand,
+         {{1, kDisconnect}, {3, kLogging}, {6, kNoData}, {kDisconnectSecond, IDS_PORT_CLOSED}}, {3}, 70},
     };
     return cases;
 }
@@ -155,6 +171,11 @@ void LinkStatusStoryTest::Run(const Case& c)
             caster.reset();  // str2str ends: the caster's side of the link closes
             ASSERT_TRUE(WaitFor([&] { return !Frame().Link().IsOpen(); })) << c.name;
         }
+        if (c.story == Story::DisconnectedByHand && second == kDisconnectSecond)
+            Frame().SendMessage(WM_COMMAND, ID_DISCONNECT_EXTERNAL, 0);
+        if (c.story == Story::DisconnectedByHand && second > kDisconnectSecond) {
+            ASSERT_FALSE(Frame().Link().IsOpen()) << c.name << " at " << second << " s";
+        }
         const bool answered = std::find(c.answers.begin(), c.answers.end(), second) != c.answers.end();
         if (answered)
             WaitFor([&] { return Shown() == text; });
@@ -167,6 +188,7 @@ TEST_P(LinkStatusStoryTest, MuteAfterData) { Run(Cases()[1]); }
 TEST_P(LinkStatusStoryTest, ClosedByTheFarEnd) { Run(Cases()[2]); }
 TEST_P(LinkStatusStoryTest, RefusingTheLogin) { Run(Cases()[3]); }
 TEST_P(LinkStatusStoryTest, AModulePortNobodyAnswers) { Run(Cases()[4]); }
+TEST_P(LinkStatusStoryTest, DisconnectedByHand) { Run(Cases()[5]); }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LinkStatusStoryTest, ::testing::Values(LANG_ID_ENGLISH, LANG_ID_CHINESE),
                          [](const ::testing::TestParamInfo<LANGID>& info) {

@@ -255,8 +255,8 @@ TEST_F(NavViewTest, OptionDialogRefusesBadRangesAndCancelKeepsTheOptions)
         const wchar_t* text;
         UINT refusal;  // 0: accepted
         double range;
-    } cases[] = {{L"", 508, 0}, {L"m", 509, 0}, {L"0.009m", 509, 0}, {L" 2m", 0, 2.0}, {L"0.01", 0, 0.01},
-                 {L"1.5m", 0, 1.5}};
+    } cases[] = {{L"", 508, 0}, {L"m", 509, 0}, {L"0.009m", 509, 0}, {L"abc", 8252, 0}, {L" x2m", 8252, 0},
+                 {L" 2m", 0, 2.0}, {L"0.01", 0, 0.01}, {L"1.5m", 0, 1.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.range);
         if (c.refusal) D().Boxes().Answer(IDOK);

@@ -21,7 +21,7 @@ protected:
         AppTest::SetUp();
         boxes_->Answer(IDOK);  // no receiver on the port in these tests
     }
-    void StartOnMap()
+    void StartOnMap(bool waitForTheFirstLoad = true)
     {
         Start();
         // 2000 x 1500 pixels of 0.1 m; the top-left corner at north 3000100, east 500000.
@@ -31,8 +31,18 @@ protected:
         ASSERT_TRUE(Frame().m_project.Open(Frame().LastProjectPath()));
         ASSERT_TRUE(Frame().SwitchToView(11));
         PumpUntilIdle();
+        if (!waitForTheFirstLoad)
+            return;
         AdvanceClock(2100);
         PumpUntilIdle();
+    }
+    // The map's centre in grid north and east.
+    GraphPoint Centre()
+    {
+        GraphPoint centre;
+        const RECT c = Frame().m_graphPar.GetClientRect();
+        Frame().m_graphPar.ScreenToWorldPt((c.left + c.right) / 2, (c.top + c.bottom) / 2, centre);
+        return centre;
     }
     static std::wstring Text(CDialog& d, int id) { return d.GetDlgItem(id)->GetWindowText(); }
     // Clicks "Image File" and picks the file (empty: cancels the chooser).
@@ -111,6 +121,28 @@ TEST_F(RasterDialogTest, ChoosingShowsTheImageOkSavesAndReloadsCancelRestores)
         driver.Click(IDCANCEL, &d);
     });
     ChooseCommand(driver, f, ID_MAIN_MAP, kImageFiles);
+}
+
+// An image chosen in the map's first two seconds, before its backgrounds were
+// first read: the map zooms to it at once, and the first load after it leaves it so.
+TEST_F(RasterDialogTest, AnImageChosenBeforeTheFirstLoadIsZoomedTo)
+{
+    StartOnMap(false);
+    CMainFrame& f = Frame();
+    driver.OnNextDialog(CGraphImageSetDlg::kTemplate, [&](CDialog& d) {
+        Choose(d, L"\\Maps\\site.gcp");
+        driver.Click(IDOK, &d);
+    });
+    ChooseCommand(driver, f, ID_MAIN_MAP, kImageFiles);
+    for (int wait : {0, 2100}) {
+        SCOPED_TRACE(wait);
+        AdvanceClock(wait);
+        PumpUntilIdle();
+        EXPECT_TRUE(f.m_graph.RasterBackground().Image().IsLoaded());
+        const GraphPoint centre = Centre();
+        EXPECT_NEAR(centre.dCoorx, 3000025, 1.0);
+        EXPECT_NEAR(centre.dCoory, 500100, 1.0);
+    }
 }
 
 TEST_F(RasterDialogTest, ImageSettingsInEnglish)

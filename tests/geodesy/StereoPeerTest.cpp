@@ -34,7 +34,8 @@ const StereoCase kCases[] = {
     {"south polar aspect", 3, 6378137.0, 298.257223563, 45, -90, 0.994, 2000000, 2000000},
     {"double stereographic, Krassovsky", 4, 6378245.0, 298.3, 116.4, 39.9, 0.99975, 50000, 80000},
     // Flatter than any earth ellipsoid: the conformal latitude's series give way to the functions.
-    {"oblique, flattening 1/50", 3, 6378137.0, 50, 20, 45, 1, 0, 0},
+    {"oblique, flattening 1/150", 3, 6378137.0, 150, 20, 45, 1, 0, 0},
+    {"polar aspect, flattening 1/150", 3, 6378137.0, 150, 0, 90, 0.994, 2000000, 2000000},
 };
 
 // Point by point over a grid around the origin, both kinds in every aspect:
@@ -96,8 +97,8 @@ TEST(StereoPeer, BothKindsAgreeWithProjPointByPoint) {
             const double onGround = c.a * std::cos(lat * geo::kDegToRad);
             EXPECT_NEAR((b - lat * geo::kDegToRad) * c.a, 0, 1e-6);
             EXPECT_NEAR((l - lon * geo::kDegToRad) * onGround, 0, 1e-6);
-            // PROJ's inverse stops its iteration earlier on the flat ellipsoid (11 µm there).
-            const double projInverse = c.invF < 100 ? 5e-5 : 1e-5;
+            // PROJ's inverse stops its iteration earlier on the flat ellipsoid.
+            const double projInverse = c.invF < 200 ? 5e-5 : 1e-5;
             EXPECT_NEAR((b - back[1] * M_PI / 180) * c.a, 0, projInverse);
             EXPECT_NEAR((l - back[0] * M_PI / 180) * onGround, 0, projInverse);
         }

@@ -3,9 +3,11 @@
 // micrometre.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geodesy/GeoConstants.h"
@@ -350,3 +352,170 @@ TEST(TransverseMercator, SeriesNearTheMeridianAgreeWithTheGeneralFormulas) {
 }
 
 }  // namespace
+
+// The singular points on the equator, 90 degrees from the meridian, and what
+// lies about them: a dense lattice there and a coarse one over the whole earth.
+// Every answer is the exact transverse Mercator's grid (to 0.2 mm where the
+// series reach least far) and goes back to its point; where the series do not
+// reach the answer is none (NaN); within 60 degrees of the meridian there is
+// always one. Grid points over the whole reach the same way back.
+TEST(TransverseMercatorPeer, EveryAnswerAboutTheSingularPointsIsTheProjectionOrNone) {
+    struct Point {
+        double lat, lon;
+    };
+    for (const TmSystem& s : {kSystems[0], kSystems[1]}) {
+        SCOPED_TRACE(s.name);
+        std::vector<Point> points;
+        for (int i = -80; i <= 80; ++i)
+            for (int j = 0; j <= 160; ++j)
+                for (double side : {-1.0, 1.0})
+                    points.push_back({i * 0.05, s.centralMeridian + side * (86 + j * 0.05)});
+        for (int i = -60; i <= 60; ++i)
+            for (int j = -179; j <= 180; ++j)
+                points.push_back({i * 1.0, s.centralMeridian + j});
+        points.push_back({1.0649954874, 30.7984608185});  // the report's point: was N 11,079,222.758
+        const CGeodesy g = EngineFor(s);
+        std::vector<Point> answered;
+        std::vector<std::pair<double, double>> grids;
+        std::string input;
+        char line[128];
+        std::snprintf(line, sizeof line, "%.15g %.15g\n", 0.0, s.centralMeridian);
+        input += line;
+        int refusedWithinReach = 0, notNaN = 0, lostWayBack = 0;
+        for (const Point& p : points) {
+            double north, east, b, l;
+            if (g.BlhToGrid(s.kind, p.lat, p.lon, north, east) == 0) {
+                notNaN += !(std::isnan(north) && std::isnan(east));
+                refusedWithinReach += std::fabs(std::remainder(p.lon - s.centralMeridian, 360.0)) <= 60;
+                continue;
+            }
+            answered.push_back(p);
+            grids.push_back({north, east});
+            std::snprintf(line, sizeof line, "%.15g %.15g\n", p.lat, p.lon);
+            input += line;
+            // Back to the same place on the ground.
+            const bool back = g.GridToBlh(s.kind, north, east, b, l) == 1 &&
+                              std::fabs(b * geo::kRadToDeg - p.lat) * geo::kDegToRad * s.a < 5e-4 &&
+                              std::fabs(std::remainder(l * geo::kRadToDeg - p.lon, 360.0)) * geo::kDegToRad * s.a *
+                                      std::cos(p.lat * geo::kDegToRad) <
+                                  5e-4;
+            if (!back && ++lostWayBack <= 5)
+                ADD_FAILURE() << p.lat << " " << p.lon << " -> " << north << " " << east << " -> "
+                              << b * geo::kRadToDeg << " " << l * geo::kRadToDeg;
+        }
+        EXPECT_EQ(refusedWithinReach, 0);
+        EXPECT_EQ(notNaN, 0);
+        EXPECT_EQ(lostWayBack, 0);
+        const PeerResult peer = RunPeer(PeerCommand(s), input);
+        ASSERT_TRUE(peer.ok) << peer.error;
+        ASSERT_EQ(peer.lines.size(), answered.size() + 1);
+        const double originNorth = NumbersOf(peer.lines[0]).at(1);
+        int wrong = 0;
+        for (size_t i = 0; i < answered.size(); ++i) {
+            const std::vector<double> v = NumbersOf(peer.lines[i + 1]);
+            ASSERT_GE(v.size(), 2u);
+            double dn = grids[i].first - (v[1] - originNorth + s.falseNorth);
+            // The equator's far side lies at both ends of the grid's reach, xi of pi and of -pi.
+            if (answered[i].lat == 0 && std::fabs(grids[i].first) > 1.9e7)
+                dn = std::fabs(grids[i].first - s.falseNorth) - std::fabs(v[1] - originNorth);
+            const double de = grids[i].second - (v[0] + s.falseEast);
+            if (!(std::hypot(dn, de) <= 2e-4) && ++wrong <= 5)
+                ADD_FAILURE() << answered[i].lat << " " << answered[i].lon << ": " << grids[i].first << " "
+                              << grids[i].second << " is " << std::hypot(dn, de) << " m off";
+        }
+        EXPECT_EQ(wrong, 0) << "of " << answered.size();
+
+        // The way back over the grid's whole reach: what it answers goes forward to the same grid.
+        int lostWayForward = 0;
+        for (double north = -2.0e7; north <= 2.0e7; north += 1.0e5)
+            for (double x = -9.9e6; x <= 9.9e6; x += 5e4) {
+                double b, l, n2, e2;
+                if (g.GridToBlh(s.kind, north, x + s.falseEast, b, l) == 0) {
+                    notNaN += !(std::isnan(b) && std::isnan(l));
+                    continue;
+                }
+                const bool forward = g.BlhToGrid(s.kind, b * geo::kRadToDeg, l * geo::kRadToDeg, n2, e2) == 1 &&
+                                     std::hypot(n2 - north, e2 - x - s.falseEast) < 5e-4;
+                if (!forward && ++lostWayForward <= 5)
+                    ADD_FAILURE() << north << " " << x + s.falseEast << " -> " << b * geo::kRadToDeg << " "
+                                  << l * geo::kRadToDeg << " -> " << n2 << " " << e2;
+            }
+        EXPECT_EQ(lostWayForward, 0);
+        EXPECT_EQ(notNaN, 0);
+    }
+}
+
+// The flattest ellipsoid the engine takes (1/150, as the screens and files do;
+// a flatter one has no grid): within 0.1 m of either pole every projection goes
+// back to its grid point to the nanometre, and the transverse Mercator holds to
+// what the engine's notes say against GeographicLib's exact projection: 0.05 mm
+// out to eta 1, 1.5 mm to 1.25, 3 cm at the reach of 1.5.
+TEST(TransverseMercatorPeer, TheFlattestEllipsoidHoldsToWhatTheNotesSay) {
+    const double a = 6378137.0;
+    for (double invF : {150.0, 200.0}) {
+        SCOPED_TRACE(invF);
+        for (int kind : {0, 3, 4}) {
+            for (double pole : {90.0, -90.0}) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " pole " << pole);
+                CGeodesy g;
+                g.SetEllipsoid(a, invF);
+                g.SetProjection(kind, 0, 0, 30, 1, kind == 0 ? 0 : pole - std::copysign(0.01, pole), 0);
+                double pn, pe;
+                ASSERT_EQ(g.BlhToGrid(kind, pole, 30, pn, pe), 1);
+                double worst = 0;
+                for (double r : {1e-6, 1e-4, 1e-3, 0.01, 0.05, 0.1})
+                    for (int k = 0; k < 8; ++k) {
+                        const double n = pn + r * std::cos(k * 0.785), e = pe + r * std::sin(k * 0.785);
+                        double b, l, n2, e2;
+                        ASSERT_EQ(g.GridToBlh(kind, n, e, b, l), 1);
+                        ASSERT_EQ(g.BlhToGrid(kind, b * geo::kRadToDeg, l * geo::kRadToDeg, n2, e2), 1);
+                        worst = std::max(worst, std::hypot(n2 - n, e2 - e));
+                    }
+                EXPECT_LT(worst, 1e-8);
+            }
+        }
+        // Flatter than the screens take: no place.
+        CGeodesy flat;
+        flat.SetEllipsoid(a, 149.9);
+        flat.SetProjection(0, 0, 0, 0, 1, 0, 0);
+        double n, e;
+        EXPECT_EQ(flat.BlhToGrid(0, 30, 1, n, e), 0);
+        EXPECT_TRUE(std::isnan(n) && std::isnan(e));
+    }
+    CGeodesy g;
+    g.SetEllipsoid(a, 150);
+    g.SetProjection(0, 0, 0, 0, 1, 0, 0);
+    std::vector<std::pair<double, double>> points, grids;
+    std::string input;
+    for (double lat = -88; lat <= 88; lat += 2)
+        for (double lon = 0; lon <= 178; lon += 2) {
+            double n, e;
+            if (g.BlhToGrid(0, lat, lon, n, e) == 0) continue;
+            points.push_back({lat, lon});
+            grids.push_back({n, e});
+            char line[64];
+            std::snprintf(line, sizeof line, "%.12g %.12g\n", lat, lon);
+            input += line;
+        }
+    char cmd[160];
+    std::snprintf(cmd, sizeof cmd, "TransverseMercatorProj -l 0 -k 1 -e %.12g 1/150 -p 10", a);
+    const PeerResult peer = RunPeer(cmd, input);
+    ASSERT_TRUE(peer.ok) << peer.error;
+    ASSERT_EQ(peer.lines.size(), points.size());
+    const double radius = 6356894.0;  // the rectifying radius of 1/150 (to a metre), for eta
+    double worst[3] = {0, 0, 0};
+    for (size_t i = 0; i < points.size(); ++i) {
+        const std::vector<double> v = NumbersOf(peer.lines[i]);
+        ASSERT_GE(v.size(), 2u);
+        const double eta = std::fabs(v[0]) / radius;
+        // The equator's far side lies at both ends of the grid's reach.
+        const double dn = points[i].first == 0 && std::fabs(v[1]) > 1.9e7 ? std::fabs(grids[i].first) - std::fabs(v[1])
+                                                                         : grids[i].first - v[1];
+        const double off = std::hypot(dn, grids[i].second - v[0]);
+        double& band = worst[eta <= 1 ? 0 : eta <= 1.25 ? 1 : 2];
+        band = std::max(band, off);
+    }
+    EXPECT_LT(worst[0], 5e-5);
+    EXPECT_LT(worst[1], 1.5e-3);
+    EXPECT_LT(worst[2], 3e-2);
+}

@@ -8,6 +8,7 @@
 #include "AppTestEnv.h"
 #include "PrescribedLiterals.h"
 #include "ScreenInspector.h"
+#include "TextInk.h"
 #include "ScreenLanguage.h"
 
 #include "geodesy/screens/ConfigCorSysDlg.h"
@@ -17,6 +18,8 @@
 #include "platform/ui/ResourceData.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
+#include "receiver/SolutionRecord.h"
+#include "receiver/link/LinkStatusTable.h"
 #include "receiver/pages/StatePlane.h"
 #include "receiver/screens/ConnectDialog.h"
 #include "receiver/screens/RealtimeDialogs.h"
@@ -24,6 +27,7 @@
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
+#include "shell/app/StatusLineText.h"
 #include "shell/app/SubMenuView.h"
 #include "shell/app/TopView.h"
 #include "shell/config/ConfigDialogs.h"
@@ -453,6 +457,46 @@ TEST_P(ScreenLayoutTest, EveryStringOfTheTableSpeaksItsLanguage)
         texts.push_back({static_cast<int>(table.strings[i].id), table.strings[i].text});
     for (const std::string& f : CheckLanguage(texts, GetParam(), kStringTable, PrescribedLiterals()))
         findings_.push_back("string " + f.substr(f.find(' ') + 1));
+    ExpectNoFindings();
+}
+
+// Every text the status line's fix state and link state can show, and its numbers at their widest,
+// each in its label: none is cut.
+TEST_P(ScreenLayoutTest, EveryStatusLineTextFits)
+{
+    CTopView& top = *Frame().TopView();
+    std::vector<std::pair<int, std::wstring>> shown;
+    for (int type = 0; type <= 6; ++type)
+        shown.push_back({IDC_TOP_STATUS, SolutionStatusText(type, [](uint32_t id) { return LoadStringW(id); })});
+    const CLinkStatusTable table;
+    for (const LinkStatusEntry& row : table.Entries())
+        shown.push_back({IDC_TOP_LINK, row.shortMessage});
+    for (UINT id : {IDS_PORT_CLOSED, kStrDisconnected, 363u, 222u, 228u})
+        shown.push_back({IDC_TOP_LINK, LoadStringW(id)});
+    for (const wchar_t* literal : {L"SBAS", L"NONE"})
+        shown.push_back({IDC_TOP_LINK, literal});
+    // The numbers beside them at their widest: residuals, satellites, a day of
+    // static recording and more, a point's epochs.
+    for (float residual : {1234.5f, 150.4f, 88.88f, 8.88f})
+        shown.push_back({IDC_TOP_RESIDUAL, ResidualText(residual)});
+    shown.push_back({IDC_TOP_SATS, SatellitesText(23)});
+    for (unsigned seconds : {59u, 3599u, 86399u, 359999u})
+        shown.push_back({IDC_TOP_ELAPSED, ElapsedText(1, seconds + 1)});
+    shown.push_back({IDC_TOP_COUNT, L"99999"});
+    // The labels draw in fonts of their own (20 and 22 pixels): the text is measured in those.
+    for (const auto& [id, text] : shown) {
+        auto* label = dynamic_cast<CColorLabel*>(top.GetDlgItem(id));
+        ASSERT_NE(label, nullptr);
+        RECT box{};
+        label->GetClientRect(&box);
+        const TextInk ink = MeasureTextInk(label->LabelFont(), text, RectWidth(box), DT_WORDBREAK);
+        if (ink.lines != 1 || (ink.inked && !(ink.ink.left >= 0 && ink.ink.right <= box.right && ink.ink.top >= 0 &&
+                                               ink.ink.bottom <= box.bottom)))
+            findings_.push_back("control " + std::to_string(id) + " \"" + Utf8(text) + "\": " +
+                                std::to_string(ink.lines) + " lines, ink to (" + std::to_string(ink.ink.right) + "," +
+                                std::to_string(ink.ink.bottom) + ") in " + std::to_string(box.right) + "x" +
+                                std::to_string(box.bottom));
+    }
     ExpectNoFindings();
 }
 

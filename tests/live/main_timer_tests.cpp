@@ -43,7 +43,11 @@ public:
     void WatchReceiverPort() override { ++portWatches; }
     void RunReceiverSequencers() override { ++sequencerRuns; }
     void UploadGGA() override { Note("gga"); }
-    void ReconnectLink(int level) override { Note("reconnect " + std::to_string(level)); }
+    bool ReconnectLink(int level) override
+    {
+        Note("reconnect " + std::to_string(level));
+        return true;
+    }
     void ForgetReferenceStation() override { ++forgets; }
     bool NmeaPortIsOpen() override { return nmeaOpen; }
     bool OpenNmeaPort(int com, int baud) override

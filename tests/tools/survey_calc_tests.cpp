@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -38,6 +42,95 @@ TEST(IntersectLines, CrossingPointsBuiltFromTheirAnswer)
     ASSERT_EQ(IntersectLines({0, 0}, {1, 1}, {10, 0}, {9, 1}, got), CalcStatus::Ok);
     EXPECT_NEAR(got.north, 5, 1e-12);
     EXPECT_NEAR(got.east, 5, 1e-12);
+}
+
+// Points typed to the millimetre, held as whole millimetres: the crossing of the
+// typed lines is then a ratio of integers, worked here without rounding.
+__extension__ typedef __int128 Wide;
+struct MmPoint {
+    int64_t north, east;
+};
+
+GridPoint Typed(MmPoint p) { return {static_cast<double>(p.north) / 1000, static_cast<double>(p.east) / 1000}; }
+
+// The crossing's north and east in millimetres, to a long double's precision.
+void ExactCrossing(const MmPoint (&p)[4], long double& north, long double& east)
+{
+    const Wide d1n = p[1].north - p[0].north, d1e = p[1].east - p[0].east;
+    const Wide d2n = p[3].north - p[2].north, d2e = p[3].east - p[2].east;
+    const Wide wn = p[2].north - p[0].north, we = p[2].east - p[0].east;
+    const Wide den = d1n * d2e - d1e * d2n, num = wn * d2e - we * d2n;
+    const auto part = [&](Wide base, Wide d) {
+        const Wide q = num * d / den, r = num * d % den;
+        return static_cast<long double>(base) + static_cast<long double>(q) +
+               static_cast<long double>(r) / static_cast<long double>(den);
+    };
+    north = part(p[0].north, d1n);
+    east = part(p[0].east, d1e);
+}
+
+std::string Shown(double metres)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", metres);
+    return text;
+}
+
+TEST(IntersectLines, EastingsWithTheZoneNumberKeepEveryDigit)
+{
+    // The surveyor's case in a 3-degree zone 38: "Cal." must show the crossing of
+    // the typed points, 3405199.986, not 3405199.949.
+    {
+        const MmPoint p[4] = {{3403657935, 38499239882}, {3405657935, 38499239881},
+                              {3405187879, 38499124654}, {3405212093, 38499355110}};
+        GridPoint got{};
+        ASSERT_EQ(IntersectLines(Typed(p[0]), Typed(p[1]), Typed(p[2]), Typed(p[3]), got), CalcStatus::Ok);
+        long double n = 0, e = 0;
+        ExactCrossing(p, n, e);
+        EXPECT_EQ(Shown(got.north), "3405199.986");
+        EXPECT_NEAR(got.north, static_cast<double>(n / 1000), 1e-6);
+        EXPECT_NEAR(got.east, static_cast<double>(e / 1000), 1e-6);
+    }
+    // A 2 km first line whose cross coordinate changes by millimetres or
+    // centimetres, nearly grid north and nearly grid east, crossed by a short
+    // second line at a steep angle; eastings carry a zone number.
+    std::mt19937_64 random(69);
+    const auto in = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(random); };
+    int shownWrong = 0, cases = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const bool gridNorth = i % 2 == 0;
+        const int64_t drift = (i % 4 < 2 ? 1 : 10) * in(1, 3) * (in(0, 1) ? 1 : -1);
+        const int64_t zone = in(13, 45) * 1000000000LL, n0 = in(2000000000, 5000000000);
+        const int64_t e0 = zone + in(300000000, 700000000);
+        MmPoint p[4];
+        p[0] = {n0, e0};
+        p[1] = gridNorth ? MmPoint{n0 + 2000000, e0 + drift} : MmPoint{n0 + drift, e0 + 2000000};
+        // The second line crosses the first somewhere along it, about 230 m long.
+        const int64_t along = in(100000, 1900000), side = in(20000, 200000);
+        const int64_t across = in(-60000, 60000);
+        if (gridNorth) {
+            p[2] = {n0 + along - across / 2, e0 - side};
+            p[3] = {n0 + along + across / 2, e0 + in(20000, 200000)};
+        } else {
+            p[2] = {n0 - side, e0 + along - across / 2};
+            p[3] = {n0 + in(20000, 200000), e0 + along + across / 2};
+        }
+        GridPoint got{};
+        ASSERT_EQ(IntersectLines(Typed(p[0]), Typed(p[1]), Typed(p[2]), Typed(p[3]), got), CalcStatus::Ok) << i;
+        long double n = 0, e = 0;
+        ExactCrossing(p, n, e);
+        // A micrometre is what the typed values' own binary form can move the
+        // crossing by, far below the millimetre shown.
+        ASSERT_NEAR(got.north, static_cast<double>(n / 1000), 1e-6) << i;
+        ASSERT_NEAR(got.east, static_cast<double>(e / 1000), 1e-6) << i;
+        const long double frac = n - std::floor(n);
+        if (std::fabs(frac - 0.5L) > 0.01L) {  // clear of a rounding tie
+            ++cases;
+            if (Shown(got.north) != Shown(static_cast<double>(n / 1000)))
+                ++shownWrong;
+        }
+    }
+    EXPECT_EQ(shownWrong, 0) << "of " << cases;
 }
 
 TEST(IntersectLines, DegenerateLinesGiveAStatusAndLeaveTheResult)

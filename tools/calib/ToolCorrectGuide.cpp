@@ -8,6 +8,7 @@
 #include "platform/base/StringUtil.h"
 #include "platform/ui/ComboBox.h"
 #include "shell/helpers/DmsText.h"
+#include "shell/helpers/NumberEntry.h"
 #include "tools/ToolInput.h"
 #include "tools/calib/CalibHost.h"
 #include "tools/calib/ControlLibDlgs.h"
@@ -170,6 +171,9 @@ bool CToolCorrectGuide::Accept()
     if (!ReadDmsText(Text(kLongitude), 360, v))
         return Refuse(kLongitude, kStrBadLongitude);
     for (int id : {kKnownHeight, kMeasuredHeight}) {
+        // The same rule as north and east: a number past what a double holds is too big.
+        if (IsTooBigEntry(Text(id)))
+            return Refuse(id, TooBigWarning(Quantity::kHeight));
         if (!HeightText(Text(id)))
             return Refuse(id, kStrBadHeight);
         if (!InRangeOrRefuse(id, Quantity::kHeight))

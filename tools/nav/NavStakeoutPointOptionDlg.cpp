@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "platform/base/Format.h"
+#include "platform/base/StringUtil.h"
 #include "platform/ui/DataExchange.h"
 #include "shell/helpers/ValueRange.h"
 
@@ -11,6 +12,16 @@ namespace {
 constexpr UINT kStrRangeEmpty = 508;
 constexpr UINT kStrRangeTooSmall = 509;
 constexpr UINT kStrTip = 164;
+constexpr UINT kStrRangeNotNumber = 8252;
+
+// A text with no number in front is no range, unless it is the unit alone
+// ("m"), which reads as a range of 0.
+bool NoNumber(const std::wstring& text)
+{
+    if (ReadTypedNumber(text).kind != TypedNumber::kNone)
+        return false;
+    return text != L"m" && text != L"M";
+}
 }  // namespace
 
 void CNavStakeoutPointOptionDlg::DoDataExchange(CDataExchange* dx)
@@ -53,6 +64,11 @@ void CNavStakeoutPointOptionDlg::OnOK()
     m_strRange.erase(0, start);
     if (m_strRange.empty()) {
         MessageBoxW(GetSafeHwnd(), LoadStringW(kStrRangeEmpty), LoadStringW(kStrTip), MB_OK | MB_ICONEXCLAMATION);
+        GotoDlgCtrl(GetDlgItem(kRange));
+        return;
+    }
+    if (!untouched && NoNumber(Trimmed(m_strRange))) {
+        MessageBoxW(GetSafeHwnd(), LoadStringW(kStrRangeNotNumber), LoadStringW(kStrTip), MB_OK | MB_ICONEXCLAMATION);
         GotoDlgCtrl(GetDlgItem(kRange));
         return;
     }
