@@ -25,6 +25,8 @@
 namespace {
 
 DriveSession* g_session = nullptr;
+// How long a command waits for a passing window over its target to go.
+constexpr uint64_t kCoveredWaitMs = 60000;
 
 // A control with `id` below `root` (any depth), visible ones first.
 void Collect(HWND root, int id, std::vector<HWND>& found)
@@ -210,6 +212,11 @@ void DriveSession::Tick()
         }
         return;
     }
+    if (covered_) {
+        const std::string again = covered_->line;
+        Run(again);
+        return;
+    }
     std::string line;
     {
         std::lock_guard lock(mutex_);
@@ -261,6 +268,20 @@ void DriveSession::Run(const std::string& line)
     }
     const bool answered = running_[index].answered;
     running_.resize(index);
+    // Covered by a window that came over the target by itself (nothing modal
+    // came in front of it): tried again on the next ticks, up to kCoveredWaitMs.
+    CWnd* activeNow = GetActiveWindowObject();
+    const bool sameFront =
+        (activeNow ? activeNow->GetSafeHwnd() : HWND{}) == (activeAtStart ? activeAtStart->GetSafeHwnd() : HWND{});
+    if (!menu && !answered && sameFront && answer && answer->rfind("error", 0) == 0 &&
+        answer->find(" is covered at ") != std::string::npos) {
+        const uint64_t now = PlatformClock::NowMs();
+        if (!covered_ || covered_->line != line)
+            covered_ = Covered{line, now + kCoveredWaitMs};
+        if (now < covered_->deadlineMs)
+            return;
+    }
+    covered_.reset();
     if (answered) {
         if (answer && answer->rfind("error", 0) == 0)
             std::fprintf(stderr, "Pelagor: after its answer, %s: %s\n", line.c_str(), answer->c_str());

@@ -64,5 +64,13 @@ private:
     uintptr_t timer_ = 0;
     std::vector<Running> running_;
     std::optional<Wait> wait_;
+    // A command whose target a passing window covers (the Read File window of a
+    // background load, which goes by itself): tried again on each tick, as a
+    // person waits for the window to go, until its deadline.
+    struct Covered {
+        std::string line;
+        uint64_t deadlineMs = 0;
+    };
+    std::optional<Covered> covered_;
     std::optional<UINT> pendingMenu_;
 };
