@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datastore/Feature.h"
@@ -206,4 +207,8 @@ private:
     const std::atomic<bool>* stopRead_ = nullptr;
     // Features deleted since the file was read: their lines go at the next rewrite.
     std::vector<std::shared_ptr<const FeatureAttributes>> deleted_;
+    // What the lines in the file of a feature changed since carry (NoteChange),
+    // kept here rather than in every feature: few features ever change.
+    std::unordered_map<const CFeature*, std::shared_ptr<const FeatureAttributes>> onFile_;
+    const FeatureAttributes& OnFile(const CFeature& feature) const;
 };
