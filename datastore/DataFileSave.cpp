@@ -151,11 +151,18 @@ FileResult CDataFileStore::Rewrite()
     LineRewrite out(writer, filePath_);
     SogLineWriter lineWriter(form_);
     std::string line;
-    auto putVertex = [&](Rewritten& r, size_t at) {
+    // `over`: the vertex's row in the file, whose fields left as they were keep their bytes.
+    auto putVertex = [&](Rewritten& r, size_t at, const TextFileLines* over = nullptr) {
         const StoredVertex& v = r.feature->vertices[at];
-        line.clear();
-        lineWriter.Append(line, r.feature->attributes, PointIndexOf(v), v);
-        out.Put(line);
+        if (over) {
+            const std::wstring wide = FormatSogLine(r.feature->attributes, PointIndexOf(v), v);
+            out.Put(form_.EncodeOver(wide, FormatSogLine(row.attributes, PointIndexOf(row.record), row.record),
+                                     SogRowBytes(*over).substr(over->Mark().size())));
+        } else {
+            line.clear();
+            lineWriter.Append(line, r.feature->attributes, PointIndexOf(v), v);
+            out.Put(line);
+        }
         written(r, at) = 1;
     };
     // A vertex the file holds, with those beside it in the feature that it does
@@ -163,10 +170,10 @@ FileResult CDataFileStore::Rewrite()
     auto inFile = [&](const Rewritten& r, size_t at) {
         return lastRow.count(key(&r, PointIndexOf(r.feature->vertices[at]))) > 0;
     };
-    auto putAround = [&](Rewritten& r, size_t at) {
+    auto putAround = [&](Rewritten& r, size_t at, const TextFileLines& over) {
         for (size_t before = 0; before < at; ++before)
             if (!written(r, before) && !inFile(r, before)) putVertex(r, before);
-        putVertex(r, at);
+        putVertex(r, at, &over);
         for (size_t after = at + 1; after < r.feature->vertices.size() && !inFile(r, after); ++after) putVertex(r, after);
     };
 
@@ -189,7 +196,7 @@ FileResult CDataFileStore::Rewrite()
             const auto last = lastRow.find(key(r, index));
             const int at = r->feature ? r->feature->FindEpoch(index) : -1;
             if (at >= 0 && last != lastRow.end() && last->second == here && !written(*r, static_cast<size_t>(at)))
-                putAround(*r, static_cast<size_t>(at));
+                putAround(*r, static_cast<size_t>(at), lines);
         };
         while (result && lines.Next())
             copy();
