@@ -32,7 +32,7 @@ int WriteCoordList(const CDataFileStore& store, const std::wstring& path, const 
             if (terminateEveryAttribute || k + 1 < props.size()) attributes += L',';
         }
         const std::wstring name = CleanFieldText(f->attributes.name.Wide(), forbidden);
-        const std::wstring remark = CleanFieldText(f->attributes.remark, forbidden);
+        const std::wstring remark = CleanFieldText(f->attributes.remark.Wide(), forbidden);
         if (form == kFormPoint) {
             if (!f->vertices.empty()) text += makeLine(name, remark, attributes, f->vertices.front(), 0);
         } else {

@@ -103,6 +103,7 @@ void CDataFileStore::Install(CDataFileStore& read)
     // they belong to the vertex being measured now.
     filePath_ = read.filePath_;
     features_.Clear();
+    onFile_.clear();
     features_ = std::move(read.features_);
     unparsed_ = std::move(read.unparsed_);
     nothingReadable_ = read.nothingReadable_;

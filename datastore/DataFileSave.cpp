@@ -25,7 +25,7 @@ constexpr size_t kFlushBytes = 1 << 20;
 struct Rewritten {
     const FeatureAttributes* onFile;
     CFeature* feature;
-    std::vector<char> written;  // per vertex: its line is out
+    size_t first;  // where its vertices' marks begin among all marks (whether a line is out)
 };
 
 // The id a row begins with, when it begins with one.
@@ -82,20 +82,28 @@ FileResult CDataFileStore::Rewrite()
     if (!FileSizeAsStamped(filePath_, stamp_))
         return ChangedSinceRead(filePath_);
 
-    // The features whose rows are not copied, by the id their rows carry.
+    // The features whose rows are not copied, by the id their rows carry. A
+    // file not there yet has no rows: its lines are all made anew, in order,
+    // with nothing to note.
     std::unordered_multimap<int32_t, size_t> byId;
     std::vector<Rewritten> rewritten;
-    for (CFeature* f : features_) {
-        if (!f->rewrite)
-            continue;
-        const FeatureAttributes* onFile = f->fileAttributes ? f->fileAttributes.get() : &f->attributes;
-        byId.emplace(onFile->id, rewritten.size());
-        rewritten.push_back(Rewritten{onFile, f, std::vector<char>(f->vertices.size(), 0)});
+    size_t marks = 0;
+    if (stamp_.exists) {
+        for (CFeature* f : features_) {
+            if (!f->rewrite)
+                continue;
+            const FeatureAttributes* onFile = &OnFile(*f);
+            byId.emplace(onFile->id, rewritten.size());
+            rewritten.push_back(Rewritten{onFile, f, marks});
+            marks += f->vertices.size();
+        }
+        for (const auto& gone : deleted_) {
+            byId.emplace(gone->id, rewritten.size());
+            rewritten.push_back(Rewritten{gone.get(), nullptr, marks});
+        }
     }
-    for (const auto& gone : deleted_) {
-        byId.emplace(gone->id, rewritten.size());
-        rewritten.push_back(Rewritten{gone.get(), nullptr, {}});
-    }
+    std::vector<char> lineOut(marks, 0);  // per vertex: its line is out
+    auto written = [&](const Rewritten& r, size_t at) -> char& { return lineOut[r.first + at]; };
     // Which of them a row stands for: its id, kind and attributes are what the
     // feature's rows carried when the file was read (as the reader took them).
     SogLineData row;
@@ -141,16 +149,21 @@ FileResult CDataFileStore::Rewrite()
     if (!result)
         return result;
     LineRewrite out(writer, filePath_);
+    SogLineWriter lineWriter(form_);
+    std::string line;
     // `over`: the vertex's row in the file, whose fields left as they were keep their bytes.
     auto putVertex = [&](Rewritten& r, size_t at, const TextFileLines* over = nullptr) {
         const StoredVertex& v = r.feature->vertices[at];
-        const std::wstring line = FormatSogLine(r.feature->attributes, PointIndexOf(v), v);
-        if (over)
-            out.Put(form_.EncodeOver(line, FormatSogLine(row.attributes, PointIndexOf(row.record), row.record),
+        if (over) {
+            const std::wstring wide = FormatSogLine(r.feature->attributes, PointIndexOf(v), v);
+            out.Put(form_.EncodeOver(wide, FormatSogLine(row.attributes, PointIndexOf(row.record), row.record),
                                      SogRowBytes(*over).substr(over->Mark().size())));
-        else
-            out.Put(Encoded(line));
-        r.written[at] = 1;
+        } else {
+            line.clear();
+            lineWriter.Append(line, r.feature->attributes, PointIndexOf(v), v);
+            out.Put(line);
+        }
+        written(r, at) = 1;
     };
     // A vertex the file holds, with those beside it in the feature that it does
     // not (vertices put in between), so that the feature reads back in its order.
@@ -159,9 +172,9 @@ FileResult CDataFileStore::Rewrite()
     };
     auto putAround = [&](Rewritten& r, size_t at, const TextFileLines& over) {
         for (size_t before = 0; before < at; ++before)
-            if (!r.written[before] && !inFile(r, before)) putVertex(r, before);
+            if (!written(r, before) && !inFile(r, before)) putVertex(r, before);
         putVertex(r, at, &over);
-        for (size_t after = at + 1; after < r.written.size() && !inFile(r, after); ++after) putVertex(r, after);
+        for (size_t after = at + 1; after < r.feature->vertices.size() && !inFile(r, after); ++after) putVertex(r, after);
     };
 
     if (stamp_.exists) {
@@ -182,7 +195,7 @@ FileResult CDataFileStore::Rewrite()
             const int32_t index = PointIndexOf(row.record);
             const auto last = lastRow.find(key(r, index));
             const int at = r->feature ? r->feature->FindEpoch(index) : -1;
-            if (at >= 0 && last != lastRow.end() && last->second == here && !r->written[static_cast<size_t>(at)])
+            if (at >= 0 && last != lastRow.end() && last->second == here && !written(*r, static_cast<size_t>(at)))
                 putAround(*r, static_cast<size_t>(at), lines);
         };
         while (result && lines.Next())
@@ -199,11 +212,21 @@ FileResult CDataFileStore::Rewrite()
     }
     // Vertices the file does not hold (a store made here, an append that
     // failed) go at its end, feature after feature.
+    if (!stamp_.exists)
+        for (const CFeature* f : features_) {
+            if (!f->rewrite)
+                continue;
+            for (const StoredVertex& v : f->vertices) {
+                line.clear();
+                lineWriter.Append(line, f->attributes, PointIndexOf(v), v);
+                out.Put(line);
+            }
+        }
     for (Rewritten& r : rewritten) {
         if (!r.feature)
             continue;
-        for (size_t at = 0; at < r.written.size(); ++at) {
-            if (r.written[at])
+        for (size_t at = 0; at < r.feature->vertices.size(); ++at) {
+            if (written(r, at))
                 continue;
             if (out.EndsInsideALine())
                 out.Put(form_.lineEnd);
@@ -219,8 +242,8 @@ FileResult CDataFileStore::Rewrite()
     unparsed_.Moved(filePath_, out.PlacedAt());
     for (CFeature* f : features_) {
         f->rewrite = false;
-        f->fileAttributes.reset();
     }
+    onFile_.clear();
     deleted_.clear();
     return result;
 }
@@ -258,20 +281,21 @@ std::wstring CDataFileStore::SaveCopyBeside()
     SafeFileWriter writer;
     FileResult result = writer.Begin(copy);
     if (result) {
-        std::wstring text;
-        auto flush = [&] {
-            writer.Write(Encoded(text));
-            text.clear();
-        };
+        // Every line ends as the data file ends its lines.
+        SogLineWriter lineWriter(form_);
+        std::string bytes;
+        bytes.reserve(kFlushBytes + 4096);
         if (form_.utf8)
-            writer.Write(kUtf8ByteOrderMark);
+            bytes += kUtf8ByteOrderMark;
         for (const CFeature* f : features_)
             for (const auto& v : f->vertices) {
-                text += FormatSogLine(f->attributes, PointIndexOf(v), v);
-                if (text.size() >= kFlushBytes)
-                    flush();
+                lineWriter.Append(bytes, f->attributes, PointIndexOf(v), v);
+                if (bytes.size() >= kFlushBytes) {
+                    writer.Write(bytes);
+                    bytes.clear();
+                }
             }
-        flush();
+        writer.Write(bytes);
         unparsed_.WriteHeldTo(writer);
         // Never over a file that came meanwhile.
         writer.ReplaceOnlyIfSize(false, 0);

@@ -26,8 +26,8 @@ void CDataFileStore::SetFilePath(const std::wstring& path) {
     if (path != filePath_) {
         for (CFeature* f : features_) {
             f->rewrite = true;
-            f->fileAttributes.reset();
         }
+        onFile_.clear();
         deleted_.clear();
     }
     filePath_ = path;
@@ -46,6 +46,7 @@ void CDataFileStore::RefuseWrites(const std::wstring& path, const std::wstring& 
 void CDataFileStore::RemoveAllFeatures() {
     Settle();
     features_.Clear();
+    onFile_.clear();
     deleted_.clear();
     unparsed_.Clear();
     nothingReadable_ = false;
@@ -73,19 +74,26 @@ CFeature* CDataFileStore::FindFeatureById(int32_t id) const {
 void CDataFileStore::NoteChange(CFeature* feature) {
     Settle();
     if (!feature) return;
-    if (!feature->fileAttributes) feature->fileAttributes = std::make_shared<const FeatureAttributes>(feature->attributes);
+    if (!onFile_.count(feature)) onFile_.emplace(feature, std::make_shared<const FeatureAttributes>(feature->attributes));
     feature->rewrite = true;
+}
+
+const FeatureAttributes& CDataFileStore::OnFile(const CFeature& feature) const {
+    const auto it = onFile_.find(&feature);
+    return it != onFile_.end() ? *it->second : feature.attributes;
 }
 
 bool CDataFileStore::DeleteFeature(CFeature* feature) {
     Settle();
     const bool isCurrent = current_ == feature;
-    const std::shared_ptr<const FeatureAttributes> onFile =
-        feature && feature->fileAttributes ? feature->fileAttributes
-        : feature                          ? std::make_shared<const FeatureAttributes>(feature->attributes)
-                                           : nullptr;
+    std::shared_ptr<const FeatureAttributes> onFile;
+    if (const auto it = feature ? onFile_.find(feature) : onFile_.end(); it != onFile_.end())
+        onFile = it->second;
+    else if (feature)
+        onFile = std::make_shared<const FeatureAttributes>(feature->attributes);
     const int32_t id = feature ? feature->attributes.id : 0;
     if (!features_.Remove(feature)) return false;
+    onFile_.erase(feature);  // its slot may hold another feature later
     deleted_.push_back(onFile);
     // Its lines the card refused are deleted with it.
     std::erase_if(held_, [&](const HeldLine& line) { return line.id == id && line.path == filePath_; });
@@ -157,7 +165,7 @@ void CDataFileStore::FilterFeatures(const ElementFilterPar& filter) {
             rule(filter.bByName && !name.empty(),
                  [&] { return ToUpper(f.attributes.name.Wide()).find(name) != std::wstring::npos; }) &&
             rule(filter.bByRemark && !remark.empty(),
-                 [&] { return ToUpper(f.attributes.remark).find(remark) != std::wstring::npos; });
+                 [&] { return ToUpper(f.attributes.remark.Wide()).find(remark) != std::wstring::npos; });
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datastore/Feature.h"
@@ -232,4 +233,8 @@ private:
     std::vector<HeldLine> held_;
     bool AppendHeld(const HeldLine& line);
     void DropHeldOf(const std::wstring& path);
+    // What the lines in the file of a feature changed since carry (NoteChange),
+    // kept here rather than in every feature: few features ever change.
+    std::unordered_map<const CFeature*, std::shared_ptr<const FeatureAttributes>> onFile_;
+    const FeatureAttributes& OnFile(const CFeature& feature) const;
 };

@@ -166,7 +166,7 @@ std::wstring CFeature::GetKey() const {
         case kFormSurface: word = L"SURFACE"; break;
         default: break;
     }
-    return FormatW(L"%s&%s&%s", word, attributes.name.Wide().c_str(), attributes.remark.c_str());
+    return FormatW(L"%s&%s&%s", word, attributes.name.Wide().c_str(), attributes.remark.Wide().c_str());
 }
 
 std::wstring SectionWordOfForm(int32_t form) {

@@ -1,7 +1,7 @@
 // A text held as UTF-8 in sixteen bytes: up to fifteen bytes inside, longer
-// texts on the heap. A feature's name and section word are nearly always that
+// texts on the heap. A feature's name and remark are nearly always that
 // short, so a file of a million points costs no allocation for them; a wide
-// string holds only three characters inside itself.
+// string holds only three characters inside itself, in twice the bytes.
 #pragma once
 #include <cstdint>
 #include <cstring>

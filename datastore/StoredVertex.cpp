@@ -68,11 +68,11 @@ StoredVertex::StoredVertex(const SolutionRecord& r)
     utcSecond = r.utcSecond;
     satsUsed = r.satsUsed;
     solutionType = r.solutionType;
-    localYear = r.localYear;
-    localMonth = r.localMonth;
-    localDay = r.localDay;
-    localHour = r.localHour;
-    localMinute = r.localMinute;
+    localYear = static_cast<int16_t>(r.localYear);
+    localMonth = static_cast<int8_t>(r.localMonth);
+    localDay = static_cast<int8_t>(r.localDay);
+    localHour = static_cast<int8_t>(r.localHour);
+    localMinute = static_cast<int8_t>(r.localMinute);
     gpsWeek = r.gpsWeek;
     diffAge = r.diffAge;
     wordE = r.wordE;

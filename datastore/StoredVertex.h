@@ -1,8 +1,10 @@
 // A vertex as a data file keeps it: what its record line holds, its UTC time
-// and the local grid position worked out from it, in 152 bytes of plain
+// and the local grid position worked out from it, in 136 bytes of plain
 // values, against the 304 of a whole solution with its channels and receiver
-// blocks. A file of a million points is then half the memory, and vertices
-// copy as bytes.
+// blocks. A file of a million points is then less than half the memory, and
+// vertices copy as bytes. The parts of the local date and time are held in the
+// fewest bytes that hold them (a line whose month, day, hour or minute does not
+// fit a byte is no record: see ParseSogLine).
 // The field names are the solution's, so code reads a vertex as it reads one.
 #pragma once
 #include <cstdint>
@@ -23,13 +25,14 @@ struct StoredVertex {
     double utcSecond = 0.0;
     int32_t satsUsed = 0;
     int32_t solutionType = 0;
-    int32_t localYear = 0, localMonth = 0, localDay = 0, localHour = 0, localMinute = 0;
     int32_t gpsWeek = 0;
     int32_t diffAge = 0;
     int32_t wordE = 0;  // the point index (see PointIndexOf)
     float residualSigma = 0.0f;
     uint32_t statusId = 0;  // the status text, one copy per distinct text (StatusWideOfId)
+    int16_t localYear = 0;
     int16_t utcYear = 0;
+    int8_t localMonth = 0, localDay = 0, localHour = 0, localMinute = 0;
     int8_t utcMonth = 0, utcDay = 0, utcHour = 0, utcMinute = 0;
 
     StoredVertex() = default;
@@ -46,7 +49,7 @@ struct StoredVertex {
     bool operator==(const StoredVertex&) const = default;
 };
 static_assert(std::is_trivially_copyable_v<StoredVertex>);
-static_assert(sizeof(StoredVertex) == 152);
+static_assert(sizeof(StoredVertex) == 136);
 
 inline int32_t PointIndexOf(const StoredVertex& v) { return v.wordE; }
 inline void SetPointIndex(StoredVertex& v, int32_t index) { v.wordE = index; }

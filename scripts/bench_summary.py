@@ -403,11 +403,11 @@ def datastore_rows(logs):
             ours, wall = median_of(runs(row))
             out.append((f"{what}, median of {len(runs(row))}", ours + loads(row), "—",
                         "under 250 ms" if limit else "—", ("yes" if wall <= limit else "**no**") if limit else ""))
-    for row, what, file in (
-            ("load_1M_points", "peak memory opening a data file of 1,000,000 points", "points1M.sog"),
-            ("load_1M_lines", "peak memory opening a data file of 1,000,000 vertices in lines", "lines1M.sog"),
+    for row, what, file, most in (
+            ("load_1M_points", "peak memory opening a data file of 1,000,000 points", "points1M.sog", 2.0),
+            ("load_1M_lines", "peak memory opening a data file of 1,000,000 vertices in lines", "lines1M.sog", 2.5),
             ("save_1M_lines", "peak memory opening and saving a data file of 1,000,000 vertices in lines",
-             "lines1M.sog")):
+             "lines1M.sog", 2.5)):
         peaks = [r[2] for r in runs(row) if r[2] is not None]
         size = sizes.get(file)
         if peaks and size:
@@ -415,7 +415,7 @@ def datastore_rows(logs):
             ours, _ = median_of(runs(row))
             out.append((f"{what}, largest of {len(peaks)}", f"{ours}; {peak / size:.2f} times the file's "
                         f"{size / 1e6:.0f} MB{loads(row)}", "—",
-                        "at most 2.5 times the file", "yes" if peak <= 2.5 * size else "**no**"))
+                        f"at most {most:g} times the file", "yes" if peak <= most * size else "**no**"))
     return out
 
 

@@ -7,6 +7,9 @@
 # - open a data file of 1,000,000 point features in a fresh process beside the
 #   same load warm: the third of three loads in one process, timed inside it;
 # - open a data file of 100,000 vertices in a fresh process (lines and points);
+# - a full save of 100,000 and of 1,000,000 points (every line made anew, into a
+#   file not there yet), timed inside its process, beside `dd conv=fsync` writing
+#   the same bytes and beside the load of the same process;
 # - the peak memory of opening data files of 1,000,000 points and of 1,000,000
 #   vertices in lines, and of saving the lines, against the file's size.
 #   bash bench/datastore/compare_with_ogr2ogr.sh [path/to/datastore_bench [rounds]]   (a release build)
@@ -64,6 +67,40 @@ for k in $(seq "$rounds"); do
 done
 pair_row load_1M_points_fresh "open a data file of 1,000,000 point features in a fresh process" \
   "the same load warm, third in one process (timed inside)" 1.5
+
+# The full save, timed inside the process, beside the disk writing the same bytes
+# (dd syncing them, as the save does) and beside the load that came before it in
+# the same process. Lines in the summary's form; the sides inside one process
+# carry no CPU or memory figures of their own.
+for size in 100k 1M; do
+  case "$size" in 100k) count=100,000 ;; *) count=1,000,000 ;; esac
+  pair_row "save_anew_${size}_points_dd" "save a data file of $count points anew, every line made (timed inside)" \
+    "dd conv=fsync writing the same bytes, bs=1M" 5
+  pair_row "save_anew_${size}_points_load" "save a data file of $count points anew, beside loading it" \
+    "the load of the same file, the same process (timed inside)" 1
+  "$bench" --save-anew "$dir/points$size.sog" "$dir/anew.sog" >/dev/null
+  dd if="$dir/points$size.sog" of="$dir/dd.sog" bs=1M conv=fsync status=none
+  for k in $(seq "$rounds"); do
+    anew() {
+      local load times loaded saved loadedCpu savedCpu
+      load=$(cut -d' ' -f1 /proc/loadavg)
+      times=$("$bench" --save-anew "$dir/points$size.sog" "$dir/anew.sog")
+      read -r loaded saved loadedCpu savedCpu <<<"$times"
+      # CPU times as user time: the process's, user and system together.
+      echo "pair-round: save_anew_${size}_points_dd $k ours: $saved s wall, $savedCpu s user, 0 s system, peak 0 KB, load $load"
+      echo "pair-round: save_anew_${size}_points_load $k ours: $saved s wall, $savedCpu s user, 0 s system, peak 0 KB, load $load"
+      echo "pair-round: save_anew_${size}_points_load $k peer: $loaded s wall, $loadedCpu s user, 0 s system, peak 0 KB, load $load"
+      cmp -s "$dir/anew.sog" "$dir/points$size.sog" || echo "save_anew: the file written anew differs from points$size.sog" >&2
+    }
+    disk() {
+      rm -f "$dir/dd.sog"
+      pair_time "save_anew_${size}_points_dd" "$k" peer /dev/null /dev/null \
+        dd if="$dir/points$size.sog" of="$dir/dd.sog" bs=1M conv=fsync status=none
+    }
+    if [ $((k % 2)) -eq 1 ]; then anew; disk; else disk; anew; fi
+  done
+  rm -f "$dir/anew.sog" "$dir/dd.sog"
+done
 
 # Rows without a peer, each in rounds of fresh processes; scripts/bench_summary.py
 # judges them against their own aims (the time of the 100,000 vertices in lines,

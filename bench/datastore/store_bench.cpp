@@ -10,12 +10,17 @@
 //   datastore_bench --load-warm FILE          open it three times in one process; prints the
 //                                             last opening's time in seconds (the warm load)
 //   datastore_bench --save FILE               open it and write it back
+//   datastore_bench --save-anew FILE OUT      open it and write every line anew into OUT (a file not
+//                                             there yet, so no line is copied); prints the seconds of
+//                                             the load and of the save, each timed inside, wall
+//                                             and then CPU
 //   datastore_bench --export-csv FILE OUT     open it, work out the grid coordinates (Gauss-Kruger,
 //                                             central meridian 117 E, CGCS2000) as the program does,
 //                                             and export a CSV coordinate list
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -195,6 +200,27 @@ int RunProgramMode(int argc, char** argv) {
         return 0;
     }
     if (mode == "--save" && argc == 3) return LoadedStore(argv[2], store) || !store.Save();
+    if (mode == "--save-anew" && argc == 4) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t startCpu = std::clock();
+        if (LoadedStore(argv[2], store)) return 1;
+        const auto loaded = std::chrono::steady_clock::now();
+        const std::clock_t loadedCpu = std::clock();
+        std::filesystem::remove(argv[3]);
+        // Another file holds none of the store's lines: every one is made anew.
+        const std::wstring out = DevicePathOf(argv[3]);
+        store.SetFilePath(out);
+        if (!store.Save()) {
+            std::fprintf(stderr, "datastore_bench: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        const auto saved = std::chrono::steady_clock::now();
+        const std::clock_t savedCpu = std::clock();
+        std::printf("%.4f %.4f %.4f %.4f\n", std::chrono::duration<double>(loaded - start).count(),
+                    std::chrono::duration<double>(saved - loaded).count(),
+                    double(loadedCpu - startCpu) / CLOCKS_PER_SEC, double(savedCpu - loadedCpu) / CLOCKS_PER_SEC);
+        return 0;
+    }
     if (mode == "--export-csv" && argc == 4) {
         if (LoadedStore(argv[2], store)) return 1;
         CGeodesy geodesy;
@@ -215,7 +241,8 @@ int RunProgramMode(int argc, char** argv) {
 int main(int argc, char** argv) {
     const std::string first = argc >= 2 ? argv[1] : "";
     for (const char* mode :
-         {"--make-points", "--make-lines", "--make-points-csv", "--load", "--load-warm", "--save", "--export-csv"})
+         {"--make-points", "--make-lines", "--make-points-csv", "--load", "--load-warm", "--save", "--save-anew",
+          "--export-csv"})
         if (first == mode) return RunProgramMode(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -190,7 +190,7 @@ std::wstring CDataFileRecordLookoverDlg::CellText(int row, int column) const
     case kColLat: return FormatDms(r.latitude, 1, 8);
     case kColLon: return FormatDms(r.longitude, 1, 8);
     case kColElv: return FormatW(L"%.3f", r.height);
-    case kColRemark: return edit ? edit->remark : a.remark;
+    case kColRemark: return edit ? edit->remark : a.remark.Wide();
     case kColAntHeight: return edit ? edit->antenna : FormatW(L"%.3f", a.antennaHeight);
     case kColExt:
         if (edit)
@@ -258,8 +258,8 @@ void CDataFileRecordLookoverDlg::LogModify(const FeatureAttributes& before, cons
 {
     m_logLines.push_back(FormatW(L"Modify Sog Data:\r\nID:%d, \r\nOld Name:%s, Remark:%s, AntHgt:%s\r\nNew Name:%s, "
                             L"Remark:%s, AntHgt:%s\r\nExtProperty:%s,\r\n",
-                            after.id, before.name.Wide().c_str(), before.remark.c_str(), oldAntText.c_str(),
-                            after.name.Wide().c_str(), after.remark.c_str(), newAntText.c_str(),
+                            after.id, before.name.Wide().c_str(), before.remark.Wide().c_str(), oldAntText.c_str(),
+                            after.name.Wide().c_str(), after.remark.Wide().c_str(), newAntText.c_str(),
                             JoinedExt(after.extProperties).c_str()));
 }
 

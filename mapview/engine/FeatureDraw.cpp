@@ -146,7 +146,7 @@ void DrawShapeWith(CFeature& f, DC& dc, bool rebuildLabels, ShapeTools& tools)
 {
     if (!f.display || !f.display->GetGraphPar()) return;
     const GraphPar& view = *f.display->GetGraphPar();
-    std::vector<VertexLabel>& labels = f.labels;
+    LabelList& labels = f.labels;
     if (rebuildLabels) {
         labels.resize(f.vertices.size());
         size_t i = 0;

@@ -79,7 +79,7 @@ void DialogWalkTest::WritePointRecords(const std::wstring& dataFile, int count) 
         r.localSecond = 5.0;
         r.gpsWeek = 2396;
         r.gpsSeconds = 434405.0 + i;
-        const FeatureAttributes point{L"P" + std::to_wstring(i + 1), L"", kFormPoint, L"[POINT]", i + 1, 1.5, {}};
+        const FeatureAttributes point{L"P" + std::to_wstring(i + 1), L"", kFormPoint, i + 1, 1.5, {}};
         records += FormatSogLine(point, 0, r);
     }
     WriteDeviceFile(dataFile, WideToMb(records));

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -16,6 +19,7 @@
 #include "datastore/FileLines.h"
 #include "datastore/SogLine.h"
 #include "platform/base/IoFaults.h"
+#include "platform/base/TextRows.h"
 #include "tests/datastore/StoreTestSupport.h"
 #include "tests/Waiting.h"
 
@@ -85,6 +89,114 @@ TEST(SogLine, LayoutOfAPoint) {
     EXPECT_EQ(PointIndexOf(back.record), 3);
 }
 
+// A whole file's rewrite makes its lines as bytes (SogLineWriter), never as wide
+// text: every line must be byte for byte what the writer of a single record
+// gives, encoded as the file is, for every number the C library's "%.Nf" rounds
+// (exact halves, signs of zero, numbers too large for the quick way, NaN) and
+// every text (GBK and UTF-8, blanked commas and line breaks, a NUL, control
+// characters, a character GBK lacks), and with the file's own line end.
+TEST(SogLine, BytesMadeStraightAreTheRecordWritersLine) {
+    const double halves[] = {0x1p-11, 3 * 0x1p-11, -0x1p-11, 0.125, 0.375, -0.625, 2.5, 3.5, 0.5, 1.5, 0.005,
+                             0.015, 1.0005, 2.675, 1e-12, -1e-12, 0.0, -0.0, 0.00005, -0.00005, 9e5, 4.5e5 + 0x1p-30,
+                             1e15, -1e15, 4503599627370495.5, 1e22, 1e300, -1e300, 5e-324, 1e-310,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::max(), 30.123456789012, -117.5, 12.3456};
+    const std::wstring texts[] = {L"", L"P1", L"点名", L"a,b\r\nc", std::wstring(L"x\0y", 3), L"\x01\x1f\x7f tab\t",
+                                  L"😀", L"线路,1", L"Ä"};
+    std::vector<std::pair<FeatureAttributes, StoredVertex>> cases;
+    auto add = [&](const FeatureAttributes& a, const StoredVertex& v) { cases.emplace_back(a, v); };
+    FeatureAttributes a;
+    a.id = 7;
+    a.name = L"P1";
+    for (double x : halves) {
+        StoredVertex v = Fix(x, x, x);
+        v.pdop = v.hdop = v.vdop = x;
+        v.residualSigma = static_cast<float>(x);
+        v.localSecond = x;
+        v.gpsSeconds = x;
+        a.antennaHeight = x;
+        add(a, v);
+    }
+    for (int32_t n : {0, 5, 9, 10, 99, 100, -1, -9, -10, INT32_MIN, INT32_MAX}) {
+        StoredVertex v = Fix(30, 117, 10);
+        v.localMonth = v.localDay = v.localHour = v.localMinute = v.localYear = n;
+        v.satsUsed = v.solutionType = v.diffAge = v.gpsWeek = n;
+        a.id = n;
+        add(a, v);
+    }
+    for (size_t k = 0; k < std::size(texts); ++k) {
+        FeatureAttributes t;
+        t.id = static_cast<int32_t>(k);
+        t.form = static_cast<int32_t>(k % 4);  // every section word, "UNKNOW" too
+        t.name = texts[k];
+        t.remark = texts[(k + 1) % std::size(texts)];
+        t.extProperties = {texts[(k + 2) % std::size(texts)], texts[(k + 3) % std::size(texts)]};
+        StoredVertex v = Fix(30, 117, 10);
+        v.SetStatus(texts[(k + 4) % std::size(texts)]);
+        add(t, v);
+    }
+    // Numbers as the receiver gives them, and any bit pattern at all.
+    std::mt19937_64 random(70);
+    auto any = [&] {
+        double x;
+        const uint64_t bits = random();
+        std::memcpy(&x, &bits, sizeof x);
+        return x;
+    };
+    auto near = [&](double scale) { return std::uniform_real_distribution<double>(-scale, scale)(random); };
+    for (int k = 0; k < 4000; ++k) {
+        StoredVertex v = Fix(near(90), near(180), near(9000));
+        v.pdop = near(100), v.hdop = k % 2 ? any() : near(10), v.vdop = any();
+        v.localSecond = near(60), v.gpsSeconds = k % 3 ? near(604800) : any();
+        v.residualSigma = static_cast<float>(k % 2 ? near(5) : any());
+        a.antennaHeight = k % 5 ? near(3) : any();
+        a.id = k;
+        add(a, v);
+    }
+
+    for (const TextForm& form : {TextForm{false, "\r\n"}, TextForm{true, "\r\n"}, TextForm{false, "\n"},
+                                 TextForm{true, "\r"}}) {
+        SogLineWriter writer(form);
+        std::string made, expected;
+        for (const auto& [attributes, vertex] : cases) {
+            const size_t at = made.size();
+            writer.Append(made, attributes, 3, vertex);
+            const std::string one = form.Encode(FormatSogLine(attributes, 3, vertex));
+            ASSERT_EQ(made.substr(at), one) << "utf8 " << form.utf8 << ", lat " << vertex.latitude;
+            expected += one;
+        }
+        EXPECT_EQ(made, expected);
+    }
+}
+
+// A copy of the store beside the data file ends every line as the data file
+// does: a file of LF line ends got CR LF inside each block of the copy and LF
+// only at a block's end.
+TEST_F(SogFile, ACopyBesideEndsEveryLineAsTheFileDoes) {
+    FeatureAttributes a;
+    a.form = kFormLine;
+    std::string expected = std::string(kUtf8ByteOrderMark);
+    const TextForm form{true, "\n"};
+    std::string file = expected;
+    for (int line = 0; line < 30; ++line) {
+        a.id = line + 1;
+        a.name = L"线" + std::to_wstring(line);
+        for (int v = 0; v < 100; ++v) {
+            SolutionRecord r = Fix(30 + v * 1e-5, 117 + line * 1e-4, 10);
+            file += form.Encode(FormatSogLine(a, v, r));
+        }
+    }
+    WriteBytes(kSog, file);
+    CDataFileStore read(&settings);
+    ASSERT_TRUE(read.Load(kSog, nullptr));
+    const std::wstring copy = read.SaveCopyBeside();
+    ASSERT_FALSE(copy.empty()) << read.LastWriteError();
+    const std::string written = ReadBytes(copy);
+    EXPECT_EQ(written.find('\r'), std::string::npos);
+    EXPECT_TRUE(written == file) << "the copy holds the file's records as the file holds them";
+}
+
 TEST_F(SogFile, SmoothedPointWritesRawEpochsToBackupFirst) {
     NewFeature(L"P1", kFormPoint);
     ASSERT_TRUE(Store({Fix(30.0, 117.0, 10), Fix(30.0000003, 117.0000003, 11), Fix(30.0000006, 117.0000006, 12)}));
@@ -111,7 +223,7 @@ TEST_F(SogFile, ScriptedSurveyReloadsExactly) {
     const CFeature& p = *reread.GetFeature(0);
     EXPECT_EQ(p.attributes.name, L"控制点");
     EXPECT_EQ(p.attributes.extProperties, (std::vector<std::wstring>{L"木材", L"b"}));
-    EXPECT_EQ(p.attributes.sectionText, L"[POINT]");
+    EXPECT_EQ(p.attributes.form, kFormPoint);
     EXPECT_DOUBLE_EQ(p.attributes.antennaHeight, 1.8);
     EXPECT_EQ(reread.GetFeature(1)->vertices.size(), 3u);
     EXPECT_EQ(reread.GetFeature(2)->vertices.size(), 4u);
@@ -552,6 +664,11 @@ TEST_F(SogFile, LinesWithAShiftedOrDamagedFieldAreKeptButNotRead) {
         }(),
         replaced(L"[POINT]", L"[LINE]x"),
         replaced(L"[POINT]", L"UNKNOW"),
+        // A month, day, hour or minute no clock gives, beyond what a vertex holds of it.
+        replaced(L"2026-12-12 09:05:", L"2026-300-12 09:05:"),
+        replaced(L"2026-12-12 09:05:", L"2026-12--129 09:05:"),
+        replaced(L"2026-12-12 09:05:", L"2026-12-12 128:05:"),
+        replaced(L"2026-12-12 09:05:", L"2026-12-12 09:4294967:"),
     };
     for (const auto& line : bad) {
         WriteBytes(kSog, Mb(good + line));

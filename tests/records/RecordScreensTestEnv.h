@@ -51,12 +51,12 @@ struct StoredElement {
 inline std::vector<StoredElement> SampleElements()
 {
     std::vector<StoredElement> e(3);
-    e[0].attributes = {L"P1", L"界桩", kFormPoint, L"[POINT]", 1, 1.5, {L"红色", L"A"}};
+    e[0].attributes = {L"P1", L"界桩", kFormPoint, 1, 1.5, {L"红色", L"A"}};
     e[0].vertices = {RecordFix(30.5, 114.3, 25.0)};
-    e[1].attributes = {L"路线", L"道路", kFormLine, L"[LINE]", 2, 2.0, {L"沥青"}};
+    e[1].attributes = {L"路线", L"道路", kFormLine, 2, 2.0, {L"沥青"}};
     e[1].vertices = {RecordFix(30.5001, 114.3001, 26.0), RecordFix(30.5002, 114.3003, 26.5, 0.5f),
                      RecordFix(30.5004, 114.3004, 27.0)};
-    e[2].attributes = {L"地块", L"", kFormSurface, L"[SURFACE]", 3, 1.8, {}};
+    e[2].attributes = {L"地块", L"", kFormSurface, 3, 1.8, {}};
     e[2].vertices = {RecordFix(30.501, 114.301, 30.0), RecordFix(30.501, 114.302, 30.0),
                      RecordFix(30.502, 114.302, 30.0), RecordFix(30.502, 114.301, 30.0)};
     return e;

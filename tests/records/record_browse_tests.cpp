@@ -352,7 +352,7 @@ TEST_F(RecordBrowseTest, ModifyKeepsTheRecordsPropertyWhenOnlyTheNameChanges)
     std::vector<StoredElement> e;
     for (size_t i = 0; i < properties.size(); ++i) {
         StoredElement point;
-        point.attributes = {L"P" + std::to_wstring(i + 1), properties[i], kFormPoint, L"[POINT]",
+        point.attributes = {L"P" + std::to_wstring(i + 1), properties[i], kFormPoint,
                             static_cast<int32_t>(i + 1), 1.5, {}};
         point.vertices = {RecordFix(30.5 + 0.001 * static_cast<double>(i), 114.3, 25.0)};
         e.push_back(point);

@@ -25,9 +25,9 @@ class RewriteKillTest : public DeviceRootFixture {};
 std::string SampleSog()
 {
     std::wstring text;
-    FeatureAttributes a{L"P1", L"界桩", kFormPoint, L"[POINT]", 1, 1.5, {L"红色"}};
+    FeatureAttributes a{L"P1", L"界桩", kFormPoint, 1, 1.5, {L"红色"}};
     text += FormatSogLine(a, 0, Fix(30.5, 114.3, 25.0));
-    FeatureAttributes l{L"路线", L"道路", kFormLine, L"[LINE]", 2, 2.0, {}};
+    FeatureAttributes l{L"路线", L"道路", kFormLine, 2, 2.0, {}};
     for (int i = 0; i < 200; ++i)
         text += FormatSogLine(l, i, Fix(30.5 + i * 1e-5, 114.3, 26.0));
     return WideToMb(text);

@@ -31,10 +31,10 @@ protected:
 TEST_F(UpdateFilterTest, UpdateListsElementsAndTheLayoutFollowsTheForm)
 {
     std::vector<StoredElement> e = SampleElements();
-    e.push_back({{L"空线", L"", kFormLine, L"[LINE]", 4, 0.0, {}}, {}});
+    e.push_back({{L"空线", L"", kFormLine, 4, 0.0, {}}, {}});
     LoadElements(e);
     // An element without vertices: the store keeps it (the reader never makes one).
-    FeatureAttributes empty{L"空线", L"", kFormLine, L"[LINE]", 0, 0.0, {}};
+    FeatureAttributes empty{L"空线", L"", kFormLine, 0, 0.0, {}};
     ASSERT_TRUE(Frame().m_dataFile.CreateFeature(empty, nullptr));
     RecordPar settings;
     settings.nElementUpdateForm = 1;

@@ -59,7 +59,8 @@ std::vector<std::string> ReadToday()
                     << G(r.latitude) << "\t" << G(r.longitude) << "\t" << G(r.height) << "\t" << r.satsUsed << "\t"
                     << U(r.StatusWide()) << "\t" << r.solutionType << "\t" << G(r.pdop) << "\t" << G(r.hdop) << "\t"
                     << G(r.vdop) << "\t" << r.diffAge << "\t" << G(r.residualSigma) << "\t" << r.localYear << "-"
-                    << r.localMonth << "-" << r.localDay << " " << r.localHour << ":" << r.localMinute << ":"
+                    << int{r.localMonth} << "-" << int{r.localDay} << " " << int{r.localHour} << ":"
+                    << int{r.localMinute} << ":"
                     << G(r.localSecond) << "\t" << r.gpsWeek << "\t" << G(r.gpsSeconds);
                 lines.push_back(out.str());
             }
