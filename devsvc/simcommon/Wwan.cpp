@@ -9,6 +9,8 @@
 
 #include "platform/base/Text.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -59,6 +61,7 @@ struct Modem {
     bool stop = false;
     std::thread thread;
     std::thread::id threadId;
+    std::atomic<pid_t> threadPid{0};  // the process the thread was started in
     WWANImpl::IndicationsListener* listener = nullptr;
     bool delivering = false;
     std::condition_variable delivered;
@@ -321,6 +324,10 @@ void IndicationThread(Snapshot last)
 
 void StopThread()
 {
+    // A child forked from a process whose thread ran has no such thread.
+    const pid_t started = M().threadPid.load();
+    if (started != 0 && started != getpid())
+        return;
     std::thread t;
     {
         std::lock_guard lock(M().mutex);
@@ -365,6 +372,7 @@ WwanRequestStatus WirelessWANImpl::Initialize()
         return WwanRequestSuccess;
     M().initialized = true;
     M().stop = false;
+    M().threadPid = getpid();
     M().thread = std::thread([start = std::move(start)] {
         {
             std::lock_guard l(M().mutex);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -51,7 +52,13 @@ void WakeSettlers(ThreadState& except)
 std::mutex& CoreMutex()
 {
     // Never destroyed: detached threads may still use the core while the process exits.
-    static auto* m = new std::mutex;
+    // Held across a fork, so that a forked child does not inherit it locked by a
+    // thread it does not have (its exit would wait for that thread for ever).
+    static auto* m = [] {
+        auto* made = new std::mutex;
+        pthread_atfork([] { CoreMutex().lock(); }, [] { CoreMutex().unlock(); }, [] { CoreMutex().unlock(); });
+        return made;
+    }();
     return *m;
 }
 
