@@ -11,6 +11,8 @@
 #include "datastore/FileLines.h"
 #include "datastore/SogLine.h"
 #include "platform/base/DeviceFs.h"
+#include "platform/base/Format.h"
+#include "platform/base/Resources.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/Text.h"
 #include "platform/base/TextRows.h"
@@ -74,11 +76,12 @@ FileResult Failure(const std::wstring& path, DWORD error, const std::wstring& wh
 FileResult CDataFileStore::Rewrite()
 {
     if (filePath_.empty())
-        return Failure(L"", ERROR_PATH_NOT_FOUND, L"no data file is open");
+        return Failure(L"", ERROR_PATH_NOT_FOUND, LoadStringOr(8635, L"no data file is open"));
     if (!readFailure_.empty())
-        return Failure(filePath_, ERROR_READ_FAULT, readFailure_ + L"; nothing is written to it");
+        return Failure(filePath_, ERROR_READ_FAULT,
+                       FormatW(LoadStringOr(8637, L"%s; nothing is written to it").c_str(), readFailure_.c_str()));
     if (!stamp_.known)
-        return Failure(filePath_, ERROR_READ_FAULT, L"it could not be read; it was not rewritten");
+        return Failure(filePath_, ERROR_READ_FAULT, LoadStringOr(8636, L"it could not be read; it was not rewritten"));
     if (!FileSizeAsStamped(filePath_, stamp_))
         return ChangedSinceRead(filePath_);
 

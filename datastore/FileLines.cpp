@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/Format.h"
 #include "platform/base/LargePages.h"
+#include "platform/base/Resources.h"
 #include "platform/base/Text.h"
 #include "platform/base/TextRows.h"
 
@@ -250,13 +252,19 @@ void KeptLines::KeepPlace(std::wstring_view file, const LinePlace& place) {
 
 namespace {
 
-FileResult CopyFailure(std::wstring_view file, const LinePlace& place, const char* what) {
+// What became of a line kept from the file read, said with the string tables' texts.
+constexpr UINT kStrReadGone = 8621, kStrReadCutShort = 8622, kStrReadUnreadable = 8623, kStrReadChanged = 8624;
+constexpr UINT kStrLineKept = 8625;
+
+FileResult CopyFailure(std::wstring_view file, const LinePlace& place, UINT what, const wchar_t* english) {
     FileResult r;
     r.ok = false;
     r.error = ERROR_READ_FAULT;
-    r.message = std::wstring(file) + L": " + Utf8ToWide(std::string(what)) + L" (a line of " +
-                std::to_wstring(place.length) + L" bytes at byte " + std::to_wstring(place.offset) +
-                L" kept from it); the file was not rewritten";
+    r.message = std::wstring(file) + L": " +
+                FormatW(LoadStringOr(kStrLineKept, L"%s (a line of %s bytes at byte %s kept from it); the file was not rewritten")
+                            .c_str(),
+                        LoadStringOr(what, english).c_str(), std::to_wstring(place.length).c_str(),
+                        std::to_wstring(place.offset).c_str());
     SetLastError(r.error);
     return r;
 }
@@ -266,20 +274,20 @@ FileResult CopyFailure(std::wstring_view file, const LinePlace& place, const cha
 FileResult CopyPlacedLine(SafeFileWriter& writer, std::wstring_view file, const LinePlace& place, std::string& block) {
     CFile from;
     if (!from.Open(file, CFile::modeRead | CFile::shareDenyNone))
-        return CopyFailure(file, place, "the file read is gone");
-    if (from.GetLength() < place.offset + place.length) return CopyFailure(file, place, "the file read was cut short");
+        return CopyFailure(file, place, kStrReadGone, L"the file read is gone");
+    if (from.GetLength() < place.offset + place.length) return CopyFailure(file, place, kStrReadCutShort, L"the file read was cut short");
     if (from.Seek(static_cast<int64_t>(place.offset), CFile::begin) != static_cast<int64_t>(place.offset))
-        return CopyFailure(file, place, "the file read cannot be read");
+        return CopyFailure(file, place, kStrReadUnreadable, L"the file read cannot be read");
     LineChecksum checksum;
     for (uint64_t left = place.length; left > 0;) {
         block.resize(static_cast<size_t>(std::min<uint64_t>(left, kCopyBlock)));
         if (from.Read(block.data(), static_cast<UINT>(block.size())) != block.size())
-            return CopyFailure(file, place, "the file read cannot be read");
+            return CopyFailure(file, place, kStrReadUnreadable, L"the file read cannot be read");
         checksum.Add(block);
         writer.Write(block);
         left -= block.size();
     }
-    if (checksum.Value() != place.checksum) return CopyFailure(file, place, "the file read changed since it was read");
+    if (checksum.Value() != place.checksum) return CopyFailure(file, place, kStrReadChanged, L"the file read changed since it was read");
     return {};
 }
 

@@ -200,11 +200,18 @@ bool CProject::Open(const std::wstring& givenPath) {
     std::wstring folder, name;
     if (!SplitProjectPath(path, folder, name)) return false;
     // Everything is read and checked before the open project is let go.
+    const std::wstring file = folder + L"\\" + name + L".plp";
+    // Every project's file is mended alike when the project is there (its Data
+    // folder): falling back to another project would record into that one. A
+    // lone file that reads as no project is refused as it stands.
+    const DWORD dataFolder = GetFileAttributesW(folder + L"\\Data");
+    if (dataFolder != INVALID_FILE_ATTRIBUTES && (dataFolder & FILE_ATTRIBUTE_DIRECTORY) && IsDamagedProjectFile(file))
+        MendProjectFile(path, folder, name);
     const Snapshot previous = Save();
     Reset();
     SetFolders(folder, name);
-    const std::wstring file = folder + L"\\" + name + L".plp";
-    if (!LoadInfo(file)) {
+    // A file that names no data file (one that could not be mended) opens none.
+    if (!LoadInfo(file) || Trimmed(info.strDataFileName).empty()) {
         // Named, so that the user knows which file it is.
         MessageBoxW(0, LoadStringOr(kStrOpenProjectFailed, L"Open Project File Failed!") + L"\r\n" + file,
                     LoadStringOr(kStrError, L"Error"), MB_OK | MB_ICONERROR);

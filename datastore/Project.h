@@ -56,18 +56,18 @@ public:
     // to the project and its data file or fail as a whole, leaving the open
     // project (if any) in place: a folder, the coordinate-system file, the
     // project file or the data file that cannot be made or read, or a project
-    // that another program has open.
+    // that another program has open. A project file found damaged in a project
+    // folder (one with its Data folder) is mended first (MendProjectFile),
+    // whichever project it is.
     bool Create(ProjectInfo info);
     bool Open(const std::wstring& path);
     bool OpenDefault(const std::wstring& path);
     // Whether the project file reads whole: every line ended, its full path and
     // its data file named.
     static bool IsWholeProjectFile(const std::wstring& path);
-    // For a project file that is there but not whole: the damaged file is kept
-    // beside it ("<file>.damaged"), a new one written from what could be read
-    // (naming the project's data file), said in a Warning box, and the project
-    // opened. False, with the file as it was, when it could not be set aside.
-    bool OpenRepaired(const std::wstring& path);
+    // Whether the file is there but not whole: a damaged project file, which
+    // Open mends before it opens the project.
+    static bool IsDamagedProjectFile(const std::wstring& file);
     bool SaveInfo(const std::wstring& path);
     bool LoadInfo(const std::wstring& path);
     // Appends a dated line to the operation log; a failure is said in a "Warning" box.
@@ -101,6 +101,11 @@ private:
     // when another program has it open.
     bool LockProject(const std::wstring& folder, ProjectLock& taken);
     void RemoveLeftTemporaries() const;
+    // The damaged project file is kept beside it ("<file>.damaged"), a new one
+    // written from what could be read (naming the project's data file) and the
+    // mend said in a Warning box that names both. False, with the file as it
+    // was, when it could not be set aside or the new one not written.
+    static bool MendProjectFile(const std::wstring& path, const std::wstring& folder, const std::wstring& name);
     // The system a project takes when its own file cannot be read whole: the open
     // project's, or at start-up the program-wide current one (the defaults without it).
     CoordSysParams SystemInForce(const Snapshot& previous) const;

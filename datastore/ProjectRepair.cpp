@@ -11,6 +11,8 @@
 #include "platform/core/Clock.h"
 #include "shell/settings/ParamFile.h"
 
+#include <vector>
+
 namespace {
 constexpr UINT kStrProjectFileMended = 8457;
 
@@ -36,10 +38,31 @@ bool CProject::IsWholeProjectFile(const std::wstring& path) {
     return !Trimmed(probe.info.strDataFileName).empty();
 }
 
-bool CProject::OpenRepaired(const std::wstring& givenPath) {
-    const std::wstring path = Trimmed(givenPath);
-    std::wstring folder, name;
-    if (!SplitProjectPath(path, folder, name)) return false;
+bool CProject::IsDamagedProjectFile(const std::wstring& file) {
+    const DWORD attributes = GetFileAttributesW(file);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsWholeProjectFile(file);
+}
+
+namespace {
+// The data file a damaged project file stands for: the one it names when that
+// is there; for a name cut short, the one file of the Data folder that it
+// begins; otherwise the project's first, "<name>.sog".
+std::wstring DataFileOfDamaged(const std::wstring& folder, const std::wstring& name, const std::wstring& named) {
+    const std::wstring dataFolder = folder + L"\\Data";
+    if (named.size() > 4 && Exists(dataFolder + L"\\" + named)) return named;
+    if (!named.empty()) {
+        std::vector<std::wstring> begun;
+        for (const FileEntry& entry : FindFiles(dataFolder, L"*.sog"))
+            if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && entry.name.size() > named.size() &&
+                CompareNoCaseN(entry.name, named, named.size()) == 0)
+                begun.push_back(entry.name);
+        if (begun.size() == 1) return begun.front();
+    }
+    return name + L".sog";
+}
+}  // namespace
+
+bool CProject::MendProjectFile(const std::wstring& path, const std::wstring& folder, const std::wstring& name) {
     const std::wstring file = folder + L"\\" + name + L".plp";
 
     // What can still be read is kept; the data file is the one the project has.
@@ -57,9 +80,13 @@ bool CProject::OpenRepaired(const std::wstring& givenPath) {
         mended.nMinute = now.wMinute;
         mended.dSecond = now.wSecond;
     }
-    const std::wstring named = Trimmed(probe.info.strDataFileName);
-    const bool namedExists = named.size() > 4 && Exists(folder + L"\\Data\\" + named);
-    mended.strDataFileName = namedExists ? named : name + L".sog";
+    // A name the file holds only on a last row cut short is read too.
+    std::wstring named = Trimmed(probe.info.strDataFileName);
+    if (named.empty()) {
+        CParamFile raw;
+        if (raw.Load(file)) named = Trimmed(raw.LookupUnended(L"ProjectInfo.strDataFileName").value_or(L""));
+    }
+    mended.strDataFileName = DataFileOfDamaged(folder, name, named);
 
     const std::wstring kept = FreeDamagedName(file);
     if (!MoveFileW(file, kept)) return false;
@@ -77,5 +104,5 @@ bool CProject::OpenRepaired(const std::wstring& givenPath) {
                             .c_str(),
                         file.c_str(), kept.c_str()),
                 L"Warning", MB_OK | MB_ICONWARNING);
-    return Open(path);
+    return true;
 }

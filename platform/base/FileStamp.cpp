@@ -1,6 +1,7 @@
 #include "platform/base/FileStamp.h"
 
 #include "platform/base/DeviceFs.h"
+#include "platform/base/Resources.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -167,7 +168,8 @@ FileResult ChangedSinceRead(std::wstring_view devicePath)
     FileResult r;
     r.ok = false;
     r.error = ERROR_FILE_INVALID;
-    r.message = std::wstring(devicePath) + L": another program changed it since it was read; it was not overwritten";
+    r.message = std::wstring(devicePath) + L": "
+                + LoadStringOr(8620, L"another program changed it since it was read; it was not overwritten");
     SetLastError(r.error);
     return r;
 }

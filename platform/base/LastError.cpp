@@ -1,6 +1,11 @@
 #include "platform/base/WinTypes.h"
 
+#include "platform/base/Format.h"
+#include "platform/base/Resources.h"
+#include "platform/base/Text.h"
+
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -39,19 +44,34 @@ DWORD Win32ErrorFromErrno(int err)
     }
 }
 
+// The texts below come from the string tables; the English ones are the
+// system's own, as the engines carry them when no set has the text.
 std::wstring ErrorText(DWORD error)
 {
     switch (error) {
-    case ERROR_SUCCESS: return L"no error";
-    case ERROR_FILE_NOT_FOUND: return L"No such file";
-    case ERROR_PATH_NOT_FOUND: return L"No such folder";
-    case ERROR_ACCESS_DENIED: return L"Permission denied";
-    case ERROR_DISK_FULL: return L"No space left on device";
-    case ERROR_WRITE_FAULT: return L"Input/output error";
-    case ERROR_READ_FAULT: return L"Input/output error";
-    case ERROR_NOT_ENOUGH_MEMORY: return L"Not enough memory";
-    case ERROR_FILE_INVALID: return L"Changed by another program since it was read";
-    case ERROR_SHARING_VIOLATION: return L"The file is in use";
-    default: return L"error " + std::to_wstring(error);
+    case ERROR_SUCCESS: return LoadStringOr(8640, L"no error");
+    case ERROR_FILE_NOT_FOUND: return LoadStringOr(8641, L"No such file");
+    case ERROR_PATH_NOT_FOUND: return LoadStringOr(8642, L"No such folder");
+    case ERROR_ACCESS_DENIED: return LoadStringOr(8643, L"Permission denied");
+    case ERROR_DISK_FULL: return LoadStringOr(8644, L"No space left on device");
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT: return LoadStringOr(8645, L"Input/output error");
+    case ERROR_NOT_ENOUGH_MEMORY: return LoadStringOr(8646, L"Not enough memory");
+    case ERROR_FILE_INVALID: return LoadStringOr(8647, L"Changed by another program since it was read");
+    case ERROR_SHARING_VIOLATION: return LoadStringOr(8648, L"The file is in use");
+    default: return FormatW(LoadStringOr(8649, L"error %u").c_str(), static_cast<unsigned>(error));
     }
+}
+
+std::wstring SystemErrorText(int err)
+{
+    // Table entry 8700 + err holds the system's text for err; an error the
+    // tables do not know keeps the system's own text inside the set's frame.
+    const std::wstring system = Utf8ToWide(std::strerror(err));
+    if (err > 0 && err < 200) {
+        std::wstring text;
+        if (LoadStringW(8700 + static_cast<UINT>(err), text) && !text.empty())
+            return text;
+    }
+    return FormatW(LoadStringOr(8699, L"%s").c_str(), system.c_str());
 }

@@ -135,11 +135,10 @@ void StartLocked(ResourceState& s)
     s.started = true;
     s.strings.clear();
     s.items.clear();
-    LANGID wanted;
-    {
-        std::lock_guard lock(g_localeMutex);
-        wanted = ReadRecord().ui;
-    }
+    // Read without the record's lock: the record is only ever replaced whole
+    // (by rename), and a failed write of it looks its texts up here while it
+    // holds that lock.
+    const LANGID wanted = ReadRecord().ui;
     if (wanted != LANG_ID_CHINESE) {
         if (const PelagorResourceTableData* table = LoadSatelliteTable(wanted)) {
             s.active = wanted;

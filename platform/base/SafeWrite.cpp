@@ -3,7 +3,9 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/DeviceFsInternal.h"
 #include "platform/base/FileStamp.h"
+#include "platform/base/Format.h"
 #include "platform/base/IoFaults.h"
+#include "platform/base/Resources.h"
 #include "platform/base/Text.h"
 
 #include <dirent.h>
@@ -21,19 +23,31 @@
 
 namespace {
 
-FileResult Failure(std::wstring_view devicePath, DWORD error, const std::string& reason)
+// The texts of a failure's step, from the string tables (English as the system has them).
+constexpr UINT kStrStepAndReason = 8600;
+constexpr UINT kStrInvalidName = 8601, kStrIsFolder = 8602, kStrReadOnly = 8603, kStrNoFolder = 8604,
+               kStrNoTemporary = 8605, kStrWriteFailed = 8606, kStrSyncFailed = 8607, kStrNotReplaced = 8608,
+               kStrNothingBegun = 8609, kStrFolderNotSynced = 8610, kStrCannotOpen = 8611, kStrNotCutBack = 8612;
+
+FileResult Failure(std::wstring_view devicePath, DWORD error, const std::wstring& reason)
 {
     FileResult r;
     r.ok = false;
     r.error = error;
-    r.message = std::wstring(devicePath) + L": " + Utf8ToWide(reason);
+    r.message = std::wstring(devicePath) + L": " + reason;
     SetLastError(error);
     return r;
 }
 
-FileResult ErrnoFailure(std::wstring_view devicePath, int err, const char* step)
+// "step: reason", the reason being the system's for errno err.
+std::wstring StepAndReason(const std::wstring& step, int err)
 {
-    return Failure(devicePath, Win32ErrorFromErrno(err), std::string(step) + ": " + std::strerror(err));
+    return FormatW(LoadStringOr(kStrStepAndReason, L"%s: %s").c_str(), step.c_str(), SystemErrorText(err).c_str());
+}
+
+FileResult ErrnoFailure(std::wstring_view devicePath, int err, const std::wstring& step)
+{
+    return Failure(devicePath, Win32ErrorFromErrno(err), StepAndReason(step, err));
 }
 
 // Writes all of data; false with errno set on failure.
@@ -135,13 +149,13 @@ FileResult SafeFileWriter::Begin(std::wstring_view devicePath)
     devicePath_ = devicePath;
     const auto host = ResolveHostPath(devicePath);
     if (!host)
-        return Failure(devicePath, GetLastError(), "invalid file name");
+        return Failure(devicePath, GetLastError(), LoadStringOr(kStrInvalidName, L"invalid file name"));
     struct stat old {};
     const bool hadFile = stat(host->c_str(), &old) == 0;
     if (hadFile && S_ISDIR(old.st_mode))
-        return Failure(devicePath, ERROR_ACCESS_DENIED, "is a folder");
+        return Failure(devicePath, ERROR_ACCESS_DENIED, LoadStringOr(kStrIsFolder, L"is a folder"));
     if (hadFile && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return Failure(devicePath, ERROR_ACCESS_DENIED, "the file is read-only");
+        return Failure(devicePath, ERROR_ACCESS_DENIED, LoadStringOr(kStrReadOnly, L"the file is read-only"));
 
     // Temporaries that a crash left here take space nobody can see.
     RemoveStaleTemporariesIn(host->substr(0, host->rfind('/')));
@@ -151,8 +165,8 @@ FileResult SafeFileWriter::Begin(std::wstring_view devicePath)
     if (fd_ < 0) {
         const int err = errno;
         if (err == ENOENT)
-            return Failure(devicePath, ERROR_PATH_NOT_FOUND, "the folder does not exist");
-        return ErrnoFailure(devicePath, err, "cannot create a temporary file");
+            return Failure(devicePath, ERROR_PATH_NOT_FOUND, LoadStringOr(kStrNoFolder, L"the folder does not exist"));
+        return ErrnoFailure(devicePath, err, LoadStringOr(kStrNoTemporary, L"cannot create a temporary file"));
     }
     return {};
 }
@@ -179,16 +193,16 @@ void SafeFileWriter::ReplaceOnlyIfSize(bool exists, uint64_t size)
 FileResult SafeFileWriter::Commit()
 {
     if (fd_ < 0)
-        return Failure(devicePath_, ERROR_INVALID_HANDLE, "nothing begun");
-    const char* step = nullptr;
+        return Failure(devicePath_, ERROR_INVALID_HANDLE, LoadStringOr(kStrNothingBegun, L"nothing begun"));
+    std::optional<std::wstring> step;
     int err = error_;
     if (err != 0)
-        step = "write failed";
+        step = LoadStringOr(kStrWriteFailed, L"write failed");
     else if (io::Fsync(fd_) != 0)
-        step = "sync failed", err = errno;
+        err = errno, step = LoadStringOr(kStrSyncFailed, L"sync failed");
     ::close(fd_);
     fd_ = -1;
-    if (step == nullptr && guarded_) {
+    if (!step && guarded_) {
         // Looked at as late as can be: another program may have written meanwhile.
         struct stat now {};
         const bool exists = stat(host_.c_str(), &now) == 0;
@@ -197,17 +211,20 @@ FileResult SafeFileWriter::Commit()
             return ChangedSinceRead(devicePath_);
         }
     }
-    if (step == nullptr && io::Rename(temp_.c_str(), host_.c_str()) != 0)
-        step = "cannot replace the file", err = errno;
-    if (step != nullptr) {
+    if (!step && io::Rename(temp_.c_str(), host_.c_str()) != 0)
+        err = errno, step = LoadStringOr(kStrNotReplaced, L"cannot replace the file");
+    if (step) {
         ::unlink(temp_.c_str());
-        return ErrnoFailure(devicePath_, err, step);
+        return ErrnoFailure(devicePath_, err, *step);
     }
     // The new name must survive a power cut too; if that sync fails the file
     // is still replaced, and saying otherwise would invite a second write.
     FileResult done;
-    if (SyncFolder(host_) != 0)
-        done.warning = std::wstring(devicePath_) + L": " + Utf8ToWide(std::string("cannot sync the folder: ") + std::strerror(errno));
+    if (SyncFolder(host_) != 0) {
+        const int err = errno;
+        done.warning = std::wstring(devicePath_) + L": "
+                       + StepAndReason(LoadStringOr(kStrFolderNotSynced, L"cannot sync the folder"), err);
+    }
     return done;
 }
 
@@ -245,15 +262,15 @@ FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes, Fi
     }
     const auto host = ResolveHostPath(devicePath);
     if (!host)
-        return Failure(devicePath, GetLastError(), "invalid file name");
+        return Failure(devicePath, GetLastError(), LoadStringOr(kStrInvalidName, L"invalid file name"));
     if (bytes.empty())
         return {};
     const int fd = io::OpenForWrite(host->c_str(), O_RDWR | O_CREAT | O_APPEND, 0666);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT)
-            return Failure(devicePath, ERROR_PATH_NOT_FOUND, "the folder does not exist");
-        return ErrnoFailure(devicePath, err, "cannot open");
+            return Failure(devicePath, ERROR_PATH_NOT_FOUND, LoadStringOr(kStrNoFolder, L"the folder does not exist"));
+        return ErrnoFailure(devicePath, err, LoadStringOr(kStrCannotOpen, L"cannot open"));
     }
     // Appenders of this process take turns between looking at the last byte and
     // writing: a reader can see another append half-way (the size grows page by
@@ -294,15 +311,18 @@ FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes, Fi
         // write may land part of its bytes without saying how many; what lies
         // past the old end is ours when it ends at this descriptor's offset
         // (nothing was appended after it).
-        const char* step = "write failed";
+        UINT step = kStrWriteFailed;
         const off_t end = lseek(fd, 0, SEEK_CUR);
         struct stat now {};
         if (fstat(fd, &now) == 0 && now.st_size > oldSize
             && (now.st_size != end || ftruncate(fd, oldSize) != 0))
-            step = "write failed, and the part written could not be cut back";
+            step = kStrNotCutBack;
         turn.unlock();
         ::close(fd);
-        return ErrnoFailure(devicePath, err, step);
+        return ErrnoFailure(devicePath, err,
+                            step == kStrNotCutBack
+                                ? LoadStringOr(kStrNotCutBack, L"write failed, and the part written could not be cut back")
+                                : LoadStringOr(kStrWriteFailed, L"write failed"));
     }
     turn.unlock();
     if (stampHeld) {
@@ -312,8 +332,10 @@ FileResult AppendRecord(std::wstring_view devicePath, std::string_view bytes, Fi
             RenewNote(devicePath, *stamp);
     }
     FileResult stored;
-    if (io::Fsync(fd) != 0)
-        stored.warning = std::wstring(devicePath) + L": " + Utf8ToWide(std::string("sync failed: ") + std::strerror(errno));
+    if (io::Fsync(fd) != 0) {
+        const int err = errno;
+        stored.warning = std::wstring(devicePath) + L": " + StepAndReason(LoadStringOr(kStrSyncFailed, L"sync failed"), err);
+    }
     ::close(fd);
     return stored;
 }

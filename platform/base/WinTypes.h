@@ -135,6 +135,8 @@ void SetLastError(DWORD error);
 
 // Maps a POSIX errno value to the nearest error code above (unknown values give ERROR_GEN_FAILURE).
 DWORD Win32ErrorFromErrno(int err);
-// A short English text for an error code, for a message that names a failure
+// A short text for an error code, in the program's language, for a message that names a failure
 // ("No space left on device"); "error <n>" for codes without one.
 std::wstring ErrorText(DWORD error);
+// The system's reason for errno err ("No space left on device"), in the program's language.
+std::wstring SystemErrorText(int err);

@@ -99,11 +99,10 @@ void CMainFrame::OpenStartupProject()
     };
     if (LoadLastProject() && !sameAsDefault(m_strLastProject) && m_project.Open(m_strLastProject))
         return;
-    // A damaged default project file is mended: making the project anew would
-    // write over it and refuse the data file that is still there.
-    const bool damaged = GetFileAttributesW(kDefaultProjectPath) != INVALID_FILE_ATTRIBUTES &&
-                         !CProject::IsWholeProjectFile(kDefaultProjectPath);
-    if (damaged ? m_project.OpenRepaired(kDefaultProjectPath) : m_project.Open(kDefaultProjectPath))
+    // A damaged project file, the last project's or this one's, is mended by
+    // Open: making the project anew would write over it and refuse the data
+    // file that is still there.
+    if (m_project.Open(kDefaultProjectPath))
         return;
     m_project.OpenDefault(kDefaultProjectPath);
 }

@@ -1,12 +1,14 @@
 #include "shell/settings/ParamFile.h"
 
 #include <cmath>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/base/Format.h"
 #include "platform/base/FileStamp.h"
+#include "platform/base/Resources.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/base/Text.h"
 
@@ -100,13 +102,15 @@ bool CParamFile::Open(const std::wstring& path, UINT flags) {
     const bool exists = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
     bool usable = false;
     if (!writes) {
-        lastError_ = path + L": not opened for writing";
+        lastError_ = path + L": " + LoadStringOr(8631, L"not opened for writing");
     } else if (exists) {
         usable = IsWritableFile(path);
-        if (!usable) lastError_ = path + L": not a writable file";
+        if (!usable) lastError_ = path + L": " + LoadStringOr(8632, L"not a writable file");
     } else {
         usable = creates && IsFolder(DeviceParent(NormalizeDevicePath(path)));
-        if (!usable) lastError_ = path + (creates ? L": folder not found" : L": file not found");
+        if (!usable)
+            lastError_ = path + L": " +
+                         (creates ? LoadStringOr(8633, L"folder not found") : LoadStringOr(8634, L"file not found"));
     }
     if (!usable) return false;
     path_ = path;
@@ -292,7 +296,8 @@ bool CParamFile::Close() {
         const bool read = !exists || ReadWholeFile(path_, old, kMaxFileBytes);
         if (!read && GetLastError() != ERROR_NOT_ENOUGH_MEMORY) {
             result.ok = false;
-            result.message = path_ + L": " + ErrorText(GetLastError()) + L"; it was not rewritten";
+            result.message =
+                path_ + L": " + FormatW(LoadStringOr(8630, L"%s; it was not rewritten").c_str(), ErrorText(GetLastError()).c_str());
         } else {
             if (!read) old.clear();
             result = SafeWriteFile(path_, MergedInto(old));
@@ -381,4 +386,36 @@ bool CParamFile::ReadDouble(const std::wstring& key, double& out, const ValueRan
     if (!number) return false;
     out = *number;
     return true;
+}
+
+namespace {
+// "<folder>\<stem>-edited<n><extension>": the extension is what follows the
+// name's last point, none for names such as "PublicPar".
+std::wstring EditedName(const std::wstring& path, int n) {
+    const size_t slash = path.rfind(L'\\');
+    const size_t dot = path.rfind(L'.');
+    const size_t split = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash + 1) ? dot : path.size();
+    return path.substr(0, split) + L"-edited" + (n > 1 ? std::to_wstring(n) : std::wstring()) + path.substr(split);
+}
+}  // namespace
+
+std::wstring KeepSettingsBeside(const std::wstring& path, const std::function<void(CParamFile&)>& write) {
+    // The copies made in this run, by the file they stand beside.
+    static std::mutex mutex;
+    static std::unordered_map<std::wstring, std::wstring> made;
+    std::lock_guard lock(mutex);
+    const std::wstring key = NormalizeDevicePath(path);
+    std::wstring copy;
+    if (const auto it = made.find(key); it != made.end()) {
+        copy = it->second;
+    } else {
+        copy = EditedName(path, 1);
+        for (int n = 2; GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n) copy = EditedName(path, n);
+    }
+    CParamFile file;
+    if (!file.Open(copy, CFile::modeCreate | CFile::modeWrite)) return {};
+    write(file);
+    if (!file.Close()) return {};
+    made[key] = copy;
+    return copy;
 }

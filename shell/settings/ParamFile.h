@@ -19,6 +19,7 @@
 // line's end (CR or LF). A line without a line end is not trusted (it may be
 // torn) and reads as absent, except through LookupUnended.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,6 +110,14 @@ private:
     // The value of the key's first line, when that line is (or is not) ended.
     std::optional<std::wstring> Value(const std::wstring& key, bool ended) const;
 };
+
+// A settings file whose rewrite was refused (read-only, a full card, changed by
+// another program since it was read) loses nothing: `write` writes the same rows
+// into a copy beside it, "<name>-edited<extension>" (numbered when the name is
+// taken), and the path of the copy is returned for the caller's message; "" when
+// the copy could not be written either. Later refusals of the same file in this
+// run rewrite the same copy, so that it holds the latest values.
+std::wstring KeepSettingsBeside(const std::wstring& path, const std::function<void(CParamFile&)>& write);
 
 // Parsers of a settings value, shared with callers that hold the text themselves.
 std::optional<int32_t> ParseSettingInt(std::wstring_view value);

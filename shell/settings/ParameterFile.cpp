@@ -1,11 +1,15 @@
 #include <type_traits>
 
+#include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "shell/settings/ParamFile.h"
 #include "shell/settings/ParameterKeys.h"
 #include "shell/settings/ParameterSet.h"
 
 namespace {
+
+constexpr UINT kStrSettingsKeptBeside = 8470, kStrSettingsNotSaved = 8471;
 
 struct Writer {
     CParamFile& file;
@@ -51,8 +55,17 @@ bool SaveParameters(const ParameterSet& p, const std::wstring& configFolder) {
         ok = file.Close();
     }
     if (!ok) {
+        // The settings in use are kept beside the file, which stays as it was.
         const std::wstring reason = file.LastError().empty() ? path : file.LastError();
-        MessageBoxW(0, L"The settings could not be saved:\r\n" + reason, L"Warning", MB_OK | MB_ICONWARNING);
+        const std::wstring copy = KeepSettingsBeside(path, [&p](CParamFile& kept) { ForEachParameter(p, Writer{kept}); });
+        const std::wstring text =
+            copy.empty()
+                ? FormatW(LoadStringOr(kStrSettingsNotSaved, L"The settings could not be saved:\r\n%s").c_str(), reason.c_str())
+                : FormatW(LoadStringOr(kStrSettingsKeptBeside,
+                                       L"The settings could not be saved:\r\n%s\r\nThey are kept in\r\n%s")
+                              .c_str(),
+                          reason.c_str(), copy.c_str());
+        MessageBoxW(0, text, L"Warning", MB_OK | MB_ICONWARNING);
     }
     return ok;
 }

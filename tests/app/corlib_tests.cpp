@@ -401,7 +401,8 @@ TEST_F(CorLibTest, ALibraryChangedOnDiskLosesNothingTypedWithoutSayingSo)
         ASSERT_EQ(D().Boxes().Boxes().size(), boxes + 1);
         const std::wstring said = D().Boxes().Boxes().back().text;
         EXPECT_NE(said.find(L"CorLib.dat"), std::wstring::npos) << WideToUtf8(said);
-        EXPECT_NE(said.find(L"another program changed it"), std::wstring::npos) << WideToUtf8(said);
+        // "another program changed it since it was read", in the program's language.
+        EXPECT_NE(said.find(LoadStringW(8620)), std::wstring::npos) << WideToUtf8(said);
         EXPECT_NE(said.find(L"CorLib-edited.dat"), std::wstring::npos) << WideToUtf8(said);
         const std::string kept = ReadDeviceFile(Frame().m_project.strDataFolder + L"\\CorLib-edited.dat");
         EXPECT_EQ(kept.find("A1,"), std::string::npos);

@@ -9,6 +9,7 @@
 #include "platform/base/IoFaults.h"
 #include "shell/app/MainFrame.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -172,7 +173,8 @@ TEST_F(DataFileTest, StaticFileThatCannotBeWrittenIsSaidOnceAndKeepsWholeBlocks)
     ASSERT_EQ(NewBoxes(), 1u);
     EXPECT_EQ(boxes_->Boxes()[0].caption, L"Warning");
     EXPECT_NE(boxes_->Boxes()[0].text.find(L"Static.vrn"), std::wstring::npos) << boxes_->Boxes()[0].text;
-    EXPECT_NE(boxes_->Boxes()[0].text.find(L"No space left"), std::wstring::npos) << boxes_->Boxes()[0].text;
+    // The system's reason, in the program's language ("No space left on device").
+    EXPECT_NE(boxes_->Boxes()[0].text.find(LoadStringW(8700 + ENOSPC)), std::wstring::npos) << boxes_->Boxes()[0].text;
     EXPECT_EQ(ReadDeviceFile(L"\\" + kData + L"Static.vrn"), before);
 
     Frame().StaticAppend(bytes, block.size());

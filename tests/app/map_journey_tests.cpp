@@ -17,6 +17,7 @@
 #include "shell/app/MasterFrame.h"
 #include "shell/filedlg/FileDlg.h"
 
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -201,7 +202,8 @@ TEST_F(MapJourneyTest, AnExportedBackgroundSetThatCannotBeWrittenIsSaid)
     const MessageBoxRecord said = boxes_->Boxes().back();
     EXPECT_EQ(said.caption, L"Warning");
     EXPECT_NE(said.text.find(L"site.dcg"), std::wstring::npos) << said.text;
-    EXPECT_NE(said.text.find(L"No space left"), std::wstring::npos) << said.text;
+    // The system's reason, in the program's language ("No space left on device").
+    EXPECT_NE(said.text.find(LoadStringW(8700 + ENOSPC)), std::wstring::npos) << said.text;
     EXPECT_FALSE(std::filesystem::exists(Host(L"\\Maps\\site.dcg")));
 
     exportSet();

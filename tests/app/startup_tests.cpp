@@ -5,6 +5,7 @@
 #include "geodesy/CoordSysFile.h"
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Registry.h"
+#include "platform/base/Text.h"
 #include "platform/core/AsyncSocket.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
@@ -432,22 +433,69 @@ TEST_F(AppTest, DamagedDefaultProjectFileIsMendedAndItsRecordsStay)
     }
 }
 
-// A damaged project file of the user's own is named in the box and left as it
-// is; the default project opens instead.
-TEST_F(LastProjectTest, DamagedProjectFileOfTheUsersIsNamedAndLeftAsItIs)
+// A damaged project file of the user's own is mended as the default project's
+// is: said once in a box that names it, the damaged file kept beside a mended one
+// that names the project's data file, the project opened with its records and
+// kept as the last project. A data-file name cut short is taken for the one file
+// of the Data folder that it begins.
+TEST_F(LastProjectTest, DamagedProjectFileOfTheUsersIsMendedAsTheDefaultsIs)
 {
     MakeSiteProject();
-    const std::string cut = ReadDeviceFile(kSitePath).substr(0, 30);
-    WriteDeviceFile(kSitePath, cut);
-    boxes_.reset();
-    boxes_ = std::make_unique<ScriptedMessageBoxes>();
     boxes_->Answer(IDOK);
     Start();
-    ASSERT_EQ(boxes_->Boxes().size(), 1u);
-    EXPECT_EQ(boxes_->Boxes()[0].text, LoadStringW(581) + L"\r\n\\Work\\Site1\\Site1.plp");
-    EXPECT_EQ(ReadDeviceFile(kSitePath), cut);
-    EXPECT_FALSE(DeviceExists(kSitePath + L".damaged"));
-    EXPECT_EQ(Frame().m_project.info.strFullPathName, L"Application Data\\PLProject\\PLProject.plp");
+    ASSERT_TRUE(Frame().NewDataFile(L"Day2.sog"));
+    FeatureAttributes point;
+    point.name = L"P1";
+    ASSERT_TRUE(Frame().m_dataFile.CreateFeature(point, nullptr));
+    ASSERT_TRUE(Frame().m_dataFile.epochBuffer.AddEpoch(ReceivedFix(39.9, 116.4, 50), false));
+    ASSERT_TRUE(Frame().m_dataFile.AppendCurrentFeature(true));
+    Stop();
+    const std::wstring day2 = L"\\Work\\Site1\\Data\\Day2.sog";
+    const std::string records = ReadDeviceFile(day2);
+    ASSERT_FALSE(records.empty());
+    const std::string whole = ReadDeviceFile(kSitePath);
+    const size_t dataRow = whole.find("[ProjectInfo.strDataFileName]");
+    ASSERT_NE(dataRow, std::string::npos);
+    const std::string lastProject = ReadDeviceFile(L"\\Application Data\\PelagorSystem");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const wchar_t* dataFile;
+    } cases[] = {
+        {"cut inside the data file's name", whole.substr(0, dataRow + 32), L"Day2.sog"},
+        {"cut inside the data file's key", whole.substr(0, dataRow + 10), L"Site1.sog"},
+        {"cut in its first line", whole.substr(0, 30), L"Site1.sog"},
+        {"empty", "", L"Site1.sog"},
+        {"garbage", std::string("\x01\xff\xfe[Project\0Info", 16), L"Site1.sog"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDeviceFile(kSitePath, c.bytes);
+        std::filesystem::remove(Host(kSitePath + L".damaged"));
+        boxes_.reset();
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+        boxes_->Answer(IDOK);
+        Start();
+        ASSERT_EQ(boxes_->Boxes().size(), 1u) << "said once";
+        const MessageBoxRecord said = boxes_->Boxes()[0];
+        EXPECT_EQ(said.caption, L"Warning");
+        EXPECT_NE(said.text.find(kSitePath + L"\r\n"), std::wstring::npos) << said.text;
+        EXPECT_NE(said.text.find(kSitePath + L".damaged"), std::wstring::npos) << said.text;
+        EXPECT_EQ(ReadDeviceFile(kSitePath + L".damaged"), c.bytes);
+        EXPECT_EQ(Frame().m_project.info.strFullPathName, kSitePath);
+        EXPECT_EQ(Frame().m_project.info.strDataFileName, c.dataFile);
+        EXPECT_NE(ReadDeviceFile(kSitePath).find("[ProjectInfo.strDataFileName]" + WideToMb(c.dataFile) + "\r\n"),
+                  std::string::npos);
+        EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\PelagorSystem"), lastProject) << "Site1 stays the last project";
+        EXPECT_EQ(ReadDeviceFile(day2), records);
+        Stop();
+        boxes_.reset();
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+        Start();
+        EXPECT_TRUE(boxes_->Boxes().empty()) << "the mended file opens without a word";
+        EXPECT_EQ(Frame().m_project.info.strFullPathName, kSitePath);
+        Stop();
+    }
 }
 
 // Damaged device settings are said once at the start, the damaged store kept

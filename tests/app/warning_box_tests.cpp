@@ -3,10 +3,19 @@
 // line of the text inside the box.
 #include "AppTestEnv.h"
 
+#include "datastore/DataFileStore.h"
+#include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
+#include "platform/base/IoFaults.h"
 #include "platform/base/SafeWrite.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/ui/MessageBoxWindow.h"
+#include "shell/app/MainFrame.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <functional>
+#include <memory>
 
 namespace {
 struct Box {
@@ -57,5 +66,138 @@ TEST_F(AppTest, WarningBoxesOfFailedWritesAndDamagedFiles)
             box.DestroyWindow();
             PumpUntilIdle();
         }
+    }
+}
+
+namespace {
+// The text with every device path taken out (a path runs from its backslash, or
+// from the default project's folder, which the program names without one, to the
+// end of its line or to the ':' after it).
+std::wstring WithoutPaths(const std::wstring& text)
+{
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'\\' && text.compare(i, 17, L"Application Data\\") != 0) {
+            out.push_back(text[i]);
+            continue;
+        }
+        while (i + 1 < text.size() && text[i + 1] != L'\r' && text[i + 1] != L'\n' && text[i + 1] != L':' &&
+               text[i + 1] != L'\uFF1A')
+            ++i;
+    }
+    return out;
+}
+}  // namespace
+
+// Every way a save is refused (a read-only file or folder, a full card, a file
+// that another program changed since it was read, by a line added or by a byte
+// at the same size) met by the settings, the data file's rewrite and the
+// project's log: in Chinese no text of theirs holds an English word (the paths
+// aside); in English they read as they always have.
+TEST_F(AppTest, RefusedSavesSpeakTheProgramsLanguage)
+{
+    const std::wstring folder = L"\\Application Data\\PLProject";
+    const std::wstring settings = folder + L"\\Config\\PublicPar";
+    const std::wstring data = folder + L"\\Data\\PLProject.sog";
+    const std::wstring log = folder + L"\\PLProject.log";
+    struct Refusal {
+        const char* name;
+        std::function<void(const std::wstring& file)> apply;
+    };
+    std::unique_ptr<IoFaultInjector> faults;
+    const Refusal refusals[] = {
+        {"read-only file", [](const std::wstring& file) { SetFileAttributesW(file, FILE_ATTRIBUTE_READONLY); }},
+        {"read-only folder",
+         [](const std::wstring& file) { SetFileAttributesW(DeviceParent(file), FILE_ATTRIBUTE_READONLY); }},
+        {"full card", [&](const std::wstring&) { faults = std::make_unique<IoFaultInjector>(), faults->FailAtByte(0); }},
+        {"a line added",
+         [&](const std::wstring& file) { WriteDeviceFile(file, ReadDeviceFile(file) + "[Other.nKey]1\r\n"); }},
+        {"a byte changed", [&](const std::wstring& file) {
+             std::string bytes = ReadDeviceFile(file);
+             bytes[bytes.size() - 4] = bytes[bytes.size() - 4] == '7' ? '8' : '7';
+             WriteDeviceFile(file, bytes);
+         }},
+    };
+    auto undo = [&](const std::wstring& file, const std::string& bytes) {
+        faults.reset();
+        SetFileAttributesW(DeviceParent(file), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL);
+        WriteDeviceFile(file, bytes);
+    };
+
+    for (const LANGID lang : {LANG_ID_CHINESE, LANG_ID_ENGLISH}) {
+        UseLanguage(lang);
+        boxes_->Answer(IDOK);
+        Start();
+        CDataFileStore& store = Frame().m_dataFile;
+        for (const wchar_t* name : {L"P1", L"P2"}) {
+            if (store.GetFeatureCount() == 2)
+                break;  // stored at the first start
+            FeatureAttributes point;
+            point.name = name;
+            ASSERT_TRUE(store.CreateFeature(point, nullptr));
+            ASSERT_TRUE(store.epochBuffer.AddEpoch(ReceivedFix(39.9, 116.4, 50), false));
+            ASSERT_TRUE(store.AppendCurrentFeature(true));
+        }
+        std::vector<std::wstring> said;  // every text a box showed, or a rewrite's refusal gives for its box
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.name);
+            // The settings: each change is saved at once.
+            {
+                const std::string bytes = ReadDeviceFile(settings);
+                ScriptedMessageBoxes boxes;
+                boxes.Answer(IDOK);
+                r.apply(settings);
+                Frame().m_params.m_RecordPar.AntPar.dHgt += 0.5;
+                EXPECT_FALSE(Frame().SaveParameters());
+                undo(settings, bytes);
+                Frame().LoadParameters();
+                ASSERT_EQ(boxes.Boxes().size(), 1u);
+                said.push_back(boxes.Boxes()[0].text);
+            }
+            // The data file: a record deleted, the rewrite refused, the changes kept beside.
+            {
+                const std::string bytes = ReadDeviceFile(data);
+                ASSERT_TRUE(store.Load(data, &Frame().m_graph));
+                ASSERT_EQ(store.GetFeatureCount(), 2);
+                store.DeleteFeature(store.GetFeature(0));
+                r.apply(data);
+                EXPECT_FALSE(store.Save());
+                said.push_back(store.LastWriteError());
+                if (store.SaveCopyBeside().empty())
+                    said.push_back(store.LastWriteError());
+                undo(data, bytes);
+                ASSERT_TRUE(store.Load(data, &Frame().m_graph));
+            }
+            // The project's log: appended, so only what keeps a line out is refused.
+            {
+                const std::string bytes = ReadDeviceFile(log);
+                ScriptedMessageBoxes boxes;
+                boxes.Answer(IDOK);
+                r.apply(log);
+                Frame().m_project.WriteLog(L"walk\r\n");
+                undo(log, bytes);
+                for (const MessageBoxRecord& box : boxes.Boxes())
+                    said.push_back(box.text);
+            }
+        }
+        if (lang == LANG_ID_CHINESE) {
+            for (const std::wstring& text : said) {
+                const std::wstring words = WithoutPaths(text);
+                EXPECT_TRUE(std::none_of(words.begin(), words.end(), [](wchar_t c) { return c < 0x80 && std::iswalpha(c); }))
+                    << WideToMb(text);
+            }
+        } else {
+            std::wstring all;
+            for (const std::wstring& text : said)
+                all += text + L"\n";
+            for (const wchar_t* english :
+                 {L"The settings could not be saved:\r\n", L"not a writable file", L"the file is read-only",
+                  L"cannot create a temporary file: Permission denied", L"write failed: No space left on device",
+                  L"another program changed it since it was read; it was not overwritten",
+                  L"The project's operation log could not be written:\r\n", L"They are kept in\r\n"})
+                EXPECT_NE(all.find(english), std::wstring::npos) << WideToMb(english) << "\n" << WideToMb(all);
+        }
+        Stop();
     }
 }

@@ -178,13 +178,13 @@ TEST_F(ProjectTest, AProjectFileIsReadAsItStandsAndMendedOntoTheDataFileItNames)
             EXPECT_EQ(read.info.strDataFileName, L"Day2.sog") << f.what;
         }
     }
-    // Damaged (it names no project) while the data file it names is there: mended onto Day2.sog.
+    // Damaged (it names no project) while the data file it names is there: Open mends it onto Day2.sog.
     WriteBytes(plp, "[ProjectInfo.strDataFileName]Day2.sog");
     ASSERT_FALSE(CProject::IsWholeProjectFile(plp));
     ScriptedMessageBoxes boxes;
     boxes.Answer(IDOK).Answer(IDOK);
     CProject project(&host);
-    ASSERT_TRUE(project.OpenRepaired(plp));
+    ASSERT_TRUE(project.Open(plp));
     EXPECT_EQ(project.info.strDataFileName, L"Day2.sog");
 }
 

@@ -1,6 +1,7 @@
 // The view transform and its settings file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "platform/base/DeviceFs.h"
 #include "platform/base/IoFaults.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Resources.h"
 #include "tests/mapview/MapTestSupport.h"
 
 namespace {
@@ -137,7 +139,8 @@ TEST_F(GraphParTest, AFailedSaveIsSaidOnceAndTriedAgain)
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].caption, L"Warning");
         EXPECT_NE(boxes.Boxes()[0].text.find(L"GraphPar"), std::wstring::npos) << boxes.Boxes()[0].text;
-        EXPECT_NE(boxes.Boxes()[0].text.find(L"No space left"), std::wstring::npos) << boxes.Boxes()[0].text;
+        // The system's reason, in the program's language ("No space left on device").
+        EXPECT_NE(boxes.Boxes()[0].text.find(LoadStringW(8700 + ENOSPC)), std::wstring::npos) << boxes.Boxes()[0].text;
         EXPECT_EQ(scaleOnFile(), 2.0);
     }
     EXPECT_TRUE(v.SaveIfChanged());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DeviceRootFixture.h"
 #include "platform/base/IoFaults.h"
 #include "platform/base/MessageBox.h"
@@ -157,6 +159,74 @@ TEST_F(ParameterSetTest, FailedSaveIsReportedAndKeepsTheOldFile) {
     boxes.Answer(IDOK);
     EXPECT_FALSE(SaveParameters(DefaultParameters(), L"\\Application Data\\Gone\\Config"));
     EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
+
+// A refused save loses nothing: the settings in use go to a copy beside the
+// file, which the box names, and every later refusal of the run rewrites that
+// copy, so that it holds the latest settings; the file stays as it was. A full
+// card takes no copy either: the box says the settings could not be saved.
+TEST_F(ParameterSetTest, RefusedSavesKeepTheSettingsBesideTheFile) {
+    const std::wstring copy = kConfig + L"\\PublicPar-edited";
+    const std::wstring fresh = L"\\Application Data\\Fresh";
+    ASSERT_TRUE(CreateDirectoryW(fresh));
+    auto savedAlone = [&](const ParameterSet& p) {
+        DeleteFileW(fresh + L"\\PublicPar");
+        EXPECT_TRUE(SaveParameters(p, fresh));
+        return HostBytes(ParameterFilePath(fresh));
+    };
+    ParameterSet later = CustomParameters();
+    later.m_RecordPar.AntPar.dHgt = 2.25;
+    const struct {
+        const char* name;
+        std::function<void()> refuse;
+        std::function<void()> allow;
+    } refusals[] = {
+        {"read-only file", [&] { SetFileAttributesW(FilePath(), FILE_ATTRIBUTE_READONLY); },
+         [&] { SetFileAttributesW(FilePath(), FILE_ATTRIBUTE_NORMAL); }},
+        {"changed since it was read",
+         [&] {
+             ParameterSet read = DefaultParameters();
+             ASSERT_TRUE(LoadParameters(read, kConfig));
+             PutHostBytes(FilePath(), HostBytes(FilePath()) + "[Other.nKey]1\r\n");
+         },
+         [&] {
+             ParameterSet again = DefaultParameters();
+             LoadParameters(again, kConfig);
+         }},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(SaveParameters(DefaultParameters(), kConfig));
+        r.refuse();
+        const std::string before = HostBytes(FilePath());
+        ScriptedMessageBoxes boxes;
+        boxes.Answer(IDOK).Answer(IDOK);
+        EXPECT_FALSE(SaveParameters(CustomParameters(), kConfig));
+        EXPECT_FALSE(SaveParameters(later, kConfig));
+        ASSERT_EQ(boxes.Boxes().size(), 2u);
+        for (const MessageBoxRecord& box : boxes.Boxes()) {
+            EXPECT_EQ(box.caption, L"Warning");
+            EXPECT_EQ(box.text.rfind(L"The settings could not be saved:\r\n" + FilePath(), 0), 0u) << box.text;
+            EXPECT_NE(box.text.find(L"\r\nThey are kept in\r\n" + copy), std::wstring::npos) << box.text;
+        }
+        EXPECT_EQ(HostBytes(FilePath()), before);
+        EXPECT_EQ(HostBytes(copy), savedAlone(later)) << "the latest settings, in one copy";
+        EXPECT_EQ(GetFileAttributesW(kConfig + L"\\PublicPar-edited2"), INVALID_FILE_ATTRIBUTES);
+        r.allow();
+    }
+
+    ASSERT_TRUE(SaveParameters(DefaultParameters(), kConfig));
+    const std::string before = HostBytes(FilePath());
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    IoFaultInjector faults;
+    faults.FailAtByte(0);
+    EXPECT_FALSE(SaveParameters(CustomParameters(), kConfig));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind(L"The settings could not be saved:\r\n" + FilePath() + L": write failed: No space left on device", 0), 0u)
+        << boxes.Boxes()[0].text;
+    EXPECT_EQ(boxes.Boxes()[0].text.find(L"kept"), std::wstring::npos);
+    EXPECT_EQ(HostBytes(FilePath()), before);
 }
 
 }  // namespace
