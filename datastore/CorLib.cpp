@@ -515,8 +515,13 @@ FileResult CCorLib::Rewrite(const std::wstring& path) {
         lines.KeepLongLinesInPlace();
         size_t k = 0;
         auto ignore = [](auto&&...) {};
+        // A row of other than ASCII as the reader took it: its fields left as they
+        // were keep their bytes when the point is written anew (ASCII ones are theirs anyway).
+        std::optional<CorLibPoint> readAs;
+        auto wide = [&](const CorLibPoint& p) { readAs = p; };
         auto copy = [&](std::string_view bytes) {
-            if (!lines.TooLong() && ReadLibraryRow(lines, bytes, ignore, ignore) == RowVerdict::kPoint) {
+            readAs.reset();
+            if (!lines.TooLong() && ReadLibraryRow(lines, bytes, ignore, wide) == RowVerdict::kPoint) {
                 // The k-th point of the file: left out when deleted, written anew
                 // when changed; one this library does not know stays as it is.
                 const uint32_t at = k < FilePointCount() ? FilePoint(k) : kGone - 1;
@@ -530,7 +535,9 @@ FileResult CCorLib::Rewrite(const std::wstring& path) {
                     if (m_AllPoints.DeletedAt(at)) return;
                     order.push_back(at);
                     if (at < changed_.size() && changed_[at]) {
-                        out.Put(Encoded(FormatCorLibLine(m_AllPoints[at])));
+                        const std::wstring line = FormatCorLibLine(m_AllPoints[at]);
+                        out.Put(readAs ? form_.EncodeOver(line, FormatCorLibLine(*readAs), bytes.substr(lines.Mark().size()))
+                                       : Encoded(line));
                         return;
                     }
                 }

@@ -141,9 +141,15 @@ FileResult CDataFileStore::Rewrite()
     if (!result)
         return result;
     LineRewrite out(writer, filePath_);
-    auto putVertex = [&](Rewritten& r, size_t at) {
+    // `over`: the vertex's row in the file, whose fields left as they were keep their bytes.
+    auto putVertex = [&](Rewritten& r, size_t at, const TextFileLines* over = nullptr) {
         const StoredVertex& v = r.feature->vertices[at];
-        out.Put(Encoded(FormatSogLine(r.feature->attributes, PointIndexOf(v), v)));
+        const std::wstring line = FormatSogLine(r.feature->attributes, PointIndexOf(v), v);
+        if (over)
+            out.Put(form_.EncodeOver(line, FormatSogLine(row.attributes, PointIndexOf(row.record), row.record),
+                                     SogRowBytes(*over).substr(over->Mark().size())));
+        else
+            out.Put(Encoded(line));
         r.written[at] = 1;
     };
     // A vertex the file holds, with those beside it in the feature that it does
@@ -151,10 +157,10 @@ FileResult CDataFileStore::Rewrite()
     auto inFile = [&](const Rewritten& r, size_t at) {
         return lastRow.count(key(&r, PointIndexOf(r.feature->vertices[at]))) > 0;
     };
-    auto putAround = [&](Rewritten& r, size_t at) {
+    auto putAround = [&](Rewritten& r, size_t at, const TextFileLines& over) {
         for (size_t before = 0; before < at; ++before)
             if (!r.written[before] && !inFile(r, before)) putVertex(r, before);
-        putVertex(r, at);
+        putVertex(r, at, &over);
         for (size_t after = at + 1; after < r.written.size() && !inFile(r, after); ++after) putVertex(r, after);
     };
 
@@ -177,7 +183,7 @@ FileResult CDataFileStore::Rewrite()
             const auto last = lastRow.find(key(r, index));
             const int at = r->feature ? r->feature->FindEpoch(index) : -1;
             if (at >= 0 && last != lastRow.end() && last->second == here && !r->written[static_cast<size_t>(at)])
-                putAround(*r, static_cast<size_t>(at));
+                putAround(*r, static_cast<size_t>(at), lines);
         };
         while (result && lines.Next())
             copy();

@@ -374,6 +374,47 @@ std::string TextForm::Encode(std::wstring_view line) const {
     return bytes;
 }
 
+namespace {
+// The comma-ended fields of a line, and what follows the last comma.
+template <class Char>
+std::vector<std::basic_string_view<Char>> CommaFields(std::basic_string_view<Char> line) {
+    std::vector<std::basic_string_view<Char>> fields;
+    size_t start = 0;
+    for (size_t comma = line.find(Char(',')); comma != line.npos; comma = line.find(Char(','), start)) {
+        fields.push_back(line.substr(start, comma - start));
+        start = comma + 1;
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+std::wstring_view WithoutCrLf(std::wstring_view line) {
+    if (line.ends_with(L"\r\n")) line.remove_suffix(2);
+    return line;
+}
+}  // namespace
+
+std::string TextForm::EncodeOver(std::wstring_view line, std::wstring_view readAs, std::string_view row) const {
+    const bool ended = line.ends_with(L"\r\n");
+    const auto fields = CommaFields(WithoutCrLf(line));
+    const auto was = CommaFields(WithoutCrLf(readAs));
+    const auto bytes = CommaFields(row);
+    // A row whose fields are not those it was read as is no guide: the line as written.
+    if (was.size() != bytes.size()) return Encode(line);
+    std::string out;
+    out.reserve(row.size() + 16);
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (k > 0) out += ',';
+        const bool commaEnded = k + 1 < fields.size() && k + 1 < was.size();
+        if (commaEnded && fields[k] == was[k])
+            out.append(bytes[k]);
+        else
+            out += Encode(fields[k]);
+    }
+    if (ended) out += lineEnd;
+    return out;
+}
+
 TextForm TextFormOf(std::wstring_view devicePath) {
     TextForm form;
     TextFileLines lines(64 * 1024);

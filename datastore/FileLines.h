@@ -208,6 +208,13 @@ struct TextForm {
     std::string lineEnd = "\r\n";
     // A line the writer ends with CR LF, in this form.
     std::string Encode(std::wstring_view line) const;
+    // The same line written in place of a row of the file (its bytes, without
+    // mark or line end) that the reader took as `readAs` (the writer's own line
+    // for what it read there): each comma-ended field that is what it was keeps
+    // the row's bytes, so a change of one field leaves every other one as the
+    // file held it (another program's way of writing a number, bytes the file's
+    // code page cannot give back); the fields changed are written in this form.
+    std::string EncodeOver(std::wstring_view line, std::wstring_view readAs, std::string_view row) const;
 };
 // The form of the file at a path as it stands (the writer's own for a file
 // that is not there or has no line end yet).

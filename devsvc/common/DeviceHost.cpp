@@ -11,12 +11,24 @@
 #include "platform/device/FileMapping.h"
 #include "platform/device/StreamDriver.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
 
 namespace ovtsdk {
 namespace {
+
+// Trivially destroyed: read safely at any exit. A child forked before this
+// process used the library (a test's death-test child, say) starts afresh.
+std::atomic<bool> g_used{false};
+std::atomic<bool> g_forkedChild{false};
+const int g_atFork = pthread_atfork(nullptr, nullptr, [] {
+    if (g_used.load(std::memory_order_relaxed))
+        g_forkedChild.store(true, std::memory_order_relaxed);
+});
 
 class CommonDevice : public StreamDevice {
 public:
@@ -127,6 +139,8 @@ struct Binding {
     }
     ~Binding()
     {
+        if (InForkedChild())
+            return;  // the device watch's threads are the parent's
         ovtsim_StopDeviceWatch();
         ovtsim_SetClock(nullptr);
         ovtsim_SetKernel(nullptr);
@@ -138,6 +152,7 @@ struct Binding {
 
 void EnsureDeviceHost()
 {
+    g_used.store(true, std::memory_order_relaxed);
     static auto* rootMutex = new std::mutex;  // also for a call after the library's unload
     {
         // Follow the common library's device root (it may be chosen after load).
@@ -147,6 +162,12 @@ void EnsureDeviceHost()
             SetDeviceRoot(root);
     }
     static Binding binding;
+}
+
+bool InForkedChild()
+{
+    (void)g_atFork;
+    return g_forkedChild.load(std::memory_order_relaxed);
 }
 
 }  // namespace ovtsdk

@@ -6,4 +6,10 @@
 
 namespace ovtsdk {
 void EnsureDeviceHost();
+
+// True in a child forked from a process that had used the library. The child
+// has none of the parent's threads, and the device's state is the parent's: its
+// deregistrations, destructors and unload return at once and touch nothing, so
+// it ends at once (returning from main, or exit(127) after a failed exec).
+bool InForkedChild();
 }

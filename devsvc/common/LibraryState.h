@@ -13,6 +13,8 @@
 // before its first LibraryState<T>(), so the binding outlives the shutdown.
 #pragma once
 
+#include "devsvc/common/DeviceHost.h"
+
 namespace ovtsdk {
 
 template <class T>
@@ -20,7 +22,12 @@ T& LibraryState()
 {
     static T* const state = new T;
     static const struct AtUnload {
-        ~AtUnload() { state->Shutdown(); }
+        // A forked child has none of the threads a shutdown would end.
+        ~AtUnload()
+        {
+            if (!InForkedChild())
+                state->Shutdown();
+        }
     } atUnload;
     (void)atUnload;
     return *state;

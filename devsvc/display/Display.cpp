@@ -160,6 +160,8 @@ public:
 
     void Deregister(OrientationListener* l)
     {
+        if (ovtsdk::InForkedChild())
+            return;  // the parent's listeners and threads are not this process's
         {
             const auto lock = Lock();
             if (!list_.RemoveLocked(l))

@@ -2,6 +2,7 @@
 // with its guarded listener list, discovery and the model registry.
 #include <OrvelVantrik/ImageCapture.h>
 
+#include "devsvc/common/DeviceHost.h"
 #include "devsvc/common/Discovery.h"
 #include "devsvc/common/WireText.h"
 #include "devsvc/events/ListenerList.h"
@@ -69,6 +70,8 @@ void ImageCaptureDeviceBase::AddListener(ImageCaptureListener* listener)
 
 void ImageCaptureDeviceBase::RemoveListener(ImageCaptureListener* listener)
 {
+    if (ovtsdk::InForkedChild())
+        return;  // the parent's listeners and threads are not this process's
     ovtsdk::Win32MutexGuard lock(listeners_->list.Mutex());
     if (!listeners_->list.RemoveLocked(listener))
         throw std::invalid_argument("This listener is not registered.");

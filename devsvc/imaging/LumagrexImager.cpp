@@ -99,6 +99,8 @@ public:
 
     ~LumagrexImager() override
     {
+        if (ovtsdk::InForkedChild())
+            return;  // its threads and driver are the parent's
         try {
             if (window_)
                 SetTriggerCaptureState(0);

@@ -4,6 +4,7 @@
 #include <OrvelVantrik/Keyboard.h>
 
 #include "OvtSdkCommon.h"
+#include "devsvc/common/DeviceHost.h"
 #include "devsvc/common/LibraryState.h"
 #include "devsvc/events/ListenerList.h"
 
@@ -97,6 +98,8 @@ public:
 
     void Deregister(KeyboardListener& l)
     {
+        if (ovtsdk::InForkedChild())
+            return;  // the parent's listeners and threads are not this process's
         if (!list_.Mutex())
             throw std::invalid_argument("Attempting to deregister an unregistered listener.");
         std::unique_ptr<MyKeyboardWindowMessage> released;

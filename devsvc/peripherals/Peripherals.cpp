@@ -155,6 +155,8 @@ public:
 
     void Deregister(PeripheralsEventListener* l)
     {
+        if (ovtsdk::InForkedChild())
+            return;  // the parent's listeners and threads are not this process's
         if (!l)
             throw std::runtime_error("NULL listener pointer.");
         if (!list_.Mutex())

@@ -108,6 +108,8 @@ ReaderBase::ReaderBase(DriverHandle driver) : driver_(driver) { CheckRfidSupport
 
 ReaderBase::~ReaderBase()
 {
+    if (ovtsdk::InForkedChild())
+        return;  // the window's thread is the parent's
     try {
         CheckRfidSupported();
     } catch (...) {
@@ -163,37 +165,62 @@ unsigned ReaderBase::ScanForTags()
     return static_cast<unsigned>(Tags.size());
 }
 
+namespace {
+// Serialises the making of a reader's trigger window with its first listener, so
+// that several threads' first registrations on one reader make one window and
+// keep every listener. Never held while a listener is called, nor while a
+// listener is added to a window others can reach.
+std::mutex& WindowLock()
+{
+    static auto* const m = new std::mutex;  // readers may be deleted during static destruction
+    return *m;
+}
+}  // namespace
+
 void ReaderBase::RegisterTriggerListener(TriggerEventListener* listener)
 {
     CheckRfidSupported();
     if (!listener)
         throw std::runtime_error("Invalid parameter");
-    if (!window_) {
-        auto w = std::make_unique<RfidTriggerWindow>(driver_);
-        w->Start();
-        window_ = w.release();
-    }
-    try {
-        window_->Add(listener);
-    } catch (const std::runtime_error& e) {
-        if (std::string(e.what()) == "Failed to enable trigger capturing.") {
-            // The next registration starts a fresh window and asks the driver again.
-            std::unique_ptr<RfidTriggerWindow> failed(window_);
-            window_ = nullptr;
-            failed->Stop();
+    RfidTriggerWindow* window = nullptr;
+    {
+        std::lock_guard lock(WindowLock());
+        if (!window_) {
+            // The first listener comes with the window, under the lock: a window
+            // that fails to turn notifications on is let go of before anyone else
+            // can find it, and the next registration starts a fresh one.
+            auto w = std::make_unique<RfidTriggerWindow>(driver_);
+            w->Start();
+            try {
+                w->Add(listener);
+            } catch (...) {
+                w->Stop();
+                throw;
+            }
+            window_ = w.release();
+            return;
         }
-        throw;
+        window = window_;
     }
+    // A window once made stays until the reader goes.
+    window->Add(listener);
 }
 
 void ReaderBase::DeregisterTriggerListener(TriggerEventListener* listener)
 {
+    if (ovtsdk::InForkedChild())
+        return;  // the parent's listeners and threads are not this process's
     CheckRfidSupported();
     if (!listener)
         throw std::runtime_error("Invalid parameter");
-    if (!window_)
+    RfidTriggerWindow* window = nullptr;
+    {
+        std::lock_guard lock(WindowLock());
+        window = window_;
+    }
+    if (!window)
         throw std::runtime_error("None registered");
-    window_->Remove(listener);
+    window->Remove(listener);
 }
 
 TagBase::TagBase(DriverHandle driver, uint8_t type, std::vector<uint8_t>& uid)

@@ -53,8 +53,18 @@ std::wstring DecodeScanData(const void* data, size_t size)
     const auto* bytes = static_cast<const uint8_t*>(data);
     const size_t units = size / 2;
     text.reserve(units);
-    for (size_t i = 0; i < units; i++)
-        text.push_back(static_cast<wchar_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
+    auto unit = [&](size_t i) { return static_cast<uint32_t>(bytes[2 * i] | bytes[2 * i + 1] << 8); };
+    for (size_t i = 0; i < units; i++) {
+        const uint32_t c = unit(i);
+        // A surrogate pair is one character of a wide string here; a lone
+        // surrogate, like any other unit, is kept as it came.
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
+            text.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00)));
+            i++;
+        } else {
+            text.push_back(static_cast<wchar_t>(c));
+        }
+    }
     if (!text.empty() && text.back() == 0)
         text.pop_back();
     return text;

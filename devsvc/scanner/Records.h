@@ -14,8 +14,9 @@ inline constexpr size_t kSettingNameMax = 259;    // characters a name may have
 // "Unknown" for ids the table does not name.
 const wchar_t* SymbologyName(uint32_t id);
 
-// Exactly size / 2 UTF-16 code units (an odd last byte is dropped), less one
-// trailing terminator the driver may have added. Null data gives an empty text.
+// Every one of the size / 2 UTF-16 code units (an odd last byte is dropped), a
+// surrogate pair as its one character, less one trailing terminator the driver
+// may have added. Null data gives an empty text.
 std::wstring DecodeScanData(const void* data, size_t size);
 
 // A name answer: at most 259 characters, up to the first zero.

@@ -159,6 +159,8 @@ public:
 
     void Deregister(ScannedDataReceiver* r)
     {
+        if (ovtsdk::InForkedChild())
+            return;  // the parent's listeners and threads are not this process's
         if (!r)
             throw std::runtime_error("Invalid parameter");
         RequireScs("Failed to open SCS");

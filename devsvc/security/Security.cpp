@@ -163,6 +163,8 @@ public:
 
     void Deregister(SecurityListener& l)
     {
+        if (ovtsdk::InForkedChild())
+            return;  // the parent's listeners and threads are not this process's
         RequireDriver();
         if (!list_.Mutex())
             throw std::invalid_argument("The specified listener is not registered.");

@@ -362,6 +362,8 @@ public:
 
     void Deregister(SerialPortListener& l)
     {
+        if (ovtsdk::InForkedChild())
+            return;  // the parent's listeners and threads are not this process's
         if (!list_.Mutex())
             throw std::invalid_argument("The specified serial port listener was not registered.");
         std::shared_ptr<NotifyThread> stopped;

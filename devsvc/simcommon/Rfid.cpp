@@ -107,7 +107,8 @@ uint32_t Answer(void* out, uint32_t outSize, uint32_t* returned, const void* dat
 {
     if (!out || outSize < size)
         return 122;
-    std::memcpy(out, data, size);
+    if (size)  // an empty answer may come from an empty vector's null data
+        std::memcpy(out, data, size);
     *returned = size;
     return 0;
 }
@@ -185,7 +186,8 @@ uint32_t IoControl(int64_t id, uint32_t code, const void* in, uint32_t inSize, v
         std::memcpy(&capacity, in, 4);
         if (codes.size() > capacity || !out || outSize < codes.size())
             return 122;
-        std::memcpy(out, codes.data(), codes.size());
+        if (!codes.empty())
+            std::memcpy(out, codes.data(), codes.size());
         *returned = static_cast<uint32_t>(codes.size());
         const uint32_t count = simstate::GetInt(v, "LieTypeCount", 0) ? 0 : *returned;
         std::memcpy(const_cast<void*>(in), &count, 4);  // the driver answers in the caller's word
@@ -215,7 +217,8 @@ uint32_t IoControl(int64_t id, uint32_t code, const void* in, uint32_t inSize, v
         }
         if (!out || outSize < ids.size())
             return 122;
-        std::memcpy(out, ids.data(), ids.size());
+        if (!ids.empty())  // no tag in the field: nothing to copy, from no buffer
+            std::memcpy(out, ids.data(), ids.size());
         *returned = static_cast<uint32_t>(ids.size());
         if (simstate::GetInt(v, "LieScanCount", 0))
             count = maximum + 1;

@@ -6,6 +6,7 @@
 #include "Host.h"
 #include "Mailbox.h"
 #include "State.h"
+#include "OvtSdkText.h"
 
 #include "platform/base/Text.h"
 
@@ -393,8 +394,9 @@ bool InjectScan(uint32_t dwData, const std::vector<uint8_t>& bytes)
 
 bool InjectScanText(int symbologyId, const std::wstring& text)
 {
+    // The driver speaks UTF-16: a character above U+FFFF goes as its surrogate pair.
     std::vector<uint8_t> bytes;
-    for (wchar_t c : text) {
+    for (char16_t c : ovtsdktext::ToUtf16(text)) {
         bytes.push_back(static_cast<uint8_t>(c & 0xFF));
         bytes.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
     }

@@ -6,6 +6,7 @@
 #include "platform/base/SafeWrite.h"
 #include "platform/base/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -172,7 +173,11 @@ std::optional<std::wstring> GetValue(const std::string& group, const std::string
 
 bool SetValue(const std::string& group, const std::string& name, const std::wstring& value)
 {
-    if (name.empty() || name.find_first_of("=\n\r") != std::string::npos || value.find_first_of(L"\n\r") != std::wstring::npos)
+    // A group is one file of the device's state, named by letters: never a path.
+    const bool plainGroup = !group.empty() && std::all_of(group.begin(), group.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (!plainGroup || name.empty() || name.find_first_of("=\n\r") != std::string::npos || value.find_first_of(L"\n\r") != std::wstring::npos)
         return false;
     std::lock_guard lock(simstate::StateMutex());
     auto v = simstate::Load(group);

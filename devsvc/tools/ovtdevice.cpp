@@ -26,9 +26,11 @@
 //   ovtdevice [--root DIR] call NUMBER | answer | hangup   (the other party of a voice call)
 // PORT is a device name ("COM3:", "COM12") or prefix and index given apart.
 #include "OvtSdkSimulator.h"
+#include "OvtSdkText.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -36,6 +38,8 @@
 
 namespace {
 
+// Text from the command line; text that is not UTF-8 ends the tool with status 2,
+// saying so, rather than being taken as empty.
 std::wstring Wide(const std::string& s)
 {
     std::wstring out;
@@ -43,8 +47,11 @@ std::wstring Wide(const std::string& s)
     const char* p = s.c_str();
     std::vector<wchar_t> buf(s.size() + 1);
     const size_t n = std::mbsrtowcs(buf.data(), &p, buf.size(), &st);
-    if (n != static_cast<size_t>(-1))
-        out.assign(buf.data(), n);
+    if (n == static_cast<size_t>(-1)) {
+        std::fprintf(stderr, "ovtdevice: \"%s\" is not UTF-8 text\n", s.c_str());
+        std::exit(2);
+    }
+    out.assign(buf.data(), n);
     return out;
 }
 
@@ -93,12 +100,13 @@ bool ParsePort(std::string text, std::wstring* prefix, int* index)
     return true;
 }
 
-// A whole decimal number from min to max; else false, having said what was wanted.
-bool Number(const std::string& text, long min, long max, const char* what, long* out)
+// A whole decimal number from min to max (base 0: also 0x... hex); else false,
+// having said what was wanted.
+bool Number(const std::string& text, long min, long max, const char* what, long* out, int base = 10)
 {
     char* end = nullptr;
     errno = 0;
-    const long n = std::strtol(text.c_str(), &end, 10);
+    const long n = std::strtol(text.c_str(), &end, base);
     if (text.empty() || *end || errno == ERANGE || n < min || n > max) {
         std::fprintf(stderr, "ovtdevice: %s must be a number from %ld to %ld, not \"%s\"\n", what, min, max, text.c_str());
         return false;
@@ -106,6 +114,39 @@ bool Number(const std::string& text, long min, long max, const char* what, long*
     *out = n;
     return true;
 }
+
+// The same, ending the tool with status 2 when it is not one.
+long NumberOrExit(const std::string& text, long min, long max, const char* what, int base = 10)
+{
+    long n = 0;
+    if (!Number(text, min, max, what, &n, base))
+        std::exit(2);
+    return n;
+}
+
+// The groups of the device's state, each one file of the device; nothing else is a group.
+const char* const kGroups[] = {"system", "power", "hosts", "peripherals", "security", "restorix", "wlan", "scanner",
+                               "trigger", "faults", "wwan", "imager", "rfid", "phonebook"};
+// Groups of what the application did to the user I/O.
+const char* const kIoGroups[] = {"led", "keyboard", "backlight", "sound", "display"};
+
+bool IsGroup(const std::string& name)
+{
+    for (const char* g : kGroups)
+        if (name == g)
+            return true;
+    for (const char* g : kIoGroups)
+        if (name == g)
+            return true;
+    return false;
+}
+
+// The modem's values that are numbers, with what the modem can hold.
+struct ModemNumber {
+    const char* name;
+    long min, max;
+};
+const ModemNumber kModemNumbers[] = {{"Rssi", 0, 99}, {"RegisterState", 0, 5}, {"Radio", 0, 1}, {"SimInserted", 0, 1}};
 
 // A tag's UID: 1 to 28 bytes as hex digits; else false, having said so.
 bool Uid(const std::string& hex, std::vector<uint8_t>* uid)
@@ -136,14 +177,13 @@ int main(int argc, char** argv)
     const std::string& cmd = args[0];
     if (cmd == "show") {
         std::printf("device root: %s\n", OvtSim::DeviceRoot().c_str());
-        for (const char* group : {"system", "power", "hosts", "peripherals", "security", "restorix", "wlan", "scanner",
-                                  "trigger", "faults", "wwan", "imager", "rfid", "phonebook"})
+        for (const char* group : kGroups)
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         // What the application did to the user I/O: LED colours with their recent
         // timeline ("ms=colour;", on the program's clock), key remappings, backlight
         // settings, tones, the display.
-        for (const char* group : {"led", "keyboard", "backlight", "sound", "display"})
+        for (const char* group : kIoGroups)
             for (const auto& [name, value] : OvtSim::Values(group))
                 std::printf("%s.%s=%s\n", group, name.c_str(), Narrow(value).c_str());
         for (const auto& d : OvtSim::PresentDevices())
@@ -156,7 +196,7 @@ int main(int argc, char** argv)
             return Usage();
         for (size_t i = 2; i + 1 < args.size(); i += 2) {
             if (args[i] == "--location")
-                spec.location = static_cast<uint32_t>(std::strtoul(args[i + 1].c_str(), nullptr, 10));
+                spec.location = static_cast<uint32_t>(NumberOrExit(args[i + 1], 0, UINT32_MAX, "--location"));
             else if (args[i] == "--name")
                 spec.friendlyName = Wide(args[i + 1]);
             else
@@ -170,8 +210,18 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if (cmd == "set" && args.size() == 4)
+    if (cmd == "set" && args.size() == 4) {
+        if (!IsGroup(args[1])) {
+            std::fprintf(stderr, "ovtdevice: \"%s\" is not a group of the device (\"ovtdevice show\" lists them)\n",
+                         args[1].c_str());
+            return 2;
+        }
+        if (args[2].empty() || args[2].find_first_of("=\r\n") != std::string::npos) {
+            std::fprintf(stderr, "ovtdevice: \"%s\" is not a name\n", args[2].c_str());
+            return 2;
+        }
         return OvtSim::SetValue(args[1], args[2], Wide(args[3])) ? 0 : 1;
+    }
     if (cmd == "remotesockets" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))
         return OvtSim::SetRemoteSocketsEnabled(args[1] == "on") ? 0 : 1;
     if (cmd == "host" && args.size() == 3)
@@ -184,14 +234,18 @@ int main(int argc, char** argv)
         return OvtSim::SetTetherPort(on, args.size() == 3 ? Wide(args[2]) : L"Tether Cable") ? 0 : 1;
     }
     if (cmd == "scan" && (args.size() == 2 || args.size() == 3)) {
-        if (Wide(args[1]).size() > OvtSim::kMaxScanCharacters) {
+        const std::wstring text = Wide(args[1]);
+        // The driver's limit counts UTF-16 units: a character above U+FFFF takes two.
+        if (ovtsdktext::ToUtf16(text).size() > OvtSim::kMaxScanCharacters) {
             std::fprintf(stderr, "ovtdevice: a scan holds at most %zu characters\n", OvtSim::kMaxScanCharacters);
             return 1;
         }
-        return OvtSim::InjectScanText(args.size() == 3 ? std::atoi(args[2].c_str()) : 3, Wide(args[1])) ? 0 : 1;
+        // The symbology is the low byte of the driver's word.
+        const long symbology = args.size() == 3 ? NumberOrExit(args[2], 0, 255, "SYMBOLOGY") : 3;
+        return OvtSim::InjectScanText(static_cast<int>(symbology), text) ? 0 : 1;
     }
     if (cmd == "scanfail" && args.size() == 2)
-        return OvtSim::InjectScanFailure(static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 0))) ? 0 : 1;
+        return OvtSim::InjectScanFailure(static_cast<uint32_t>(NumberOrExit(args[1], 0, UINT32_MAX, "CODE", 0))) ? 0 : 1;
     if (cmd == "click" && args.size() == 1)
         return OvtSim::InjectSingleClick() ? 0 : 1;
     if (cmd == "doubleclick" && args.size() == 2 && !Wide(args[1]).empty())
@@ -199,7 +253,7 @@ int main(int argc, char** argv)
     if (cmd == "rfid" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))
         return OvtSim::SetRfidEnabled(args[1] == "on") ? 0 : 1;
     if (cmd == "reader" && args.size() == 3 && (args[2] == "on" || args[2] == "off"))
-        return OvtSim::SetRfidReader(std::atoi(args[1].c_str()), args[2] == "on") ? 0 : 1;
+        return OvtSim::SetRfidReader(static_cast<int>(NumberOrExit(args[1], 1, 9, "N")), args[2] == "on") ? 0 : 1;
     if ((cmd == "tag" && args.size() == 5) || (cmd == "tag-gone" && args.size() == 2)) {
         std::vector<uint8_t> uid;
         if (!Uid(cmd == "tag" ? args[2] : args[1], &uid))
@@ -225,15 +279,16 @@ int main(int argc, char** argv)
         const char* kinds[] = {"none", "fail", "busy", "short", "long", "garbage"};
         for (int k = 0; k < 6; k++)
             if (args[3] == kinds[k])
-                return OvtSim::SetDriverFault(Wide(args[1]), static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 0)),
+                return OvtSim::SetDriverFault(Wide(args[1]), static_cast<uint32_t>(NumberOrExit(args[2], 0, UINT32_MAX, "CODE", 0)),
                                               static_cast<OvtSim::DriverFault>(k),
-                                              args.size() == 5 ? std::atoi(args[4].c_str()) : -1)
+                                              args.size() == 5 ? static_cast<int>(NumberOrExit(args[4], -1, INT32_MAX, "TIMES"))
+                                                               : -1)
                            ? 0
                            : 1;
         return Usage();
     }
     if (cmd == "securitylevel" && args.size() == 2)
-        return OvtSim::SetSecurityLevel(std::atoi(args[1].c_str())) ? 0 : 1;
+        return OvtSim::SetSecurityLevel(static_cast<int>(NumberOrExit(args[1], 1, 4, "the security level"))) ? 0 : 1;
     if (cmd == "profiles" && args.size() == 1) {
         for (const auto& p : OvtSim::BackupProfiles())
             std::printf("%s\n", Narrow(p).c_str());
@@ -244,10 +299,10 @@ int main(int argc, char** argv)
         n.ssid = args[1];
         if (args.size() == 7) {
             n.mac = args[2];
-            n.signalStrength = std::atoi(args[3].c_str());
-            n.channelFrequency = std::atoi(args[4].c_str());
-            n.authentication = std::atoi(args[5].c_str());
-            n.encryption = std::atoi(args[6].c_str());
+            n.signalStrength = static_cast<int>(NumberOrExit(args[3], INT32_MIN, INT32_MAX, "SIGNAL_DBM"));
+            n.channelFrequency = static_cast<int>(NumberOrExit(args[4], 0, INT32_MAX, "MHZ"));
+            n.authentication = static_cast<int>(NumberOrExit(args[5], 0, INT32_MAX, "AUTH"));
+            n.encryption = static_cast<int>(NumberOrExit(args[6], 0, INT32_MAX, "ENCRYPTION"));
         }
         if (!OvtSim::SetWlanNetwork(n)) {
             std::fprintf(stderr, "ovtdevice: not a network: %s\n", args[1].c_str());
@@ -262,23 +317,32 @@ int main(int argc, char** argv)
         return OvtSim::SetValue("wwan", "VoiceAction", L"incoming:" + Wide(args[1])) ? 0 : 1;
     if ((cmd == "answer" || cmd == "hangup") && args.size() == 1)
         return OvtSim::SetValue("wwan", "VoiceAction", Wide(cmd)) ? 0 : 1;
-    if (cmd == "modem" && args.size() == 3)
+    if (cmd == "modem" && args.size() == 3) {
+        for (const ModemNumber& n : kModemNumbers)
+            if (args[1] == n.name)
+                NumberOrExit(args[2], n.min, n.max, n.name);
         return OvtSim::SetWwanValue(args[1], Wide(args[2])) ? 0 : 1;
+    }
     if (cmd == "wlan-gone" && args.size() == 2)
         return OvtSim::RemoveWlanNetwork(args[1]) ? 0 : 1;
-    if (cmd == "rotate" && args.size() == 2 && !args[1].empty() &&
-        args[1].find_first_not_of("0123456789") == std::string::npos) {
-        if (OvtSim::RotateDisplay(std::atoi(args[1].c_str())))
+    if (cmd == "rotate" && args.size() == 2) {
+        if (OvtSim::RotateDisplay(static_cast<int>(NumberOrExit(args[1], 0, 270, "the angle"))))
             return 0;
         std::fprintf(stderr, "ovtdevice: the display does not offer %s degrees\n", args[1].c_str());
         return 1;
     }
     if (cmd == "modifier" && args.size() == 3)
-        return OvtSim::SetModifierKeyState(std::atoi(args[1].c_str()), std::atoi(args[2].c_str())) ? 0 : 1;
+        return OvtSim::SetModifierKeyState(static_cast<int>(NumberOrExit(args[1], 1, 5, "KEY")),
+                                           static_cast<int>(NumberOrExit(args[2], 0, 2, "STATE")))
+                   ? 0
+                   : 1;
     if (cmd == "rotations" && args.size() == 2)
-        return OvtSim::SetDisplayRotations(static_cast<uint32_t>(std::atoi(args[1].c_str()))) ? 0 : 1;
+        return OvtSim::SetDisplayRotations(static_cast<uint32_t>(NumberOrExit(args[1], 0, 7, "MASK"))) ? 0 : 1;
     if (cmd == "battery" && args.size() == 2)
-        return OvtSim::SetValue("power", "BatteryPercent", Wide(args[1])) ? 0 : 1;
+        return OvtSim::SetValue("power", "BatteryPercent",
+                                std::to_wstring(NumberOrExit(args[1], 0, 100, "PERCENT")))
+                   ? 0
+                   : 1;
     if (cmd == "ac" && args.size() == 2 && (args[1] == "on" || args[1] == "off"))
         return OvtSim::SetValue("power", "ACLineStatus", args[1] == "on" ? L"1" : L"0") ? 0 : 1;
     return Usage();

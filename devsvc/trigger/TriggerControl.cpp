@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace OrvelVantrik::Trigger {
 
@@ -45,6 +46,8 @@ uint32_t Plain(uint32_t s) { return s == 0 ? 0 : s == 16 ? 7 : 1; }
 
 // A source's name is read back into 260 characters, its terminator among them.
 constexpr size_t kSourceNameChars = 260;
+// The most a name is read back into (its terminator among them).
+constexpr size_t kLongestSourceNameChars = kSourceNameChars * 8 * 8 * 8;
 
 class TriggerConsumerAdaptor : public OVT::Trigger::TriggerConsumerListener {
 public:
@@ -100,6 +103,8 @@ public:
 
     uint32_t SetConsumer(std::wstring const& name, TriggerEventConsumer* listener) override
     {
+        if (!listener && ovtsdk::InForkedChild())
+            return 0;  // the parent's consumer, on the parent's threads
         TriggerConsumerAdaptor* old = nullptr;
         lock_.Enter();
         auto it = std::find_if(consumers_.begin(), consumers_.end(), [&](auto* a) { return a->Name() == name; });
@@ -223,12 +228,19 @@ public:
     {
         if (!driver_)
             return 7;
-        wchar_t buffer[kSourceNameChars] = {};
-        const uint32_t s = driver_->GetSourceName(source, buffer, kSourceNameChars);
-        if (s == 4)
-            return 14;
-        buffer[kSourceNameChars - 1] = 0;
-        name = buffer;
+        // The driver answers 1 when the name does not fit; one another program
+        // stored past what RenameSource takes is read again into more room.
+        uint32_t s = 1;
+        for (size_t chars = kSourceNameChars; chars <= kLongestSourceNameChars && s == 1; chars *= 8) {
+            std::vector<wchar_t> buffer(chars, 0);
+            s = driver_->GetSourceName(source, buffer.data(), static_cast<uint32_t>(chars));
+            if (s == 4)
+                return 14;
+            if (s == 0) {
+                buffer[chars - 1] = 0;
+                name = buffer.data();
+            }
+        }
         return General(s);
     }
     uint32_t RenameSource(uint32_t source, std::wstring const& name) override
@@ -298,6 +310,10 @@ private:
 
 TriggerControl* TriggerControl::Create() { return new (std::nothrow) TriggerControlImpl; }
 
-void TriggerControl::Destroy(TriggerControl* control) { delete control; }
+void TriggerControl::Destroy(TriggerControl* control)
+{
+    if (!ovtsdk::InForkedChild())  // a forked child leaves the parent's consumers be
+        delete control;
+}
 
 }  // namespace OrvelVantrik::Trigger

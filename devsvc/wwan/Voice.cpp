@@ -5,6 +5,7 @@
 
 #include "OvtSdkCommon.h"
 #include "devsvc/common/DeviceHost.h"
+#include "devsvc/common/LibraryState.h"
 #include "devsvc/wwan/Status.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -29,6 +31,45 @@ namespace {
 
 constexpr auto kStartWait = std::chrono::milliseconds(5000);
 
+// Which thread waits for a callback on which: a deregistration made on one
+// listener's delivery thread (or any thread) that waits for the callback running
+// on another. Two listeners that deregister each other from their callbacks would
+// wait for each other for ever; the wait that would close such a circle is not
+// made. That deregistration still takes back everything queued, so no callback
+// starts after it; only the callback already running, itself waiting on this
+// thread, goes on to its end.
+struct Waits {
+    std::mutex mutex;
+    std::map<std::thread::id, std::thread::id> waitsFor;
+
+    // Records that 'me' waits for 'target'; false when 'target' already waits
+    // (through others, perhaps) for 'me'.
+    bool Begin(std::thread::id me, std::thread::id target)
+    {
+        std::lock_guard lock(mutex);
+        for (std::thread::id t = target;;) {
+            if (t == me)
+                return false;
+            auto it = waitsFor.find(t);
+            if (it == waitsFor.end())
+                break;
+            t = it->second;
+        }
+        waitsFor[me] = target;
+        return true;
+    }
+    void End(std::thread::id me)
+    {
+        std::lock_guard lock(mutex);
+        waitsFor.erase(me);
+    }
+};
+Waits& TheWaits()
+{
+    static auto* const waits = new Waits;  // delivery threads may outlive static destruction
+    return *waits;
+}
+
 // A listener's queue and the thread that empties it into the listener. Each item
 // carries its source (the call or manager that queued it), so that a
 // deregistration can take back what its source queued and wait for the
@@ -41,6 +82,7 @@ public:
         std::unique_lock lock(mutex_);
         try {
             thread_ = std::thread([this] { Run(); });
+            threadId_ = thread_.get_id();
         } catch (const std::system_error&) {
             throw std::runtime_error("Unable to create thread, events will not be received.");
         }
@@ -86,8 +128,13 @@ public:
                 ++it;
             }
         }
-        if (std::this_thread::get_id() != thread_.get_id())
-            changed_.wait(lock, [&] { return running_ != source; });
+        const std::thread::id me = std::this_thread::get_id();
+        if (me == threadId_ || running_ != source)
+            return;
+        if (!TheWaits().Begin(me, threadId_))
+            return;  // that callback waits for this thread: it ends after this returns
+        changed_.wait(lock, [&] { return running_ != source; });
+        TheWaits().End(me);
     }
 
 private:
@@ -131,6 +178,7 @@ private:
     bool started_ = false;
     bool stop_ = false;
     std::thread thread_;
+    std::thread::id threadId_;  // the delivery thread's, set before it can run a callback
 };
 
 struct CallEvent {
@@ -145,12 +193,40 @@ uint64_t NextWatchId()
     return next++;
 }
 
+struct Watch;
+
+// Every watch whose thread runs. At the library's unload their threads end: a
+// call or manager the application never deleted would otherwise go on reading the
+// device while the program's statics are destroyed.
+struct Watches {
+    std::mutex mutex;
+    std::vector<Watch*> running;
+    bool shut = false;
+
+    bool Add(Watch* w)
+    {
+        std::lock_guard lock(mutex);
+        if (shut)
+            return false;
+        running.push_back(w);
+        return true;
+    }
+    void Remove(Watch* w)
+    {
+        std::lock_guard lock(mutex);
+        running.erase(std::remove(running.begin(), running.end(), w), running.end());
+    }
+    void Shutdown();
+};
+Watches& TheWatches() { return ovtsdk::LibraryState<Watches>(); }
+
 // What a call and the manager share: a registration and the thread that reads it.
 struct Watch {
     const uint64_t id = NextWatchId();  // the source of what it queues to listeners
     std::mutex listenerLock;
     WWANHandle registration = 0;
     std::atomic<bool> stop{false};
+    std::mutex endLock;  // one ending at a time: the owner's, or the library's unload
     std::thread thread;
 
     // Registers and starts the thread; on failure nothing is left behind.
@@ -182,6 +258,11 @@ struct Watch {
             Stop();
             throw std::runtime_error("Unable to launch event thread.");
         }
+        lock.unlock();
+        if (!TheWatches().Add(this)) {
+            Stop();  // the library has unloaded
+            throw std::runtime_error("Unable to launch event thread.");
+        }
     }
     void Run(const std::function<bool(const WWANVoiceEvent&)>& onEvent)
     {
@@ -195,14 +276,25 @@ struct Watch {
         }
         WWANVoiceStopReceivingEvents(registration, nullptr);  // refused when already stopped
     }
-    // Stops reception, ends the thread (joined), frees the registration.
-    void Stop()
+    // Stops reception and ends the thread (joined; on the thread itself only asked).
+    void End()
     {
+        std::lock_guard lock(endLock);
         stop = true;
         if (registration)
             WWANVoiceStopReceivingEvents(registration, nullptr);
-        if (thread.joinable())
-            thread.join();
+        if (thread.joinable()) {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        }
+    }
+    // Ends the thread and frees the registration.
+    void Stop()
+    {
+        TheWatches().Remove(this);
+        End();
         Unregister();
     }
     void Unregister()
@@ -212,6 +304,17 @@ struct Watch {
         registration = 0;
     }
 };
+
+void Watches::Shutdown()
+{
+    // Under the lock: an owner freeing its watch meanwhile waits in Remove until
+    // this is done. Their owners still free them; only the threads end here.
+    std::lock_guard lock(mutex);
+    shut = true;
+    for (Watch* w : running)
+        w->End();
+    running.clear();
+}
 
 template <class L>
 void Remove(std::vector<L*>& list, L* l)
@@ -226,6 +329,8 @@ void Remove(std::vector<L*>& list, L* l)
 template <class D, class L>
 void Deregister(Watch& w, std::vector<L*>& list, L& l)
 {
+    if (ovtsdk::InForkedChild())
+        return;  // the parent's listeners and threads are not this process's
     bool gone = false;
     {
         std::lock_guard lock(w.listenerLock);
@@ -305,7 +410,12 @@ VoiceCall::Listener::Listener()
       }))
 {
 }
-VoiceCall::Listener::~Listener() { delete static_cast<CallDelivery*>(delivery_); }
+// In a forked child the delivery thread is the parent's: nothing to end or join.
+VoiceCall::Listener::~Listener()
+{
+    if (!ovtsdk::InForkedChild())
+        delete static_cast<CallDelivery*>(delivery_);
+}
 
 VoiceCall VoiceCall::DialNumber(std::wstring const& number)
 {
@@ -342,7 +452,12 @@ VoiceCall& VoiceCall::operator=(VoiceCall const& other)
     return *this;
 }
 
-VoiceCall::~VoiceCall() { delete &Rec(private_); }
+// In a forked child the record's thread and registration are the parent's: left be.
+VoiceCall::~VoiceCall()
+{
+    if (!ovtsdk::InForkedChild())
+        delete &Rec(private_);
+}
 
 VoiceCallStatus VoiceCall::GetStatus()
 {
@@ -425,7 +540,11 @@ VoiceCallManager::Listener::Listener()
       }))
 {
 }
-VoiceCallManager::Listener::~Listener() { delete static_cast<ManagerDelivery*>(delivery_); }
+VoiceCallManager::Listener::~Listener()
+{
+    if (!ovtsdk::InForkedChild())
+        delete static_cast<ManagerDelivery*>(delivery_);
+}
 
 VoiceCallManager::VoiceCallManager() : private_(nullptr)
 {
@@ -449,7 +568,11 @@ VoiceCallManager::VoiceCallManager() : private_(nullptr)
     private_ = r.release();
 }
 
-VoiceCallManager::~VoiceCallManager() { delete &Mgr(private_); }
+VoiceCallManager::~VoiceCallManager()
+{
+    if (!ovtsdk::InForkedChild())
+        delete &Mgr(private_);
+}
 
 void VoiceCallManager::SendDTMF(std::wstring const& digits)
 {

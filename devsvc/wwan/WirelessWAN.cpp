@@ -137,6 +137,8 @@ WwanRequestStatus WirelessWAN::SetIndicationsState(bool on) { return WWANImpl::W
 
 WwanRequestStatus WirelessWAN::SetIndicationsListener(IndicationsListener* listener)
 {
+    if (!listener && ovtsdk::InForkedChild())
+        return WwanRequestSuccess;  // the parent's listener, told on the parent's thread
     Adapter& a = TheAdapter();
     std::lock_guard lock(a.mutex);
     if (a.shut)

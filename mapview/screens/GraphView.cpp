@@ -239,7 +239,10 @@ void CGraphView::LoadAllBackgrounds()
     engine_->SetDxfFileList(&g_host->BackgroundFiles());
     engine_->SetShapefileList(&g_host->BackgroundFiles());
     ShowBackgroundProblems();
-    engine_->Pan(POINT{0, 0}, POINT{0, 1});
+    // The picture is drawn again with the layers just loaded; the view stays
+    // where it was, and so does its file: a start that moves nothing stores nothing.
+    engine_->Render();
+    Invalidate(FALSE);
 }
 
 void CGraphView::ShowBackgroundProblems()

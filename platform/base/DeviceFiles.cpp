@@ -19,7 +19,8 @@
 namespace {
 
 std::mutex g_creationMutex;
-std::map<std::string, int64_t> g_creationOverrides;
+// Never freed: a thread may still write a file while the program ends.
+std::map<std::string, int64_t>& g_creationOverrides = *new std::map<std::string, int64_t>;
 
 std::optional<int64_t> CreationOverride(const std::string& host)
 {

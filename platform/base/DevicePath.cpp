@@ -19,8 +19,17 @@ namespace {
 constexpr std::wstring_view kProgramFolder = L"\\Program Files\\Pelagor";
 constexpr std::wstring_view kModuleName = L"Pelagor.exe";
 
-std::mutex g_rootMutex;
-std::string g_root;  // empty until chosen
+// The root and the folder indexes are never freed: threads of the device library
+// (and an application's own threads) may still map paths while the program ends.
+struct RootState {
+    std::mutex mutex;
+    std::string root;  // empty until chosen
+};
+RootState& Root()
+{
+    static auto* const r = new RootState;
+    return *r;
+}
 
 bool MakeHostFolders(const std::string& path)
 {
@@ -74,14 +83,15 @@ bool CreateStandardFolders()
 
 std::string EnsureRoot()
 {
+    RootState& r = Root();
     {
-        std::lock_guard lock(g_rootMutex);
-        if (!g_root.empty())
-            return g_root;
+        std::lock_guard lock(r.mutex);
+        if (!r.root.empty())
+            return r.root;
     }
     SetDeviceRoot(DefaultRoot());
-    std::lock_guard lock(g_rootMutex);
-    return g_root;
+    std::lock_guard lock(r.mutex);
+    return r.root;
 }
 
 std::vector<std::wstring> SplitComponents(std::wstring_view path)
@@ -138,8 +148,15 @@ struct FolderIndex {
     std::unordered_map<std::wstring, std::string> names;
 };
 
-std::mutex g_indexMutex;
-std::unordered_map<std::string, FolderIndex> g_indexes;
+struct Indexes {
+    std::mutex mutex;
+    std::unordered_map<std::string, FolderIndex> byFolder;
+};
+Indexes& TheIndexes()
+{
+    static auto* const i = new Indexes;
+    return *i;
+}
 constexpr size_t kMaxIndexes = 256;
 
 FolderIndex ScanFolder(const std::string& hostFolder)
@@ -175,10 +192,11 @@ std::string FindNoCase(const std::string& hostFolder, std::wstring_view name)
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const bool settled = now.tv_sec - st.st_mtim.tv_sec > 2;
+    Indexes& indexes = TheIndexes();
     if (settled) {
-        std::lock_guard lock(g_indexMutex);
-        const auto it = g_indexes.find(hostFolder);
-        if (it != g_indexes.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino
+        std::lock_guard lock(indexes.mutex);
+        const auto it = indexes.byFolder.find(hostFolder);
+        if (it != indexes.byFolder.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino
             && it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
             const auto hit = it->second.names.find(key);
             return hit == it->second.names.end() ? std::string() : hit->second;
@@ -191,10 +209,10 @@ std::string FindNoCase(const std::string& hostFolder, std::wstring_view name)
         index.device = st.st_dev;
         index.inode = st.st_ino;
         index.mtime = st.st_mtim;
-        std::lock_guard lock(g_indexMutex);
-        if (g_indexes.size() >= kMaxIndexes)
-            g_indexes.clear();
-        g_indexes[hostFolder] = std::move(index);
+        std::lock_guard lock(indexes.mutex);
+        if (indexes.byFolder.size() >= kMaxIndexes)
+            indexes.byFolder.clear();
+        indexes.byFolder[hostFolder] = std::move(index);
     }
     return found;
 }
@@ -218,8 +236,9 @@ bool SetDeviceRoot(const std::string& hostPath)
     if (!MakeHostFolders(root))
         return false;
     {
-        std::lock_guard lock(g_rootMutex);
-        g_root = root;
+        RootState& r = Root();
+        std::lock_guard lock(r.mutex);
+        r.root = root;
     }
     return CreateStandardFolders();
 }

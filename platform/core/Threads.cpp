@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 using namespace core_detail;
 
 namespace {
@@ -13,7 +15,10 @@ namespace {
 class ThreadObject : public KernelObject {
 public:
     bool IsWaitable() const override { return true; }
-    bool IsSignalledFor(DWORD) const override { return ended; }
+    // In a child forked since, the thread is not there: as good as ended, so a
+    // wait for it (an object's destructor, a static's at exit) returns.
+    bool IsSignalledFor(DWORD) const override { return ended || pid != getpid(); }
+    const pid_t pid = getpid();
     DWORD id = 0;
     std::shared_ptr<ThreadState> state;
     bool ended = false;

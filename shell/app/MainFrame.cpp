@@ -43,6 +43,9 @@ CMainFrame* CMainFrame::Get() { return g_mainFrame; }
 CMainFrame::CMainFrame() : m_project(this), m_dataFile(&m_params.m_RecordPar)
 {
     g_mainFrame = this;
+    // The keys are heard from the start on: one pressed while a box of the start
+    // is up waits for the window, and its screen opens once nothing is over it.
+    InstallKeyboardHook();
     InstallMap();
     m_linkShortMessage = LoadStringW(IDS_DISCONNECTED);
     SetDefaultParameters(m_params);
@@ -78,6 +81,7 @@ CMainFrame::~CMainFrame()
         SetConfigHost(nullptr);
     AttachCorrectionScreens(false);
     RemoveNavigation();
+    CMainFrame::RemoveKeyboardHook();
     m_gpsPort.Close();
     m_nmeaPort.Close();
     if (g_mainFrame == this)
@@ -176,6 +180,14 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
     const int created = CFrameWnd::OnCreate(cs);
     // The data file read at start is told about once the window is there.
     const HWND self = GetSafeHwnd();
+    {
+        // The keys heard meanwhile come first, in their order.
+        std::lock_guard lock(m_keysHeldMutex);
+        for (const auto& [message, scan] : m_keysHeld)
+            PostMessageW(self, UM_HWKEY, message, static_cast<LPARAM>(scan));
+        m_keysHeld.clear();
+        m_keysToWindow = true;
+    }
     if (m_dataFile.LoadPending())
         m_dataFile.NotifyWhenRead([self] { PostMessageW(self, UM_DATAFILEREAD, 0, 0); });
     else if (!m_dataFileToSay.empty())

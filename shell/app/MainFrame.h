@@ -29,7 +29,10 @@
 #include <array>
 #include <optional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CTopView;
 class CSubMenuView;
@@ -143,6 +146,9 @@ public:
     // Storing points (MainFrameRecording.cpp): the hardware keys, the store
     // command, the record look-over and automatic recording.
     void OnHardwareKey(WPARAM message, LPARAM scanCode);
+    // A key the keyboard hook heard: handed to the frame's window as UM_HWKEY, or,
+    // while the window is not there yet (a box of the start is up), held for it.
+    void HearKey(WPARAM message, DWORD scanCode);
     // The scan code of a store or look-over key that waits for the modal dialogs to close, or 0.
     DWORD WaitingKey() const { return m_waitingKey; }
     BOOL StorePoint();
@@ -363,6 +369,10 @@ private:
     std::vector<DWORD> m_recentKeys;
     // A key that opens a screen waits while a modal dialog (or a menu, or a wait) is up.
     DWORD m_waitingKey = 0;
+    // Keys heard before the window was made, in order, until it takes them.
+    std::mutex m_keysHeldMutex;
+    std::vector<std::pair<WPARAM, DWORD>> m_keysHeld;
+    bool m_keysToWindow = false;
     void OpenKeyScreen(DWORD scan);
     void OnEnable(BOOL enable) override;
     HWND m_hRecordDialog = 0;

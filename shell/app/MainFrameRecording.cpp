@@ -29,9 +29,13 @@ LRESULT KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
     if (CMainFrame* frame = CMainFrame::Get(); frame && key)
-        ::PostMessageW(frame->GetSafeHwnd(), UM_HWKEY, wParam, static_cast<LPARAM>(key->scanCode));
+        frame->HearKey(wParam, key->scanCode);
     return CallNextHookEx(0, code, wParam, lParam);
 }
+
+// Keys held for a window not made yet: enough for any double press, however
+// long a key was held down meanwhile.
+constexpr size_t kMostKeysHeld = 16;
 
 // Whether the key just added is the second press of `scan` in a row.
 bool DoublePress(const std::vector<DWORD>& keys, DWORD scan)
@@ -44,6 +48,19 @@ void CMainFrame::InstallKeyboardHook()
 {
     if (!m_keyboardHook)
         m_keyboardHook = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, 0, 0);
+}
+
+void CMainFrame::HearKey(WPARAM message, DWORD scanCode)
+{
+    std::lock_guard lock(m_keysHeldMutex);
+    if (m_keysToWindow) {
+        if (const HWND self = GetSafeHwnd())
+            ::PostMessageW(self, UM_HWKEY, message, static_cast<LPARAM>(scanCode));
+        return;
+    }
+    if (m_keysHeld.size() == kMostKeysHeld)
+        m_keysHeld.erase(m_keysHeld.begin());
+    m_keysHeld.emplace_back(message, scanCode);
 }
 
 void CMainFrame::OnHardwareKey(WPARAM message, LPARAM scanCode)

@@ -231,6 +231,27 @@ TEST_F(CorLibTest, AddKeepsTextsAsTypedRefusesSeparatorsAndWritesOnlyOnOk)
     }
 }
 
+// A library another program wrote in UTF-8 without a byte-order mark reads in the
+// device's code page, its names garbled. An edit of the height alone writes that
+// field anew and keeps the bytes of the others: the name and the code are what
+// they were, bytes the code page cannot give back (a stray one too) included.
+TEST_F(CorLibTest, AnEditKeepsTheBytesOfFieldsLeftAsTheyWere)
+{
+    const std::string first = "A1,3380000.125,500000.5,12.3,fence,0,2,\r\n";
+    const std::string name = WideToUtf8(L"路"), code = WideToUtf8(L"北") + "\xFF";
+    WriteDeviceFile(LibPath(), first + name + ",3380100,500100,13," + code + ",0,1,\r\n");
+    OpenLibrary([&](Dlg& d) {
+        D().SelectListRow(Dlg::kList, 1, &d);
+        D().OnNextDialog(AddDlg::kTemplate, [&](CDialog& e) {
+            D().SetEditText(AddDlg::kHeight, L"14.5", &e);
+            D().Click(IDOK, &e);
+        });
+        D().Click(Dlg::kEdit, &d);
+        D().Click(IDOK, &d);
+    });
+    EXPECT_EQ(ReadDeviceFile(LibPath()), first + name + ",3380100,500100,14.5," + code + ",0,1,\r\n");
+}
+
 TEST_F(CorLibTest, ImportsEachAcceptedFormAndSaysHowManyLinesWereSkipped)
 {
     // Latitude 30°30'15" north, longitude 114°15'30" east, in each angle notation.

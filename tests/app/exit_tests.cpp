@@ -38,8 +38,6 @@ public:
     }
 };
 
-LRESULT PassKeys(int code, WPARAM wParam, LPARAM lParam) { return CallNextHookEx(0, code, wParam, lParam); }
-
 class ExitTest : public AppTest {
 protected:
     void SetUp() override
@@ -48,14 +46,14 @@ protected:
         frame_ = std::make_unique<RecordingFrame>();
         ASSERT_TRUE(frame_->Create(nullptr, L"Pelagor", WS_VISIBLE, RECT{0, 50, 480, 588}, nullptr, nullptr));
         frame_->InitialUpdateFrame();
-        // Both ports on ptys, and a keyboard hook, as the running program has them.
+        // Both ports on ptys, as the running program has them.
         for (int i = 0; i < 2; ++i) {
             ASSERT_EQ(openpty(&master_[i], &slave_[i], name_[i], nullptr, nullptr), 0);
             SerialPortMap::Set(7 + i, name_[i]);
         }
         ASSERT_TRUE(frame_->m_gpsPort.Open(7, 57600));
         ASSERT_TRUE(frame_->m_nmeaPort.Open(8, 9600));
-        frame_->m_keyboardHook = SetWindowsHookExW(WH_KEYBOARD_LL, PassKeys, 0, 0);
+        // The frame listens to the keys from its making on.
         ASSERT_NE(frame_->m_keyboardHook, HHOOK{0});
         PumpUntilIdle();
     }

@@ -285,6 +285,37 @@ TEST_F(MapViewTest, ADamagedViewFileGivesAUsableMapAndIsWrittenSaneAgain)
                 3000000, 1.0);
 }
 
+// Starting on the map, waiting for its backgrounds and leaving moves nothing: the
+// view the surveyor left is where every later start shows it, byte for byte in its file.
+TEST_F(MapViewTest, StartsThatChangeNothingLeaveTheViewFileAsItIs)
+{
+    Start();
+    GraphPar& par = Frame().m_graphPar;
+    const std::wstring file = par.GetFilePath();
+    ASSERT_FALSE(file.empty());
+    par.SetStartCor(3000012.25, 500034.5, 0);
+    par.SetScale(0.5);
+    ASSERT_TRUE(par.Save());
+    Stop();
+    const std::string left = ReadDeviceFile(file);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        boxes_->Answer(IDOK);  // the receiver port's note
+        Start();
+        ASSERT_TRUE(Frame().SwitchToView(11));
+        PumpUntilIdle();
+        // The backgrounds load two seconds after the map is first shown.
+        AdvanceClock(2100);
+        PumpUntilIdle();
+        EXPECT_DOUBLE_EQ(Frame().m_graphPar.GetStartCor().dCoorx, 3000012.25);
+        EXPECT_DOUBLE_EQ(Frame().m_graphPar.GetStartCor().dCoory, 500034.5);
+        Frame().OrderlyExit();
+        EXPECT_EQ(TakeQuitCode(), std::optional<int>(18));
+        Stop();
+        EXPECT_EQ(ReadDeviceFile(file), left);
+    }
+}
+
 // A damaged drawing's reason is a long sentence with the file's name in it: the box wraps it and
 // grows to hold it, within the screen, in either language.
 TEST_F(MapViewTest, ADamagedDrawingsReasonShowsWholeInItsBox)

@@ -159,6 +159,37 @@ TEST_F(FileLinesTest, ALineBeyondTheBoundInPlaceComesAsItsPlace) {
     }
 }
 
+// A line written over a row keeps the row's bytes in every field that is what
+// the row was read as; the fields changed, and any the row did not have, are
+// written in the file's form; a row that does not match what it was read as
+// is no guide, and the line is written whole.
+TEST(TextForm, ALineOverARowKeepsTheBytesOfFieldsLeftAsTheyWere) {
+    const std::string name = "n\xE8\xB7\xAF";  // UTF-8 read as GBK: its last byte gives no character
+    const std::wstring nameRead = MbToWide(name);
+    const struct {
+        bool utf8;
+        std::string lineEnd, row;
+        std::wstring readAs, line;
+        std::string written;
+    } cases[] = {
+        {false, "\r\n", name + ",1.500,x\xFF,", nameRead + L",1.500," + MbToWide("x\xFF") + L",\r\n",
+         nameRead + L",2.000," + MbToWide("x\xFF") + L",\r\n", name + ",2.000,x\xFF,\r\n"},
+        // A number another program wrote its own way stays while its value does.
+        {false, "\r\n", "P1,1.5,tree,", L"P1,1.500,tree,\r\n", L"P2,1.500,tree,\r\n", "P2,1.5,tree,\r\n"},
+        {true, "\n", "a,b,", L"a,b,\r\n", L"a,路,\r\n", "a," + WideToUtf8(L"路") + ",\n"},
+        {false, "\r\n", "a,b,", L"a,b,\r\n", L"a,b,c,\r\n", "a,b,c,\r\n"},
+        {false, "\r\n", "a,b,", L"a,b,\r\n", L"a,,\r\n", "a,,\r\n"},
+        {false, "\r\n", "a,b\xFF,c,", L"a,b,\r\n", L"a,b,\r\n", "a,b,\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        TextForm form;
+        form.utf8 = c.utf8;
+        form.lineEnd = c.lineEnd;
+        EXPECT_EQ(form.EncodeOver(c.line, c.readAs, c.row), c.written);
+    }
+}
+
 TEST(FileLines, BytesAreCutAtTheLineEndAsTheText) {
     EXPECT_EQ(CutBytesAtLineEnd("a,b\r"), "a,b");
     EXPECT_EQ(CutBytesAtLineEnd("a\rb\n"), "a");

@@ -3,6 +3,7 @@
 // library's unload, and deregister a listener while one of its callbacks runs,
 // then delete it.
 #include "DeviceFixture.h"
+#include "tests/Waiting.h"
 
 #include <OrvelVantrik/Display.h>
 #include <OrvelVantrik/ImageCapture.h>
@@ -17,8 +18,12 @@
 #include <OrvelVantrik/WWANVoice.h>
 
 #include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -79,8 +84,29 @@ struct Probe {
     bool returned = false;
     int callsAfterReturn = 0;
     bool returnedWhileRunning = false;
+    // Run (outside the probe's lock) by the first callback only.
+    std::function<void()> action;
+    bool acting = false, acted = false, entered = false;
 
     void Called()
+    {
+        std::function<void()> act;
+        {
+            std::lock_guard lock(mutex);
+            entered = true;
+            changed.notify_all();
+            if (action && !acting) {
+                acting = true;
+                act = action;
+            }
+        }
+        Count();
+        if (act) {
+            act();
+            Mark(&Probe::acted);
+        }
+    }
+    void Count()
     {
         std::unique_lock lock(mutex);
         if (returned)
@@ -103,6 +129,22 @@ struct Probe {
         std::lock_guard lock(mutex);
         return calls;
     }
+    // Whether the action, once begun, has come to its end (bounded).
+    bool ActionEnded()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, kWaitLimit, [&] { return !acting || acted; });
+    }
+    bool WaitFor(bool Probe::*flag)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, kWaitLimit, [&] { return this->*flag; });
+    }
+    bool Is(bool Probe::*flag)
+    {
+        std::lock_guard lock(mutex);
+        return this->*flag;
+    }
     void Mark(bool Probe::*flag)
     {
         std::lock_guard lock(mutex);
@@ -122,6 +164,7 @@ struct Family {
     std::function<void(int)> fire;
     std::function<void()> tearDown = [] {};
     bool oneAtATime = false;  // a new listener replaces the last; null removes it
+    bool ownThreads = false;  // each listener is called on a thread of its own
 };
 
 template <class L>
@@ -206,6 +249,8 @@ struct Objects {
     std::unique_ptr<OV::Scanner::ImageCaptureDevice> imager;
     OV::Trigger::TriggerControl* trigger = nullptr;
     std::map<void*, std::wstring> consumers;  // each consumer under a name of its own
+    int nextConsumer = 0;
+    std::mutex consumersLock;
     std::unique_ptr<OV::WWAN::VoiceCallManager> manager;
     std::unique_ptr<OV::WWAN::VoiceCall> call;
 };
@@ -220,6 +265,12 @@ void Check(bool ok, const char* what)
 Family OneAtATime(Family f)
 {
     f.oneAtATime = true;
+    return f;
+}
+
+Family OwnThreads(Family f)
+{
+    f.ownThreads = true;
     return f;
 }
 
@@ -288,12 +339,23 @@ std::vector<Family> Families()
                 Check(g.trigger && g.trigger->Open() == 0, "trigger control");
             },
             [](TriggerL* l) {
-                const std::wstring name = L"c" + std::to_wstring(g.consumers.size());
-                g.consumers[l] = name;
+                std::wstring name;
+                {
+                    std::lock_guard lock(g.consumersLock);
+                    name = L"c" + std::to_wstring(g.nextConsumer++);
+                    g.consumers[l] = name;
+                }
                 Check(g.trigger->SetConsumer(name, l) == 0, "consumer");
             },
             // A null consumer removes the name's.
-            [](TriggerL* l) { Check(g.trigger->SetConsumer(g.consumers[l], nullptr) == 0, "consumer gone"); },
+            [](TriggerL* l) {
+                std::wstring name;
+                {
+                    std::lock_guard lock(g.consumersLock);
+                    name = g.consumers[l];
+                }
+                Check(g.trigger->SetConsumer(name, nullptr) == 0, "consumer gone");
+            },
             [](int i) { Check(g.trigger->PublishEvent({1, i % 2 ? 1u : 2u}) == 0, "publish"); },
             [] { OV::Trigger::TriggerControl::Destroy(g.trigger); }),
         OneAtATime(Make<WwanL>(
@@ -307,7 +369,7 @@ std::vector<Family> Families()
             [](WwanL*) { Check(W::WirelessWAN::SetIndicationsListener(nullptr) == WwanRequestSuccess, "no listener"); },
             [](int i) { Check(OvtSim::SetWwanValue("Rssi", std::to_wstring(5 + i % 20)), "signal"); },
             [] { W::WirelessWAN::Shutdown(); })),
-        Make<CallL>(
+        OwnThreads(Make<CallL>(
             "voice call",
             [] {
                 g.manager = std::make_unique<W::VoiceCallManager>();
@@ -315,24 +377,25 @@ std::vector<Family> Families()
                 Check(OvtSim::VoiceAction(L"answer"), "answer");
             },
             [](CallL* l) { g.call->RegisterListener(*l); }, [](CallL* l) { g.call->DeregisterListener(*l); },
-            [](int i) {
-                if (i % 2)
-                    g.manager->HoldActive();
-                else
+            // The call goes on hold and back, whatever it was before.
+            [](int) {
+                if (g.call->GetStatus() == W::VoiceCallHeld)
                     g.manager->RetrieveHeld();
+                else
+                    g.manager->HoldActive();
             },
             [] {
                 g.call.reset();
                 g.manager.reset();
-            }),
-        Make<ManagerL>(
+            })),
+        OwnThreads(Make<ManagerL>(
             "voice call manager", [] { g.manager = std::make_unique<W::VoiceCallManager>(); },
             [](ManagerL* l) { g.manager->RegisterListener(*l); }, [](ManagerL* l) { g.manager->DeregisterListener(*l); },
             [](int i) { Check(OvtSim::VoiceAction(L"incoming:+49301112" + std::to_wstring(10 + i)), "ring"); },
             [] {
                 OvtSim::VoiceAction(L"hangup");
                 g.manager.reset();
-            }),
+            })),
     };
 }
 
@@ -398,5 +461,367 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, Deregistration, testing::Range(0, 12),
                                      c = '_';
                              return n;
                          });
+
+
+// --- Callbacks that change the family's listeners --------------------------------
+
+// A deregistration that hangs leaves the process unable to end: the test says so
+// and ends it.
+void EndUnless(bool ok, const std::string& what)
+{
+    if (ok)
+        return;
+    ADD_FAILURE() << what;
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
+enum class Change { DeregistersItself, DeregistersTheOther, RegistersAnother };
+
+class CallbackChanges : public DeviceTest, public testing::WithParamInterface<std::tuple<int, Change>> {};
+
+// Each change made from inside a callback returns; a listener deregistered
+// there hears nothing once its deregistration returned, and the family goes on.
+// Two listeners that deregister each other do so at once where each has a
+// thread of its own: each callback waits until the other one runs.
+TEST_P(CallbackChanges, ReturnAndTheFamilyGoesOn)
+{
+    const Family f = Families()[std::get<0>(GetParam())];
+    const Change change = std::get<1>(GetParam());
+    SCOPED_TRACE(f.name);
+    if (f.oneAtATime && change == Change::DeregistersTheOther)
+        GTEST_SKIP() << "one listener at a time";
+    f.setUp();
+    Probe a, b, added, witness;
+    void* la = f.make(a);
+    void* lb = f.make(b);
+    void* lc = f.make(added);
+    void* lw = f.make(witness);
+    auto both = [&](Probe& other) { return f.ownThreads ? other.WaitFor(&Probe::entered) : true; };
+    switch (change) {
+    case Change::DeregistersItself:
+        a.action = [&] {
+            if (f.oneAtATime)
+                f.add(lw);  // the witness takes the listener's place
+            else
+                f.remove(la);
+            a.Mark(&Probe::returned);
+        };
+        break;
+    case Change::DeregistersTheOther:
+        a.action = [&] {
+            EXPECT_TRUE(both(b));
+            f.remove(lb);
+            b.Mark(&Probe::returned);
+        };
+        b.action = [&] {
+            EXPECT_TRUE(both(a));
+            f.remove(la);
+            a.Mark(&Probe::returned);
+        };
+        break;
+    case Change::RegistersAnother:
+        a.action = [&] { f.add(lc); };
+        break;
+    }
+    f.add(la);
+    if (change == Change::DeregistersTheOther)
+        f.add(lb);
+    if (!f.oneAtATime)
+        f.add(lw);
+
+    // Some families tell their listeners before the change returns.
+    std::thread first([&] { f.fire(1); });
+    EndUnless(WaitUntil([&] { return a.Is(&Probe::entered) || b.Is(&Probe::entered); }), "no callback came");
+    if (f.ownThreads && change == Change::DeregistersTheOther)
+        EndUnless(a.WaitFor(&Probe::entered) && b.WaitFor(&Probe::entered), "not both called");
+    EndUnless(a.ActionEnded() && b.ActionEnded(), "a change made inside a callback did not return");
+    first.join();
+
+    // Later events reach who is registered, and no one deregistered.
+    switch (change) {
+    case Change::DeregistersItself:
+    case Change::DeregistersTheOther: {
+        const int seen = witness.Calls();
+        std::thread later([&] { f.fire(2); });
+        later.join();
+        EXPECT_TRUE(witness.WaitForCalls(seen + 1));
+        EXPECT_EQ(a.callsAfterReturn, 0);
+        EXPECT_EQ(b.callsAfterReturn, 0);
+        if (change == Change::DeregistersTheOther) {
+            EXPECT_TRUE(a.Is(&Probe::returned) || b.Is(&Probe::returned));
+        }
+        // What is still registered leaves the ordinary way.
+        for (auto [probe, l] : {std::pair{&a, la}, std::pair{&b, lb}}) {
+            if (change == Change::DeregistersTheOther && !probe->Is(&Probe::returned))
+                f.remove(l);
+        }
+        break;
+    }
+    case Change::RegistersAnother: {
+        std::thread later([&] { f.fire(2); });
+        later.join();
+        EXPECT_TRUE(added.WaitForCalls(1));
+        if (!f.oneAtATime) {
+            f.remove(la);
+            f.remove(lc);
+        }
+        break;
+    }
+    }
+    if (f.oneAtATime)
+        f.remove(nullptr);
+    else
+        f.remove(lw);
+    for (void* l : {la, lb, lc, lw})
+        f.destroy(l);
+    f.tearDown();
+}
+
+std::string ChangeName(const testing::TestParamInfo<std::tuple<int, Change>>& i)
+{
+    std::string n = Families()[std::get<0>(i.param)].name;
+    for (char& c : n)
+        if (c == ' ')
+            c = '_';
+    switch (std::get<1>(i.param)) {
+    case Change::DeregistersItself: return n + "_deregisters_itself";
+    case Change::DeregistersTheOther: return n + "_deregisters_the_other";
+    case Change::RegistersAnother: return n + "_registers_another";
+    }
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, CallbackChanges,
+                         testing::Combine(testing::Range(0, 12),
+                                          testing::Values(Change::DeregistersItself, Change::DeregistersTheOther,
+                                                          Change::RegistersAnother)),
+                         ChangeName);
+
+
+// --- First registrations from several threads at once ---------------------------
+
+class FirstRegistrations : public DeviceTest, public testing::WithParamInterface<int> {};
+
+// Three threads register a listener each at the same moment, as the family's
+// first: every one is kept (it hears the device and deregisters as registered),
+// and once they and the family's objects have gone the process has no more
+// threads than it had before.
+TEST_P(FirstRegistrations, FromSeveralThreadsAtOnceKeepEveryListenerAndLeakNoThread)
+{
+    const Family f = Families()[GetParam()];
+    SCOPED_TRACE(f.name);
+    if (f.oneAtATime)
+        GTEST_SKIP() << "one listener at a time";
+    // The threads a family keeps for the process once used are there before the
+    // count: a listener has come and gone, and the family's objects with it.
+    f.setUp();
+    {
+        Probe warm;
+        void* first = f.make(warm);
+        f.add(first);
+        f.fire(1);
+        ASSERT_TRUE(warm.WaitForCalls(1));
+        f.remove(first);
+        f.destroy(first);
+    }
+    f.tearDown();
+    f.setUp();
+    constexpr int kThreads = 3;
+    std::vector<std::unique_ptr<Probe>> probes;
+    std::vector<void*> listeners;
+    for (int i = 0; i < kThreads; i++) {
+        probes.push_back(std::make_unique<Probe>());
+        listeners.push_back(f.make(*probes.back()));
+    }
+    // Made before the count: a voice listener brings its delivery thread.
+    const int before = devtest::Threads();
+
+    std::mutex m;
+    std::condition_variable go;
+    int ready = 0;
+    std::vector<std::string> errors(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; i++)
+        threads.emplace_back([&, i] {
+            {
+                std::unique_lock lock(m);
+                ready++;
+                go.notify_all();
+                go.wait(lock, [&] { return ready == kThreads; });
+            }
+            errors[i] = MessageOf([&] { f.add(listeners[i]); });
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; i++)
+        EXPECT_EQ(errors[i], "no exception") << i;
+
+    f.fire(2);
+    for (int i = 0; i < kThreads; i++)
+        EXPECT_TRUE(probes[i]->WaitForCalls(1)) << i;
+    for (int i = 0; i < kThreads; i++) {
+        EXPECT_EQ(MessageOf([&] { f.remove(listeners[i]); }), "no exception") << i;
+        f.destroy(listeners[i]);
+    }
+    f.tearDown();
+    EXPECT_TRUE(devtest::ThreadsBackTo(before)) << devtest::Threads() << " threads, " << before << " before";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, FirstRegistrations, testing::Range(0, 12),
+                         [](const testing::TestParamInfo<int>& i) {
+                             std::string n = Families()[i.param].name;
+                             for (char& c : n)
+                                 if (c == ' ')
+                                     c = '_';
+                             return n;
+                         });
+
+
+// --- Every family at once: the program ends, or forks ----------------------------
+
+// One listener in every family, each family set up beside the others.
+struct Everything {
+    std::vector<Family> families = Families();
+    std::vector<std::unique_ptr<Probe>> probes;
+    std::vector<void*> listeners;
+
+    void SetUp()
+    {
+        for (const Family& f : families) {
+            // A device just plugged in is announced by the device's watch a moment
+            // later: a family whose device is not there yet is set up again.
+            std::string failed;
+            const bool ready = WaitUntil([&] {
+                failed = MessageOf(f.setUp);
+                return failed == "no exception";
+            });
+            if (!ready)
+                throw std::runtime_error(std::string(f.name) + ": " + failed);
+            probes.push_back(std::make_unique<Probe>());
+            listeners.push_back(f.make(*probes.back()));
+            f.add(listeners.back());
+        }
+    }
+    // Each family tells its device's i-th change; true when every listener heard it.
+    bool Fire(int i)
+    {
+        std::vector<int> seen;
+        for (auto& p : probes)
+            seen.push_back(p->Calls());
+        bool all = true;
+        for (size_t k = 0; k < families.size(); k++) {
+            std::thread t([&] { families[k].fire(i); });
+            const bool heard = probes[k]->WaitForCalls(seen[k] + 1);
+            t.join();
+            EXPECT_TRUE(heard) << families[k].name;
+            all = all && heard;
+        }
+        return all;
+    }
+    void RemoveAll()
+    {
+        for (size_t k = 0; k < families.size(); k++)
+            families[k].remove(families[k].oneAtATime ? nullptr : listeners[k]);
+    }
+    void TearDown()
+    {
+        RemoveAll();
+        for (size_t k = families.size(); k-- > 0;) {
+            families[k].destroy(listeners[k]);
+            families[k].tearDown();
+        }
+    }
+};
+
+// The program ends with an object of every family alive, a listener registered
+// in each, and a thread of its own still calling the library: it ends cleanly,
+// with status 0 and no sanitizer report (a sanitizer's report changes the status).
+TEST_F(DeviceTest, ProgramEndsWithEveryFamilyAliveAndAThreadCalling)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            auto* all = new Everything;  // never freed: alive at the end
+            try {
+                all->SetUp();
+                if (!all->Fire(1))
+                    std::_Exit(3);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "setting up: %s\n", e.what());
+                std::_Exit(5);
+            }
+            // The objects outlive the test's own globals' destruction.
+            auto* call = g.call.release();
+            g.manager.release();
+            g.reader.release();
+            g.imager.release();
+            g.orientation.release();
+            g.trigger = nullptr;
+            std::atomic<int> calls{0};
+            std::thread([call, &calls] {
+                for (;;) {
+                    try {
+                        (void)call->GetStatus();
+                        (void)OV::SerialPorts::EnumeratePorts();
+                        (void)OV::Scanner::ScannerEnabled();
+                    } catch (...) {
+                        // after the library's unload each call fails as its family says
+                    }
+                    calls++;
+                }
+            }).detach();
+            if (!WaitUntil([&] { return calls > 3; }))
+                std::_Exit(4);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A program with a listener in every family forks. A child that exits (as after
+// a failed exec, or returning from main) or deregisters ends at once and
+// changes nothing of the parent's: the parent's listeners still hear the device.
+TEST_F(DeviceTest, ForkedChildrenEndAtOnceAndTheParentStillHears)
+{
+    Everything all;
+    all.SetUp();
+    ASSERT_TRUE(all.Fire(1));
+
+    const std::function<void()> children[] = {
+        [] {
+            execl("/nonexistent/pelagor-helper", "pelagor-helper", static_cast<char*>(nullptr));
+            std::exit(127);
+        },
+        [] { std::exit(0); },
+        [&] {
+            all.RemoveAll();
+            std::exit(0);
+        },
+    };
+    for (size_t c = 0; c < std::size(children); c++) {
+        SCOPED_TRACE(c);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                children[c]();
+            } catch (...) {
+                std::_Exit(3);
+            }
+        }
+        int status = 0;
+        const bool ended = WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+        if (!ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        EXPECT_TRUE(ended) << "the child did not end";
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c == 0 ? 127 : 0);
+    }
+    EXPECT_TRUE(all.Fire(2));
+    all.TearDown();
+}
 
 }  // namespace

@@ -89,8 +89,11 @@ TEST_F(RfidTest, ReadersTagTypesAndScans)
               (std::vector<std::wstring>{L"ISO-15693", L"ANSI-256", L"ICODE", L"TAGIT", L"PICOTAG", L"MICROCHIP",
                                          L"EPC CLASS 0", L"EPC CLASS 0 PLUS", L"EPC CLASS 1", L"EPC CLASS 1 119",
                                          L"ISO 18000", L"EM", L"BISTAR"}));
-    // A tag of every type the reader lists, and of codes it does not name.
+    // An empty field scans to no tag (the driver's empty answer once came from no buffer).
     ASSERT_TRUE(OvtSim::RemoveTagFromField(kUid));
+    EXPECT_EQ(reader->ScanForTags(), 0u);
+    EXPECT_TRUE(reader->Tags.empty());
+    // A tag of every type the reader lists, and of codes it does not name.
     const std::vector<std::pair<uint8_t, std::wstring>> types = {
         {1, L"ISO-15693"}, {2, L"ANSI-256"},  {3, L"ICODE"},     {4, L"TAGIT"},   {5, L"PICOTAG"},
         {6, L"MICROCHIP"}, {7, L"EPC CLASS 0"}, {8, L"EPC CLASS 0 PLUS"}, {9, L"EPC CLASS 1"},

@@ -5,7 +5,12 @@
 
 #include <OrvelVantrik/Scanner.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 
 namespace S = OrvelVantrik::Scanner;
@@ -317,4 +322,72 @@ TEST_F(DeviceTest, ScannerExitWhileAnotherProgramScans)
         S::RegisterWithScanner(&r);
         return &rec;
     });
+}
+
+// What the tool is given arrives whole or is refused with a reason and status 2:
+// text above U+FFFF as its surrogate pair, one character here; text that is not
+// UTF-8, numbers the device cannot hold, and a group that is no group (a path
+// once rewrote any .txt file below the device root, a user's notes among them).
+TEST_F(DeviceTest, ScannerToolTakesWholeTextAndCheckedNumbersOnly)
+{
+    Recorder rec;
+    Receiver r(&rec);
+    S::RegisterWithScanner(&r);
+    const std::string tool = std::string(OVTDEVICE) + " --root " + root_;
+    auto run = [&](const std::string& args, std::string* said) {
+        const std::string out = root_ + ".out";
+        const int status = std::system((tool + " " + args + " 2>" + out).c_str());
+        std::ifstream in(out);
+        said->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(out.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string said;
+    ASSERT_EQ(run("scan 'a\xF0\x9F\x98\x80z' 3", &said), 0) << said;
+    ASSERT_TRUE(rec.WaitFor(1));
+    EXPECT_EQ(rec.Events()[0], L"scan 3 [Code 128] " + Hex(L"a\U0001F600z"));
+
+    const std::string notes = root_ + "/notes.txt";
+    {
+        std::ofstream(notes) << "ring the surveyor\nbattery=low\n";
+    }
+    struct Case {
+        std::string args;
+        std::string says;
+    } refused[] = {
+        {"scan \"$(printf '\\377\\376A')\"", "is not UTF-8 text"},
+        {"scan A 99999999999", "SYMBOLOGY must be a number from 0 to 255"},
+        {"scan A 3x", "SYMBOLOGY must be a number from 0 to 255"},
+        {"battery abc", "PERCENT must be a number from 0 to 100"},
+        {"battery 1e400", "PERCENT must be a number from 0 to 100"},
+        {"battery 101", "PERCENT must be a number from 0 to 100"},
+        {"modem Rssi 99999", "Rssi must be a number from 0 to 99"},
+        {"modem RegisterState -1", "RegisterState must be a number from 0 to 5"},
+        {"modifier 1 9", "STATE must be a number from 0 to 2"},
+        {"rotations 8", "MASK must be a number from 0 to 7"},
+        {"rotate 4294967386", "the angle must be a number from 0 to 270"},
+        {"fault SCS 0x81002003 fail many", "TIMES must be a number"},
+        {"set ../../notes battery full", "is not a group of the device"},
+        {"set power/../../../notes battery full", "is not a group of the device"},
+        {"set " + root_ + "/notes battery full", "is not a group of the device"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(run(c.args, &said), 2);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+    std::ifstream in(notes);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "ring the surveyor\nbattery=low\n");
+    EXPECT_EQ(OvtSim::GetValue("power", "BatteryPercent"), std::nullopt);
+
+    // What the device holds is taken.
+    EXPECT_EQ(run("battery 55", &said), 0) << said;
+    EXPECT_EQ(OvtSim::GetValue("power", "BatteryPercent"), L"55");
+    EXPECT_EQ(run("modem Rssi 99", &said), 0) << said;
+    EXPECT_EQ(OvtSim::GetValue("wwan", "Rssi"), L"99");
+    EXPECT_EQ(run("set power BatteryPercent 40", &said), 0) << said;
+    EXPECT_EQ(OvtSim::GetValue("power", "BatteryPercent"), L"40");
+    EXPECT_FALSE(OvtSim::SetValue("../../notes", "battery", L"full"));
+    S::DeregisterWithScanner(&r);
 }

@@ -98,6 +98,16 @@ TEST_F(DeviceTest, TriggerSourceNameAtItsLimitAndPastIt)
     uint32_t id = 0;
     EXPECT_EQ(c->GetSourceId(longest, id), 0u);
     EXPECT_EQ(id, 2u);
+
+    // Another program may store a longer name: it reads back whole, not as
+    // "driver not available".
+    for (size_t length : {260u, 300u, 5000u}) {
+        const std::wstring other(length, L'o');
+        ASSERT_TRUE(OvtSim::SetValue("trigger", "Source.3", other));
+        name.clear();
+        EXPECT_EQ(c->GetSourceName(3, name), 0u) << length;
+        EXPECT_EQ(name, other) << length;
+    }
 }
 
 TEST_F(DeviceTest, TriggerStatusesForEveryRefusal)

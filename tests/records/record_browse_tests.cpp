@@ -176,6 +176,55 @@ TEST_F(RecordBrowseTest, ModifyFromTheListRenamesEveryRowAndShiftsHeights)
     EXPECT_EQ(f->vertices.size(), 3u);
 }
 
+// A data file another program wrote in UTF-8 without a byte-order mark reads as
+// the device's own code page, so its names show garbled. A modify of the antenna
+// height alone writes that field anew and keeps the bytes of every other field:
+// the name, the property and the extended properties are what they were, even
+// where they hold bytes the code page cannot give back (a stray byte too).
+TEST_F(RecordBrowseTest, ModifyKeepsTheBytesOfFieldsLeftAsTheyWere)
+{
+    std::vector<StoredElement> elements = SampleElements();
+    elements[1].attributes.name = L"路";  // three bytes in UTF-8: the last pairs with no second byte
+    elements[1].attributes.extProperties = {L"沥青路面", L"北"};
+    std::wstring text;
+    for (const StoredElement& e : elements)
+        for (size_t i = 0; i < e.vertices.size(); ++i)
+            text += FormatSogLine(e.attributes, static_cast<int32_t>(i), e.vertices[i]);
+    std::string bytes = WideToUtf8(text);
+    const std::string north = WideToUtf8(L"北,");
+    for (size_t at = bytes.find(north); at != std::string::npos; at = bytes.find(north, at))
+        bytes.insert(at += north.size() - 1, "\xFF");
+    const std::wstring name = Frame().m_project.info.strDataFileName;
+    WriteDeviceFile(kRecordDataFolder + L"\\" + name, bytes);
+    ASSERT_TRUE(Frame().OpenDataFile(name));
+
+    Browse([&](Browser& b) {
+        EditRow(b, 2, [&](Edit& e) {
+            D().SelectCombo(Edit::kAction, Edit::kModify, &e);
+            D().SetEditText(Edit::kAntHeight, L"2.700", &e);
+            D().Click(IDOK, &e);
+        });
+    });
+    // The rows of the line: field 7 (the antenna height) anew, the rest as they stood.
+    std::vector<std::string> want;
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = bytes.find("\r\n", start) + 2;
+        std::string row = bytes.substr(start, end - start);
+        if (row.starts_with("2,")) {
+            size_t at = 0;
+            for (int comma = 0; comma < 7; ++comma)
+                at = row.find(',', at) + 1;
+            row.replace(at, row.find(',', at) - at, "2.700");
+        }
+        want.push_back(row);
+        start = end;
+    }
+    std::string expected;
+    for (const std::string& row : want)
+        expected += row;
+    EXPECT_EQ(ReadDeviceFile(SogPath()), expected);
+}
+
 TEST_F(RecordBrowseTest, DeleteFromTheListRemovesOneVertexAndRecolours)
 {
     LoadElements(SampleElements());

@@ -15,11 +15,13 @@
 #include "shell/app/MainFrame.h"
 #include "shell/app/TopView.h"
 #include "sim/BinEncoder.h"
+#include "tests/PumpUntil.h"
 #include "tests/records/RecordTestSupport.h"
 #include "platform/base/IoFaults.h"
 #include "platform/base/Text.h"
 #include "datastore/DataFileStore.h"
 #include "platform/ui/ListCtrl.h"
+#include "platform/ui/MessageBoxWindow.h"
 
 #include <filesystem>
 #include <fstream>
@@ -125,6 +127,93 @@ TEST_F(RecordStoreTest, StoreAndLookoverKeysWaitUntilNoModalDialogIsUp)
                   (std::vector<UINT>{CDataFileProjectInfoDlg::kTemplate, screen}));
         EXPECT_EQ(Frame().WaitingKey(), 0u);
     }
+}
+
+namespace {
+// The program started anew on a device whose default project is there, its boxes
+// shown as a person sees them.
+class KeysAtStartTest : public RecordTest {
+protected:
+    void SetUp() override
+    {
+        RecordTest::SetUp();
+        UseLanguage(LANG_ID_ENGLISH);
+        Start();
+        sog_ = Frame().m_dataFile.FilePath();
+        ASSERT_FALSE(sog_.empty());
+        Stop();
+        boxes_.reset();
+        InstallMessageBoxWindows();
+        driver_ = std::make_unique<UiTestDriver>(UiTestDriver::ShowMessageBoxes);
+    }
+    void TearDown() override
+    {
+        RecordTest::TearDown();
+        SetMessageBoxPresenter(nullptr);
+        CMainFrame::s_readInBackgroundFrom = uint64_t{1} << 20;
+    }
+    // The record dialog a store key opens is counted and closed.
+    void CountRecordDialog()
+    {
+        D().OnNextDialog(RecordDlg::kTemplate, [this](CDialog& d) {
+            ++recordDialogs_;
+            D().Click(IDCANCEL, &d);
+        });
+    }
+    // The first tick's note of the receiver port that does not open, read and closed.
+    void FirstTick()
+    {
+        D().OnNextDialog(0, [this](CDialog& box) { D().Click(IDOK, &box); });
+        AdvanceClock(1000);
+        D().Pump();
+    }
+    std::wstring sog_;
+    int recordDialogs_ = 0;
+};
+}  // namespace
+
+// A store key pressed while the start's box about the data file is up is not
+// lost: its record dialog opens once the box is closed, never over it. The box
+// comes before the window when the file is read as the frame is made, after it
+// when the file is read on a worker while the window comes up.
+TEST_F(KeysAtStartTest, AStoreKeyPressedUnderTheStartsDataFileBoxWaitsForIt)
+{
+    for (const uint64_t worker : {uint64_t{1} << 20, uint64_t{0}}) {
+        SCOPED_TRACE(worker ? "read as the frame is made" : "read on a worker");
+        CMainFrame::s_readInBackgroundFrom = worker;
+        WriteDeviceFile(sog_, "no record a reader takes\r\n");
+        bool boxShown = false;
+        recordDialogs_ = 0;
+        D().OnNextDialog(0, [&](CDialog& box) {
+            boxShown = true;
+            auto* message = dynamic_cast<CMessageBoxDialog*>(&box);
+            ASSERT_NE(message, nullptr);
+            EXPECT_NE(message->Text().find(L".sog"), std::wstring::npos) << WideToUtf8(message->Text());
+            D().Key(kVkStore);
+            D().Pump();
+            EXPECT_EQ(recordDialogs_, 0) << "nothing opens over the box";
+            D().Click(IDOK, &box);
+        });
+        CountRecordDialog();
+        Start();
+        PumpUntil([&] { return recordDialogs_ > 0; });
+        EXPECT_TRUE(boxShown);
+        EXPECT_EQ(recordDialogs_, 1);
+        FirstTick();
+        EXPECT_EQ(recordDialogs_, 1);
+        Stop();
+    }
+}
+
+// So is one pressed in the program's first second, before its first tick.
+TEST_F(KeysAtStartTest, AStoreKeyPressedInTheFirstSecondIsHeard)
+{
+    Start();
+    CountRecordDialog();
+    D().Key(kVkStore);
+    D().Pump();
+    FirstTick();
+    EXPECT_EQ(recordDialogs_, 1);
 }
 
 TEST_F(RecordStoreTest, DataSaveGreysWithTheReceiverPortClosed)
