@@ -117,9 +117,7 @@ void CDataFileRecordLookoverDlg::ShowView()
     if (tree) {
         // The hidden list is filled again when it is shown; its rows would point
         // at elements the tree may delete.
-        m_rows.clear();
-        m_listEdits.clear();
-        m_list.DeleteAllItems();
+        ForgetShownRecords();
         FillTree();
     } else {
         FillList();
@@ -423,6 +421,14 @@ void CDataFileRecordLookoverDlg::NoteLibraryChange(const FeatureAttributes& befo
                                                  after.attributes.name, after.attributes.remark});
 }
 
+void CDataFileRecordLookoverDlg::ForgetShownRecords()
+{
+    m_rows.clear();
+    m_listEdits.clear();
+    m_list.SetItemCount(0);
+    m_tree.DeleteAllItems();
+}
+
 void CDataFileRecordLookoverDlg::SaveIfModified()
 {
     if (!m_bModified)
@@ -449,7 +455,12 @@ void CDataFileRecordLookoverDlg::SaveIfModified()
     const std::wstring copy = store.SaveCopyBeside();
     if (!copy.empty())
         m_host.WriteLog(L"Sog Data changes not written to " + store.FilePath() + L", kept in " + copy + L"\r\n");
+    // The read frees every element the rows and the tree point at, and the box's
+    // loop repaints this browser beneath it: the views let go first, then show
+    // what the file holds.
+    ForgetShownRecords();
     m_host.ReadDataFileAgain();
+    ShowView();
     MessageBoxW(GetSafeHwnd(),
                 copy.empty() ? FormatW(LoadStringW(kStrChangesLost).c_str(), why.c_str())
                              : FormatW(LoadStringW(kStrChangesKeptBeside).c_str(), why.c_str(), copy.c_str()),

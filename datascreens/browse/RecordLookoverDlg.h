@@ -57,6 +57,8 @@ private:
     // is said once, kept beside the file where it can be, and the records read
     // again from the file, which stays as it was: the browser closes either way.
     void SaveIfModified();
+    // Empties the list and the tree: nothing shown points at an element any more.
+    void ForgetShownRecords();
     void LogModify(const FeatureAttributes& before, const std::wstring& oldAntText, const FeatureAttributes& after,
                    const std::wstring& newAntText);
     // A point's copies in the coordinate library follow its rename or deletion once the file is written.

@@ -3,6 +3,7 @@
 #include "platform/base/Resources.h"
 #include "platform/base/Text.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 std::mutex g_mutex;
 ScriptedMessageBoxes* g_script = nullptr;
 MessageBoxPresenter g_presenter;
+std::atomic<MessageBoxLoop> g_loop{nullptr};
 std::wstring g_title = L"Pelagor";
 std::deque<MessageBoxRecord> g_recent;
 constexpr size_t kRecentBoxes = 100;
@@ -58,6 +60,10 @@ int MessageBoxW(HWND owner, const std::wstring& text, const std::wstring& captio
         script = g_script;
         presenter = g_presenter;
     }
+    if (!presenter || script) {
+        if (MessageBoxLoop loop = g_loop.load())
+            loop();
+    }
     if (script) {
         try {
             box.answer = script->Take(box);
@@ -98,6 +104,8 @@ void SetMessageBoxTitle(const std::wstring& title)
     std::lock_guard lock(g_mutex);
     g_title = title;
 }
+
+void SetMessageBoxLoop(MessageBoxLoop loop) { g_loop.store(loop); }
 
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter)
 {

@@ -1,7 +1,7 @@
 // Message boxes: one API, shown by a presenter the window layer installs.
 //
-// Tests install a ScriptedMessageBoxes: it records every box and answers from a
-// queue; a box with no answer left fails at once (UnexpectedMessageBox is thrown,
+// Tests install a ScriptedMessageBoxes: it records every box and, after running
+// the box's loop as a shown box would (SetMessageBoxLoop), answers from a queue; a box with no answer left fails at once (UnexpectedMessageBox is thrown,
 // carrying the box's caption and text) instead of hanging. Without a presenter and
 // without a script (headless runs) a box is written to stderr and answered with
 // its default button.
@@ -61,6 +61,13 @@ int DefaultMessageBoxAnswer(UINT type);
 using MessageBoxPresenter = std::function<int(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type)>;
 // Installs the presenter (empty = none); returns the previous one.
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
+// A box on the screen runs the message loop while it waits: the windows beneath
+// repaint and whatever waits in the queue is handled. A box answered without a
+// window (scripted, or headless with its default) runs this first so that the
+// program meets the same loop; the window layer installs it once it has windows.
+using MessageBoxLoop = void (*)();
+void SetMessageBoxLoop(MessageBoxLoop loop);
 
 struct MessageBoxRecord {
     HWND owner = 0;

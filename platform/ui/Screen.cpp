@@ -1,7 +1,10 @@
 #include "platform/ui/Screen.h"
 
 #include "platform/core/MessageQueue.h"
+#include "platform/core/Threads.h"
+#include "platform/core/Window.h"
 #include "platform/gdi/SysColors.h"
+#include "platform/base/MessageBox.h"
 #include "platform/ui/Wnd.h"
 
 #include <algorithm>
@@ -207,8 +210,26 @@ void PaintWindowNow(HWND hwnd)
         PaintWindowNow(c);
 }
 
+namespace {
+// What a box answered without a window of its own runs before its answer: the
+// windows beneath it paint again and the queue is served, as under a shown box.
+// A thread with no window of its own has nothing beneath its box to repaint.
+void RunLoopUnderBox()
+{
+    const DWORD self = ::GetCurrentThreadId();
+    const auto tops = TopLevelWindows();
+    if (std::none_of(tops.begin(), tops.end(),
+                     [self](HWND h) { return ::GetWindowThreadProcessId(h, nullptr) == self; }))
+        return;
+    RepaintScreenArea(RECT{0, 0, kScreenWidth, kScreenHeight});
+    PumpUntilIdle();
+}
+}  // namespace
+
 void RegisterTopLevel(HWND hwnd)
 {
+    static std::once_flag loopInstalled;
+    std::call_once(loopInstalled, [] { SetMessageBoxLoop(&RunLoopUnderBox); });
     ScreenState& s = State();
     std::lock_guard lock(s.mutex);
     if (std::find(s.topLevels.begin(), s.topLevels.end(), hwnd) == s.topLevels.end())

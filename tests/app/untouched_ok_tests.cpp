@@ -10,6 +10,7 @@
 // the device is put back before the next one.
 #include "DialogWalk.h"
 
+#include "datascreens/browse/RecordLookoverDlg.h"
 #include "datascreens/browse/RecordLookoverEditDlg.h"
 #include "datascreens/record/RecordCreateDlg.h"
 #include "datastore/SogLine.h"
@@ -17,11 +18,15 @@
 #include "mapview/engine/BackgroundSetFile.h"
 #include "platform/base/IoFaults.h"
 #include "platform/base/Text.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
 #include "shell/app/MainFrame.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -424,9 +429,62 @@ protected:
     }
 
     bool armed_ = false;
+
+    // Walks every dialog as the test above says, `change` (when given) acting in
+    // the last dialog of each trial before it is left.
+    void WalkLeaving(const std::function<void(UiTestDriver&, CDialog&)>& change);
+
+    // What a person changes first: in the record browser a record modified and
+    // another deleted; elsewhere the first check box a tap toggles, or else the
+    // first edit field that takes text (one more digit or letter), or else the
+    // first combo box's next item.
+    static void MakeAChange(UiTestDriver& driver, CDialog& d)
+    {
+        using Browser = CDataFileRecordLookoverDlg;
+        using Edit = CDataFileRecordLookoverEditDlg;
+        if (d.GetTemplateId() == Browser::kTemplate) {
+            auto& browser = static_cast<Browser&>(d);
+            if (browser.m_nViewIndex != 0 || browser.List().GetItemCount() < 2)
+                return;
+            driver.OnNextDialog(Edit::kTemplate, [&driver](CDialog& e) {
+                driver.SelectCombo(Edit::kAction, Edit::kModify, &e);
+                driver.SetEditText(Edit::kName, L"P1b", &e);
+                driver.Click(IDOK, &e);
+            });
+            driver.DoubleTapListRow(Browser::kList, 0, &d);
+            driver.OnNextDialog(Edit::kTemplate, [&driver](CDialog& e) { driver.Click(IDOK, &e); });  // Delete
+            driver.DoubleTapListRow(Browser::kList, 1, &d);
+            return;
+        }
+        CWnd* edit = nullptr;
+        CComboBox* combo = nullptr;
+        for (HWND h : ::GetChildWindows(d.GetSafeHwnd())) {
+            CWnd* w = CWnd::FromHandle(h);
+            if (!w || !w->IsWindowVisible() || !w->IsWindowEnabled())
+                continue;
+            if (auto* b = dynamic_cast<CButton*>(w)) {
+                if (b->GetButtonStyle() == BS_AUTOCHECKBOX) {
+                    driver.Click(b->GetDlgCtrlID(), &d);
+                    return;
+                }
+            } else if (auto* c = dynamic_cast<CComboBox*>(w)) {
+                if (!combo && c->GetCount() > 1)
+                    combo = c;
+            } else if (dynamic_cast<CEdit*>(w) && !(w->GetStyle() & ES_READONLY) && !edit) {
+                edit = w;
+            }
+        }
+        if (edit) {
+            const std::wstring text = driver.Text(edit->GetDlgCtrlID(), &d);
+            const bool number = !text.empty() && text.find_first_not_of(L"0123456789.-") == std::wstring::npos;
+            driver.SetEditText(edit->GetDlgCtrlID(), text + (number ? L"1" : L"x"), &d);
+        } else if (combo) {
+            driver.SelectCombo(combo->GetDlgCtrlID(), (std::max(combo->GetCurSel(), 0) + 1) % combo->GetCount(), &d);
+        }
+    }
 };
 
-TEST_P(LeaveDialogTest, EveryDialogCanBeLeftWhateverItsSavesSay)
+void LeaveDialogTest::WalkLeaving(const std::function<void(UiTestDriver&, CDialog&)>& change)
 {
     std::vector<WalkTrial> queue;
     for (const WalkCommand& c : Commands())
@@ -456,7 +514,7 @@ TEST_P(LeaveDialogTest, EveryDialogCanBeLeftWhateverItsSavesSay)
             injector->SparePathsContaining(".log");
             // A dialog that keeps an untouched OK for an entry it wants first (a name) keeps it whatever
             // the files say: only one that is left this way when nothing fails must be left with faults.
-            const std::vector<UINT> wantsEntry = Run(trial, IDOK, Leaver(ok, std::nullopt, injector)).trapped;
+            const std::vector<UINT> wantsEntry = Run(trial, IDOK, Leaver(ok, std::nullopt, injector), change).trapped;
             const bool writes = injector->WriteCalls() > 0;
             Disarm(injector);
             if (Snapshot() != baseline_ || Logs() != logsAtStart)
@@ -467,7 +525,7 @@ TEST_P(LeaveDialogTest, EveryDialogCanBeLeftWhateverItsSavesSay)
             for (const Fault fault : {Fault::kReadOnly, Fault::kFullDisk, Fault::kChangedBehind}) {
                 const DeviceFiles before = Snapshot();
                 const DeviceFiles logs = Logs();
-                const Outcome outcome = Run(trial, IDOK, Leaver(ok, fault, injector));
+                const Outcome outcome = Run(trial, IDOK, Leaver(ok, fault, injector), change);
                 Disarm(injector);
                 for (UINT t : outcome.trapped)
                     if (std::find(wantsEntry.begin(), wantsEntry.end(), t) == wantsEntry.end())
@@ -489,7 +547,18 @@ TEST_P(LeaveDialogTest, EveryDialogCanBeLeftWhateverItsSavesSay)
     }
     EXPECT_GT(dialogs, 20u);
     EXPECT_GT(withSaves, 5u);
-    std::printf("left whatever the saves say: %zu dialogs, %zu ways out that save\n", dialogs, withSaves);
+    std::printf("left whatever the saves say%s: %zu dialogs, %zu ways out that save\n",
+                change ? " (a change made first)" : "", dialogs, withSaves);
+}
+
+TEST_P(LeaveDialogTest, EveryDialogCanBeLeftWhateverItsSavesSay) { WalkLeaving({}); }
+
+// The same with a change made in each dialog before it is left: the browser's
+// rewrite (a record modified, another deleted) and every other dialog's save
+// meet the refusal with the loop of the box running over the windows beneath.
+TEST_P(LeaveDialogTest, EveryDialogChangedFirstCanBeLeftWhateverItsSavesSay)
+{
+    WalkLeaving([](UiTestDriver& driver, CDialog& d) { MakeAChange(driver, d); });
 }
 
 namespace {

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace OV = OrvelVantrik;
 using namespace std::chrono_literals;
@@ -734,6 +735,9 @@ struct Everything {
     }
 };
 
+// What the ending program keeps alive, held where a leak check still sees it.
+void* g_alive[7];
+
 // The program ends with an object of every family alive, a listener registered
 // in each, and a thread of its own still calling the library: it ends cleanly,
 // with status 0 and no sanitizer report (a sanitizer's report changes the status).
@@ -743,6 +747,7 @@ TEST_F(DeviceTest, ProgramEndsWithEveryFamilyAliveAndAThreadCalling)
     EXPECT_EXIT(
         {
             auto* all = new Everything;  // never freed: alive at the end
+            g_alive[0] = all;
             try {
                 all->SetUp();
                 if (!all->Fire(1))
@@ -753,11 +758,12 @@ TEST_F(DeviceTest, ProgramEndsWithEveryFamilyAliveAndAThreadCalling)
             }
             // The objects outlive the test's own globals' destruction.
             auto* call = g.call.release();
-            g.manager.release();
-            g.reader.release();
-            g.imager.release();
-            g.orientation.release();
-            g.trigger = nullptr;
+            g_alive[1] = call;
+            g_alive[2] = g.manager.release();
+            g_alive[3] = g.reader.release();
+            g_alive[4] = g.imager.release();
+            g_alive[5] = g.orientation.release();
+            g_alive[6] = std::exchange(g.trigger, nullptr);
             std::atomic<int> calls{0};
             std::thread([call, &calls] {
                 for (;;) {
@@ -777,6 +783,17 @@ TEST_F(DeviceTest, ProgramEndsWithEveryFamilyAliveAndAThreadCalling)
         },
         testing::ExitedWithCode(0), "");
 }
+
+// Set in the forked children below. Their leak check at exit cannot see what
+// the parent's threads held on their stacks (the child has none of them), so it
+// is left to the parent; every other check of the children stands.
+volatile bool g_forkedChild = false;
+
+}  // namespace
+
+extern "C" int __lsan_is_turned_off() { return g_forkedChild ? 1 : 0; }
+
+namespace {
 
 // A program with a listener in every family forks. A child that exits (as after
 // a failed exec, or returning from main) or deregisters ends at once and
@@ -804,6 +821,7 @@ TEST_F(DeviceTest, ForkedChildrenEndAtOnceAndTheParentStillHears)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            g_forkedChild = true;
             try {
                 children[c]();
             } catch (...) {

@@ -6,6 +6,8 @@
 #include "datascreens/browse/RecordLookoverDlg.h"
 #include "datascreens/browse/RecordLookoverEditDlg.h"
 #include "datascreens/record/RecordCreateDlg.h"
+#include "platform/base/DeviceFs.h"
+#include "platform/base/Format.h"
 #include "platform/base/IoFaults.h"
 #include "platform/gdi/Display.h"
 #include "platform/gdi/Surface.h"
@@ -20,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 using Browser = CDataFileRecordLookoverDlg;
@@ -550,6 +553,99 @@ TEST_F(RecordBrowseTest, ARewriteThatCannotBeWrittenAnywhereSaysTheChangeIsLost)
     EXPECT_EQ(ReadDeviceFile(SogPath()), before) << "the old file stays whole";
     EXPECT_EQ(LogText().substr(logBefore.size()).find("Delete Sog Data"), std::string::npos);
     EXPECT_NE(Frame().m_dataFile.FindFeatureById(1), nullptr) << "the file's records are shown again";
+}
+
+// Every way a rewrite is refused or fails, left by OK and by Escape, in both
+// languages: the program runs on (the box's loop repaints the browser and the
+// map beneath it while the records are read again), one box says what became
+// of the change, the browser closes, the file keeps what it holds, and the
+// records shown are the file's.
+TEST_F(RecordBrowseTest, EveryRefusedOrFailedRewriteLeavesTheProgramRunning)
+{
+    const auto host = [](const std::wstring& devicePath) { return *ResolveHostPath(devicePath); };
+    enum Kind { kAppended, kByteChanged, kLastLineCut, kFileReadOnly, kFolderReadOnly, kDiskFull };
+    struct Way {
+        const char* name;
+        Kind kind;
+        bool keptBeside;  // the copy beside the file can be written
+    };
+    const std::vector<Way> ways = {
+        {"another program appended a record", kAppended, true},
+        {"another program changed one byte, same size", kByteChanged, true},
+        {"another program cut the last line", kLastLineCut, true},
+        {"the data file is read-only", kFileReadOnly, true},
+        {"the data folder is read-only", kFolderReadOnly, false},
+        {"the disk is full", kDiskFull, false},
+    };
+    const auto apply = [&](Kind kind, std::optional<IoFaultInjector>& fault) {
+        std::string bytes = ReadDeviceFile(SogPath());
+        switch (kind) {
+        case kAppended:
+            bytes += "9,[POINT],0,Q9,30.1,117.1,12.000,1.500,,8,Fix,4,1.00,0.60,0.80,0,0.0200,"
+                     "2025-12-12 08:40:00.00,2397,462018,\r\n";
+            break;
+        case kByteChanged: bytes[bytes.find("P1")] = 'Q'; break;
+        case kLastLineCut: bytes.erase(bytes.rfind('\n', bytes.size() - 2) + 1); break;
+        case kFileReadOnly: ::chmod(host(SogPath()).c_str(), 0444); return;
+        case kFolderReadOnly: ::chmod(host(kRecordDataFolder).c_str(), 0555); return;
+        case kDiskFull:
+            fault.emplace();
+            fault->SparePathsContaining(".log");
+            fault->FailAtByte(0);
+            return;
+        }
+        WriteDeviceFile(SogPath(), bytes);
+    };
+    for (const LANGID lang : {LANG_ID_ENGLISH, LANG_ID_CHINESE}) {
+        StartIn(lang);
+        for (const Way& way : ways) {
+            for (const int close : {IDOK, IDCANCEL}) {
+                SCOPED_TRACE(std::string(lang == LANG_ID_CHINESE ? "Chinese, " : "English, ") + way.name +
+                             (close == IDOK ? ", OK" : ", Escape"));
+                LoadElements(SampleElements());
+                std::optional<IoFaultInjector> fault;
+                std::string expected;
+                size_t boxesBefore = 0;
+                Browse(
+                    [&](Browser& b) {
+                        EditRow(b, 0, [&](Edit& e) { Modify(e, L"P1b", L"-0.300"); });
+                        EditRow(b, 1, [&](Edit& e) {
+                            D().Boxes().Answer(IDOK);  // the delete asked
+                            D().Click(IDOK, &e);
+                        });
+                        boxesBefore = Boxes().size();
+                        apply(way.kind, fault);
+                        expected = ReadDeviceFile(SogPath());
+                        D().Boxes().Answer(IDOK);
+                    },
+                    close);
+                fault.reset();
+                ::chmod(host(kRecordDataFolder).c_str(), 0755);
+                ::chmod(host(SogPath()).c_str(), 0644);
+                const std::vector<MessageBoxRecord> boxes = Boxes();
+                ASSERT_EQ(boxes.size(), boxesBefore + 1) << "said once";
+                const std::wstring copy = DeviceParent(SogPath()) + L"\\" +
+                                          DeviceFileName(SogPath()).substr(0, DeviceFileName(SogPath()).size() - 4) +
+                                          L"-edited.sog";
+                const std::wstring said = FormatW(LoadStringW(way.keptBeside ? 6855 : 6856).c_str(), L"\x1", copy.c_str());
+                const std::wstring text = boxes.back().text;
+                EXPECT_EQ(text.substr(0, said.find(L'\x1')), said.substr(0, said.find(L'\x1'))) << WideToUtf8(text);
+                if (way.keptBeside) {
+                    EXPECT_NE(text.find(DeviceFileName(copy)), std::wstring::npos)
+                        << "where the change is: " << WideToUtf8(text);
+                }
+                EXPECT_EQ(ReadDeviceFile(SogPath()), expected) << "the file stays as it was";
+                EXPECT_EQ(D().Find(Browser::kList), nullptr) << "the browser closed";
+                // The records shown are the file's, and the program goes on with them.
+                CDataFileStore file;
+                ASSERT_TRUE(file.Load(SogPath(), nullptr));
+                ASSERT_EQ(Frame().m_dataFile.GetFeatureCount(), file.GetFeatureCount());
+                EXPECT_EQ(Frame().m_dataFile.FindFeatureById(2)->vertices.size(), 3u);
+                D().Pump();
+                DeleteFileW(copy);
+            }
+        }
+    }
 }
 
 TEST_F(RecordBrowseTest, ScreensInBothLanguages)
