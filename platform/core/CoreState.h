@@ -44,6 +44,7 @@ struct TimerEntry {
     uint32_t period = 0;
     uint64_t due = 0;
     TIMERPROC proc = nullptr;
+    bool input = false;  // reads the person's input: due, it goes before posted messages
 };
 
 // Sockets of a thread take part in its waits through this interface (see AsyncSocket.cpp).

@@ -34,9 +34,32 @@ bool Matches(HWND h, UINT m, HWND filter, UINT lo, UINT hi)
     return (lo == 0 && hi == 0) || (m >= lo && m <= hi);
 }
 
-// Under the lock: the next posted, quit, paint, timer or socket message, in that order.
+// Under the lock: a due timer's WM_TIMER (its next due time taken on when removed).
+void TakeTimer(TimerEntry& timer, MSG* out, uint64_t now, bool remove)
+{
+    *out = MSG{};
+    out->hwnd = timer.hwnd;
+    out->message = WM_TIMER;
+    out->wParam = timer.id;
+    out->lParam = reinterpret_cast<LPARAM>(timer.proc);
+    out->time = GetTickCount();
+    if (remove) {
+        // Keep the phase, but skip periods that passed while nobody looked.
+        uint64_t periods = (now - timer.due) / timer.period + 1;
+        timer.due += periods * timer.period;
+    }
+}
+
+// Under the lock: the next input-timer, posted, quit, paint, timer or socket message, in that order.
 bool RetrieveLocked(ThreadState& t, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
 {
+    // The person's input is read before the work windows post themselves.
+    const uint64_t start = PlatformClock::NowMs();
+    for (auto& tm : t.timers)
+        if (tm.input && tm.due <= start && Matches(tm.hwnd, WM_TIMER, filter, lo, hi)) {
+            TakeTimer(tm, out, start, remove);
+            return true;
+        }
     for (auto it = t.posted.begin(); it != t.posted.end(); ++it) {
         if (Matches(it->hwnd, it->message, filter, lo, hi)) {
             *out = *it;
@@ -78,17 +101,7 @@ bool RetrieveLocked(ThreadState& t, MSG* out, HWND filter, UINT lo, UINT hi, boo
         if (tm.due <= now && Matches(tm.hwnd, WM_TIMER, filter, lo, hi) && (!best || tm.due < best->due))
             best = &tm;
     if (best) {
-        *out = MSG{};
-        out->hwnd = best->hwnd;
-        out->message = WM_TIMER;
-        out->wParam = best->id;
-        out->lParam = reinterpret_cast<LPARAM>(best->proc);
-        out->time = GetTickCount();
-        if (remove) {
-            // Keep the phase, but skip periods that passed while nobody looked.
-            uint64_t periods = (now - best->due) / best->period + 1;
-            best->due += periods * best->period;
-        }
+        TakeTimer(*best, out, now, remove);
         return true;
     }
     for (auto it = t.socketNotices.begin(); it != t.socketNotices.end(); ++it) {

@@ -40,6 +40,19 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT elapseMs, TIMERPROC proc)
     return id;
 }
 
+uintptr_t SetInputTimer(UINT elapseMs, TIMERPROC proc)
+{
+    const uintptr_t id = SetTimer(0, 0, elapseMs, proc);
+    if (!id)
+        return 0;
+    CoreLock lock(CoreMutex());
+    if (std::shared_ptr<ThreadState> owner = FindThread(Current().id))
+        for (TimerEntry& t : owner->timers)
+            if (t.hwnd == 0 && t.id == id)
+                t.input = true;
+    return id;
+}
+
 BOOL KillTimer(HWND hwnd, uintptr_t id)
 {
     ThreadState& me = Current();

@@ -16,3 +16,7 @@ inline constexpr UINT USER_TIMER_MINIMUM = 10;
 // Returns the id, or 0 on failure.
 uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT elapseMs, TIMERPROC proc = nullptr);
 BOOL KillTimer(HWND hwnd, uintptr_t id);
+// A thread timer that reads the person's input (the display's): once due, its
+// WM_TIMER comes before posted messages and paints, so a window that keeps
+// posting itself work never holds the input back. The id, or 0 on failure.
+uintptr_t SetInputTimer(UINT elapseMs, TIMERPROC proc);

@@ -20,7 +20,8 @@ void StartDisplayInput(UINT periodMs)
 {
     if (g_timer)
         return;
-    g_timer = ::SetTimer(0, 0, periodMs, PumpDisplay);
+    // Read before the work windows post themselves, as the device's own input is.
+    g_timer = ::SetInputTimer(periodMs, PumpDisplay);
 }
 
 void StopDisplayInput()

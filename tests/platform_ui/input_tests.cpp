@@ -179,3 +179,49 @@ TEST_F(InputTest, TheDisplayBackEndsInputIsReadOnTheUiThreadsTimer)
 }
 
 } // namespace
+
+namespace {
+// A window that keeps posting itself the next step of its work, as the map does
+// while it draws its tiles a step at a time.
+struct SelfPoster : CWnd {
+    static constexpr UINT kStep = WM_APP + 7;
+    static constexpr int kSteps = 500;
+    int steps = 0;
+    bool OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) override
+    {
+        if (msg != kStep)
+            return false;
+        Sleep(2);  // a step's work
+        if (++steps < kSteps)
+            PostMessage(kStep);
+        result = 0;
+        return true;
+    }
+};
+} // namespace
+
+// The person's taps reach their window between the steps of a window that keeps
+// posting itself work: a drag made while the map draws is seen while it draws,
+// not once every step of the old picture is done.
+TEST_F(InputTest, InputIsReadBetweenTheStepsOfAWindowThatKeepsPostingItselfWork)
+{
+    SelfPoster stepper;
+    ASSERT_TRUE(stepper.CreateEx(0, L"SelfPoster", L"", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    SetScreenDisplay(std::make_unique<ScriptedDisplay>());
+    StartDisplayInput(15);
+    stepper.PostMessage(SelfPoster::kStep);
+    int tappedAt = -1;
+    MSG m;
+    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&m);
+        if (tappedAt < 0 && !child.seen.empty())
+            tappedAt = stepper.steps;
+    }
+    StopDisplayInput();
+    SetScreenDisplay(std::make_unique<HeadlessDisplay>());
+    EXPECT_EQ(stepper.steps, SelfPoster::kSteps);
+    ASSERT_GE(tappedAt, 0);
+    // Read every 15 ms: the tap comes within the first steps of 2 ms.
+    EXPECT_LT(tappedAt, 20) << "the tap waited for " << tappedAt << " steps";
+    stepper.DestroyWindow();
+}
