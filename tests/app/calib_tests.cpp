@@ -687,7 +687,8 @@ TEST_F(CalibPageTest, ALibraryAnotherProgramChangedIsNotWrittenOver)
     ASSERT_EQ(D().Boxes().Boxes().size(), boxesBefore + 1);
     const std::wstring said = D().Boxes().Boxes().back().text;
     const std::wstring copy = lib.substr(0, lib.rfind(L'.')) + L"-edited.cot";
-    EXPECT_NE(said.find(L"another program changed it"), std::wstring::npos) << said;
+    // "another program changed it since it was read", in the program's language.
+    EXPECT_NE(said.find(LoadStringW(8620)), std::wstring::npos) << said;
     EXPECT_NE(said.find(copy), std::wstring::npos) << said;
     const std::string kept = ReadDeviceFile(copy);
     EXPECT_NE(kept.find("A1,"), std::string::npos) << kept;

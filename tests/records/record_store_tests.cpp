@@ -23,6 +23,7 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/MessageBoxWindow.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -646,7 +647,8 @@ TEST_F(RecordStoreTest, VerticesRecordedOnAFullCardReachTheFileOnceItTakesThem)
         ASSERT_EQ(recorded, stored + 3);
         const std::vector<MessageBoxRecord> boxes = D().Boxes().Boxes();
         ASSERT_EQ(boxes.size(), boxesBefore + 1) << "said once";
-        EXPECT_NE(boxes.back().text.find(L"No space left"), std::wstring::npos) << boxes.back().text;
+        // The system's reason, in the program's language ("No space left on device").
+        EXPECT_NE(boxes.back().text.find(LoadStringW(8700 + ENOSPC)), std::wstring::npos) << boxes.back().text;
         EXPECT_EQ(D().Text(IDC_TOP_COUNT, Frame().TopView()), std::to_wstring(stored)) << "the count claims no more than the file";
         EXPECT_EQ(IndicesInFile(sog, id), ZeroTo(static_cast<int32_t>(stored)));
         if (!c.fullAtExit)
