@@ -272,14 +272,7 @@ std::wstring CDataFileStore::SaveCopyBeside()
 {
     Settle();
     const std::wstring& path = filePath_;
-    const size_t dot = path.rfind(L'.');
-    const size_t slash = path.rfind(L'\\');
-    const std::wstring stem = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash) ? path.substr(0, dot)
-                                                                                                       : path;
-    const std::wstring extension = stem.size() < path.size() ? path.substr(stem.size()) : L".sog";
-    std::wstring copy = stem + L"-edited" + extension;
-    for (int n = 2; GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
-        copy = stem + L"-edited" + std::to_wstring(n) + extension;
+    std::wstring copy = FreeNameBeside(path, L"-edited", L".sog");
 
     SafeFileWriter writer;
     FileResult result = writer.Begin(copy);

@@ -408,14 +408,7 @@ std::wstring CDataFileStore::KeepHeldBeside() {
     Settle();
     if (held_.empty()) return {};
     const std::wstring& path = held_.front().path;
-    const size_t dot = path.rfind(L'.');
-    const size_t slash = path.rfind(L'\\');
-    const std::wstring stem =
-        dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash) ? path.substr(0, dot) : path;
-    const std::wstring extension = stem.size() < path.size() ? path.substr(stem.size()) : L".sog";
-    std::wstring copy = stem + L"-held" + extension;
-    for (int n = 2; GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
-        copy = stem + L"-held" + std::to_wstring(n) + extension;
+    std::wstring copy = FreeNameBeside(path, L"-held", L".sog");
     SafeFileWriter writer;
     FileResult result = writer.Begin(copy);
     if (result) {

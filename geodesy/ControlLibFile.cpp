@@ -108,14 +108,7 @@ int CControlLib::WriteFile(const std::wstring& path, int mode) {
 }
 
 std::wstring CControlLib::SaveCopyBeside(const std::wstring& path) const {
-    const size_t dot = path.rfind(L'.');
-    const size_t slash = path.rfind(L'\\');
-    const std::wstring stem =
-        dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash) ? path.substr(0, dot) : path;
-    const std::wstring extension = stem.size() < path.size() ? path.substr(stem.size()) : L".cot";
-    std::wstring copy = stem + L"-edited" + extension;
-    for (int n = 2; GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
-        copy = stem + L"-edited" + std::to_wstring(n) + extension;
+    std::wstring copy = FreeNameBeside(path, L"-edited", L".cot");
     SafeFileWriter writer;
     FileResult result = writer.Begin(copy);
     if (result) {

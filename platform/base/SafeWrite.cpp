@@ -354,3 +354,16 @@ std::wstring MessageOnLines(std::wstring_view message)
         lines.replace(at, 2, L"\r\n");
     return lines;
 }
+
+std::wstring FreeNameBeside(std::wstring_view path, std::wstring_view mark, std::wstring_view extension)
+{
+    const size_t dot = path.rfind(L'.');
+    const size_t slash = path.rfind(L'\\');
+    const bool hasExtension = dot != std::wstring_view::npos && (slash == std::wstring_view::npos || dot > slash);
+    const std::wstring stem(hasExtension ? path.substr(0, dot) : path);
+    const std::wstring ext(hasExtension ? path.substr(dot) : extension);
+    std::wstring copy = stem + std::wstring(mark) + ext;
+    for (int n = 2; GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
+        copy = stem + std::wstring(mark) + std::to_wstring(n) + ext;
+    return copy;
+}

@@ -35,6 +35,11 @@ FileResult SafeWriteFile(std::wstring_view devicePath, std::string_view bytes);
 // the rest on the next: a message box as wide as the screen holds each.
 std::wstring MessageOnLines(std::wstring_view message);
 
+// A name beside `path` for a copy of what could not be written there: the file's
+// stem, `mark` and its extension (`extension` when it has none), numbered 2, 3, ...
+// past copies already there ("Day.sog" -> "Day-edited.sog", "Day-edited2.sog").
+std::wstring FreeNameBeside(std::wstring_view path, std::wstring_view mark, std::wstring_view extension);
+
 // The same safe replacement written in pieces, so that a large file is never
 // held whole: Begin, any number of Write, then Commit. A write that fails is
 // reported by Commit; a writer destroyed without Commit removes its temporary
