@@ -444,21 +444,45 @@ TEST_F(ScreensTest, ModuleQueuesReadSetAndConnectOnTheSimulatedModule)
     EXPECT_TRUE(driver.UnexpectedDialogs().empty());
 }
 
-TEST_F(ScreensTest, ModuleThatNeverAnswersIsAskedEveryThreeSecondsThenGivenUp)
-{
-    StartProgram();
+namespace {
+// A module on port 3 that never answers: a pty whose far end the test reads.
+struct SilentModule {
     int master = -1, slave = -1;
-    char name[128];
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    SerialPortMap::Set(3, name);
     std::string heard;
-    auto listen = [&] {
+    bool Open()
+    {
+        char name[128];
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return false;
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        SerialPortMap::Set(3, name);
+        return true;
+    }
+    // Takes in what the program has written so far.
+    void Listen()
+    {
         char b[256];
         ssize_t n;
         while ((n = read(master, b, sizeof b)) > 0)
             heard.append(b, static_cast<size_t>(n));
-    };
+    }
+    ~SilentModule()
+    {
+        if (master >= 0)
+            close(master);
+        if (slave >= 0)
+            close(slave);
+    }
+};
+}  // namespace
+
+TEST_F(ScreensTest, ModuleThatNeverAnswersIsAskedEveryThreeSecondsThenGivenUp)
+{
+    StartProgram();
+    SilentModule module;
+    ASSERT_TRUE(module.Open());
+    std::string& heard = module.heard;
+    auto listen = [&] { module.Listen(); };
     auto count = [&](const std::string& what) {
         size_t n = 0;
         for (size_t at = heard.find(what); at != std::string::npos; at = heard.find(what, at + 1))
@@ -488,8 +512,6 @@ TEST_F(ScreensTest, ModuleThatNeverAnswersIsAskedEveryThreeSecondsThenGivenUp)
     CConfigRealtimeConfigExtSourceDlg dialog(Frame().m_params.m_RealtimePar, &Frame());
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     Frame().Link().Close(false);
-    close(master);
-    close(slave);
 }
 
 // "Set all parameters" against a module that never answers outlasts the link's
@@ -498,18 +520,10 @@ TEST_F(ScreensTest, ModuleThatNeverAnswersIsAskedEveryThreeSecondsThenGivenUp)
 TEST_F(ScreensTest, ASetJobOnASilentModuleIsNotInterleavedByTheLinkRestart)
 {
     StartProgram();
-    int master = -1, slave = -1;
-    char name[128];
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    SerialPortMap::Set(3, name);
-    std::string heard;
-    auto listen = [&] {
-        char b[256];
-        ssize_t n;
-        while ((n = read(master, b, sizeof b)) > 0)
-            heard.append(b, static_cast<size_t>(n));
-    };
+    SilentModule module;
+    ASSERT_TRUE(module.Open());
+    std::string& heard = module.heard;
+    auto listen = [&] { module.Listen(); };
     UiTestDriver driver;
     driver.OnNextDialog(CConfigRealtimeConfigExtSourceDlg::kTemplate, [&](CDialog& s) {
         driver.OnNextDialog(CConfigRealtimeConfigStateDlg::kTemplate, [&](CDialog& status) {
@@ -539,8 +553,6 @@ TEST_F(ScreensTest, ASetJobOnASilentModuleIsNotInterleavedByTheLinkRestart)
     EXPECT_EQ(job.find("VARNO,OPEN"), std::string::npos) << job;
     EXPECT_EQ(job.find("VARNO,CLOSE,\r\n", 1), std::string::npos) << job;
     Frame().Link().Close(false);
-    close(master);
-    close(slave);
 }
 
 TEST_F(ScreensTest, GarbageAndHugeSourceTablesLeaveTheScreensBounded)

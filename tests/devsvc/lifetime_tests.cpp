@@ -454,14 +454,17 @@ TEST_P(Deregistration, WaitsForTheRunningCallbackAndNoneFollows)
     f.tearDown();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFamily, Deregistration, testing::Range(0, 12),
-                         [](const testing::TestParamInfo<int>& i) {
-                             std::string n = Families()[i.param].name;
-                             for (char& c : n)
-                                 if (c == ' ')
-                                     c = '_';
-                             return n;
-                         });
+// A test's name from its family's, spaces made underscores.
+std::string FamilyTestName(const testing::TestParamInfo<int>& i)
+{
+    std::string n = Families()[i.param].name;
+    for (char& c : n)
+        if (c == ' ')
+            c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, Deregistration, testing::Range(0, 12), FamilyTestName);
 
 
 // --- Callbacks that change the family's listeners --------------------------------
@@ -669,14 +672,7 @@ TEST_P(FirstRegistrations, FromSeveralThreadsAtOnceKeepEveryListenerAndLeakNoThr
     EXPECT_TRUE(devtest::ThreadsBackTo(before)) << devtest::Threads() << " threads, " << before << " before";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFamily, FirstRegistrations, testing::Range(0, 12),
-                         [](const testing::TestParamInfo<int>& i) {
-                             std::string n = Families()[i.param].name;
-                             for (char& c : n)
-                                 if (c == ' ')
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryFamily, FirstRegistrations, testing::Range(0, 12), FamilyTestName);
 
 
 // --- Every family at once: the program ends, or forks ----------------------------
