@@ -63,9 +63,8 @@ using MessageBoxPresenter = std::function<int(HWND owner, const std::wstring& te
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
 // A box on the screen runs the message loop while it waits: the windows beneath
-// repaint and whatever waits in the queue is handled. A box answered without a
-// window (scripted, or headless with its default) runs this first so that the
-// program meets the same loop; the window layer installs it once it has windows.
+// repaint. A box answered without a window (scripted, or headless with its
+// default) runs this first so that the program meets the same repaint; the window layer installs it once it has windows.
 using MessageBoxLoop = void (*)();
 void SetMessageBoxLoop(MessageBoxLoop loop);
 

@@ -212,7 +212,7 @@ void PaintWindowNow(HWND hwnd)
 
 namespace {
 // What a box answered without a window of its own runs before its answer: the
-// windows beneath it paint again and the queue is served, as under a shown box.
+// windows beneath it paint again, as under a shown box.
 // A thread with no window of its own has nothing beneath its box to repaint.
 void RunLoopUnderBox()
 {
@@ -222,7 +222,12 @@ void RunLoopUnderBox()
                      [self](HWND h) { return ::GetWindowThreadProcessId(h, nullptr) == self; }))
         return;
     RepaintScreenArea(RECT{0, 0, kScreenWidth, kScreenHeight});
-    PumpUntilIdle();
+    // Every window beneath paints now, children too. The rest of the queue is
+    // left to the caller's loop: a peer that floods it (a caster's stream)
+    // would otherwise keep the answer back for ever.
+    for (HWND h : tops)
+        if (::GetWindowThreadProcessId(h, nullptr) == self)
+            PaintWindowNow(h);
 }
 }  // namespace
 
