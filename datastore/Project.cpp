@@ -18,6 +18,7 @@ constexpr UINT kStrProjectInUse = 620;
 constexpr UINT kStrOpenDataFile = 519;
 constexpr UINT kStrLogNotWritten = 8453;
 constexpr UINT kStrCoordSysNotRead = 8400;
+constexpr UINT kStrGoneDataFileMade = 8458;
 
 const wchar_t* const kKeyFullPath = L"ProjectInfo.strFullPathName";
 const wchar_t* const kKeyCreated = L"ProjectInfo.strCreateDateTime";
@@ -238,7 +239,7 @@ bool CProject::Open(const std::wstring& givenPath) {
         host_->InstallCoordSys(coordSysFile.Copy());
         // Without its data file the project is not opened: recording would go
         // on into the previous project's file.
-        if (!host_->OpenDataFile(info.strDataFileName)) {
+        if (!host_->OpenDataFile(info.strDataFileName) && !MadeGoneDataFileAnew(previous.strFolder.empty())) {
             MessageBoxW(0,
                         FileActionFailedText(LoadStringOr(kStrOpenDataFile, L"Open Data File"), info.strDataFileName,
                                              host_->DataFileReadError()),
@@ -274,6 +275,25 @@ bool CProject::Open(const std::wstring& givenPath) {
     strTemplateFile = strConfigFolder + L"\\PropertyConfig.pm";
     templates.FreeStorage();
     if (!templates.Load(strTemplateFile)) WarnIfFileNotRead(strTemplateFile);
+    return true;
+}
+
+bool CProject::MadeGoneDataFileAnew(bool starting) {
+    // At the start no project is open to stay in: falling back to the default
+    // project would record into it, start after start. The last project's data
+    // file that is no longer there (taken by another program, or with a card) is
+    // made anew, empty, as the project's first store would make it, and said.
+    // A file that is there but cannot be read is never written over.
+    const std::wstring name = Trimmed(info.strDataFileName);
+    if (!starting || !host_ || name.size() <= 4 || CompareNoCase(name.substr(name.size() - 4), L".sog") != 0)
+        return false;
+    const std::wstring sog = strDataFolder + L"\\" + name;
+    if (GetFileAttributesW(sog) != INVALID_FILE_ATTRIBUTES || !SafeWriteFile(sog, std::string_view()) ||
+        !host_->OpenDataFile(name))
+        return false;
+    const std::wstring said = LoadStringOr(
+        kStrGoneDataFileMade, L"The data file\r\n%s\r\nwas not there; an empty one was made\r\nin its place.");
+    MessageBoxW(0, FormatW(said.c_str(), sog.c_str()), L"Warning", MB_OK | MB_ICONWARNING);
     return true;
 }
 

@@ -110,6 +110,10 @@ private:
     // project's, or at start-up the program-wide current one (the defaults without it).
     CoordSysParams SystemInForce(const Snapshot& previous) const;
     static void WarnCoordSysNotRead(const std::wstring& path);
+    // At the start: the project's data file, no longer there, made anew (empty)
+    // and opened, and said in a Warning box that names it. False when the
+    // program is already running, the file is there or it could not be made.
+    bool MadeGoneDataFileAnew(bool starting);
 
     ProjectHost* host_;
     ProjectLock lock_;

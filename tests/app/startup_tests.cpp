@@ -4,6 +4,7 @@
 
 #include "geodesy/CoordSysFile.h"
 #include "platform/base/DeviceFs.h"
+#include "platform/base/Format.h"
 #include "platform/base/Registry.h"
 #include "platform/base/Text.h"
 #include "platform/core/AsyncSocket.h"
@@ -208,6 +209,48 @@ TEST_F(LastProjectTest, MissingProjectFallsBackToTheDefault)
         EXPECT_TRUE(DeviceExists(kDefaultFolder + L"\\Data\\PLProject.sog"));
         EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\PelagorSystem"),
                   "[PelagorLastProjectFullName]Application Data\\PLProject\\PLProject.plp\r\n");
+        Stop();
+    }
+}
+
+// The last project's data file gone (another program or a card took it): the
+// start stays in the project, makes the file anew, empty, and says which file it
+// made; it does not fall back to the default project, which the next starts
+// would then open and record into.
+TEST_F(LastProjectTest, ADataFileGoneFromTheLastProjectIsMadeAnewInIt)
+{
+    MakeSiteProject();
+    const std::wstring sog = L"\\Work\\Site1\\Data\\Site1.sog";
+    const std::string lastProject = ReadDeviceFile(L"\\Application Data\\PelagorSystem");
+    for (const LANGID lang : {LANG_ID_ENGLISH, LANG_ID_CHINESE}) {
+        SCOPED_TRACE(lang == LANG_ID_ENGLISH ? "English" : "Chinese");
+        UseLanguage(lang);
+        ASSERT_TRUE(std::filesystem::remove(Host(sog)));
+        boxes_.reset();
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+        boxes_->Answer(IDOK).Answer(IDOK);
+        Start();
+        EXPECT_EQ(Frame().m_project.info.strFullPathName, kSitePath);
+        EXPECT_EQ(Frame().m_dataFile.FilePath(), sog);
+        EXPECT_TRUE(DeviceExists(sog));
+        EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\PelagorSystem"), lastProject) << "Site1 stays the last project";
+        ASSERT_EQ(boxes_->Boxes().size(), 1u) << "said once";
+        EXPECT_EQ(boxes_->Boxes()[0].caption, L"Warning");
+        EXPECT_EQ(boxes_->Boxes()[0].text, FormatW(LoadStringW(8458).c_str(), sog.c_str()));
+        // A point stored now goes into the project's file.
+        FeatureAttributes point;
+        point.name = L"P1";
+        ASSERT_TRUE(Frame().m_dataFile.CreateFeature(point, nullptr));
+        ASSERT_TRUE(Frame().m_dataFile.epochBuffer.AddEpoch(ReceivedFix(39.9, 116.4, 50), false));
+        ASSERT_TRUE(Frame().m_dataFile.AppendCurrentFeature(true));
+        EXPECT_NE(ReadDeviceFile(sog).find(",P1,"), std::string::npos);
+        Stop();
+        boxes_.reset();
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+        Start();
+        EXPECT_TRUE(boxes_->Boxes().empty()) << "the file made opens without a word";
+        EXPECT_EQ(Frame().m_project.info.strFullPathName, kSitePath);
+        EXPECT_EQ(Frame().m_dataFile.GetFeatureCount(), 1);
         Stop();
     }
 }
