@@ -666,7 +666,7 @@ TEST_P(CrossFamily, ListenersDeregisteringEachOtherFromTheirCallbacksReturn)
     void* witnessY = y.make(wy);
     for (auto [f, w, p] : {std::tuple{&x, witnessX, &wx}, std::tuple{&y, witnessY, &wy}}) {
         f->add(w);
-        std::thread t([f] { f->fire(1); });
+        std::thread t([family = f] { family->fire(1); });
         const bool heard = p->WaitForCalls(1);
         t.join();
         ASSERT_TRUE(heard) << f->name;
@@ -735,7 +735,7 @@ TEST_P(CrossFamily, ListenersDeregisteringEachOtherFromTheirCallbacksReturn)
     laterAdded = true;
     for (auto [f, later, p] : {std::tuple{&x, laterX, &lx}, std::tuple{&y, laterY, &ly}}) {
         f->add(later);
-        std::thread t([f] { f->fire(3); });
+        std::thread t([family = f] { family->fire(3); });
         EXPECT_TRUE(p->WaitForCalls(1)) << f->name;
         t.join();
     }
