@@ -419,3 +419,17 @@ std::wstring KeepSettingsBeside(const std::wstring& path, const std::function<vo
     made[key] = copy;
     return copy;
 }
+
+SettingsSave SaveSettingsFile(const std::wstring& path, const std::function<void(CParamFile&)>& write) {
+    SettingsSave saved;
+    CParamFile file;
+    saved.ok = file.Open(path, CFile::modeCreate | CFile::modeWrite);
+    if (saved.ok) {
+        write(file);
+        saved.ok = file.Close();
+    }
+    if (saved.ok) return saved;
+    saved.reason = file.LastError().empty() ? path : file.LastError();
+    saved.copy = KeepSettingsBeside(path, write);
+    return saved;
+}
