@@ -49,7 +49,11 @@ namespace {
 bool Rewrite(const std::wstring& device, const std::string& bytes, std::wstring* reason, std::wstring* keptIn) {
     if (keptIn) keptIn->clear();
     const FileResult written = SafeWriteFile(device, bytes);
-    if (written) return true;
+    if (written) {
+        // What this program wrote is what a later rewrite may go over, as if read.
+        NoteFileRead(device, bytes);
+        return true;
+    }
     if (reason) *reason = written.message;
     if (keptIn) *keptIn = KeepBytesBeside(device, bytes);
     return false;

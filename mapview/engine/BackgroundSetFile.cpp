@@ -134,6 +134,8 @@ bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& 
     const FileResult written = SafeWriteFile(path, bytes);
     if (!written && reason) *reason = written.message;
     if (!written && keptIn) *keptIn = KeepBytesBeside(path, bytes);
+    // What this program wrote is what a later rewrite may go over, as if read.
+    if (written) NoteFileRead(path, bytes);
     return written.ok;
 }
 

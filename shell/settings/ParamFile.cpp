@@ -300,7 +300,10 @@ bool CParamFile::Close() {
                 path_ + L": " + FormatW(LoadStringOr(8630, L"%s; it was not rewritten").c_str(), ErrorText(GetLastError()).c_str());
         } else {
             if (!read) old.clear();
-            result = SafeWriteFile(path_, MergedInto(old));
+            const std::string merged = MergedInto(old);
+            result = SafeWriteFile(path_, merged);
+            // What this program wrote is what a later rewrite may go over, as if read.
+            if (result) NoteFileRead(path_, merged);
         }
         if (!result) {
             failed_ = true;
