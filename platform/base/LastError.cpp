@@ -74,5 +74,8 @@ std::wstring SystemErrorText(int err)
             return text;
     }
     const std::wstring system = Utf8ToWide(std::strerror(err));
-    return FormatW(LoadStringOr(8699, L"system error %d (%s)").c_str(), err, system.c_str());
+    std::wstring frame;  // without the tables, the system's text as it is
+    if (!LoadStringW(8699, frame) || frame.empty())
+        return system;
+    return FormatW(frame.c_str(), err, system.c_str());
 }

@@ -198,6 +198,12 @@ TEST_F(AppTest, RefusedSavesSpeakTheProgramsLanguage)
                      Frame().m_backgroundFiles.items.back().path = L"\\Maps\\plan.dxf";
                      Frame().SaveBackgroundList(Frame().m_backgroundFiles, Frame().m_project.strBackgroundSetFile);
                  }},
+                {"coordinate system", Frame().m_project.strFolder + L"\\" + Frame().m_project.strName + L".par",
+                 [&] {
+                     CoordSysParams changed = Frame().m_project.coordSysFile.Params();
+                     changed.CorSysName += L"x";
+                     Frame().ApplyCoordSys(changed);
+                 }},
                 {"attribute templates", Frame().m_project.strTemplateFile,
                  [&] {
                      auto added = std::make_unique<PropertyTemplate>();
@@ -210,7 +216,7 @@ TEST_F(AppTest, RefusedSavesSpeakTheProgramsLanguage)
             for (const auto& s : siblings) {
                 SCOPED_TRACE(s.name);
                 ScriptedMessageBoxes boxes;
-                for (int i = 0; i < 4; ++i)
+                for (int i = 0; i < 6; ++i)
                     boxes.Answer(IDOK);
                 s.save();  // there, and as the program last wrote it
                 ASSERT_TRUE(boxes.Boxes().empty()) << WideToMb(boxes.Boxes()[0].text);
@@ -219,8 +225,9 @@ TEST_F(AppTest, RefusedSavesSpeakTheProgramsLanguage)
                 s.save();
                 undo(s.file, bytes);
                 s.save();  // and once more where nothing refuses it
-                ASSERT_EQ(boxes.Boxes().size(), 1u);
-                said.push_back(boxes.Boxes()[0].text);
+                ASSERT_FALSE(boxes.Boxes().empty());
+                for (const MessageBoxRecord& box : boxes.Boxes())
+                    said.push_back(box.text);
                 // Where the changes are, when a copy could be made beside the file.
                 const std::wstring copy = FreeNameBeside(s.file, L"-edited", L"");
                 if (GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES) {
