@@ -288,26 +288,34 @@ void SimEngine::OnSecondInput(const uint8_t* bytes, size_t n, double now)
 {
     static const std::string kPrefix = "VARNO,";
     bool corrections = false;
+    // Correction data: RTCM 2 bytes are 0x40..0x7F, RTCM 3 is binary.
+    const auto takeAsCorrections = [&] {
+        for (uint8_t c : secondLine_)
+            if (c >= 0x40) {
+                ++correctionBytes_;
+                corrections = true;
+            }
+        secondLine_.clear();
+    };
     for (size_t i = 0; i < n; ++i) {
         const uint8_t b = bytes[i];
         if (b == '\r' || b == '\n') {
             if (secondLine_.size() > kPrefix.size() && secondLine_.compare(0, kPrefix.size(), kPrefix) == 0)
                 HandleModuleCommand(secondLine_.substr(kPrefix.size()), now);
+            // A whole "$" line is one of the program's own sentences (the GGA it
+            // uploads to the caster through the module): no correction.
             secondLine_.clear();
             continue;
         }
         secondLine_.push_back(char(b));
-        const size_t k = std::min(secondLine_.size(), kPrefix.size());
-        if (secondLine_.compare(0, k, kPrefix, 0, k) != 0 || secondLine_.size() > kMaxLine) {
-            // Not a module command: correction data (RTCM 2 bytes are 0x40..0x7F,
-            // RTCM 3 is binary).
-            for (uint8_t c : secondLine_)
-                if (c >= 0x40) {
-                    ++correctionBytes_;
-                    corrections = true;
-                }
-            secondLine_.clear();
+        if (secondLine_[0] == '$') {
+            // A sentence so far while its bytes are printable text; a binary byte
+            // makes it correction data after all.
+            if (b < 0x20 || b > 0x7E || secondLine_.size() > kMaxLine) takeAsCorrections();
+            continue;
         }
+        const size_t k = std::min(secondLine_.size(), kPrefix.size());
+        if (secondLine_.compare(0, k, kPrefix, 0, k) != 0 || secondLine_.size() > kMaxLine) takeAsCorrections();
     }
     if (corrections) model_.CorrectionsArrived(now);
 }

@@ -158,6 +158,37 @@ TEST(SimEngine, FixChangesWithAcquisitionMaskOutageAndCorrections)
     EXPECT_EQ(h.engine.LastEpoch().navMode, 2);  // corrections older than 60 s
 }
 
+// The program writes its GGA uploads for the caster on the module's port: they
+// are its own sentences, not corrections, however the reads cut them. Only
+// correction data around them makes the fix differential.
+TEST(SimEngine, TheProgramsGgaUploadsAreNoCorrections)
+{
+    sim::ModelConfig c;
+    c.acquireSeconds = 0;
+    Harness h(c);
+    h.Command("$JDIFF,OTHER\r\n");
+    const std::string gga = "$GPGGA,081502.00,3954.45000,N,11623.83200,E,1,09,1.6,52.30,M,0.00,M,0,*6C\r\n";
+    EXPECT_EQ(h.Module("VARNO,OPEN,ON,ON\r\n"), "VARNO,OPEN,OK\r\nCONNECT\r\n");
+    for (int s = 1; s <= 12; ++s) {
+        const size_t cut = size_t(s) * 7 % gga.size();
+        h.Module(gga.substr(0, cut));
+        h.Module(gga.substr(cut));
+        h.RunTo(s * 10.0);
+        ASSERT_EQ(h.decoder.Position().navMode, 2) << "after upload " << s;
+    }
+    EXPECT_EQ(h.engine.CorrectionBytes(), 0u);
+    // RTCM 2 right after an upload, and RTCM 3 whose binary holds a '$' and printable bytes.
+    h.Module(gga + "\x66\x59\x7F\x40\x66");
+    h.RunTo(125.0);
+    EXPECT_EQ(h.decoder.Position().navMode, 4);
+    EXPECT_EQ(h.engine.CorrectionBytes(), 5u);
+    h.RunTo(200.0);
+    EXPECT_EQ(h.decoder.Position().navMode, 2);
+    h.Module(std::string("\xD3\x00\x13$GP\x3E\xD0\x00\x03\x8A\x0E\xDE\xEF", 14));
+    h.RunTo(203.0);
+    EXPECT_EQ(h.decoder.Position().navMode, 4);
+}
+
 TEST(SimEngine, ModuleRepliesOnTheSecondPort)
 {
     Harness h;
