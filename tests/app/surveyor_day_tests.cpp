@@ -735,8 +735,9 @@ TEST_F(SurveyorDayTest, KilledWhileStoringLosesAtMostThePointInFlight)
     for (int round = 0; round < 3; ++round) {
         Launch("kill" + Id(round));
         ASSERT_TRUE(WaitForFix());
-        if (round == 0)
+        if (round == 0) {
             ASSERT_TRUE(SetMaxStd("5"));
+        }
         // What the last kill left opens, and it holds all that was reported stored.
         const std::string before = ReadHost(sog);
         ASSERT_TRUE(before.empty() || (before.size() >= 2 && before.compare(before.size() - 2, 2, "\r\n") == 0))
