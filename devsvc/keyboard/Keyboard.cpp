@@ -111,6 +111,7 @@ public:
             if (list_.EmptyLocked() && g_delivering == 0)
                 released = std::move(receiver_);
         }
+        list_.AwaitCallbacks(&l);
         // Freed outside the lock: it waits for a delivery that may be waiting for the lock.
     }
 

@@ -174,6 +174,7 @@ public:
             }
             finished = TakeFinishedLocked();
         }
+        list_.AwaitCallbacks(l);
         // Joined outside the lock: the thread may be waiting for it to deliver.
         for (auto& t : finished)
             Finish(t);

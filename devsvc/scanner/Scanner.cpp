@@ -176,6 +176,7 @@ public:
                 throw std::runtime_error("Receiver not registered.");
             empty = list_.EmptyLocked();
         }
+        list_.AwaitCallbacks(r);
         // From a callback the window stays (it cannot close itself under its
         // caller); the next registration uses it again.
         if (!empty || !window_ || t_inCallback)

@@ -184,6 +184,7 @@ public:
                     stopped = std::move(window_);
             }
         }
+        list_.AwaitCallbacks(&l);
         if (stopped)
             stopped->Stop();
         if (refused)

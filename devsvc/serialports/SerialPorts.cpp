@@ -381,6 +381,7 @@ public:
             }
             finished = TakeFinishedLocked();
         }
+        list_.AwaitCallbacks(&l);
         for (auto& t : finished)
             Finish(t);
     }

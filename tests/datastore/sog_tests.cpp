@@ -12,7 +12,10 @@
 #include <limits>
 #include <random>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "datastore/DataFileStore.h"
@@ -573,6 +576,98 @@ TEST_F(SogFile, FullCardKeepsEveryAcknowledgedRecordAndNoHalfOne) {
     const char* const what[] = {"", "the records on disk are not exactly the acknowledged ones", "half a record is in the file",
                                 "the card never filled up", "no record could be stored once there was room"};
     EXPECT_EQ(WEXITSTATUS(status), kPass) << (WEXITSTATUS(status) < 5 ? what[WEXITSTATUS(status)] : "?");
+}
+
+namespace {
+// How many rows of the file stand for each vertex of a feature: its point
+// indices, each as often as a row of it is in the file.
+std::multiset<int32_t> RowsOf(const std::string& bytes, int32_t id)
+{
+    std::multiset<int32_t> rows;
+    std::istringstream in(bytes);
+    std::string row;
+    while (std::getline(in, row)) {
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        SogLineData data;
+        if (ParseSogLine(MbToWide(row), data) && data.id == id) rows.insert(PointIndexOf(data.record));
+    }
+    return rows;
+}
+}  // namespace
+
+// The data file read again while vertices wait for the card (the record
+// browser reads it after a refused rewrite; another program appended to it
+// meanwhile): the vertices held are in the features read, still counted as not
+// in the file, and each reaches the file once, whatever writes it: the next
+// store, a rewrite of the changed line, or the copy beside at the exit.
+TEST_F(SogFile, VerticesHeldWhileTheFileIsReadAgainReachItOnce) {
+    enum Then { kNextStore, kRewrite, kKeptBeside };
+    const std::string other = Mb(L"9,[POINT],0,Other,30.0000000000,120.0000000000,5.000,1.800,,9,3D,2,1.80,1.00,1.50,"
+                                 L"0,0.2500,2026-12-12 09:05:7.25,2448,525925,\r\n");
+    for (const bool background : {false, true})
+        for (const bool otherProgram : {false, true})
+            for (const Then then : {kNextStore, kRewrite, kKeptBeside}) {
+                SCOPED_TRACE(testing::Message() << (background ? "read on a worker" : "read here")
+                                                << (otherProgram ? ", another program appended" : "") << ", then "
+                                                << then);
+                std::filesystem::remove(Host(kSog));
+                store = std::make_unique<CDataFileStore>(&settings);
+                store->SetFilePath(kSog);
+                store->SetBackupPath(kBak);
+                NewFeature(L"L1", kFormLine);
+                const int32_t id = store->CurrentFeature()->attributes.id;
+                for (int i = 0; i < 3; ++i) ASSERT_TRUE(Store({Fix(30 + i * 1e-5, 120, 5)}));
+                {
+                    IoFaultInjector full;
+                    full.FailAtByte(0);
+                    full.OnlyPathsContaining("Job.sog");
+                    for (int i = 3; i < 5; ++i) EXPECT_FALSE(Store({Fix(30 + i * 1e-5, 120, 5)}));
+                }
+                ASSERT_EQ(store->HeldVertexCount(), 2u);
+                if (otherProgram) std::ofstream(Host(kSog), std::ios::binary | std::ios::app) << other;
+                if (background) {
+                    ASSERT_TRUE(store->StartLoad(kSog, nullptr, nullptr));
+                    ASSERT_TRUE(store->FinishLoad());
+                } else {
+                    ASSERT_TRUE(store->Load(kSog, nullptr));
+                }
+                CFeature* line = store->FindFeatureById(id);
+                ASSERT_NE(line, nullptr);
+                EXPECT_EQ(line->vertices.size(), 5u) << "the vertices held are in what was read";
+                EXPECT_EQ(store->VerticesInFile(*line), 3) << "and not counted as in the file";
+                EXPECT_EQ(store->HeldVertexCount(), 2u);
+                std::multiset<int32_t> expected{0, 1, 2, 3, 4};
+                switch (then) {
+                case kNextStore:
+                    store->SetCurrentFeature(line);
+                    ASSERT_TRUE(Store({Fix(30.1, 120, 5)}));
+                    expected.insert(5);
+                    break;
+                case kRewrite:
+                    store->NoteChange(line);
+                    line->attributes.remark = L"changed";
+                    ASSERT_TRUE(store->Save()) << store->LastWriteError();
+                    break;
+                case kKeptBeside: {
+                    const std::wstring beside = store->KeepHeldBeside();
+                    ASSERT_FALSE(beside.empty()) << store->LastWriteError();
+                    EXPECT_EQ(RowsOf(ReadBytes(beside), id), (std::multiset<int32_t>{3, 4}));
+                    expected = {0, 1, 2};
+                    break;
+                }
+                }
+                EXPECT_EQ(store->HeldVertexCount(), 0u);
+                const std::string bytes = ReadBytes(kSog);
+                EXPECT_EQ(RowsOf(bytes, id), expected) << bytes;
+                EXPECT_EQ(RowsOf(bytes, 9).size(), otherProgram ? 1u : 0u) << "the other program's row stays";
+                if (then != kKeptBeside) {
+                    EXPECT_EQ(store->VerticesInFile(*line), static_cast<int32_t>(expected.size()));
+                }
+                for (const auto& entry : std::filesystem::directory_iterator(Host(L"\\Job\\Data")))
+                    if (entry.path().filename() != "Job.sog") {
+                        std::filesystem::remove(entry.path());
+                    }
+            }
 }
 
 TEST_F(SogFile, SyncFailureAfterACompleteAppendIsAWarningWithTheRecordStored) {
