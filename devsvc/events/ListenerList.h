@@ -22,7 +22,6 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace ovtsdk {
@@ -77,6 +76,25 @@ std::vector<std::shared_ptr<T>> TakeJoinableLocked(std::vector<std::shared_ptr<T
         }
     }
     return out;
+}
+
+// Ends, with 'finish', each thread taken out of a family's stopping threads, but
+// one that waits, through others perhaps, on the caller (a callback there waits
+// for one this thread runs): that one goes back among them, under the lock
+// 'relock' returns, for a later registration, deregistration or the unload.
+template <class T, class Relock, class Finish>
+void FinishUnlessCircle(std::vector<std::shared_ptr<T>>& finished, std::vector<std::shared_ptr<T>>& stopping, Relock relock,
+                        Finish finish)
+{
+    for (auto& t : finished) {
+        const CallbackWait wait(t->threadId);
+        if (wait.Made()) {
+            finish(t);
+            continue;
+        }
+        const auto lock = relock();
+        stopping.push_back(std::move(t));
+    }
 }
 
 template <class Listener>
@@ -154,7 +172,7 @@ public:
                 return;
             snapshot = list_;
         }
-        const std::thread::id me = std::this_thread::get_id();
+        const DWORD me = GetCurrentThreadId();
         for (Listener* l : snapshot) {
             {
                 Win32MutexLock lock(mutex_);
@@ -180,32 +198,48 @@ public:
     // it runs on another thread. A callback running on this thread (the listener
     // deregistered from its own callback, or from one it called) is not waited
     // for, nor one whose thread waits, through others perhaps, on this one: it
-    // runs to its end after this returns.
-    void AwaitCallbacks(Listener* l)
+    // runs to its end after this returns, and the result is false.
+    bool AwaitCallbacks(Listener* l)
     {
         if (InForkedChild())
-            return;  // the threads that ran them are the parent's
-        const std::thread::id me = std::this_thread::get_id();
+            return true;  // the threads that ran them are the parent's
+        const DWORD me = GetCurrentThreadId();
         std::unique_lock calls(callsLock_);
         for (;;) {
             auto it = std::find_if(running_.begin(), running_.end(),
                                    [&](const Running& r) { return r.listener == l && r.thread != me; });
             if (it == running_.end())
-                return;
-            const std::thread::id target = it->thread;
-            if (!TheCallbackWaits().Begin(me, target))
-                return;
+                return true;
+            const DWORD target = it->thread;
+            const CallbackWait wait(target);
+            if (!wait.Made())
+                return false;
             ended_.wait(calls, [&] {
                 return std::find(running_.begin(), running_.end(), Running{l, target}) == running_.end();
             });
-            TheCallbackWaits().End(me);
         }
+    }
+
+    // Whether a callback runs on a thread that waits, through others perhaps, on
+    // this one: ending the family's thread now would wait for ever.
+    bool CallbackWaitsOnMe()
+    {
+        std::vector<DWORD> threads;
+        {
+            std::lock_guard calls(callsLock_);
+            for (const Running& r : running_)
+                threads.push_back(r.thread);
+        }
+        for (DWORD t : threads)
+            if (t == GetCurrentThreadId() || !CallbackWait(t).Made())
+                return true;
+        return false;
     }
 
 private:
     struct Running {
         Listener* listener;
-        std::thread::id thread;
+        DWORD thread;
         bool operator==(const Running&) const = default;
     };
 

@@ -356,8 +356,7 @@ public:
             }
             finished = TakeFinishedLocked();
         }
-        for (auto& t : finished)
-            Finish(t);
+        ovtsdk::FinishUnlessCircle(finished, stopping_, [this] { return list_.Lock(); }, Finish);
     }
 
     void Deregister(SerialPortListener& l)
@@ -382,8 +381,7 @@ public:
             finished = TakeFinishedLocked();
         }
         list_.AwaitCallbacks(&l);
-        for (auto& t : finished)
-            Finish(t);
+        ovtsdk::FinishUnlessCircle(finished, stopping_, [this] { return list_.Lock(); }, Finish);
     }
 
 private:

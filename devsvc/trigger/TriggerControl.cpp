@@ -69,7 +69,7 @@ public:
     ~TriggerConsumerAdaptor() override { delete consumer_; }
     void OnTriggerEvent(const OVT::Trigger::TriggerEventRecord& e) override
     {
-        const std::thread::id me = std::this_thread::get_id();
+        const DWORD me = GetCurrentThreadId();
         {
             std::lock_guard lock(mutex_);
             if (retired_)
@@ -99,19 +99,19 @@ public:
     // the last callback still running once it ends.
     void Retire()
     {
-        const std::thread::id me = std::this_thread::get_id();
+        const DWORD me = GetCurrentThreadId();
         {
             std::unique_lock lock(mutex_);
             retired_ = true;
             for (;;) {
-                auto it = std::find_if(running_.begin(), running_.end(), [&](std::thread::id t) { return t != me; });
+                auto it = std::find_if(running_.begin(), running_.end(), [&](DWORD t) { return t != me; });
                 if (it == running_.end())
                     break;
-                const std::thread::id target = *it;
-                if (!ovtsdk::TheCallbackWaits().Begin(me, target))
+                const DWORD target = *it;
+                const ovtsdk::CallbackWait wait(target);
+                if (!wait.Made())
                     break;
                 ended_.wait(lock, [&] { return std::find(running_.begin(), running_.end(), target) == running_.end(); });
-                ovtsdk::TheCallbackWaits().End(me);
             }
             if (!running_.empty()) {
                 orphaned_ = true;
@@ -126,7 +126,7 @@ private:
     TriggerEventConsumer* listener_;
     std::mutex mutex_;
     std::condition_variable ended_;
-    std::vector<std::thread::id> running_;  // threads in a callback
+    std::vector<DWORD> running_;  // threads in a callback
     bool retired_ = false, orphaned_ = false;
 };
 

@@ -94,19 +94,19 @@ public:
                 ++it;
             }
         }
-        const std::thread::id me = std::this_thread::get_id();
-        if (me == threadId_ || running_ != source)
+        if (GetCurrentThreadId() == platformId_ || running_ != source)
             return;
-        if (!ovtsdk::TheCallbackWaits().Begin(me, threadId_))
+        const ovtsdk::CallbackWait wait(platformId_);
+        if (!wait.Made())
             return;  // that callback waits for this thread: it ends after this returns
         changed_.wait(lock, [&] { return running_ != source; });
-        ovtsdk::TheCallbackWaits().End(me);
     }
 
 private:
     void Run()
     {
         std::unique_lock lock(mutex_);
+        platformId_ = GetCurrentThreadId();
         started_ = true;
         changed_.notify_all();
         for (;;) {
@@ -145,6 +145,7 @@ private:
     bool stop_ = false;
     std::thread thread_;
     std::thread::id threadId_;  // the delivery thread's, set before it can run a callback
+    DWORD platformId_ = 0;      // the same thread's platform id, for CallbackWaits
 };
 
 struct CallEvent {

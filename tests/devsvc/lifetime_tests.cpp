@@ -619,7 +619,18 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, CallbackChanges,
 
 // --- Listeners of two families that deregister each other ----------------------
 
-class CrossFamily : public DeviceTest, public testing::WithParamInterface<std::pair<int, int>> {};
+// Two families, and whether the listeners under test are their families' last.
+struct Pair {
+    int x, y;
+    bool last;
+};
+
+void PrintTo(const Pair& p, std::ostream* os)
+{
+    *os << p.x << " and " << p.y << (p.last ? ", the last listeners" : "");
+}
+
+class CrossFamily : public DeviceTest, public testing::WithParamInterface<Pair> {};
 
 // Sets a family up; a device just plugged in is announced a moment later, so a
 // family whose device is not there yet is set up again.
@@ -636,13 +647,14 @@ std::string SetUpFamily(const Family& f)
 // A listener of one family deregisters a listener of another from its callback
 // while that one's callback, on the other family's thread, deregisters the first:
 // both return, neither is called once its deregistration returned, and both
-// families go on. Families whose events come on one thread never have their
-// callbacks running at once: the pair is skipped.
+// families go on, also when the two were their families' last listeners (whose
+// going ends a family's threads). Families whose events come on one thread never
+// have their callbacks running at once: the pair is skipped.
 TEST_P(CrossFamily, ListenersDeregisteringEachOtherFromTheirCallbacksReturn)
 {
     const std::vector<Family> all = Families();
-    const Family& x = all[GetParam().first];
-    const Family& y = all[GetParam().second];
+    const Family& x = all[GetParam().x];
+    const Family& y = all[GetParam().y];
     SCOPED_TRACE(std::string(x.name) + " and " + y.name);
     ASSERT_EQ(SetUpFamily(x), "no exception");
     ASSERT_EQ(SetUpFamily(y), "no exception");
@@ -654,7 +666,7 @@ TEST_P(CrossFamily, ListenersDeregisteringEachOtherFromTheirCallbacksReturn)
     void* witnessY = y.make(wy);
     for (auto [f, w, p] : {std::tuple{&x, witnessX, &wx}, std::tuple{&y, witnessY, &wy}}) {
         f->add(w);
-        std::thread t([f] { f->fire(1); });
+        std::thread t([family = f] { family->fire(1); });
         const bool heard = p->WaitForCalls(1);
         t.join();
         ASSERT_TRUE(heard) << f->name;
@@ -666,10 +678,11 @@ TEST_P(CrossFamily, ListenersDeregisteringEachOtherFromTheirCallbacksReturn)
     void* lb = y.make(b);
     void* laterX = x.make(lx);
     void* laterY = y.make(ly);
-    bool laterAdded = false;
+    bool laterAdded = false, witnessesIn = true;
     auto cleanUp = [&] {
         for (auto [f, w, later] : {std::tuple{&x, witnessX, laterX}, std::tuple{&y, witnessY, laterY}}) {
-            f->remove(f->oneAtATime ? nullptr : w);
+            if (f->oneAtATime || witnessesIn)
+                f->remove(f->oneAtATime ? nullptr : w);
             if (!f->oneAtATime && laterAdded)
                 f->remove(later);
         }
@@ -684,6 +697,12 @@ TEST_P(CrossFamily, ListenersDeregisteringEachOtherFromTheirCallbacksReturn)
         GTEST_SKIP() << "one thread calls both families, or holds what the other's events pass";
     }
 
+    if (GetParam().last) {
+        for (auto [f, w] : {std::pair{&x, witnessX}, std::pair{&y, witnessY}})
+            if (!f->oneAtATime)
+                f->remove(w);
+        witnessesIn = false;
+    }
     a.action = [&] {
         EXPECT_TRUE(b.WaitFor(&Probe::entered));
         y.remove(lb);
@@ -716,7 +735,7 @@ TEST_P(CrossFamily, ListenersDeregisteringEachOtherFromTheirCallbacksReturn)
     laterAdded = true;
     for (auto [f, later, p] : {std::tuple{&x, laterX, &lx}, std::tuple{&y, laterY, &ly}}) {
         f->add(later);
-        std::thread t([f] { f->fire(3); });
+        std::thread t([family = f] { family->fire(3); });
         EXPECT_TRUE(p->WaitForCalls(1)) << f->name;
         t.join();
     }
@@ -725,19 +744,21 @@ TEST_P(CrossFamily, ListenersDeregisteringEachOtherFromTheirCallbacksReturn)
     cleanUp();
 }
 
-std::vector<std::pair<int, int>> FamilyPairs()
+std::vector<Pair> FamilyPairs()
 {
-    std::vector<std::pair<int, int>> pairs;
+    std::vector<Pair> pairs;
     const int n = static_cast<int>(Families().size());
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++)
-            pairs.emplace_back(i, j);
+    for (bool last : {false, true})
+        for (int i = 0; i < n; i++)
+            for (int j = i + 1; j < n; j++)
+                pairs.push_back({i, j, last});
     return pairs;
 }
 
-std::string PairName(const testing::TestParamInfo<std::pair<int, int>>& i)
+std::string PairName(const testing::TestParamInfo<Pair>& i)
 {
-    std::string n = std::string(Families()[i.param.first].name) + "_and_" + Families()[i.param.second].name;
+    std::string n = std::string(Families()[i.param.x].name) + "_and_" + Families()[i.param.y].name +
+                    (i.param.last ? "_last_listeners" : "");
     for (char& c : n)
         if (c == ' ')
             c = '_';
