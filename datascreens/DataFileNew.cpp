@@ -247,7 +247,7 @@ void CDataFileNew::OnSetCurrent()
         m_strCurrentFile = project.strDataFolder + L"\\" + name;
         UpdateData(FALSE);
         project.info.strDataFileName = name;
-        project.SaveInfo(project.info.strFullPathName);
+        project.StoreInfo();
     }
 }
 

@@ -645,16 +645,14 @@ void CCorLib::ApplyDisplayFilter() {
     }
 }
 
-bool CCorLib::SaveDisplayFilter(std::wstring* reason) const {
-    CParamFile file;
-    bool ok = file.Open(FilterPath(), CFile::modeCreate | CFile::modeWrite);
-    if (ok) {
+bool CCorLib::SaveDisplayFilter(std::wstring* reason, std::wstring* copy) const {
+    const SettingsSave saved = SaveSettingsFile(FilterPath(), [this](CParamFile& file) {
         const int32_t values[] = {bSurvey, bControl, bInput, bCalculate, bStakeout};
         for (int i = 0; i < 5; ++i) file.WriteInt(kFilterKeys[i], values[i]);
-        ok = file.Close();
-    }
-    if (!ok && reason) *reason = file.LastError().empty() ? FilterPath() : file.LastError();
-    return ok;
+    });
+    if (reason) *reason = saved.reason;
+    if (copy) *copy = saved.copy;
+    return saved.ok;
 }
 
 bool CCorLib::LoadDisplayFilter() {

@@ -76,8 +76,9 @@ public:
     void ModifyPoint(const CorLibPoint& point);
     bool PassesDisplayFilter(const CorLibPoint& point) const;
     void ApplyDisplayFilter();
-    // False when the filter file could not be written; *reason then says why.
-    bool SaveDisplayFilter(std::wstring* reason = nullptr) const;
+    // False when the filter file could not be written; *reason then says why and
+    // *copy where the filter is kept instead ("" when nowhere).
+    bool SaveDisplayFilter(std::wstring* reason = nullptr, std::wstring* copy = nullptr) const;
     bool LoadDisplayFilter();
     bool GetPoint(int index, CorLibPoint& out) const;
     bool GetShownPoint(int index, CorLibPoint& out) const;

@@ -16,6 +16,7 @@ struct CDataFileStore::PendingRead {
     bool ok = false;               // the worker's, read after the join
     std::atomic<int> percent{0};   // how much of the file the worker has read
     std::atomic<bool> stop{false};  // the read is dropped: stop within a block
+    CGraph* display = nullptr;
     std::thread worker;
 };
 
@@ -44,6 +45,7 @@ bool CDataFileStore::StartLoad(const std::wstring& path, CGraph* display, std::f
     pending->installed = std::move(installed);
     PendingRead* p = pending.get();
     p->read.readPercent_ = &p->percent;
+    p->display = display;
     p->worker = std::thread([p, path, display, gate = s_beforeBackgroundRead, prepare = std::move(prepare)] {
         if (gate) gate();
         p->read.stopRead_ = &p->stop;
@@ -90,14 +92,14 @@ bool CDataFileStore::FinishLoad()
     std::unique_ptr<PendingRead> p = std::move(pending_);
     p->worker.join();
     if (p->ok)
-        Install(p->read);
+        Install(p->read, p->display);
     else
         lastReadError_ = p->read.lastReadError_;
     if (p->installed) p->installed(p->ok);
     return p->ok;
 }
 
-void CDataFileStore::Install(CDataFileStore& read)
+void CDataFileStore::Install(CDataFileStore& read, CGraph* display)
 {
     // As a read on this thread ends, except for the epochs measured meanwhile:
     // they belong to the vertex being measured now.
@@ -113,4 +115,5 @@ void CDataFileStore::Install(CDataFileStore& read)
     readFailure_.clear();
     lastReadError_.clear();
     current_ = nullptr;
+    TakeHeldIntoRead(display);
 }

@@ -308,6 +308,28 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     unparsed_ = std::move(unparsed);
     nothingReadable_ = features_.empty() && anyText;
     current_ = nullptr;
+    TakeHeldIntoRead(display);
+    return true;
+}
+
+bool CDataFileStore::ReadAgain(CGraph* display) {
+    Settle();
+    std::unique_ptr<const FeatureAttributes> collected;
+    if (current_) collected = std::make_unique<const FeatureAttributes>(current_->attributes);
+    if (!Load(filePath_, display)) return false;
+    if (!collected) return true;
+    CFeature* f = features_.FindById(collected->id);
+    if (!f) {
+        // None of its vertices reached the file yet.
+        f = features_.Append(FeatureAttributes(*collected), collected->id);
+        f->display = display;
+        f->rewrite = true;
+    }
+    // A feature another program gave other attributes meanwhile is not this one.
+    const FeatureAttributes& a = f->attributes;
+    if (a.form == collected->form && a.name == collected->name && a.remark == collected->remark &&
+        a.antennaHeight == collected->antennaHeight && a.extProperties == collected->extProperties)
+        current_ = f;
     return true;
 }
 
@@ -363,7 +385,7 @@ bool CDataFileStore::AppendCurrentFeature(bool append) {
         // storing; the new one waits behind any the card still refuses.
         ok = WriteHeldVertices() && AppendText(line);
         if (!ok) {
-            held_.push_back(HeldLine{filePath_, f.attributes.id, append, Encoded(line)});
+            held_.push_back(HeldLine{filePath_, f.attributes.id, append, Encoded(line), line});
             f.rewrite = true;
         }
     }
@@ -396,12 +418,47 @@ int32_t CDataFileStore::VerticesInFile(const CFeature& feature) const {
     Settle();
     int32_t lacking = 0;
     for (const HeldLine& line : held_)
-        if (line.added && line.id == feature.attributes.id && line.path == filePath_) ++lacking;
+        if (line.added && !line.apart && line.id == feature.attributes.id && line.path == filePath_) ++lacking;
     return std::max(static_cast<int32_t>(feature.vertices.size()) - lacking, 0);
 }
 
 void CDataFileStore::DropHeldOf(const std::wstring& path) {
-    std::erase_if(held_, [&](const HeldLine& line) { return line.path == path; });
+    std::erase_if(held_, [&](const HeldLine& line) { return line.path == path && !line.apart; });
+    // Refused again, they stay held for the next store, the line's end or the exit.
+    if (!held_.empty()) WriteHeldVertices();
+}
+
+void CDataFileStore::TakeHeldIntoRead(CGraph* display) {
+    for (HeldLine& line : held_) {
+        if (line.path != filePath_) continue;
+        line.apart = true;
+        line.added = false;
+        SogLineData data;
+        const std::wstring_view text(line.text.data(), line.text.size() >= 2 ? line.text.size() - 2 : 0);
+        if (!ParseSogLine(text, data)) continue;
+        CFeature* f = features_.FindById(data.id);
+        if (!f) {
+            f = features_.Append(std::move(data.attributes), data.id);
+            f->display = display;
+        } else {
+            // A row that carries other attributes than its feature's stays as it stands.
+            const FeatureAttributes& a = f->attributes;
+            if (a.form != data.form || a.name != data.attributes.name || a.remark != data.attributes.remark ||
+                a.antennaHeight != data.attributes.antennaHeight || a.extProperties != data.attributes.extProperties)
+                continue;
+        }
+        // A later line for the same point index replaces the earlier one.
+        const int at = f->FindEpoch(PointIndexOf(data.record));
+        if (at >= 0) {
+            f->vertices[static_cast<size_t>(at)] = data.record;
+        } else {
+            f->vertices.push_back(data.record);
+            line.added = true;
+        }
+        // Not in the file yet: a rewrite writes it.
+        f->rewrite = true;
+        line.apart = false;
+    }
 }
 
 std::wstring CDataFileStore::KeepHeldBeside() {

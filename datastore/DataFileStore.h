@@ -93,6 +93,9 @@ public:
 
     // The record file: read, append the current feature's newest vertex, rewrite.
     bool Load(const std::wstring& path, CGraph* display);
+    // The same file read again (after a refused rewrite): as Load, but for the
+    // feature being collected, which stays current, so a line under way goes on.
+    bool ReadAgain(CGraph* display);
     // Reads the record file on a worker thread; the store keeps what it holds
     // until the read's result is taken in, on the calling thread, by the next
     // call that needs the store (or FinishLoad). `installed` then runs there
@@ -194,7 +197,7 @@ private:
     {
         if (pending_) const_cast<CDataFileStore*>(this)->FinishLoad();
     }
-    void Install(CDataFileStore& read);
+    void Install(CDataFileStore& read, CGraph* display);
     bool AppendTo(const std::wstring& path, const std::string& bytes, FileStamp* stamp);
     std::string Encoded(const std::wstring& text) const;
     FileResult Rewrite();
@@ -227,12 +230,21 @@ private:
     struct HeldLine {
         std::wstring path;  // the record file it belongs to
         int32_t id = 0;     // its feature's
-        bool added = false; // a new vertex (not a re-measured last one)
+        bool added = false; // a vertex the features hold beyond the file's (not a re-measured one)
         std::string bytes;  // as the file takes it
+        std::wstring text;  // as written, for a read of the file again
+        // Not among the features: the file read again holds its feature as
+        // another program left it, so the line will stand there as it is.
+        bool apart = false;
     };
     std::vector<HeldLine> held_;
     bool AppendHeld(const HeldLine& line);
+    // After a rewrite that held the features' vertices: the lines it wrote go,
+    // those apart are appended.
     void DropHeldOf(const std::wstring& path);
+    // The file read again while lines of it are held: they go into the features
+    // read, as the reader takes lines at the file's end.
+    void TakeHeldIntoRead(CGraph* display);
     // What the lines in the file of a feature changed since carry (NoteChange),
     // kept here rather than in every feature: few features ever change.
     std::unordered_map<const CFeature*, std::shared_ptr<const FeatureAttributes>> onFile_;

@@ -19,6 +19,7 @@ constexpr UINT kStrOpenDataFile = 519;
 constexpr UINT kStrLogNotWritten = 8453;
 constexpr UINT kStrCoordSysNotRead = 8400;
 constexpr UINT kStrGoneDataFileMade = 8458;
+constexpr UINT kStrProjectNotSaved = 8474;
 
 const wchar_t* const kKeyFullPath = L"ProjectInfo.strFullPathName";
 const wchar_t* const kKeyCreated = L"ProjectInfo.strCreateDateTime";
@@ -312,9 +313,7 @@ bool CProject::OpenDefault(const std::wstring& path) {
     return Create(fresh);
 }
 
-bool CProject::SaveInfo(const std::wstring& path) {
-    CParamFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return false;
+void CProject::WriteInfo(CParamFile& file) const {
     file.WriteString(kKeyFullPath, info.strFullPathName);
     const ProjectInfo& r = createdRead_;
     const bool asRead = !createdText_.empty() && r.nYear == info.nYear && r.nMonth == info.nMonth &&
@@ -326,7 +325,26 @@ bool CProject::SaveInfo(const std::wstring& path) {
     file.WriteString(kKeyOperate, info.strOperate);
     file.WriteString(kKeyRemark, info.strRemark);
     file.WriteString(kKeyDataFile, info.strDataFileName);
+}
+
+bool CProject::SaveInfo(const std::wstring& path) {
+    CParamFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return false;
+    WriteInfo(file);
     return file.Close();
+}
+
+bool CProject::StoreInfo() {
+    const std::wstring& path = info.strFullPathName;
+    if (Trimmed(path).empty()) return false;
+    const SettingsSave saved = SaveSettingsFile(path, [this](CParamFile& file) { WriteInfo(file); });
+    if (!saved.ok)
+        MessageBoxW(0,
+                    KeptBesideText(FormatW(LoadStringOr(kStrProjectNotSaved, L"The project file could not be saved:\r\n%s").c_str(),
+                                           MessageOnLines(saved.reason).c_str()),
+                                   saved.copy),
+                    L"Warning", MB_OK | MB_ICONWARNING);
+    return saved.ok;
 }
 
 bool CProject::LoadInfo(const std::wstring& path) {

@@ -12,6 +12,8 @@
 #include "geodesy/ControlLib.h"
 #include "geodesy/CoordSysFile.h"
 
+class CParamFile;
+
 struct ProjectInfo {
     std::wstring strFullPathName;
     int32_t nYear = 2009, nMonth = 1, nDay = 1, nHour = 0, nMinute = 0;
@@ -69,6 +71,9 @@ public:
     // Open mends before it opens the project.
     static bool IsDamagedProjectFile(const std::wstring& file);
     bool SaveInfo(const std::wstring& path);
+    // Rewrites the open project's file (strFullPathName) after a change: a refusal
+    // keeps the rows beside it and says so, and where, in a "Warning" box.
+    bool StoreInfo();
     bool LoadInfo(const std::wstring& path);
     // Appends a dated line to the operation log; a failure is said in a "Warning" box.
     bool WriteLog(const std::wstring& text);
@@ -87,6 +92,7 @@ public:
     std::wstring strImageListFile, strBackgroundSetFile, strTemplateFile;
 
 private:
+    void WriteInfo(CParamFile& file) const;
     // What a failed switch puts back.
     struct Snapshot {
         ProjectInfo info;

@@ -31,8 +31,11 @@ std::wstring PropertyTemplate::GetOption(int index) const {
 bool PropertyTemplate::ImportOptions(const std::wstring& path) {
     std::wstring device = Trimmed(path);
     if (device.empty()) return false;
-    std::wstring text;
-    if (!ReadTextFile(device, text, CParamFile::kMaxFileBytes)) return false;
+    std::string bytes;
+    if (!ReadWholeFile(device, bytes, CParamFile::kMaxFileBytes)) return false;
+    // What a rewrite of this file may go over.
+    NoteFileRead(device, bytes);
+    const std::wstring text = MbToWide(bytes);
     TextLineCutter cutter(text);
     std::wstring_view line;
     for (int n = 0; n < kMaxLines && cutter.Next(line); ++n) AddOption(std::wstring(CutAtLineEnd(line)));
@@ -40,13 +43,30 @@ bool PropertyTemplate::ImportOptions(const std::wstring& path) {
     return true;
 }
 
-bool PropertyTemplate::ExportOptions(const std::wstring& path) const {
+namespace {
+// A rewrite of a file the program keeps from its memory: a refusal says why, and
+// with `keptIn` keeps the bytes beside the file.
+bool Rewrite(const std::wstring& device, const std::string& bytes, std::wstring* reason, std::wstring* keptIn) {
+    if (keptIn) keptIn->clear();
+    const FileResult written = SafeWriteFile(device, bytes);
+    if (written) {
+        // What this program wrote is what a later rewrite may go over, as if read.
+        NoteFileRead(device, bytes);
+        return true;
+    }
+    if (reason) *reason = written.message;
+    if (keptIn) *keptIn = KeepBytesBeside(device, bytes);
+    return false;
+}
+}  // namespace
+
+bool PropertyTemplate::ExportOptions(const std::wstring& path, std::wstring* reason, std::wstring* keptIn) const {
     if (m_Options.empty()) return false;
     std::wstring device = Trimmed(path);
     if (device.empty()) return false;
     std::wstring text;
     for (const auto& option : m_Options) text += option + L"\r\n";
-    return static_cast<bool>(SafeWriteFile(device, WideToMb(text)));
+    return Rewrite(device, WideToMb(text), reason, keptIn);
 }
 
 PropertyTemplateList::PropertyTemplateList(const PropertyTemplateList& other) { *this = other; }
@@ -159,7 +179,7 @@ std::vector<std::string> PropertyTemplateList::KeptLines() const {
     return all;
 }
 
-bool PropertyTemplateList::Save(const std::wstring& path) const {
+bool PropertyTemplateList::Save(const std::wstring& path, std::wstring* reason, std::wstring* keptIn) const {
     std::wstring device = Trimmed(path);
     if (device.empty()) return false;
     std::vector<std::wstring> entries;
@@ -177,5 +197,5 @@ bool PropertyTemplateList::Save(const std::wstring& path) const {
         for (size_t i = 0; i < rowMeanings_.size(); ++i) isEntry[i] = !rowMeanings_[i].empty();
         bytes = rows_.Merge(isEntry, entries, [&](size_t row, size_t entry) { return rowMeanings_[row] == entries[entry]; });
     }
-    return static_cast<bool>(SafeWriteFile(device, bytes));
+    return Rewrite(device, bytes, reason, keptIn);
 }

@@ -24,7 +24,10 @@ public:
     // Appends the non-empty lines of a text file to the options (nothing is cleared).
     bool ImportOptions(const std::wstring& path);
     // Writes the options, one per line; false without options (the file is left alone).
-    bool ExportOptions(const std::wstring& path) const;
+    // A refused write says why in *reason; with `keptIn` the options are the
+    // program's own list and a refusal keeps them beside the file (*keptIn says
+    // where, "" when nowhere).
+    bool ExportOptions(const std::wstring& path, std::wstring* reason = nullptr, std::wstring* keptIn = nullptr) const;
 
 private:
     std::vector<std::wstring> m_Options;
@@ -64,8 +67,9 @@ public:
     // (kept lines stay where they were; rows it gains take its line ends and
     // encoding); a list read from no file writes its templates. An empty list
     // writes no template, so templates the user deleted do not come back at
-    // the next open.
-    bool Save(const std::wstring& path) const;
+    // the next open. A refusal says why in *reason, and with `keptIn` keeps the
+    // templates beside the file (*keptIn says where, "" when nowhere).
+    bool Save(const std::wstring& path, std::wstring* reason = nullptr, std::wstring* keptIn = nullptr) const;
     // The kept lines, as their bytes, in the order they are written back.
     std::vector<std::string> KeptLines() const;
 

@@ -68,6 +68,13 @@ int CCoordSysFile::Write(const std::wstring& path, int create) {
         m_lastError = file.LastError();
         return 0;
     }
+    WriteRows(file);
+    const bool ok = file.Close();
+    if (!ok) m_lastError = file.LastError();
+    return ok ? 1 : 0;
+}
+
+void CCoordSysFile::WriteRows(CParamFile& file) const {
     for (const Entry& e : kEntries) {
         switch (e.kind) {
         case Kind::Header: file.WriteHeader(e.key); break;
@@ -76,9 +83,10 @@ int CCoordSysFile::Write(const std::wstring& path, int create) {
         case Kind::Double: file.WriteDouble(e.key, m_params.*e.number); break;
         }
     }
-    const bool ok = file.Close();
-    if (!ok) m_lastError = file.LastError();
-    return ok ? 1 : 0;
+}
+
+std::wstring CCoordSysFile::KeepBeside(const std::wstring& path) const {
+    return KeepSettingsBeside(path, [this](CParamFile& file) { WriteRows(file); });
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "geodesy/CoordSysParams.h"
 
+class CParamFile;
+
 // A coordinate system and its [key]value file. The same format serves the
 // program-wide current file, each project's ".par" copy and the files the
 // editor saves and loads.
@@ -27,6 +29,9 @@ public:
     // The same from a file's bytes already in memory.
     bool ReadBytes(std::string_view bytes);
     int WriteCurrent() { return Write(m_currentPath, 1); }
+    // After a Write refused: the same rows in a copy beside `path` (KeepSettingsBeside);
+    // the copy's path, "" when it could not be written either.
+    std::wstring KeepBeside(const std::wstring& path) const;
     int ReadCurrent() { return Read(m_currentPath); }
     CoordSysParams Copy() const { return m_params; }
 
@@ -36,6 +41,7 @@ public:
     const std::wstring& LastError() const { return m_lastError; }
 
 private:
+    void WriteRows(CParamFile& file) const;
     std::wstring m_currentPath;
     CoordSysParams m_params;
     std::wstring m_lastError;

@@ -363,10 +363,11 @@ void CToolCoordinateLibDlg::OnFilter()
     lib.bCalculate = dlg.m_bCalculate;
     lib.bStakeout = dlg.m_bStakeout;
     // The filter applies now either way; only keeping it for the next time failed.
-    if (std::wstring reason; !lib.SaveDisplayFilter(&reason))
+    if (std::wstring reason, copy; !lib.SaveDisplayFilter(&reason, &copy))
         MessageBoxW(GetSafeHwnd(),
-                    FormatW(LoadStringOr(kStrFilterNotSaved, L"The display filter could not be saved:\r\n%s").c_str(),
-                            MessageOnLines(reason).c_str()),
+                    KeptBesideText(FormatW(LoadStringOr(kStrFilterNotSaved, L"The display filter could not be saved:\r\n%s").c_str(),
+                                           MessageOnLines(reason).c_str()),
+                                   copy),
                     L"Warning", MB_OK | MB_ICONWARNING);
     lib.ApplyDisplayFilter();
     lib.m_LoadedShownPoints = lib.m_ShownPoints;

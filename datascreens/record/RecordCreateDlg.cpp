@@ -6,6 +6,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Resources.h"
+#include "platform/base/SafeWrite.h"
 #include "platform/base/StringUtil.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/ui/DataExchange.h"
@@ -168,8 +169,10 @@ void CDataFileRecordCreateDlg::EditOptions()
         for (const std::wstring& option : editor.m_template.Options())
             options.AddOption(option);
         const std::wstring path = m_host.OptionListPath();
-        if (!path.empty() && options.GetOptionCount() > 0 && !options.ExportOptions(path))
-            WarnAt(*this, kProperty, LoadStringW(kFileNotWritten) + path);
+        // A refusal keeps the list beside its file, and the box says where.
+        std::wstring reason, copy;
+        if (!path.empty() && options.GetOptionCount() > 0 && !options.ExportOptions(path, &reason, &copy))
+            WarnAt(*this, kProperty, KeptBesideText(LoadStringW(kFileNotWritten) + MessageOnLines(reason), copy));
         FillOptions();
     }
     m_propertyCombo.SetCurSel(-1);

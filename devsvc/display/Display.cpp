@@ -168,6 +168,7 @@ public:
                 throw std::runtime_error("Attempting to deregister an unregistered listener");
             count_ = list_.SizeLocked();
         }
+        list_.AwaitCallbacks(l);
         FollowListeners();
     }
 

@@ -72,9 +72,12 @@ void ImageCaptureDeviceBase::RemoveListener(ImageCaptureListener* listener)
 {
     if (ovtsdk::InForkedChild())
         return;  // the parent's listeners and threads are not this process's
-    ovtsdk::Win32MutexGuard lock(listeners_->list.Mutex());
-    if (!listeners_->list.RemoveLocked(listener))
-        throw std::invalid_argument("This listener is not registered.");
+    {
+        ovtsdk::Win32MutexGuard lock(listeners_->list.Mutex());
+        if (!listeners_->list.RemoveLocked(listener))
+            throw std::invalid_argument("This listener is not registered.");
+    }
+    listeners_->list.AwaitCallbacks(listener);
 }
 
 std::wstring ImageCaptureDeviceBase::GetDeviceName() { return name_; }

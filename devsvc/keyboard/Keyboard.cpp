@@ -111,6 +111,13 @@ public:
             if (list_.EmptyLocked() && g_delivering == 0)
                 released = std::move(receiver_);
         }
+        // A callback left running (it waits on this thread) holds the object: it
+        // goes when that delivery ends.
+        if (!list_.AwaitCallbacks(&l) && released) {
+            const auto lock = list_.Lock();
+            if (lock.Owns() && !receiver_)
+                receiver_ = std::move(released);
+        }
         // Freed outside the lock: it waits for a delivery that may be waiting for the lock.
     }
 

@@ -149,8 +149,7 @@ public:
             list_.AddLocked(l);
             finished = TakeFinishedLocked();
         }
-        for (auto& t : finished)
-            Finish(t);
+        ovtsdk::FinishUnlessCircle(finished, stopping_, [this] { return list_.Lock(); }, Finish);
     }
 
     void Deregister(PeripheralsEventListener* l)
@@ -174,9 +173,9 @@ public:
             }
             finished = TakeFinishedLocked();
         }
+        list_.AwaitCallbacks(l);
         // Joined outside the lock: the thread may be waiting for it to deliver.
-        for (auto& t : finished)
-            Finish(t);
+        ovtsdk::FinishUnlessCircle(finished, stopping_, [this] { return list_.Lock(); }, Finish);
     }
 
     static Listeners& Instance() { return ovtsdk::LibraryState<Listeners>(); }

@@ -170,11 +170,14 @@ void RfidTriggerWindow::Add(TriggerEventListener* l)
 
 void RfidTriggerWindow::Remove(TriggerEventListener* l)
 {
-    ovtsdk::Win32MutexGuard lock(list_.Mutex());
-    if (!list_.RemoveLocked(l))
-        throw std::runtime_error("Receiver not registered.");
-    if (list_.EmptyLocked())
-        StopTriggerNotifications(driver_);
+    {
+        ovtsdk::Win32MutexGuard lock(list_.Mutex());
+        if (!list_.RemoveLocked(l))
+            throw std::runtime_error("Receiver not registered.");
+        if (list_.EmptyLocked())
+            StopTriggerNotifications(driver_);
+    }
+    list_.AwaitCallbacks(l);
 }
 
 }  // namespace OrvelVantrik::RFID

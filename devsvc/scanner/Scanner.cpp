@@ -176,9 +176,14 @@ public:
                 throw std::runtime_error("Receiver not registered.");
             empty = list_.EmptyLocked();
         }
+        list_.AwaitCallbacks(r);
         // From a callback the window stays (it cannot close itself under its
-        // caller); the next registration uses it again.
+        // caller); the next registration uses it again. So it does where a callback
+        // there waits, through others perhaps, on this thread.
         if (!empty || !window_ || t_inCallback)
+            return;
+        const ovtsdk::CallbackWait joining(window_->ThreadId());
+        if (!joining.Made())
             return;
         const uint32_t hwnd = static_cast<uint32_t>(window_->Window());
         Request(kDeregister, &hwnd, sizeof hwnd);

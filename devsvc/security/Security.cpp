@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -169,6 +170,7 @@ public:
         if (!list_.Mutex())
             throw std::invalid_argument("The specified listener is not registered.");
         std::unique_ptr<HiddenWindowThread> stopped;
+        std::optional<ovtsdk::CallbackWait> joining;  // held until the window's thread is joined
         bool refused = false;
         {
             const auto lock = Lock(list_);
@@ -178,12 +180,17 @@ public:
                 refused = !WindowRequest(kDeregister, window_->Window());
                 // Closed and forgotten even when the driver refused, so that the next
                 // registration never leaves two windows hearing every change.
-                if (window_->OnOwnThread())
-                    window_->Stop();  // asks only; the next registration joins it
+                if (!window_->OnOwnThread())
+                    joining.emplace(window_->ThreadId());
+                // Asked only where a callback there waits, through others perhaps, on
+                // this thread: the next registration or the unload joins it.
+                if (window_->OnOwnThread() || !joining->Made())
+                    window_->Ask();
                 else
                     stopped = std::move(window_);
             }
         }
+        list_.AwaitCallbacks(&l);
         if (stopped)
             stopped->Stop();
         if (refused)

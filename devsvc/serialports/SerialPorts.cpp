@@ -356,8 +356,7 @@ public:
             }
             finished = TakeFinishedLocked();
         }
-        for (auto& t : finished)
-            Finish(t);
+        ovtsdk::FinishUnlessCircle(finished, stopping_, [this] { return list_.Lock(); }, Finish);
     }
 
     void Deregister(SerialPortListener& l)
@@ -381,8 +380,8 @@ public:
             }
             finished = TakeFinishedLocked();
         }
-        for (auto& t : finished)
-            Finish(t);
+        list_.AwaitCallbacks(&l);
+        ovtsdk::FinishUnlessCircle(finished, stopping_, [this] { return list_.Lock(); }, Finish);
     }
 
 private:

@@ -306,7 +306,12 @@ bool PublishTo(const std::wstring& queue, uint32_t source, uint32_t state)
             simmail::RemoveFolder(folder);
             continue;
         }
-        ok = simmail::Send(folder, text) && ok;
+        if (simmail::Send(folder, text))
+            continue;
+        // A consumer that went while the event was on its way missed nothing it
+        // was owed: only one still there and not reached is a failure.
+        const auto left = simmail::Subfolders(std::wstring(kQueues) + L"\\" + queue);
+        ok = ok && std::find(left.begin(), left.end(), folder) == left.end();
     }
     return ok;
 }

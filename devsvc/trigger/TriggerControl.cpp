@@ -5,11 +5,15 @@
 
 #include "OvtSdkCommon.h"
 #include "devsvc/common/DeviceHost.h"
+#include "devsvc/events/CallbackWaits.h"
 #include "devsvc/trigger/Records.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <new>
 #include <vector>
 
@@ -49,24 +53,81 @@ constexpr size_t kSourceNameChars = 260;
 // The most a name is read back into (its terminator among them).
 constexpr size_t kLongestSourceNameChars = kSourceNameChars * 8 * 8 * 8;
 
+// A consumer's events reach its listener through the adaptor, on the common
+// library's mailbox thread. Releasing the consumer there waits for the event in
+// flight whatever that event's callback waits for, so the adaptor keeps its own
+// count: a removal waits for the callback running on another thread unless that
+// would close a circle of threads waiting on each other (CallbackWaits.h). A
+// callback still running then (or the one that removed its own consumer) frees
+// the adaptor itself once it ends; no callback starts after the removal.
 class TriggerConsumerAdaptor : public OVT::Trigger::TriggerConsumerListener {
 public:
     TriggerConsumerAdaptor(std::wstring name, TriggerEventConsumer* listener)
         : name_(std::move(name)), listener_(listener)
     {
     }
-    ~TriggerConsumerAdaptor() override { delete consumer_; }  // returns when no callback runs
+    ~TriggerConsumerAdaptor() override { delete consumer_; }
     void OnTriggerEvent(const OVT::Trigger::TriggerEventRecord& e) override
     {
-        const TriggerEvent event{e.source, e.state};
-        listener_->TriggerEventCallback(event, e.state);
+        const DWORD me = GetCurrentThreadId();
+        {
+            std::lock_guard lock(mutex_);
+            if (retired_)
+                return;
+            running_.push_back(me);
+        }
+        try {
+            const TriggerEvent event{e.source, e.state};
+            listener_->TriggerEventCallback(event, e.state);
+        } catch (...) {
+            // a consumer's exception stops nothing
+        }
+        bool last = false;
+        {
+            std::lock_guard lock(mutex_);
+            running_.erase(std::find(running_.begin(), running_.end(), me));
+            last = orphaned_ && running_.empty();
+            ended_.notify_all();
+        }
+        if (last)
+            delete this;  // its remover left it to the callback that ran on
     }
     const std::wstring& Name() const { return name_; }
     OVT::Trigger::TriggerConsumer* consumer_ = nullptr;
 
+    // Out of the control's list: no callback starts any more. Freed here, or by
+    // the last callback still running once it ends.
+    void Retire()
+    {
+        const DWORD me = GetCurrentThreadId();
+        {
+            std::unique_lock lock(mutex_);
+            retired_ = true;
+            for (;;) {
+                auto it = std::find_if(running_.begin(), running_.end(), [&](DWORD t) { return t != me; });
+                if (it == running_.end())
+                    break;
+                const DWORD target = *it;
+                const ovtsdk::CallbackWait wait(target);
+                if (!wait.Made())
+                    break;
+                ended_.wait(lock, [&] { return std::find(running_.begin(), running_.end(), target) == running_.end(); });
+            }
+            if (!running_.empty()) {
+                orphaned_ = true;
+                return;
+            }
+        }
+        delete this;
+    }
+
 private:
     std::wstring name_;
     TriggerEventConsumer* listener_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::vector<DWORD> running_;  // threads in a callback
+    bool retired_ = false, orphaned_ = false;
 };
 
 class TriggerControlImpl final : public TriggerControl {
@@ -79,7 +140,7 @@ public:
         lock_.Leave();
         // Released outside the lock: a release waits for a callback in flight.
         for (auto* a : adaptors)
-            delete a;
+            a->Retire();
         delete publisher_;
         delete driver_;
     }
@@ -113,7 +174,8 @@ public:
             consumers_.erase(it);
         }
         lock_.Leave();
-        delete old;
+        if (old)
+            old->Retire();
         if (!listener)
             return 0;
         auto* adaptor = new (std::nothrow) TriggerConsumerAdaptor(name, listener);

@@ -6,6 +6,7 @@
 #include "OvtSdkCommon.h"
 #include "devsvc/common/DeviceHost.h"
 #include "devsvc/common/LibraryState.h"
+#include "devsvc/events/CallbackWaits.h"
 #include "devsvc/wwan/Status.h"
 
 #include <algorithm>
@@ -31,44 +32,9 @@ namespace {
 
 constexpr auto kStartWait = std::chrono::milliseconds(5000);
 
-// Which thread waits for a callback on which: a deregistration made on one
-// listener's delivery thread (or any thread) that waits for the callback running
-// on another. Two listeners that deregister each other from their callbacks would
-// wait for each other for ever; the wait that would close such a circle is not
-// made. That deregistration still takes back everything queued, so no callback
-// starts after it; only the callback already running, itself waiting on this
-// thread, goes on to its end.
-struct Waits {
-    std::mutex mutex;
-    std::map<std::thread::id, std::thread::id> waitsFor;
-
-    // Records that 'me' waits for 'target'; false when 'target' already waits
-    // (through others, perhaps) for 'me'.
-    bool Begin(std::thread::id me, std::thread::id target)
-    {
-        std::lock_guard lock(mutex);
-        for (std::thread::id t = target;;) {
-            if (t == me)
-                return false;
-            auto it = waitsFor.find(t);
-            if (it == waitsFor.end())
-                break;
-            t = it->second;
-        }
-        waitsFor[me] = target;
-        return true;
-    }
-    void End(std::thread::id me)
-    {
-        std::lock_guard lock(mutex);
-        waitsFor.erase(me);
-    }
-};
-Waits& TheWaits()
-{
-    static auto* const waits = new Waits;  // delivery threads may outlive static destruction
-    return *waits;
-}
+// A deregistration that waits for a callback running on another listener's
+// delivery thread records the wait with the rest of the library's
+// (CallbackWaits.h): the wait that would close a circle is not made.
 
 // A listener's queue and the thread that empties it into the listener. Each item
 // carries its source (the call or manager that queued it), so that a
@@ -128,19 +94,19 @@ public:
                 ++it;
             }
         }
-        const std::thread::id me = std::this_thread::get_id();
-        if (me == threadId_ || running_ != source)
+        if (GetCurrentThreadId() == platformId_ || running_ != source)
             return;
-        if (!TheWaits().Begin(me, threadId_))
+        const ovtsdk::CallbackWait wait(platformId_);
+        if (!wait.Made())
             return;  // that callback waits for this thread: it ends after this returns
         changed_.wait(lock, [&] { return running_ != source; });
-        TheWaits().End(me);
     }
 
 private:
     void Run()
     {
         std::unique_lock lock(mutex_);
+        platformId_ = GetCurrentThreadId();
         started_ = true;
         changed_.notify_all();
         for (;;) {
@@ -179,6 +145,7 @@ private:
     bool stop_ = false;
     std::thread thread_;
     std::thread::id threadId_;  // the delivery thread's, set before it can run a callback
+    DWORD platformId_ = 0;      // the same thread's platform id, for CallbackWaits
 };
 
 struct CallEvent {

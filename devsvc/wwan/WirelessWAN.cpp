@@ -5,6 +5,7 @@
 #include "OvtSdkCommon.h"
 #include "devsvc/common/DeviceHost.h"
 #include "devsvc/common/LibraryState.h"
+#include "devsvc/events/ListenerList.h"
 
 #include <memory>
 #include <mutex>
@@ -24,36 +25,55 @@ void IndicationsListener::OnStatusWanLineUp() {}
 
 namespace {
 
+// The application's listener is told through one adapter, which the common
+// library keeps from the first listener on. Its listener is changed here, not in
+// the common library, whose change waits for the indication in flight whatever
+// that indication waits for: a listener changed from another family's callback
+// while the indication's callback deregisters a listener of that family would wait
+// for ever. The list waits for the old listener's callback instead, unless that
+// would close such a circle (ListenerList::AwaitCallbacks).
 class IndicationsAdapter : public WWANImpl::IndicationsListener {
 public:
-    explicit IndicationsAdapter(WWAN::IndicationsListener* l) : l_(l) {}
-    void OnNewSmsMessage(SMS_LOCATION const& x) override { l_->OnNewSmsMessage(x); }
-    void OnPacketService(_WWAN_PACKET_SERVICE const& x) override { l_->OnPacketService(x); }
-    void OnPinState(_WWAN_PIN_STATE const& x) override { l_->OnPinState(x); }
-    void OnReadyState(_WWAN_READY_STATE const& x) override { l_->OnReadyState(x); }
-    void OnRegisterState(_WWAN_REGISTRATION const& x) override { l_->OnRegisterState(x); }
-    void OnSignalState(_WWAN_SIGNAL_STATE const& x) override { l_->OnSignalState(x); }
-    void OnStatusClosingIndicated() override { l_->OnStatusClosingIndicated(); }
-    void OnStatusWanLineDown() override { l_->OnStatusWanLineDown(); }
-    void OnStatusWanLineUp() override { l_->OnStatusWanLineUp(); }
+    explicit IndicationsAdapter(ovtsdk::ListenerList<WWAN::IndicationsListener>& list) : list_(list) {}
+    void OnNewSmsMessage(SMS_LOCATION const& x) override { Tell([&](auto& l) { l.OnNewSmsMessage(x); }); }
+    void OnPacketService(_WWAN_PACKET_SERVICE const& x) override { Tell([&](auto& l) { l.OnPacketService(x); }); }
+    void OnPinState(_WWAN_PIN_STATE const& x) override { Tell([&](auto& l) { l.OnPinState(x); }); }
+    void OnReadyState(_WWAN_READY_STATE const& x) override { Tell([&](auto& l) { l.OnReadyState(x); }); }
+    void OnRegisterState(_WWAN_REGISTRATION const& x) override { Tell([&](auto& l) { l.OnRegisterState(x); }); }
+    void OnSignalState(_WWAN_SIGNAL_STATE const& x) override { Tell([&](auto& l) { l.OnSignalState(x); }); }
+    void OnStatusClosingIndicated() override { Tell([](auto& l) { l.OnStatusClosingIndicated(); }); }
+    void OnStatusWanLineDown() override { Tell([](auto& l) { l.OnStatusWanLineDown(); }); }
+    void OnStatusWanLineUp() override { Tell([](auto& l) { l.OnStatusWanLineUp(); }); }
 
 private:
-    WWAN::IndicationsListener* l_;
+    template <class F>
+    void Tell(F f)
+    {
+        list_.Deliver([&](WWAN::IndicationsListener& l) { f(l); }, [] { return true; });
+    }
+    ovtsdk::ListenerList<WWAN::IndicationsListener>& list_;
 };
 
-// The one adapter. At unload the common library is told first, so no indication
-// reaches a freed adapter; after that no listener is installed.
+// The one adapter and its listener. At unload the common library is told first,
+// so no indication reaches the adapter; after that no listener is installed.
 struct Adapter {
     std::mutex mutex;
-    std::unique_ptr<IndicationsAdapter> current;
+    ovtsdk::ListenerList<WWAN::IndicationsListener> list;
+    IndicationsAdapter adapter{list};
+    WWAN::IndicationsListener* current = nullptr;  // under mutex
+    bool installed = false;
     bool shut = false;
     void Shutdown()
     {
-        std::lock_guard lock(mutex);
-        shut = true;
-        if (current)
-            WWANImpl::WirelessWANImpl::SetIndicationsListener(nullptr);
-        current.reset();
+        {
+            std::lock_guard lock(mutex);
+            shut = true;
+            if (installed)
+                WWANImpl::WirelessWANImpl::SetIndicationsListener(nullptr);
+            installed = false;
+            current = nullptr;
+        }
+        list.Shutdown();
     }
 };
 Adapter& TheAdapter() { return ovtsdk::LibraryState<Adapter>(); }
@@ -140,14 +160,33 @@ WwanRequestStatus WirelessWAN::SetIndicationsListener(IndicationsListener* liste
     if (!listener && ovtsdk::InForkedChild())
         return WwanRequestSuccess;  // the parent's listener, told on the parent's thread
     Adapter& a = TheAdapter();
-    std::lock_guard lock(a.mutex);
-    if (a.shut)
+    if (!a.list.EnsureMutex())
         return WwanRequestNotInitialized;
-    // The new adapter is in place before the old one goes; the common library
-    // returns only when no indication into the old one is still running.
-    std::unique_ptr<IndicationsAdapter> next(listener ? new IndicationsAdapter(listener) : nullptr);
-    const WwanRequestStatus status = WWANImpl::WirelessWANImpl::SetIndicationsListener(next.get());
-    a.current.swap(next);
+    IndicationsListener* old = nullptr;
+    WwanRequestStatus status = WwanRequestSuccess;
+    {
+        std::lock_guard lock(a.mutex);
+        if (a.shut)
+            return WwanRequestNotInitialized;
+        {
+            const auto listLock = a.list.Lock();
+            if (!listLock.Owns())
+                return WwanRequestNotInitialized;
+            old = a.current;
+            if (old)
+                a.list.RemoveLocked(old);
+            if (listener)
+                a.list.AddLocked(listener);
+            a.current = listener;
+        }
+        if (listener && !a.installed) {
+            status = WWANImpl::WirelessWANImpl::SetIndicationsListener(&a.adapter);
+            a.installed = status == WwanRequestSuccess;
+        }
+    }
+    // The old listener may be freed once this returns.
+    if (old && old != listener)
+        a.list.AwaitCallbacks(old);
     return status;
 }
 

@@ -103,8 +103,10 @@ bool ReadList(BackgroundFileList& list, const std::wstring& rawPath, Complete co
 
 }  // namespace
 
-bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& rawPath, std::wstring* reason)
+bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& rawPath, std::wstring* reason,
+                            std::wstring* keptIn)
 {
+    if (keptIn) keptIn->clear();
     const std::wstring path = TrimStart(rawPath);
     if (path.empty()) {
         if (reason) *reason = rawPath;
@@ -131,6 +133,9 @@ bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& 
     }
     const FileResult written = SafeWriteFile(path, bytes);
     if (!written && reason) *reason = written.message;
+    if (!written && keptIn) *keptIn = KeepBytesBeside(path, bytes);
+    // What this program wrote is what a later rewrite may go over, as if read.
+    if (written) NoteFileRead(path, bytes);
     return written.ok;
 }
 

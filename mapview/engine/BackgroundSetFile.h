@@ -7,8 +7,11 @@
 #include "mapview/engine/BackgroundFiles.h"
 
 // False when the file could not be written whole (the old one stays); *reason then
-// says why, for the caller's message.
-bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& path, std::wstring* reason = nullptr);
+// says why, for the caller's message. With `keptIn`, the list is the program's own
+// and a refusal keeps it beside the file (KeepBytesBeside): *keptIn says where, ""
+// when nowhere.
+bool WriteBackgroundSetFile(const BackgroundFileList& list, const std::wstring& path, std::wstring* reason = nullptr,
+                            std::wstring* keptIn = nullptr);
 // Replace the list by the file's entries; false (list unchanged) when the file
 // cannot be read. Each entry is completed with its kind, name, date and size texts.
 bool ReadBackgroundSetFile(BackgroundFileList& list, const std::wstring& path);

@@ -122,9 +122,7 @@ int GraphPar::LengthToPixels(double length) const
 bool GraphPar::Save()
 {
     if (path_.empty()) return false;
-    CParamFile file;
-    bool ok = file.Open(path_, CFile::modeCreate | CFile::modeWrite);
-    if (ok) {
+    const SettingsSave saved = SaveSettingsFile(path_, [this](CParamFile& file) {
         file.WriteDouble(L"GraphPar.StartCor.dCoorx", start_.dCoorx, North());
         file.WriteDouble(L"GraphPar.StartCor.dCoory", start_.dCoory, North());
         file.WriteDouble(L"GraphPar.StartCor.dCoorh", start_.dCoorh, Height());
@@ -136,20 +134,19 @@ bool GraphPar::Save()
         file.WriteDouble(L"GraphPar.RotateCor.dCoorh", rotateCor_.dCoorh, Height());
         file.WriteDouble(L"GraphPar.dRotateAngle", rotateAngle_, Angle());
         file.WriteInt(L"GraphPar.clrBackGround", static_cast<int32_t>(back_));
-        ok = file.Close();
-    }
-    if (ok) {
+    });
+    if (saved.ok) {
         failureSaid_ = false;
         return true;
     }
     // Every pan and zoom saves: a card that stays full is said once, until a save
-    // succeeds again.
+    // succeeds again; the copy beside the file follows every change meanwhile.
     if (!failureSaid_) {
         failureSaid_ = true;
-        const std::wstring reason = file.LastError().empty() ? path_ : file.LastError();
         MessageBoxW(0,
-                    FormatW(LoadStringOr(kStrSettingsNotSaved, L"The map settings could not be saved:\r\n%s").c_str(),
-                            MessageOnLines(reason).c_str()),
+                    KeptBesideText(FormatW(LoadStringOr(kStrSettingsNotSaved, L"The map settings could not be saved:\r\n%s").c_str(),
+                                           MessageOnLines(saved.reason).c_str()),
+                                   saved.copy),
                     L"Warning", MB_OK | MB_ICONWARNING);
     }
     return false;

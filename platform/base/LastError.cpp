@@ -66,12 +66,16 @@ std::wstring ErrorText(DWORD error)
 std::wstring SystemErrorText(int err)
 {
     // Table entry 8700 + err holds the system's text for err; an error the
-    // tables do not know keeps the system's own text inside the set's frame.
-    const std::wstring system = Utf8ToWide(std::strerror(err));
+    // tables do not know is said by its number, in the set's own words (the
+    // English set adds the system's text, which is English).
     if (err > 0 && err < 200) {
         std::wstring text;
         if (LoadStringW(8700 + static_cast<UINT>(err), text) && !text.empty())
             return text;
     }
-    return FormatW(LoadStringOr(8699, L"%s").c_str(), system.c_str());
+    const std::wstring system = Utf8ToWide(std::strerror(err));
+    std::wstring frame;  // without the tables, the system's text as it is
+    if (!LoadStringW(8699, frame) || frame.empty())
+        return system;
+    return FormatW(frame.c_str(), err, system.c_str());
 }

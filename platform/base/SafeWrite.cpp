@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -366,4 +367,38 @@ std::wstring FreeNameBeside(std::wstring_view path, std::wstring_view mark, std:
     for (int n = 2; GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
         copy = stem + std::wstring(mark) + std::to_wstring(n) + ext;
     return copy;
+}
+
+std::wstring KeepBytesBeside(std::wstring_view path, std::string_view bytes, std::wstring_view extension)
+{
+    // The copies made in this run, by the file they stand beside.
+    static std::mutex mutex;
+    static std::unordered_map<std::wstring, std::wstring> made;
+    std::lock_guard lock(mutex);
+    const std::wstring key = NormalizeDevicePath(path);
+    const auto it = made.find(key);
+    const bool again = it != made.end() && GetFileAttributesW(it->second) != INVALID_FILE_ATTRIBUTES;
+    const std::wstring copy = again ? it->second : FreeNameBeside(path, L"-edited", extension);
+    SafeFileWriter writer;
+    FileResult result = writer.Begin(copy);
+    if (result) {
+        writer.Write(bytes);
+        // A new copy never goes over a file that came meanwhile.
+        if (!again)
+            writer.ReplaceOnlyIfSize(false, 0);
+        result = writer.Commit();
+    }
+    if (!result)
+        return {};
+    made[key] = copy;
+    return copy;
+}
+
+std::wstring KeptBesideText(std::wstring_view said, std::wstring_view copy)
+{
+    std::wstring text(said);
+    text += L"\r\n";
+    text += copy.empty() ? LoadStringOr(8473, L"The changes could not be kept anywhere; the file stays as it was.")
+                         : FormatW(LoadStringOr(8472, L"The changes are kept in\r\n%s").c_str(), std::wstring(copy).c_str());
+    return text;
 }

@@ -40,6 +40,18 @@ std::wstring MessageOnLines(std::wstring_view message);
 // past copies already there ("Day.sog" -> "Day-edited.sog", "Day-edited2.sog").
 std::wstring FreeNameBeside(std::wstring_view path, std::wstring_view mark, std::wstring_view extension);
 
+// What a refused rewrite of a file the program keeps from its memory (settings,
+// lists, templates) would have written goes into a copy beside the file, which
+// stays as it was: FreeNameBeside(path, "-edited", extension). Later refusals of
+// the same file in this run rewrite the same copy, so that it holds the latest.
+// Returns the copy's path, "" when the copy could not be written either.
+std::wstring KeepBytesBeside(std::wstring_view path, std::string_view bytes, std::wstring_view extension = {});
+
+// The text of the box that says a save was refused: `said` (what could not be
+// saved, and why), then where the changes are kept, or that they are lost when
+// `copy` is empty.
+std::wstring KeptBesideText(std::wstring_view said, std::wstring_view copy);
+
 // The same safe replacement written in pieces, so that a large file is never
 // held whole: Begin, any number of Write, then Commit. A write that fails is
 // reported by Commit; a writer destroyed without Commit removes its temporary

@@ -95,6 +95,12 @@ DWORD HiddenWindowThread::Main(void* p)
     return 0;
 }
 
+void HiddenWindowThread::Ask()
+{
+    if (const HWND w = hwnd_.load())
+        PostMessageW(w, WM_CLOSE, 0, 0);
+}
+
 void HiddenWindowThread::Stop()
 {
     if (!thread_)

@@ -26,6 +26,8 @@ public:
     // returns false the window is destroyed, the thread ends and Start returns false.
     bool Start(const std::wstring& windowName, Procedure procedure, std::function<bool(HWND)> onStart = {});
     void Stop();
+    // Asks the thread to end and returns at once; Stop still joins it.
+    void Ask();
     bool Running() const { return thread_ != 0; }
     HWND Window() const { return hwnd_.load(); }
     DWORD ThreadId() const { return threadId_.load(); }

@@ -7,6 +7,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/Registry.h"
 #include "platform/base/Resources.h"
+#include "platform/base/SafeWrite.h"
 #include "platform/base/StringUtil.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Clock.h"
@@ -36,6 +37,7 @@ const CRuntimeClass kMasterFrameClass{L"CMasterFrame", []() -> CWnd* { return ne
 
 constexpr int kRowHeight = 44;
 constexpr UINT IDS_SETTINGS_DAMAGED_KEPT = 8455, IDS_SETTINGS_DAMAGED = 8456;
+constexpr UINT kStrLastProjectNotSaved = 8475;
 }  // namespace
 
 CMainFrame* CMainFrame::Get() { return g_mainFrame; }
@@ -124,12 +126,17 @@ bool CMainFrame::LoadLastProject()
 void CMainFrame::SaveLastProject(const std::wstring& path)
 {
     m_strLastProject = path;
-    CParamFile file;
-    const bool ok = file.Open(LastProjectFilePath(), CFile::modeCreate | CFile::modeWrite) &&
-                    file.WriteString(kLastProjectKey, path) && file.Close();
-    if (!ok)
-        MessageBoxW(GetSafeHwnd(), LastProjectFilePath() + L" " + LoadStringW(IDS_FAILED) + L"!", L"Warning",
-                    MB_OK | MB_ICONWARNING);
+    // A refusal keeps the name beside the file, and the box says where.
+    const SettingsSave saved =
+        SaveSettingsFile(LastProjectFilePath(), [&path](CParamFile& file) { file.WriteString(kLastProjectKey, path); });
+    if (!saved.ok)
+        MessageBoxW(GetSafeHwnd(),
+                    KeptBesideText(FormatW(LoadStringOr(kStrLastProjectNotSaved,
+                                                        L"The name of the last project could not be saved:\r\n%s")
+                                               .c_str(),
+                                           MessageOnLines(saved.reason).c_str()),
+                                   saved.copy),
+                    L"Warning", MB_OK | MB_ICONWARNING);
 }
 
 bool CMainFrame::SaveParameters()

@@ -65,6 +65,10 @@ public:
     // Last-project file: reads the path into LastProjectPath(), CR and LF removed; false when it does not open.
     bool LoadLastProject();
     void SaveLastProject(const std::wstring& path) override;
+    // The program's own lists and templates, saved after the user changed them: a
+    // refusal keeps them beside their file and says where in a "Warning" box.
+    bool SaveBackgroundList(const BackgroundFileList& list, const std::wstring& path);
+    bool SaveTemplates(HWND owner);
     const std::wstring& LastProjectPath() const { return m_strLastProject; }
 
     // Data files of the current project.

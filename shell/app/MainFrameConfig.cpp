@@ -5,6 +5,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/SafeWrite.h"
 #include "platform/ui/Menu.h"
 #include "shell/config/ConfigDialogs.h"
 
@@ -91,8 +92,10 @@ void CMainFrame::ApplyCoordSys(const CoordSysParams& params)
         if (path.empty() || file.Write(path, 1))
             continue;
         written = false;
-        MessageBoxW(GetSafeHwnd(), LoadStringW(kStrNotWritten) + path + L" " + file.LastError(), L"Warning",
-                    MB_OK | MB_ICONWARNING);
+        // The system in force is kept beside the file that refused it, and the box says where.
+        MessageBoxW(GetSafeHwnd(),
+                    KeptBesideText(LoadStringW(kStrNotWritten) + MessageOnLines(file.LastError()), file.KeepBeside(path)),
+                    L"Warning", MB_OK | MB_ICONWARNING);
     }
     // The log says what the files hold: a system they do not keep is not logged as set.
     if (written && !m_project.strLogFile.empty() && m_project.WriteLog(L"Set Convert Coordinate System Parameter:") &&

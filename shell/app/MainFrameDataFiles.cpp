@@ -90,7 +90,7 @@ bool CMainFrame::NewDataFile(const std::wstring& name)
     m_dataFile.SetFilePath(sog);
     m_dataFile.SetBackupPath(m_project.strBackupFolder + L"\\" + base + L".bak");
     m_project.info.strDataFileName = base + L".sog";
-    m_project.SaveInfo(m_project.info.strFullPathName);
+    m_project.StoreInfo();
     SaveParameters();
     StartStaticRecording();
     return true;

@@ -7,6 +7,7 @@
 #include "mapview/screens/GraphView.h"
 #include "platform/base/Resources.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/SafeWrite.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
 #include "shell/app/MasterFrame.h"
@@ -99,6 +100,17 @@ bool CMainFrame::MapAutoCenter() { return m_params.m_PublicPar.CalPar.bGraphAuto
 
 void CMainFrame::ShowMapProblem(const std::wstring& text) { AfxMessageBox(text, MB_OK | MB_ICONWARNING); }
 
+bool CMainFrame::SaveBackgroundList(const BackgroundFileList& list, const std::wstring& path)
+{
+    // A refusal keeps the list beside the file, and the box says where.
+    std::wstring reason, copy;
+    if (WriteBackgroundSetFile(list, path, &reason, &copy))
+        return true;
+    AfxMessageBox(KeptBesideText(LoadStringW(IDS_BACKGROUNDS_NOT_SAVED) + L"\r\n" + MessageOnLines(reason), copy),
+                  MB_OK | MB_ICONWARNING);
+    return false;
+}
+
 void CMainFrame::EditBackgroundFiles()
 {
     // The dialog edits the list in place; Cancel puts the list back as it was.
@@ -108,8 +120,7 @@ void CMainFrame::EditBackgroundFiles()
         m_backgroundFiles = before;
         return;
     }
-    if (!WriteBackgroundSetFile(m_backgroundFiles, m_backgroundSetFile))
-        AfxMessageBox(LoadStringW(IDS_BACKGROUNDS_NOT_SAVED), MB_OK | MB_ICONWARNING);
+    SaveBackgroundList(m_backgroundFiles, m_backgroundSetFile);
     if (m_hMapView && ::IsWindow(m_hMapView)) ::SendMessageW(m_hMapView, UM_MAPCOMMAND, 28, 0);
 }
 
@@ -122,7 +133,6 @@ void CMainFrame::EditImageFiles()
         m_imageFiles = before;
         return;
     }
-    if (!WriteBackgroundSetFile(m_imageFiles, m_imageListFile))
-        AfxMessageBox(LoadStringW(IDS_BACKGROUNDS_NOT_SAVED), MB_OK | MB_ICONWARNING);
+    SaveBackgroundList(m_imageFiles, m_imageListFile);
     if (m_hMapView && ::IsWindow(m_hMapView)) ::SendMessageW(m_hMapView, UM_MAPCOMMAND, 27, 0);
 }

@@ -8,6 +8,7 @@
 #include "datascreens/stats/RecordProbationDlg.h"
 #include "mapview/MapMessages.h"
 #include "platform/base/Resources.h"
+#include "platform/base/SafeWrite.h"
 #include "receiver/ReceiverMessages.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
@@ -58,7 +59,11 @@ public:
     void SendSubMenu(WPARAM wParam, LPARAM lParam) override { frame_.SendSubMenu(wParam, lParam); }
     void PinMainWindow() override { frame_.PinMainWindow(); }
     bool PlaceTarget(StakeTarget& target) override { return frame_.PlaceNavTarget(target); }
-    void ShowSettingsNotSaved() override { AfxMessageBox(LoadStringW(kStrNavNotSaved), MB_OK | MB_ICONWARNING); }
+    void ShowSettingsNotSaved(const std::wstring& reason, const std::wstring& copy) override
+    {
+        AfxMessageBox(KeptBesideText(LoadStringW(kStrNavNotSaved) + L"\r\n" + MessageOnLines(reason), copy),
+                      MB_OK | MB_ICONWARNING);
+    }
 
 private:
     CMainFrame& frame_;

@@ -195,6 +195,17 @@ void CMainFrame::ConfirmAntennaHeight()
     antenna.nMakesureMode = dlg.m_nMakesureMode;
 }
 
+bool CMainFrame::SaveTemplates(HWND owner)
+{
+    // A refusal keeps the templates beside their file, and the box says where.
+    std::wstring reason, copy;
+    if (m_project.templates.Save(m_project.strTemplateFile, &reason, &copy))
+        return true;
+    MessageBoxW(owner, KeptBesideText(LoadStringW(record_text::kFileNotWritten) + MessageOnLines(reason), copy), L"Warning",
+                MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
 void CMainFrame::InstallTemplateManager()
 {
     SetTemplateManagerRunner([this](CWnd* parent) {
@@ -204,9 +215,7 @@ void CMainFrame::InstallTemplateManager()
             return;
         m_project.templates = manager.m_templates;
         // An emptied list is written too, or the templates would come back with the project.
-        if (!m_project.templates.Save(m_project.strTemplateFile))
-            MessageBoxW(parent->GetSafeHwnd(), LoadStringW(record_text::kFileNotWritten) + m_project.strTemplateFile,
-                        L"Warning", MB_OK | MB_ICONEXCLAMATION);
+        SaveTemplates(parent->GetSafeHwnd());
     });
 }
 

@@ -300,7 +300,10 @@ bool CParamFile::Close() {
                 path_ + L": " + FormatW(LoadStringOr(8630, L"%s; it was not rewritten").c_str(), ErrorText(GetLastError()).c_str());
         } else {
             if (!read) old.clear();
-            result = SafeWriteFile(path_, MergedInto(old));
+            const std::string merged = MergedInto(old);
+            result = SafeWriteFile(path_, merged);
+            // What this program wrote is what a later rewrite may go over, as if read.
+            if (result) NoteFileRead(path_, merged);
         }
         if (!result) {
             failed_ = true;
@@ -418,4 +421,18 @@ std::wstring KeepSettingsBeside(const std::wstring& path, const std::function<vo
     if (!file.Close()) return {};
     made[key] = copy;
     return copy;
+}
+
+SettingsSave SaveSettingsFile(const std::wstring& path, const std::function<void(CParamFile&)>& write) {
+    SettingsSave saved;
+    CParamFile file;
+    saved.ok = file.Open(path, CFile::modeCreate | CFile::modeWrite);
+    if (saved.ok) {
+        write(file);
+        saved.ok = file.Close();
+    }
+    if (saved.ok) return saved;
+    saved.reason = file.LastError().empty() ? path : file.LastError();
+    saved.copy = KeepSettingsBeside(path, write);
+    return saved;
 }

@@ -119,6 +119,15 @@ private:
 // run rewrite the same copy, so that it holds the latest values.
 std::wstring KeepSettingsBeside(const std::wstring& path, const std::function<void(CParamFile&)>& write);
 
+// A settings file rewritten with the rows `write` writes, as every file of
+// settings is saved: a refusal keeps the rows beside it (KeepSettingsBeside).
+struct SettingsSave {
+    bool ok = false;
+    std::wstring reason;  // why it was refused ("path: step: reason", the path at least)
+    std::wstring copy;    // where the rows are kept instead, "" when nowhere
+};
+SettingsSave SaveSettingsFile(const std::wstring& path, const std::function<void(CParamFile&)>& write);
+
 // Parsers of a settings value, shared with callers that hold the text themselves.
 std::optional<int32_t> ParseSettingInt(std::wstring_view value);
 std::optional<double> ParseSettingDouble(std::wstring_view value);

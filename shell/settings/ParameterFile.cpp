@@ -47,27 +47,21 @@ struct Reader {
 std::wstring ParameterFilePath(const std::wstring& configFolder) { return configFolder + L"\\PublicPar"; }
 
 bool SaveParameters(const ParameterSet& p, const std::wstring& configFolder) {
-    const std::wstring path = ParameterFilePath(configFolder);
-    CParamFile file;
-    bool ok = file.Open(path, CFile::modeCreate | CFile::modeWrite);
-    if (ok) {
-        ForEachParameter(p, Writer{file});
-        ok = file.Close();
-    }
-    if (!ok) {
-        // The settings in use are kept beside the file, which stays as it was.
-        const std::wstring reason = file.LastError().empty() ? path : file.LastError();
-        const std::wstring copy = KeepSettingsBeside(path, [&p](CParamFile& kept) { ForEachParameter(p, Writer{kept}); });
+    // The settings in use are kept beside a file that refused them, which stays as it was.
+    const SettingsSave saved =
+        SaveSettingsFile(ParameterFilePath(configFolder), [&p](CParamFile& file) { ForEachParameter(p, Writer{file}); });
+    if (!saved.ok) {
         const std::wstring text =
-            copy.empty()
-                ? FormatW(LoadStringOr(kStrSettingsNotSaved, L"The settings could not be saved:\r\n%s").c_str(), reason.c_str())
+            saved.copy.empty()
+                ? FormatW(LoadStringOr(kStrSettingsNotSaved, L"The settings could not be saved:\r\n%s").c_str(),
+                          saved.reason.c_str())
                 : FormatW(LoadStringOr(kStrSettingsKeptBeside,
                                        L"The settings could not be saved:\r\n%s\r\nThey are kept in\r\n%s")
                               .c_str(),
-                          reason.c_str(), copy.c_str());
+                          saved.reason.c_str(), saved.copy.c_str());
         MessageBoxW(0, text, L"Warning", MB_OK | MB_ICONWARNING);
     }
-    return ok;
+    return saved.ok;
 }
 
 bool LoadParameters(ParameterSet& p, const std::wstring& configFolder) {

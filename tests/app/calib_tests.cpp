@@ -27,8 +27,10 @@
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListCtrl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -693,6 +695,110 @@ TEST_F(CalibPageTest, ALibraryAnotherProgramChangedIsNotWrittenOver)
     const std::string kept = ReadDeviceFile(copy);
     EXPECT_NE(kept.find("A1,"), std::string::npos) << kept;
     EXPECT_NE(kept.find("A2,"), std::string::npos) << kept;
+}
+
+// Every rewrite of the Control Point page (Edit, Delete one, Delete all, Cal.
+// with its solution installed, Import) after another program changed the
+// library, by a pair put before ours or by a digit changed in place (the size
+// as it was): the file stays as the other program left it, the refusal names
+// the copy kept beside, and that copy holds what the page shows.
+TEST_F(CalibPageTest, EveryRewriteOfTheControlPointPageLeavesAnotherProgramsChange)
+{
+    enum Action { kEdit, kDeleteOne, kDeleteAll, kCal, kImport };
+    WriteDeviceFile(L"\\Application Data\\site.cot",
+                    "P1,3000.5,500.25,10,30.1530,114.3015,20.5,0.012,-0.046,Y,Y,G1,\r\n");
+    for (const bool inPlace : {false, true})
+        for (const Action action : {kEdit, kDeleteOne, kDeleteAll, kCal, kImport}) {
+            SCOPED_TRACE(testing::Message() << (inPlace ? "a digit changed, " : "a pair put before, ") << "action "
+                                            << action);
+            Control* page = ShowControlPage();
+            const std::wstring lib = Frame().m_project.controlLib.m_path;
+            // A fresh library: the file the last round left to the other program goes first.
+            std::filesystem::remove(Host(lib));
+            if (List(page).GetItemCount() > 0) {
+                D().ChooseNextMenu(Control::kDeleteAll);
+                D().Boxes().Answer(IDOK);
+                D().Click(Control::kDelete, page);
+            }
+            AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+            AddPair(page, {L"A2", L"3378100", L"528100", L"21", L"M2", L"30.3003", L"117.1704", L"31"}, 3);
+            AddPair(page, {L"A3", L"3378200", L"528300", L"22", L"M3", L"30.3008", L"117.1711", L"32"}, 3);
+            ASSERT_EQ(List(page).GetItemCount(), 3);
+            std::string theirs = ReadDeviceFile(lib);
+            const size_t at = theirs.find("3378000");
+            ASSERT_NE(at, std::string::npos) << theirs;
+            if (inPlace)
+                theirs[at + 6] = '9';
+            else
+                theirs = "Z9,3379000,529000,21,30.3100,117.1800,31,0.000,0.000,Y,Y,MZ,\r\n" + theirs;
+            WriteDeviceFile(lib, theirs);
+            const std::string logBefore = ReadDeviceFile(Frame().m_project.strLogFile);
+            const size_t boxesBefore = D().Boxes().Boxes().size();
+            // The refusal; Delete all asks first, Cal. is refused before it solves and again as it installs.
+            const int boxes[] = {1, 1, 2, 3, 1};
+            for (int i = 0; i < boxes[action]; ++i)
+                D().Boxes().Answer(IDOK);
+            switch (action) {
+            case kEdit:
+                D().SelectListRow(Control::kList, 1, page);
+                D().OnNextDialog(PairDlg::kTemplate, [&](CDialog& d) {
+                    D().SetEditText(PairDlg::kKnownName, L"B2");
+                    D().Click(IDOK, &d);
+                });
+                D().Click(Control::kEdit, page);
+                break;
+            case kDeleteOne:
+                D().SelectListRow(Control::kList, 0, page);
+                D().ChooseNextMenu(Control::kDeleteSingle);
+                D().Click(Control::kDelete, page);
+                break;
+            case kDeleteAll:
+                D().ChooseNextMenu(Control::kDeleteAll);
+                D().Click(Control::kDelete, page);
+                break;
+            case kCal:
+                Solve(page, Control::kCalCorrect);
+                break;
+            case kImport:
+                D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
+                    EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(L"\\Application Data\\site.cot"));
+                    D().Click(IDOK);
+                });
+                D().Click(Control::kImport, page);
+                break;
+            }
+            EXPECT_EQ(D().Boxes().UnusedAnswers(), 0u);
+            EXPECT_EQ(ReadDeviceFile(lib), theirs) << "the other program's change stays";
+            const std::string log = ReadDeviceFile(Frame().m_project.strLogFile);
+            EXPECT_EQ(log.find("Control Coordinate Library", logBefore.size()), std::string::npos)
+                << "no log of a library not written";
+            // Said, with the copy beside; the last copy holds what the page shows.
+            const std::vector<MessageBoxRecord> said = D().Boxes().Boxes();
+            std::wstring copy;
+            for (size_t b = boxesBefore; b < said.size(); ++b) {
+                const std::wstring& text = said[b].text;
+                if (text.find(LoadStringW(8620)) == std::wstring::npos) continue;
+                const size_t from = text.find(lib.substr(0, lib.rfind(L'.')) + L"-edited");
+                ASSERT_NE(from, std::wstring::npos) << WideToMb(text);
+                copy = text.substr(from, text.find(L".cot", from) + 4 - from);
+            }
+            ASSERT_FALSE(copy.empty()) << "the refusal was not said";
+            const std::string kept = ReadDeviceFile(copy);
+            size_t pairsKept = 0;
+            for (int row = 0; row < List(page).GetItemCount(); ++row) {
+                const std::string name = WideToMb(List(page).GetItemText(row, 1)) + ",";
+                EXPECT_NE(kept.find(name), std::string::npos) << name << " not in\n" << kept;
+                ++pairsKept;
+            }
+            EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), static_cast<long>(pairsKept) + 1) << kept;
+            EXPECT_EQ(kept.find("Z9,"), std::string::npos) << "the other program's pair is the file's, not ours";
+            for (size_t b = boxesBefore; b < said.size(); ++b) {
+                const std::wstring& text = said[b].text;
+                const size_t from = text.find(lib.substr(0, lib.rfind(L'.')) + L"-edited");
+                if (from != std::wstring::npos)
+                    std::filesystem::remove(Host(text.substr(from, text.find(L".cot", from) + 4 - from)));
+            }
+        }
 }
 
 // A solution cancelled at the question leaves the library file as it was, also

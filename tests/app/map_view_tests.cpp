@@ -14,7 +14,9 @@
 #include "platform/base/Text.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/gdi/Display.h"
 #include "platform/gdi/Surface.h"
+#include "platform/ui/DisplayInput.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/Screen.h"
@@ -613,3 +615,117 @@ TEST_F(MapViewTest, ViewRefreshAfterStoreEditAndDeleteRedraws)
 }
 
 }  // namespace
+
+namespace {
+// The person's drag, as the display back end hands it over: pressed, moved and
+// lifted in screen pixels, once it is armed.
+class DragDisplay : public Display {
+public:
+    void Present(const RECT*) override {}
+    void PumpInput(InputSink& sink) override
+    {
+        if (!armed_) return;
+        armed_ = false;
+        sink.OnStylusDown(from_.x, from_.y);
+        sink.OnStylusMove((from_.x + to_.x) / 2, (from_.y + to_.y) / 2);
+        sink.OnStylusMove(to_.x, to_.y);
+        sink.OnStylusUp(to_.x, to_.y);
+    }
+    void Arm(POINT from, POINT to)
+    {
+        from_ = from;
+        to_ = to;
+        armed_ = true;
+    }
+
+private:
+    bool armed_ = false;
+    POINT from_{}, to_{};
+};
+}  // namespace
+
+// 4,096 tiles of 2048 x 2048 pixels in view: the map draws them a step at a
+// time, each step posting the next. A Move drag made during the draw reaches
+// the map between two steps, and its view is drawn in place of the rest of the
+// old one, which is never drawn to its end.
+TEST_F(MapViewTest, AMoveDuringACrowdedDrawShowsTheNewViewWithoutEndingTheOld)
+{
+    Start();
+    CMainFrame& f = Frame();
+    constexpr int kRows = 64, kColumns = 64, kTile = 2048;
+    // One JPEG by ImageMagick, linked under every tile's name: 4,096 tiles on the
+    // card in the room of one.
+    const std::string dir = Host(L"\\Maps") + "/crowd";
+    std::filesystem::create_directories(dir + "/0");
+    const std::string make = "/usr/bin/convert -size " + std::to_string(kTile) + "x" + std::to_string(kTile) +
+                             " gradient:'#c02020'-'#2020c0' -quality 80 '" + dir + "/tile.jpg' 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            std::filesystem::create_hard_link(dir + "/tile.jpg",
+                                              dir + "/0/" + std::to_string(r) + "x" + std::to_string(c) + ".jpg");
+    // Top-left corner at north 3000000 + the set's height, east 500000; one metre a pixel.
+    const double north = 3000000 + kRows * kTile, east = 500000;
+    char gcp[256];
+    std::snprintf(gcp, sizeof gcp, "0\n%.0f,%.0f\n%d,%d,1,1\n%d,%d\n1\n%d,%d,1,1\n", north, east, kColumns * kTile,
+                  kRows * kTile, kTile, kTile, kRows, kColumns);
+    WriteDeviceFile(L"\\Maps\\crowd\\set.gcp", gcp);
+    BackgroundFileItem item;
+    item.enabled = 1;
+    item.path = L"\\Maps\\crowd\\set.gcp";
+    f.m_imageFiles.items = {item};
+
+    ASSERT_TRUE(f.SwitchToView(11));
+    PumpUntilIdle();
+    View().SendMessage(UM_MAPCOMMAND, 5, 0);  // Move
+    // The backgrounds load (two seconds after the map is first shown) with the
+    // set out of view, then the whole set comes into view.
+    GraphPar& par = f.m_graphPar;
+    par.SetScale(1);
+    par.SetStartCor(0, 0, 0);
+    AdvanceClock(2100);
+    PumpUntilIdle();
+    const CRasterBackground& raster = f.m_graph.RasterBackground();
+    ASSERT_EQ(raster.DecodeCount(), 0u);
+    const RECT client = par.GetClientRect();
+    const double scale = double(kColumns * kTile) / (client.right - client.left);
+    par.SetScale(scale);
+    par.SetStartCor(north - (client.bottom - client.top) * scale, east, 0);
+    const GraphPoint old = par.GetStartCor();
+
+    auto display = std::make_unique<DragDisplay>();
+    DragDisplay* person = display.get();
+    SetScreenDisplay(std::move(display));
+    StartDisplayInput(15);
+    View().Invalidate(FALSE);
+    // The old view's first steps are drawn, message by message as the loop takes them.
+    MSG m;
+    while (raster.DecodeCount() < 8 && PeekMessageW(&m, 0, 0, 0, PM_REMOVE))
+        DispatchMessageW(&m);
+    ASSERT_TRUE(raster.Pending()) << "the crowded draw takes more than one step; tiles drawn: " << raster.DecodeCount();
+    // The drag, 100 pixels to the right and 60 down, read at the input's next turn.
+    POINT from{200, 300};
+    POINT to{300, 360};
+    View().ClientToScreen(&from);
+    View().ClientToScreen(&to);
+    person->Arm(from, to);
+    // The input's turn comes: the clock moves on without the loop taking a message.
+    Sleep(20);
+    uint64_t drawnWhenMoved = 0;
+    int steps = 0;
+    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE) && steps < 20000) {
+        DispatchMessageW(&m);
+        ++steps;
+        if (!drawnWhenMoved && par.GetStartCor().dCoory != old.dCoory) drawnWhenMoved = raster.DecodeCount();
+    }
+    StopDisplayInput();
+    SetScreenDisplay(std::make_unique<HeadlessDisplay>());
+    ASSERT_GT(drawnWhenMoved, 0u) << "the drag never moved the view";
+    // The drag came between two of the old view's first steps, not after the 4,096 tiles.
+    EXPECT_LT(drawnWhenMoved, uint64_t(kRows * kColumns) / 4) << "the old view was drawn to tile " << drawnWhenMoved;
+    // The new view is the dragged one, drawn to its end.
+    EXPECT_NEAR(par.GetStartCor().dCoory, old.dCoory - 100 * scale, 1e-6);
+    EXPECT_NEAR(par.GetStartCor().dCoorx, old.dCoorx + 60 * scale, 1e-6);
+    EXPECT_FALSE(raster.Pending());
+    EXPECT_TRUE(f.m_graph.RenderedViewIsCurrent());
+}

@@ -117,6 +117,10 @@ TEST_F(AppTest, RefusedSavesSpeakTheProgramsLanguage)
              bytes[bytes.size() - 4] = bytes[bytes.size() - 4] == '7' ? '8' : '7';
              WriteDeviceFile(file, bytes);
          }},
+        // Errors the tables have no row for: said by their number, in the program's language.
+        {"exec format error", [&](const std::wstring&) { faults = std::make_unique<IoFaultInjector>(), faults->FailAtByte(0, ENOEXEC); }},
+        {"bad message", [&](const std::wstring&) { faults = std::make_unique<IoFaultInjector>(), faults->FailAtByte(0, EBADMSG); }},
+        {"no data available", [&](const std::wstring&) { faults = std::make_unique<IoFaultInjector>(), faults->FailAtByte(0, ENODATA); }},
     };
     auto undo = [&](const std::wstring& file, const std::string& bytes) {
         faults.reset();
@@ -169,6 +173,68 @@ TEST_F(AppTest, RefusedSavesSpeakTheProgramsLanguage)
                 undo(data, bytes);
                 ASSERT_TRUE(store.Load(data, &Frame().m_graph));
             }
+            // The files the program keeps from what it holds, each with its own box.
+            const struct {
+                const char* name;
+                std::wstring file;
+                std::function<void()> save;
+            } siblings[] = {
+                {"map settings", Frame().m_graphPar.GetFilePath(),
+                 [&] {
+                     Frame().m_graphPar.SetScale(Frame().m_graphPar.GetScale() * 2);
+                     Frame().m_graphPar.Save();
+                 }},
+                {"project file", Frame().m_project.info.strFullPathName,
+                 [&] {
+                     Frame().m_project.info.strRemark += L"x";
+                     Frame().m_project.StoreInfo();
+                 }},
+                {"last project", CMainFrame::LastProjectFilePath(),
+                 [&] { Frame().SaveLastProject(Frame().m_project.info.strFullPathName); }},
+                {"background list", Frame().m_project.strBackgroundSetFile,
+                 [&] {
+                     Frame().m_backgroundFiles.items.push_back({});
+                     Frame().m_backgroundFiles.items.back().enabled = 1;
+                     Frame().m_backgroundFiles.items.back().path = L"\\Maps\\plan.dxf";
+                     Frame().SaveBackgroundList(Frame().m_backgroundFiles, Frame().m_project.strBackgroundSetFile);
+                 }},
+                {"coordinate system", Frame().m_project.strFolder + L"\\" + Frame().m_project.strName + L".par",
+                 [&] {
+                     CoordSysParams changed = Frame().m_project.coordSysFile.Params();
+                     changed.CorSysName += L"x";
+                     Frame().ApplyCoordSys(changed);
+                 }},
+                {"attribute templates", Frame().m_project.strTemplateFile,
+                 [&] {
+                     auto added = std::make_unique<PropertyTemplate>();
+                     added->strTitle = L"Material";
+                     added->AddOption(L"wood");
+                     Frame().m_project.templates.Add(std::move(added));
+                     Frame().SaveTemplates(0);
+                 }},
+            };
+            for (const auto& s : siblings) {
+                SCOPED_TRACE(s.name);
+                ScriptedMessageBoxes boxes;
+                for (int i = 0; i < 6; ++i)
+                    boxes.Answer(IDOK);
+                s.save();  // there, and as the program last wrote it
+                ASSERT_TRUE(boxes.Boxes().empty()) << WideToMb(boxes.Boxes()[0].text);
+                const std::string bytes = ReadDeviceFile(s.file);
+                r.apply(s.file);
+                s.save();
+                undo(s.file, bytes);
+                s.save();  // and once more where nothing refuses it
+                ASSERT_FALSE(boxes.Boxes().empty());
+                for (const MessageBoxRecord& box : boxes.Boxes())
+                    said.push_back(box.text);
+                // Where the changes are, when a copy could be made beside the file.
+                const std::wstring copy = FreeNameBeside(s.file, L"-edited", L"");
+                if (GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES) {
+                    EXPECT_NE(boxes.Boxes()[0].text.find(copy), std::wstring::npos) << WideToMb(boxes.Boxes()[0].text);
+                    DeleteFileW(copy);
+                }
+            }
             // The project's log: appended, so only what keeps a line out is refused.
             {
                 const std::string bytes = ReadDeviceFile(log);
@@ -195,7 +261,8 @@ TEST_F(AppTest, RefusedSavesSpeakTheProgramsLanguage)
                  {L"The settings could not be saved:\r\n", L"not a writable file", L"the file is read-only",
                   L"cannot create a temporary file: Permission denied", L"write failed: No space left on device",
                   L"another program changed it since it was read; it was not overwritten",
-                  L"The project's operation log could not be written:\r\n", L"They are kept in\r\n"})
+                  L"The project's operation log could not be written:\r\n", L"They are kept in\r\n",
+                  L"The changes are kept in\r\n", L"system error 8 (Exec format error)"})
                 EXPECT_NE(all.find(english), std::wstring::npos) << WideToMb(english) << "\n" << WideToMb(all);
         }
         Stop();

@@ -12,7 +12,11 @@
 #include <limits>
 #include <random>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "datastore/DataFileStore.h"
@@ -573,6 +577,257 @@ TEST_F(SogFile, FullCardKeepsEveryAcknowledgedRecordAndNoHalfOne) {
     const char* const what[] = {"", "the records on disk are not exactly the acknowledged ones", "half a record is in the file",
                                 "the card never filled up", "no record could be stored once there was room"};
     EXPECT_EQ(WEXITSTATUS(status), kPass) << (WEXITSTATUS(status) < 5 ? what[WEXITSTATUS(status)] : "?");
+}
+
+namespace {
+// How many rows of the file stand for each vertex of a feature: its point
+// indices, each as often as a row of it is in the file.
+std::multiset<int32_t> RowsOf(const std::string& bytes, int32_t id)
+{
+    std::multiset<int32_t> rows;
+    std::istringstream in(bytes);
+    std::string row;
+    while (std::getline(in, row)) {
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        SogLineData data;
+        if (ParseSogLine(MbToWide(row), data) && data.id == id) rows.insert(PointIndexOf(data.record));
+    }
+    return rows;
+}
+}  // namespace
+
+// The data file read again while vertices wait for the card (the record
+// browser reads it after a refused rewrite; another program appended to it
+// meanwhile): the vertices held are in the features read, still counted as not
+// in the file, and each reaches the file once, whatever writes it: the next
+// store, a rewrite of the changed line, or the copy beside at the exit.
+TEST_F(SogFile, VerticesHeldWhileTheFileIsReadAgainReachItOnce) {
+    enum Then { kNextStore, kRewrite, kKeptBeside };
+    const std::string other = Mb(L"9,[POINT],0,Other,30.0000000000,120.0000000000,5.000,1.800,,9,3D,2,1.80,1.00,1.50,"
+                                 L"0,0.2500,2026-12-12 09:05:7.25,2448,525925,\r\n");
+    for (const bool background : {false, true})
+        for (const bool otherProgram : {false, true})
+            for (const Then then : {kNextStore, kRewrite, kKeptBeside}) {
+                SCOPED_TRACE(testing::Message() << (background ? "read on a worker" : "read here")
+                                                << (otherProgram ? ", another program appended" : "") << ", then "
+                                                << then);
+                std::filesystem::remove(Host(kSog));
+                store = std::make_unique<CDataFileStore>(&settings);
+                store->SetFilePath(kSog);
+                store->SetBackupPath(kBak);
+                NewFeature(L"L1", kFormLine);
+                const int32_t id = store->CurrentFeature()->attributes.id;
+                for (int i = 0; i < 3; ++i) ASSERT_TRUE(Store({Fix(30 + i * 1e-5, 120, 5)}));
+                {
+                    IoFaultInjector full;
+                    full.FailAtByte(0);
+                    full.OnlyPathsContaining("Job.sog");
+                    for (int i = 3; i < 5; ++i) EXPECT_FALSE(Store({Fix(30 + i * 1e-5, 120, 5)}));
+                }
+                ASSERT_EQ(store->HeldVertexCount(), 2u);
+                if (otherProgram) std::ofstream(Host(kSog), std::ios::binary | std::ios::app) << other;
+                if (background) {
+                    ASSERT_TRUE(store->StartLoad(kSog, nullptr, nullptr));
+                    ASSERT_TRUE(store->FinishLoad());
+                } else {
+                    ASSERT_TRUE(store->Load(kSog, nullptr));
+                }
+                CFeature* line = store->FindFeatureById(id);
+                ASSERT_NE(line, nullptr);
+                EXPECT_EQ(line->vertices.size(), 5u) << "the vertices held are in what was read";
+                EXPECT_EQ(store->VerticesInFile(*line), 3) << "and not counted as in the file";
+                EXPECT_EQ(store->HeldVertexCount(), 2u);
+                std::multiset<int32_t> expected{0, 1, 2, 3, 4};
+                switch (then) {
+                case kNextStore:
+                    store->SetCurrentFeature(line);
+                    ASSERT_TRUE(Store({Fix(30.1, 120, 5)}));
+                    expected.insert(5);
+                    break;
+                case kRewrite:
+                    store->NoteChange(line);
+                    line->attributes.remark = L"changed";
+                    ASSERT_TRUE(store->Save()) << store->LastWriteError();
+                    break;
+                case kKeptBeside: {
+                    const std::wstring beside = store->KeepHeldBeside();
+                    ASSERT_FALSE(beside.empty()) << store->LastWriteError();
+                    EXPECT_EQ(RowsOf(ReadBytes(beside), id), (std::multiset<int32_t>{3, 4}));
+                    expected = {0, 1, 2};
+                    break;
+                }
+                }
+                EXPECT_EQ(store->HeldVertexCount(), 0u);
+                const std::string bytes = ReadBytes(kSog);
+                EXPECT_EQ(RowsOf(bytes, id), expected) << bytes;
+                EXPECT_EQ(RowsOf(bytes, 9).size(), otherProgram ? 1u : 0u) << "the other program's row stays";
+                if (then != kKeptBeside) {
+                    EXPECT_EQ(store->VerticesInFile(*line), static_cast<int32_t>(expected.size()));
+                }
+                for (const auto& entry : std::filesystem::directory_iterator(Host(L"\\Job\\Data")))
+                    if (entry.path().filename() != "Job.sog") {
+                        std::filesystem::remove(entry.path());
+                    }
+            }
+}
+
+// Automatic line recording onto a real card: a small ext2 file system of 1 KB
+// blocks, mounted in a private mount namespace, that fills while the line is
+// recorded (the data file's last block takes part of a line before the card
+// refuses), then gets room again as another file goes, then the line ends and
+// the program leaves; the program is killed at moments in between. The file
+// always holds the line from its first vertex, each vertex once and whole, and
+// at least as many as the status line last counted; after an orderly end, all
+// of them.
+TEST_F(SogFile, AnAutomaticLineOnARealCardKilledAtAnyMomentKeepsWhatWasCounted) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting needs root; the fault-injector cases cover a full card";
+    enum : int32_t { kFilling = 1, kFreed = 2, kEnded = 3, kLeft = 4 };
+    struct Note {
+        int32_t phase = 0, ok = 0, inFile = 0, held = 0, recorded = 0;
+    };
+    const struct Moment {
+        const char* name;
+        std::function<bool(const Note&)> kill;
+    } moments[] = {
+        {"the 10th vertex", [](const Note& n) { return n.recorded == 10; }},
+        {"the first refusal", [](const Note& n) { return !n.ok; }},
+        {"three held", [](const Note& n) { return n.held == 3; }},
+        {"the first store with room again", [](const Note& n) { return n.phase == kFreed; }},
+        {"the line's end", [](const Note& n) { return n.phase == kEnded; }},
+        {"never: the program leaves", [](const Note&) { return false; }},
+    };
+    enum : int { kPass = 0, kNeverFull = 3, kCannotMount = 77 };
+    const std::string image = host_ + "/card.img";
+    const std::string data = Host(L"\\Job\\Data");
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        std::filesystem::remove(Host(kSog));
+        const std::string make = "rm -f '" + image + "' && truncate -s 160K '" + image +
+                                 "' && mkfs.ext2 -q -b 1024 -m 0 -F '" + image + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        int notes[2];
+        ASSERT_EQ(pipe(notes), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(notes[0]);
+            if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                std::system(("mount -o loop '" + image + "' '" + data + "' 2>/dev/null").c_str()) != 0)
+                _exit(kCannotMount);
+            // Another file on the card, which goes to give it room again.
+            const std::string filler = data + "/photo.jpg";
+            std::ofstream(filler, std::ios::binary) << std::string(40 * 1024, 'x');
+            settings.nRecordForm = 0;
+            CDataFileStore recorder(&settings);
+            recorder.SetFilePath(kSog);
+            recorder.SetBackupPath(kBak);
+            FeatureAttributes a;
+            a.name = L"L1";
+            a.form = kFormLine;
+            recorder.CreateFeature(a, nullptr);
+            const CFeature* line = recorder.CurrentFeature();
+            int32_t recorded = 0;
+            auto say = [&](int32_t phase, bool ok) {
+                Note n{phase, ok, recorder.VerticesInFile(*line),
+                       static_cast<int32_t>(recorder.HeldVertexCount()), recorded};
+                if (write(notes[1], &n, sizeof n) != sizeof n) _exit(2);
+            };
+            auto store = [&](int32_t phase) {
+                SolutionRecord r = Fix(30 + recorded * 1e-6, 120, 5);
+                SetPointIndex(r, recorded++);
+                recorder.epochBuffer.AddEpoch(r, false);
+                const bool ok = recorder.AppendCurrentFeature(true);
+                say(phase, ok);
+                return ok;
+            };
+            int refused = 0;
+            while (recorded < 20000 && refused < 3)
+                if (!store(kFilling)) ++refused;
+            if (refused < 3) _exit(kNeverFull);
+            unlink(filler.c_str());
+            for (int i = 0; i < 3; ++i) store(kFreed);
+            // F5: the line's end writes what is held; then the program leaves.
+            say(kEnded, recorder.WriteHeldVertices());
+            recorder.EndCurrentFeature();
+            say(kLeft, recorder.HeldVertexCount() == 0);
+            _exit(kPass);
+        }
+        close(notes[1]);
+        Note last, n;
+        int32_t counted = 0;
+        bool killed = false;
+        while (read(notes[0], &n, sizeof n) == sizeof n) {
+            last = n;
+            if (n.phase < kEnded) counted = n.inFile;
+            if (moment.kill(n)) {
+                kill(child, SIGKILL);
+                killed = true;
+                break;
+            }
+        }
+        close(notes[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "no loop mount here";
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == kPass)) << "child status " << status;
+        // The card as the killed program left it, read by e2fsprogs once its mount is gone.
+        const std::string dumped = Host(L"\\Job\\Card.sog");
+        std::filesystem::remove(dumped);
+        const std::string dump = "debugfs -R 'dump /Job.sog " + dumped + "' '" + image + "' >/dev/null 2>&1";
+        ASSERT_TRUE(WaitUntil([&] {
+            return std::system(("losetup -j '" + image + "' | grep -q .").c_str()) != 0;
+        })) << "the card's loop device stays";
+        ASSERT_EQ(std::system(dump.c_str()), 0) << dump;
+        const std::string bytes = ReadBytes(L"\\Job\\Card.sog");
+        const std::multiset<int32_t> rows = RowsOf(bytes, 1);
+        std::multiset<int32_t> first;
+        for (int32_t i = 0; i < static_cast<int32_t>(rows.size()); ++i) first.insert(i);
+        EXPECT_EQ(rows, first) << "the line from its first vertex, each once";
+        EXPECT_GE(static_cast<int32_t>(rows.size()), counted) << "the status line counted " << counted;
+        // No half line is read as a vertex; only the last line may be torn by the kill.
+        CDataFileStore reread;
+        ASSERT_TRUE(reread.Load(L"\\Job\\Card.sog", nullptr));
+        EXPECT_LE(reread.UnparsedLineCount(), killed ? 1u : 0u);
+        if (!killed) {
+            EXPECT_EQ(last.phase, kLeft);
+            EXPECT_TRUE(last.ok) << "nothing held at the exit";
+            EXPECT_EQ(static_cast<int32_t>(rows.size()), last.recorded) << "every vertex recorded is in the file";
+        }
+    }
+}
+
+// The file read again while a line is being recorded (the record browser reads
+// it after a refused rewrite): the line goes on where it stood, its next vertex
+// after those stored, also a line whose every vertex so far the card refused.
+TEST_F(SogFile, ALineBeingRecordedGoesOnAfterTheFileIsReadAgain) {
+    for (const bool cardFull : {false, true}) {
+        SCOPED_TRACE(cardFull ? "every vertex held" : "every vertex in the file");
+        std::filesystem::remove(Host(kSog));
+        store = std::make_unique<CDataFileStore>(&settings);
+        store->SetFilePath(kSog);
+        store->SetBackupPath(kBak);
+        NewFeature(L"P0", kFormPoint);
+        ASSERT_TRUE(Store({Fix(29, 120, 5)}));
+        NewFeature(L"L1", kFormLine);
+        const int32_t id = store->CurrentFeature()->attributes.id;
+        {
+            std::unique_ptr<IoFaultInjector> full;
+            if (cardFull) {
+                full = std::make_unique<IoFaultInjector>();
+                full->FailAtByte(0);
+                full->OnlyPathsContaining("Job.sog");
+            }
+            for (int i = 0; i < 2; ++i) EXPECT_EQ(Store({Fix(30 + i * 1e-5, 120, 5)}), !cardFull);
+        }
+        ASSERT_TRUE(store->ReadAgain(nullptr)) << store->LastReadError();
+        const CFeature* line = store->CurrentFeature();
+        ASSERT_NE(line, nullptr) << "the line being recorded ended";
+        EXPECT_EQ(line->attributes.id, id);
+        EXPECT_EQ(line->vertices.size(), 2u);
+        ASSERT_TRUE(Store({Fix(30.1, 120, 5)}));
+        EXPECT_EQ(RowsOf(ReadBytes(kSog), id), (std::multiset<int32_t>{0, 1, 2}));
+        EXPECT_EQ(store->GetFeatureCount(), 2);
+    }
 }
 
 TEST_F(SogFile, SyncFailureAfterACompleteAppendIsAWarningWithTheRecordStored) {

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace OV = OrvelVantrik;
@@ -88,12 +89,15 @@ struct Probe {
     // Run (outside the probe's lock) by the first callback only.
     std::function<void()> action;
     bool acting = false, acted = false, entered = false;
+    std::thread::id thread;  // the first callback's
 
     void Called()
     {
         std::function<void()> act;
         {
             std::lock_guard lock(mutex);
+            if (!entered)
+                thread = std::this_thread::get_id();
             entered = true;
             changed.notify_all();
             if (action && !acting) {
@@ -166,6 +170,10 @@ struct Family {
     std::function<void()> tearDown = [] {};
     bool oneAtATime = false;  // a new listener replaces the last; null removes it
     bool ownThreads = false;  // each listener is called on a thread of its own
+    // Its callbacks hold the simulated device's mailbox thread, which carries
+    // other families' events too (the scanner's are sent from it and waited for,
+    // the trigger consumers' run on it).
+    bool holdsDeviceThread = false;
 };
 
 template <class L>
@@ -269,6 +277,12 @@ Family OneAtATime(Family f)
     return f;
 }
 
+Family HoldsDeviceThread(Family f)
+{
+    f.holdsDeviceThread = true;
+    return f;
+}
+
 Family OwnThreads(Family f)
 {
     f.ownThreads = true;
@@ -309,9 +323,9 @@ std::vector<Family> Families()
             "security", [] {}, [](SecurityL* l) { SEC::RegisterNotificationListener(*l); },
             [](SecurityL* l) { SEC::DeregisterNotificationListener(*l); },
             [](int i) { Check(OvtSim::SetSecurityLevel(i % 2 ? 4 : 2), "level"); }),
-        Make<ScannerL>(
+        HoldsDeviceThread(Make<ScannerL>(
             "scanner", [] {}, [](ScannerL* l) { SC::RegisterWithScanner(l); }, [](ScannerL* l) { SC::DeregisterWithScanner(l); },
-            [](int i) { Check(OvtSim::InjectScanText(11, L"400638133393" + std::to_wstring(i % 10)), "scan"); }),
+            [](int i) { Check(OvtSim::InjectScanText(11, L"400638133393" + std::to_wstring(i % 10)), "scan"); })),
         Make<KeyboardL>(
             "keyboard", [] {}, [](KeyboardL* l) { K::RegisterKeyboardListener(*l); },
             [](KeyboardL* l) { K::DeregisterKeyboardListener(*l); },
@@ -333,7 +347,7 @@ std::vector<Family> Families()
             },
             [](ImagerL* l) { g.imager->AddListener(l); }, [](ImagerL* l) { g.imager->RemoveListener(l); },
             [](int i) { Check(OvtSim::PressTrigger(i % 2 == 1), "trigger"); }, [] { g.imager.reset(); }),
-        Make<TriggerL>(
+        HoldsDeviceThread(Make<TriggerL>(
             "trigger",
             [] {
                 g.trigger = OV::Trigger::TriggerControl::Create();
@@ -358,7 +372,7 @@ std::vector<Family> Families()
                 Check(g.trigger->SetConsumer(name, nullptr) == 0, "consumer gone");
             },
             [](int i) { Check(g.trigger->PublishEvent({1, i % 2 ? 1u : 2u}) == 0, "publish"); },
-            [] { OV::Trigger::TriggerControl::Destroy(g.trigger); }),
+            [] { OV::Trigger::TriggerControl::Destroy(g.trigger); })),
         OneAtATime(Make<WwanL>(
             "wwan",
             [] {
@@ -601,6 +615,157 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, CallbackChanges,
                                           testing::Values(Change::DeregistersItself, Change::DeregistersTheOther,
                                                           Change::RegistersAnother)),
                          ChangeName);
+
+
+// --- Listeners of two families that deregister each other ----------------------
+
+// Two families, and whether the listeners under test are their families' last.
+struct Pair {
+    int x, y;
+    bool last;
+};
+
+void PrintTo(const Pair& p, std::ostream* os)
+{
+    *os << p.x << " and " << p.y << (p.last ? ", the last listeners" : "");
+}
+
+class CrossFamily : public DeviceTest, public testing::WithParamInterface<Pair> {};
+
+// Sets a family up; a device just plugged in is announced a moment later, so a
+// family whose device is not there yet is set up again.
+std::string SetUpFamily(const Family& f)
+{
+    std::string failed;
+    WaitUntil([&] {
+        failed = MessageOf(f.setUp);
+        return failed == "no exception";
+    });
+    return failed;
+}
+
+// A listener of one family deregisters a listener of another from its callback
+// while that one's callback, on the other family's thread, deregisters the first:
+// both return, neither is called once its deregistration returned, and both
+// families go on, also when the two were their families' last listeners (whose
+// going ends a family's threads). Families whose events come on one thread never
+// have their callbacks running at once: the pair is skipped.
+TEST_P(CrossFamily, ListenersDeregisteringEachOtherFromTheirCallbacksReturn)
+{
+    const std::vector<Family> all = Families();
+    const Family& x = all[GetParam().x];
+    const Family& y = all[GetParam().y];
+    SCOPED_TRACE(std::string(x.name) + " and " + y.name);
+    ASSERT_EQ(SetUpFamily(x), "no exception");
+    ASSERT_EQ(SetUpFamily(y), "no exception");
+
+    // A witness in each family shows the thread the family calls on (a family that
+    // takes one listener at a time gets the listener under test in its place).
+    Probe wx, wy, a, b, lx, ly;
+    void* witnessX = x.make(wx);
+    void* witnessY = y.make(wy);
+    for (auto [f, w, p] : {std::tuple{&x, witnessX, &wx}, std::tuple{&y, witnessY, &wy}}) {
+        f->add(w);
+        std::thread t([family = f] { family->fire(1); });
+        const bool heard = p->WaitForCalls(1);
+        t.join();
+        ASSERT_TRUE(heard) << f->name;
+    }
+    const bool meet = (x.ownThreads || y.ownThreads || wx.thread != wy.thread) &&
+                      !(x.holdsDeviceThread && y.holdsDeviceThread);
+
+    void* la = x.make(a);
+    void* lb = y.make(b);
+    void* laterX = x.make(lx);
+    void* laterY = y.make(ly);
+    bool laterAdded = false, witnessesIn = true;
+    auto cleanUp = [&] {
+        for (auto [f, w, later] : {std::tuple{&x, witnessX, laterX}, std::tuple{&y, witnessY, laterY}}) {
+            if (f->oneAtATime || witnessesIn)
+                f->remove(f->oneAtATime ? nullptr : w);
+            if (!f->oneAtATime && laterAdded)
+                f->remove(later);
+        }
+        for (auto [f, ls] : {std::pair{&x, std::vector{witnessX, la, laterX}}, std::pair{&y, std::vector{witnessY, lb, laterY}}})
+            for (void* l : ls)
+                f->destroy(l);
+        y.tearDown();
+        x.tearDown();
+    };
+    if (!meet) {
+        cleanUp();
+        GTEST_SKIP() << "one thread calls both families, or holds what the other's events pass";
+    }
+
+    if (GetParam().last) {
+        for (auto [f, w] : {std::pair{&x, witnessX}, std::pair{&y, witnessY}})
+            if (!f->oneAtATime)
+                f->remove(w);
+        witnessesIn = false;
+    }
+    a.action = [&] {
+        EXPECT_TRUE(b.WaitFor(&Probe::entered));
+        y.remove(lb);
+        b.Mark(&Probe::returned);
+    };
+    b.action = [&] {
+        EXPECT_TRUE(a.WaitFor(&Probe::entered));
+        x.remove(la);
+        a.Mark(&Probe::returned);
+    };
+    x.add(la);
+    y.add(lb);
+    // Some families tell their listeners before the change returns. The first
+    // family's callback runs before the second family's event is made: the
+    // simulated device hands several families their events on one thread of its
+    // own, which a callback of a family that holds it would hold with the other
+    // event; such a family goes second.
+    const bool yFirst = x.holdsDeviceThread;
+    std::thread firstX, firstY;
+    (yFirst ? firstY : firstX) = std::thread([&, yFirst] { (yFirst ? y : x).fire(2); });
+    EndUnless((yFirst ? b : a).WaitFor(&Probe::entered), "not called");
+    (yFirst ? firstX : firstY) = std::thread([&, yFirst] { (yFirst ? x : y).fire(2); });
+    EndUnless((yFirst ? a : b).WaitFor(&Probe::entered), "not both called");
+    EndUnless(a.ActionEnded() && b.ActionEnded(), "deregistrations made in two families' callbacks did not return");
+    firstX.join();
+    firstY.join();
+
+    // Both families go on: a listener registered now hears them, the two
+    // deregistered ones nothing more.
+    laterAdded = true;
+    for (auto [f, later, p] : {std::tuple{&x, laterX, &lx}, std::tuple{&y, laterY, &ly}}) {
+        f->add(later);
+        std::thread t([family = f] { family->fire(3); });
+        EXPECT_TRUE(p->WaitForCalls(1)) << f->name;
+        t.join();
+    }
+    EXPECT_EQ(a.callsAfterReturn, 0);
+    EXPECT_EQ(b.callsAfterReturn, 0);
+    cleanUp();
+}
+
+std::vector<Pair> FamilyPairs()
+{
+    std::vector<Pair> pairs;
+    const int n = static_cast<int>(Families().size());
+    for (bool last : {false, true})
+        for (int i = 0; i < n; i++)
+            for (int j = i + 1; j < n; j++)
+                pairs.push_back({i, j, last});
+    return pairs;
+}
+
+std::string PairName(const testing::TestParamInfo<Pair>& i)
+{
+    std::string n = std::string(Families()[i.param.x].name) + "_and_" + Families()[i.param.y].name +
+                    (i.param.last ? "_last_listeners" : "");
+    for (char& c : n)
+        if (c == ' ')
+            c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPair, CrossFamily, testing::ValuesIn(FamilyPairs()), PairName);
 
 
 // --- First registrations from several threads at once ---------------------------

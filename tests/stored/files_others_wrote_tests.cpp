@@ -18,9 +18,12 @@
 #include "datastore/SogLine.h"
 #include "mapview/engine/BackgroundSetFile.h"
 #include "mapview/view/GraphPar.h"
+#include "platform/base/IoFaults.h"
+#include "platform/base/SafeWrite.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Text.h"
 #include "shell/settings/ParameterSet.h"
+#include "tools/nav/NavEngine.h"
 
 namespace {
 
@@ -217,7 +220,8 @@ protected:
                              material->ClearOptions();
                              material->AddOption(L"stone");
                              material->AddOption(L"glass");
-                             return templates->Save(L"\\Config\\PropertyConfig.pm");
+                             std::wstring kept;  // the program keeps its own templates beside a refusing file
+                             return templates->Save(L"\\Config\\PropertyConfig.pm", nullptr, &kept);
                          }});
 
         auto backgrounds = std::make_shared<BackgroundFileList>();
@@ -230,7 +234,9 @@ protected:
                          [backgrounds] { return ReadBackgroundSetFile(*backgrounds, L"\\Config\\BackGroundFileConfig.pcg"); },
                          [backgrounds] {
                              backgrounds->items[1].enabled = 1;
-                             return WriteBackgroundSetFile(*backgrounds, L"\\Config\\BackGroundFileConfig.pcg");
+                             std::wstring kept;  // and its own lists
+                             return WriteBackgroundSetFile(*backgrounds, L"\\Config\\BackGroundFileConfig.pcg", nullptr,
+                                                           &kept);
                          }});
 
         auto project = std::make_shared<CProject>();
@@ -244,7 +250,7 @@ protected:
                          [project] { return project->LoadInfo(L"\\Day2.plp"); },
                          [project] {
                              project->info.strRemark = L"new";
-                             return project->SaveInfo(L"\\Day2.plp");
+                             return project->StoreInfo();
                          }});
         return kinds;
     }
@@ -294,6 +300,103 @@ TEST_F(FilesOthersWrote, AFileAnotherProgramChangedSinceTheReadIsNeverOverwritte
             // Where the program says so itself, it names the file.
             for (const MessageBoxRecord& box : boxes.Boxes())
                 EXPECT_NE(box.text.find(DeviceFileName(kind.file)), std::wstring::npos) << WideToUtf8(box.text);
+        }
+    }
+}
+
+// Every file the program rewrites from what it holds, besides the data file and
+// the coordinate library (whose callers keep their changes beside them): a save
+// that is refused (a read-only file, a file another program changed since it was
+// read) writes nothing over the file and keeps the change in a copy beside it;
+// where even the copy cannot be written (a read-only folder, a full card) the
+// file still stays as it was.
+TEST_F(FilesOthersWrote, ARefusedSaveKeepsTheChangeBesideTheFile)
+{
+    std::vector<FileKind> kinds;
+    for (FileKind& kind : Kinds())
+        if (kind.name != std::string("data file") && kind.name != std::string("coordinate library"))
+            kinds.push_back(std::move(kind));
+    auto nav = std::make_shared<CNavEngine>();
+    nav->SetSettingsPath(L"\\Config\\PelagorNavPar");
+    kinds.push_back({"navigation settings",
+                     L"\\Config\\PelagorNavPar",
+                     {L"[NavShowInfoConfig.n_1_Left]1", L"[NavShowInfoConfig.n_1_Right]2", L"[Other.strNote]另一个程序",
+                      L"[NavStaketoutPointOption.dPromptRange]1.0000000000"},
+                     3,
+                     L"[NavStaketoutPointOption.dPromptRange]2.5000000000",
+                     [nav] { return nav->LoadSettings(); },
+                     [nav] {
+                         nav->m_NavStaketoutPointOption.dPromptRange = 2.5;
+                         std::wstring reason, copy;
+                         return nav->SaveSettings(&reason, &copy);
+                     }});
+    auto options = std::make_shared<PropertyTemplate>();
+    kinds.push_back({"attribute option list",
+                     L"\\Config\\PelagorProperty.txt",
+                     {L"红色", L"wood"},
+                     1,
+                     L"stone",
+                     [options] {
+                         options->ClearOptions();
+                         return options->ImportOptions(L"\\Config\\PelagorProperty.txt");
+                     },
+                     [options] {
+                         options->ClearOptions();
+                         options->AddOption(L"红色");
+                         options->AddOption(L"stone");
+                         std::wstring reason, copy;
+                         return options->ExportOptions(L"\\Config\\PelagorProperty.txt", &reason, &copy);
+                     }});
+
+    std::unique_ptr<IoFaultInjector> faults;
+    const struct {
+        const char* what;
+        bool kept;  // whether a copy beside the file can be written
+        std::function<void(const std::wstring& file)> refuse;
+    } refusals[] = {
+        {"read-only file", true, [](const std::wstring& file) { SetFileAttributesW(file, FILE_ATTRIBUTE_READONLY); }},
+        {"a row appended by another program", true,
+         [this](const std::wstring& file) { Put(file, Bytes(file) + "appended by another program\r\n"); }},
+        {"a byte changed in place", true,
+         [this](const std::wstring& file) {
+             std::string bytes = Bytes(file);
+             bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'Q' ? 'R' : 'Q';
+             Put(file, bytes);
+         }},
+        {"read-only folder", false,
+         [](const std::wstring& file) { SetFileAttributesW(DeviceParent(file), FILE_ATTRIBUTE_READONLY); }},
+        {"full card", false,
+         [&faults](const std::wstring&) {
+             faults = std::make_unique<IoFaultInjector>();
+             faults->FailAtByte(0);
+         }},
+    };
+    for (const auto& r : refusals) {
+        for (const FileKind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + r.what);
+            ScriptedMessageBoxes boxes;
+            boxes.Answer(IDOK);
+            Put(kind.file, Render(kind.rows, kForms[0]));
+            const std::wstring copy = FreeNameBeside(kind.file, L"-edited", L"");
+            ASSERT_EQ(GetFileAttributesW(copy), INVALID_FILE_ATTRIBUTES);
+            ASSERT_TRUE(kind.load());
+            r.refuse(kind.file);
+            const std::string theirs = Bytes(kind.file);
+            EXPECT_FALSE(kind.changeAndSave());
+            faults.reset();
+            SetFileAttributesW(DeviceParent(kind.file), FILE_ATTRIBUTE_NORMAL);
+            SetFileAttributesW(kind.file, FILE_ATTRIBUTE_NORMAL);
+            EXPECT_EQ(Bytes(kind.file), theirs);
+            if (r.kept) {
+                const std::string kept = Bytes(copy);
+                EXPECT_NE(kept.find(WideToMb(kind.after) + "\r\n"), std::string::npos) << kept;
+                // The box, where the program shows one itself, says where.
+                for (const MessageBoxRecord& box : boxes.Boxes())
+                    EXPECT_NE(box.text.find(copy), std::wstring::npos) << WideToUtf8(box.text);
+            } else {
+                EXPECT_EQ(GetFileAttributesW(copy), INVALID_FILE_ATTRIBUTES);
+            }
+            DeleteFileW(copy);
         }
     }
 }

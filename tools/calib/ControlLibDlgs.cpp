@@ -358,13 +358,16 @@ void CToolControlLibAddGetCurCorDlg::LoadSettings()
 
 void CToolControlLibAddGetCurCorDlg::SaveSettings()
 {
-    CParamFile file;
-    bool ok = file.Open(SettingsPath(), CFile::modeCreate | CFile::modeWrite);
-    ok = ok && file.WriteInt(L"GetCurCorPar.nCollectType", m_nCollectType);
-    ok = ok && file.WriteInt(L"GetCurCorPar.nCollectNum", m_nCollectNum, RangeOf(Quantity::kRecordCount));
-    ok = ok && file.WriteDouble(L"GetCurCorPar.dResidualLimit", m_dResidualLimit, RangeOf(Quantity::kStandardDeviation));
-    if (!file.Close() || !ok)
-        Warn(this, kStrFileNotWritten);
+    const SettingsSave saved = SaveSettingsFile(SettingsPath(), [this](CParamFile& file) {
+        file.WriteInt(L"GetCurCorPar.nCollectType", m_nCollectType);
+        file.WriteInt(L"GetCurCorPar.nCollectNum", m_nCollectNum, RangeOf(Quantity::kRecordCount));
+        file.WriteDouble(L"GetCurCorPar.dResidualLimit", m_dResidualLimit, RangeOf(Quantity::kStandardDeviation));
+    });
+    // A refusal keeps the settings beside the file, and the box says where.
+    if (!saved.ok)
+        MessageBoxW(GetSafeHwnd(),
+                    KeptBesideText(LoadStringW(kStrFileNotWritten) + L"\r\n" + MessageOnLines(saved.reason), saved.copy),
+                    L"Warning", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CToolControlLibAddGetCurCorDlg::EnableControls(bool on)

@@ -519,19 +519,22 @@ bool CNavEngine::LoadSettings()
     return true;
 }
 
-bool CNavEngine::SaveSettings() const
+bool CNavEngine::SaveSettings(std::wstring* reason, std::wstring* copy) const
 {
-    CParamFile file;
-    if (settingsPath_.empty() || !file.Open(settingsPath_, CFile::modeCreate | CFile::modeWrite)) return false;
-    const NavShowInfoConfig& info = m_NavShowInfoConfig;
-    const NavStaketoutPointOption& o = m_NavStaketoutPointOption;
-    file.WriteInt(L"NavShowInfoConfig.n_1_Left", info.n_1_Left);
-    file.WriteInt(L"NavShowInfoConfig.n_1_Right", info.n_1_Right);
-    file.WriteInt(L"NavShowInfoConfig.n_2_Left", info.n_2_Left);
-    file.WriteInt(L"NavShowInfoConfig.n_2_Right", info.n_2_Right);
-    file.WriteDouble(L"NavStaketoutPointOption.dPromptRange", o.dPromptRange, PromptRange());
-    file.WriteInt(L"NavStaketoutPointOption.nFrom", o.nFrom);
-    file.WriteInt(L"NavStaketoutPointOption.nShowTrack", o.nShowTrack);
-    file.WriteInt(L"NavStaketoutPointOption.nSelectPoint", o.nSelectPoint);
-    return file.Close();
+    if (settingsPath_.empty()) return false;
+    const SettingsSave saved = SaveSettingsFile(settingsPath_, [this](CParamFile& file) {
+        const NavShowInfoConfig& info = m_NavShowInfoConfig;
+        const NavStaketoutPointOption& o = m_NavStaketoutPointOption;
+        file.WriteInt(L"NavShowInfoConfig.n_1_Left", info.n_1_Left);
+        file.WriteInt(L"NavShowInfoConfig.n_1_Right", info.n_1_Right);
+        file.WriteInt(L"NavShowInfoConfig.n_2_Left", info.n_2_Left);
+        file.WriteInt(L"NavShowInfoConfig.n_2_Right", info.n_2_Right);
+        file.WriteDouble(L"NavStaketoutPointOption.dPromptRange", o.dPromptRange, PromptRange());
+        file.WriteInt(L"NavStaketoutPointOption.nFrom", o.nFrom);
+        file.WriteInt(L"NavStaketoutPointOption.nShowTrack", o.nShowTrack);
+        file.WriteInt(L"NavStaketoutPointOption.nSelectPoint", o.nSelectPoint);
+    });
+    if (reason) *reason = saved.reason;
+    if (copy) *copy = saved.copy;
+    return saved.ok;
 }

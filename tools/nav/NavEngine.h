@@ -86,7 +86,9 @@ public:
     void SetSettingsPath(const std::wstring& path) { settingsPath_ = path; }
     const std::wstring& SettingsPath() const { return settingsPath_; }
     bool LoadSettings();
-    bool SaveSettings() const;
+    // A refused save keeps the settings beside the file: why it was refused and
+    // where they are kept ("" when nowhere) go to `reason` and `copy`.
+    bool SaveSettings(std::wstring* reason = nullptr, std::wstring* copy = nullptr) const;
 
     // The arrival sound; tests put a recorder in its place.
     std::function<void()> m_playAlarm;

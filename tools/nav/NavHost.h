@@ -25,7 +25,8 @@ public:
     // system; false leaves it without one.
     virtual bool PlaceTarget(StakeTarget& target) = 0;
     // Tells the user that the navigation settings could not be written.
-    virtual void ShowSettingsNotSaved() = 0;
+    // The settings file refused a save: why, and where the settings are kept instead ("" when nowhere).
+    virtual void ShowSettingsNotSaved(const std::wstring& reason, const std::wstring& copy) = 0;
 };
 
 void SetNavHost(INavHost* host);

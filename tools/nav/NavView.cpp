@@ -131,7 +131,8 @@ void CNavView::RefreshCaptions()
 
 void CNavView::SaveSettings()
 {
-    if (engine_ && !engine_->SaveSettings() && g_host) g_host->ShowSettingsNotSaved();
+    std::wstring reason, copy;
+    if (engine_ && !engine_->SaveSettings(&reason, &copy) && g_host) g_host->ShowSettingsNotSaved(reason, copy);
 }
 
 BOOL CNavView::OnCommand(WPARAM wParam, LPARAM lParam)
