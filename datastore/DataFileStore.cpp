@@ -312,6 +312,27 @@ bool CDataFileStore::Load(const std::wstring& path, CGraph* display) {
     return true;
 }
 
+bool CDataFileStore::ReadAgain(CGraph* display) {
+    Settle();
+    std::unique_ptr<const FeatureAttributes> collected;
+    if (current_) collected = std::make_unique<const FeatureAttributes>(current_->attributes);
+    if (!Load(filePath_, display)) return false;
+    if (!collected) return true;
+    CFeature* f = features_.FindById(collected->id);
+    if (!f) {
+        // None of its vertices reached the file yet.
+        f = features_.Append(FeatureAttributes(*collected), collected->id);
+        f->display = display;
+        f->rewrite = true;
+    }
+    // A feature another program gave other attributes meanwhile is not this one.
+    const FeatureAttributes& a = f->attributes;
+    if (a.form == collected->form && a.name == collected->name && a.remark == collected->remark &&
+        a.antennaHeight == collected->antennaHeight && a.extProperties == collected->extProperties)
+        current_ = f;
+    return true;
+}
+
 std::vector<std::wstring> CDataFileStore::UnparsedLines() const {
     Settle();
     return unparsed_.AsText();

@@ -93,6 +93,9 @@ public:
 
     // The record file: read, append the current feature's newest vertex, rewrite.
     bool Load(const std::wstring& path, CGraph* display);
+    // The same file read again (after a refused rewrite): as Load, but for the
+    // feature being collected, which stays current, so a line under way goes on.
+    bool ReadAgain(CGraph* display);
     // Reads the record file on a worker thread; the store keeps what it holds
     // until the read's result is taken in, on the calling thread, by the next
     // call that needs the store (or FinishLoad). `installed` then runs there

@@ -10,6 +10,11 @@ namespace sim {
 namespace {
 
 constexpr size_t kMaxLine = 512;
+// RTCM 2 messages follow one another without a break, and a reference
+// station's position (type 3) alone is 30 bytes; no caster's or module's word
+// of text ("CONNECT", "ENDSOURCETABLE") runs this long without a blank, a
+// digit or a sign.
+constexpr size_t kRtcm2Run = 24;
 constexpr double kL1Wavelength = 0.190293672798365;
 constexpr double kOff = 1e300;
 
@@ -287,6 +292,12 @@ int SimEngine::TakeMainBaudChange()
 void SimEngine::OnSecondInput(const uint8_t* bytes, size_t n, double now)
 {
     static const std::string kPrefix = "VARNO,";
+    // What reaches the second port: the program's module commands and the GGA
+    // it uploads to the caster, the caster's own text passed on ("ICY 200 OK",
+    // the source table, a refusal), and correction data. Text comes in lines
+    // with blanks, digits or punctuation; RTCM 2 is an unbroken run of its
+    // six-of-eight bytes (0x40..0x7F), at least one whole message long; RTCM 3
+    // is binary (every frame begins with 0xD3). Only the corrections count.
     bool corrections = false;
     for (size_t i = 0; i < n; ++i) {
         const uint8_t b = bytes[i];
@@ -294,19 +305,34 @@ void SimEngine::OnSecondInput(const uint8_t* bytes, size_t n, double now)
             if (secondLine_.size() > kPrefix.size() && secondLine_.compare(0, kPrefix.size(), kPrefix) == 0)
                 HandleModuleCommand(secondLine_.substr(kPrefix.size()), now);
             secondLine_.clear();
+            secondRun_ = SecondRun::kUndecided;
             continue;
         }
-        secondLine_.push_back(char(b));
-        const size_t k = std::min(secondLine_.size(), kPrefix.size());
-        if (secondLine_.compare(0, k, kPrefix, 0, k) != 0 || secondLine_.size() > kMaxLine) {
-            // Not a module command: correction data (RTCM 2 bytes are 0x40..0x7F,
-            // RTCM 3 is binary).
-            for (uint8_t c : secondLine_)
-                if (c >= 0x40) {
-                    ++correctionBytes_;
-                    corrections = true;
-                }
+        if (b >= 0x80) {
+            ++correctionBytes_;
+            corrections = true;
             secondLine_.clear();
+            secondRun_ = SecondRun::kUndecided;
+            continue;
+        }
+        if (b < 0x20) {
+            // A control byte belongs to no text line and to no RTCM 2 run.
+            secondLine_.clear();
+            secondRun_ = SecondRun::kUndecided;
+            continue;
+        }
+        if (b < 0x40) secondRun_ = SecondRun::kText;
+        if (secondRun_ == SecondRun::kRtcm2) {
+            ++correctionBytes_;
+            corrections = true;
+            continue;
+        }
+        if (secondLine_.size() < kMaxLine) secondLine_.push_back(char(b));
+        if (secondRun_ == SecondRun::kUndecided && secondLine_.size() >= kRtcm2Run) {
+            correctionBytes_ += secondLine_.size();
+            corrections = true;
+            secondLine_.clear();
+            secondRun_ = SecondRun::kRtcm2;
         }
     }
     if (corrections) model_.CorrectionsArrived(now);

@@ -77,6 +77,9 @@ private:
     std::map<int, double> nextDue_;
     SavedConfig saved_{};
     std::string mainLine_, secondLine_;
+    // What the second port's bytes since its last line end are.
+    enum class SecondRun { kUndecided, kText, kRtcm2 };
+    SecondRun secondRun_ = SecondRun::kUndecided;
     Bytes main_, second_;
     Epoch lastEpoch_;
     bool hasEpoch_ = false;

@@ -220,22 +220,6 @@ public:
         }
     }
 
-    // Whether a callback runs on a thread that waits, through others perhaps, on
-    // this one: ending the family's thread now would wait for ever.
-    bool CallbackWaitsOnMe()
-    {
-        std::vector<DWORD> threads;
-        {
-            std::lock_guard calls(callsLock_);
-            for (const Running& r : running_)
-                threads.push_back(r.thread);
-        }
-        for (DWORD t : threads)
-            if (t == GetCurrentThreadId() || !CallbackWait(t).Made())
-                return true;
-        return false;
-    }
-
 private:
     struct Running {
         Listener* listener;

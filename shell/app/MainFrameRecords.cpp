@@ -48,7 +48,7 @@ public:
     {
         CDataFileStore& store = frame_.m_dataFile;
         const std::wstring path = store.FilePath();
-        if (store.Load(path, &frame_.m_graph))
+        if (store.ReadAgain(&frame_.m_graph))
             frame_.RecomputeRecordCoords();
         else
             store.RefuseWrites(path, store.LastReadError());

@@ -71,17 +71,20 @@ const std::vector<Case>& Cases()
          {3, 4, 5, 6, 7, 8}, 35},
         // The refusal stays, as it says why the link is closed: the silence after
         // it does not replace it, and the openings that the receiver's
-        // differential source (31 s) and the watchdog's reconnect (60 s) ask for
-        // are refused again.
-        {"refusing the login", Story::RefusingTheLogin, {{1, kDisconnect}, {3, kPwError}}, {3, 31, 60}, 70},
+        // differential source (31 s) and the watchdog's reconnects ask for are
+        // refused again, over eleven minutes: level 1 at 60, 120 and 480 s, level
+        // 2 at 180 and 360 s, level 3 past 600 s, then the count from 6 again.
+        {"refusing the login", Story::RefusingTheLogin, {{1, kDisconnect}, {3, kPwError}},
+         {3, 31, 60, 120, 180, 360, 480, 601, 655}, 680},
         // The module's link opens at the third tick and nothing ever answers.
         {"a module port nobody answers", Story::ModuleNobodyAnswers,
          {{1, kDisconnect}, {3, kStartConnect}, {6, kNoData}, {60, kReconnect}, {66, kNoData}}, {}, 70},
         // Disconnect within the first half minute: the link stays down, through
-        // the receiver's differential source at 31 s and the reconnects of the
-        // watchdog, until the surveyor connects it again.
+        // the receiver's differential source at 31 s and every reconnect of the
+        // watchdog (the three levels, eleven minutes), until the surveyor
+        // connects it again.
         {"disconnected by hand", Story::DisconnectedByHand,
-         {{1, kDisconnect}, {3, kLogging}, {6, kNoData}, {kDisconnectSecond, IDS_PORT_CLOSED}}, {3}, 70},
+         {{1, kDisconnect}, {3, kLogging}, {6, kNoData}, {kDisconnectSecond, IDS_PORT_CLOSED}}, {3}, 680},
     };
     return cases;
 }

@@ -57,6 +57,9 @@ constexpr int kRealtimeButton = 1074, kCorrectionSource = 1087, kExternalSourceB
 constexpr int kConnection = 1090, kAddress = 1091, kMountPoint = 1092, kNetPort = 1093, kUser = 1097, kPassword = 1098;
 constexpr int kLinkTarget = 1036, kOpenLink = 1099, kByteCount = 1034;
 constexpr UINT kRealtimeDialog = 172, kExternalSourceDialog = 173;
+// The options page's logging settings and their Max STD.
+constexpr int kLoggingButton = 1073, kMaxStd = 1067;
+constexpr UINT kLoggingDialog = 165;
 constexpr UINT kCloseText = 190, kDataTransText = 477;
 constexpr UINT kFileExport = 32897, kExportDone = 487;
 constexpr UINT kNavTarget = 32831, kNavNext = 33034, kTargetText = 510;
@@ -171,6 +174,14 @@ protected:
                     "settext " + Id(kPassword) + " pwd",
                     "click " + Id(IDOK), "wait-top 60 dialog " + Id(kRealtimeDialog), "click " + Id(IDOK),
                     "wait-top 60 frame"});
+    }
+    // The logging settings' Max STD as a surveyor sets it for points taken without
+    // corrections, whose residuals are metres: options page, logging settings.
+    ::testing::AssertionResult SetMaxStd(const std::string& metres)
+    {
+        return Run({"menu " + Id(ID_MAIN_SETUP), "click " + Id(IDC_TOP_MENU), "wait-enabled 60 " + Id(kLoggingButton),
+                    "click " + Id(kLoggingButton), "wait-top 60 dialog " + Id(kLoggingDialog),
+                    "settext " + Id(kMaxStd) + " " + metres, "click " + Id(IDOK), "wait-top 60 frame"});
     }
     // The status menu's real-time page.
     ::testing::AssertionResult ShowRealtimePage()
@@ -714,7 +725,8 @@ TEST_F(SurveyorDayTest, OneDayOfTheProgramThenARestartFindsItAllThere)
 
 // The program killed (a pulled battery) at a random moment of storing a point:
 // after each restart the data file holds every point it had reported stored and
-// at most the one in flight, each line whole, and storing goes on.
+// at most the one in flight, each line whole, and storing goes on. No caster
+// here: the receiver has no corrections, and the surveyor allows its residuals.
 TEST_F(SurveyorDayTest, KilledWhileStoringLosesAtMostThePointInFlight)
 {
     const std::string sog = device_ + "/Application Data/PLProject/Data/PLProject.sog";
@@ -723,6 +735,9 @@ TEST_F(SurveyorDayTest, KilledWhileStoringLosesAtMostThePointInFlight)
     for (int round = 0; round < 3; ++round) {
         Launch("kill" + Id(round));
         ASSERT_TRUE(WaitForFix());
+        if (round == 0) {
+            ASSERT_TRUE(SetMaxStd("5"));
+        }
         // What the last kill left opens, and it holds all that was reported stored.
         const std::string before = ReadHost(sog);
         ASSERT_TRUE(before.empty() || (before.size() >= 2 && before.compare(before.size() - 2, 2, "\r\n") == 0))

@@ -796,6 +796,40 @@ TEST_F(SogFile, AnAutomaticLineOnARealCardKilledAtAnyMomentKeepsWhatWasCounted) 
     }
 }
 
+// The file read again while a line is being recorded (the record browser reads
+// it after a refused rewrite): the line goes on where it stood, its next vertex
+// after those stored, also a line whose every vertex so far the card refused.
+TEST_F(SogFile, ALineBeingRecordedGoesOnAfterTheFileIsReadAgain) {
+    for (const bool cardFull : {false, true}) {
+        SCOPED_TRACE(cardFull ? "every vertex held" : "every vertex in the file");
+        std::filesystem::remove(Host(kSog));
+        store = std::make_unique<CDataFileStore>(&settings);
+        store->SetFilePath(kSog);
+        store->SetBackupPath(kBak);
+        NewFeature(L"P0", kFormPoint);
+        ASSERT_TRUE(Store({Fix(29, 120, 5)}));
+        NewFeature(L"L1", kFormLine);
+        const int32_t id = store->CurrentFeature()->attributes.id;
+        {
+            std::unique_ptr<IoFaultInjector> full;
+            if (cardFull) {
+                full = std::make_unique<IoFaultInjector>();
+                full->FailAtByte(0);
+                full->OnlyPathsContaining("Job.sog");
+            }
+            for (int i = 0; i < 2; ++i) EXPECT_EQ(Store({Fix(30 + i * 1e-5, 120, 5)}), !cardFull);
+        }
+        ASSERT_TRUE(store->ReadAgain(nullptr)) << store->LastReadError();
+        const CFeature* line = store->CurrentFeature();
+        ASSERT_NE(line, nullptr) << "the line being recorded ended";
+        EXPECT_EQ(line->attributes.id, id);
+        EXPECT_EQ(line->vertices.size(), 2u);
+        ASSERT_TRUE(Store({Fix(30.1, 120, 5)}));
+        EXPECT_EQ(RowsOf(ReadBytes(kSog), id), (std::multiset<int32_t>{0, 1, 2}));
+        EXPECT_EQ(store->GetFeatureCount(), 2);
+    }
+}
+
 TEST_F(SogFile, SyncFailureAfterACompleteAppendIsAWarningWithTheRecordStored) {
     settings.nRecordForm = 0;
     NewFeature(L"P1", kFormPoint);

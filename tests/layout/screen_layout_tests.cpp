@@ -18,11 +18,13 @@
 #include "platform/ui/ResourceData.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
+#include "receiver/PositionTexts.h"
 #include "receiver/SolutionRecord.h"
 #include "receiver/link/LinkStatusTable.h"
 #include "receiver/pages/StatePlane.h"
 #include "receiver/screens/ConnectDialog.h"
 #include "receiver/screens/RealtimeDialogs.h"
+#include "shell/controls/ColorLabel.h"
 #include "resources/BuiltInResources.h"
 #include "shell/app/AppIds.h"
 #include "shell/app/MainFrame.h"
@@ -497,6 +499,92 @@ TEST_P(ScreenLayoutTest, EveryStatusLineTextFits)
                                 std::to_string(ink.ink.bottom) + ") in " + std::to_string(box.right) + "x" +
                                 std::to_string(box.bottom));
     }
+    ExpectNoFindings();
+}
+
+// Every text the status pages draw in labels of their own fonts (26 to 64 pixels),
+// their captions and the widest value each field can show (positions at the ends
+// of the earth and eastings with the zone number, every fix kind, DOPs, counts and
+// residuals at their widest, the last second of a year), each in its label: none
+// is cut, across or below.
+TEST_P(ScreenLayoutTest, EveryStatusPageTextFits)
+{
+    const auto lookup = [](uint32_t id) { return LoadStringW(id); };
+    std::vector<PositionTexts> extremes;
+    for (const double sign : {-1.0, 1.0}) {
+        SolutionRecord r;
+        r.latitude = sign * 89.9999999;
+        r.longitude = sign * 179.9999999;
+        r.height = sign > 0 ? 8848.8481 : -1234.5671;
+        r.north = sign * 9999999.999;
+        r.east = sign > 0 ? 40999999.999 : -999999.999;
+        r.up = r.height;
+        r.pdop = r.hdop = r.vdop = 99.99f;
+        r.satsTracked = r.satsUsed = 32;
+        r.residualSigma = 1234.5f;
+        r.utcYear = r.localYear = 2099;
+        r.utcMonth = r.localMonth = 12;
+        r.utcDay = r.localDay = 28;
+        r.utcHour = r.localHour = 23;
+        r.utcMinute = r.localMinute = 58;
+        r.utcSecond = r.localSecond = 58.88;
+        const double base[3] = {-2000000.0, 5000000.0, 3000000.0};
+        PositionTexts t;
+        FormatPositionTexts(t, r, 0.0, base);
+        extremes.push_back(t);
+    }
+    // The value labels' widest texts by page and control.
+    std::map<std::pair<int, int>, std::vector<std::wstring>> values;
+    for (const PositionTexts& t : extremes) {
+        const std::pair<int, std::wstring> position[] = {
+            {1037, t.latitude}, {1038, t.longitude}, {1039, t.height}, {1085, t.pdop},
+            {1086, t.satsUsed + L"/" + t.satsTracked}, {1049, t.hdop}, {1050, t.vdop}, {1048, t.north},
+            {1051, t.east}, {1052, t.gridHeight}, {1054, t.residual}, {1056, t.baseDistance}};
+        for (const auto& [id, text] : position)
+            values[{45, id}].push_back(text);
+        const std::pair<int, std::wstring> sky[] = {
+            {1037, t.latitude}, {1038, t.longitude}, {1039, t.height}, {1085, L"PDOP:" + t.pdop}};
+        for (const auto& [id, text] : sky)
+            values[{41, id}].push_back(text);
+        for (const auto& [id, text] : std::initializer_list<std::pair<int, std::wstring>>{
+                 {1089, t.utcTime}, {1087, t.utcDate}, {1090, t.localTime}, {1088, t.localDate}})
+            values[{47, id}].push_back(text);
+    }
+    for (int type = 0; type <= 7; ++type)
+        values[{45, 1040}].push_back(SolutionStatusText(type, lookup));
+
+    int labels = 0;
+    for (const int view : {41, 45, 47}) {
+        ASSERT_TRUE(Frame().SwitchToView(view) || Frame().MasterFrame()->CurrentViewId() == view) << view;
+        D().Pump();
+        CView* page = Frame().MasterFrame()->FindView(view);
+        ASSERT_NE(page, nullptr) << view;
+        for (HWND h : ::GetChildWindows(page->GetSafeHwnd())) {
+            auto* label = dynamic_cast<CColorLabel*>(CWnd::FromHandle(h));
+            if (!label)
+                continue;
+            ++labels;
+            const int id = ::GetDlgCtrlID(h);
+            std::vector<std::wstring> texts = values[{view, id}];
+            if (texts.empty())
+                texts.push_back(label->GetWindowText());  // a caption
+            RECT box{};
+            label->GetClientRect(&box);
+            const bool centred = (label->GetStyle() & SS_TYPEMASK) == SS_CENTER;
+            for (const std::wstring& text : texts) {
+                const TextInk ink = MeasureTextInk(label->LabelFont(), text, RectWidth(box), DT_WORDBREAK);
+                const int inkWidth = ink.ink.right - ink.ink.left;
+                const bool across = centred ? inkWidth <= RectWidth(box) : ink.ink.left >= 0 && ink.ink.right <= box.right;
+                if (ink.lines != 1 || (ink.inked && !(across && ink.ink.top >= 0 && ink.ink.bottom <= box.bottom)))
+                    findings_.push_back("page " + std::to_string(view) + " control " + std::to_string(id) + " \"" +
+                                        Utf8(text) + "\": " + std::to_string(ink.lines) + " lines, ink (" +
+                                        std::to_string(ink.ink.left) + "," + std::to_string(ink.ink.top) + ")-(" +
+                                        std::to_string(ink.ink.right) + "," + std::to_string(ink.ink.bottom) +
+                                        ") in " + std::to_string(box.right) + "x" + std::to_string(box.bottom));
+            }
+        }
+    }
+    EXPECT_EQ(labels, 4 + 26 + 4);
     ExpectNoFindings();
 }
 

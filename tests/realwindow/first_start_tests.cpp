@@ -6,6 +6,9 @@
 #include "platform/base/Resources.h"
 #include "platform/ui/MessageBoxWindow.h"
 #include "platform/ui/Screen.h"
+#include "shell/app/AppIds.h"
+#include "shell/app/MainFrame.h"
+#include "shell/app/TopView.h"
 
 #include <fstream>
 #include <iterator>
@@ -65,12 +68,51 @@ TEST_F(RealWindowTest, FirstStartOnAFreshDeviceShowsNoPortError)
 // The store key (F5 on the host keyboard) opens the record dialog, which fills
 // from the simulated receiver's fixes; Enter confirms it, the new element's
 // name and the antenna height; the point is then in the project's data file.
+// The receiver has no corrections here: the surveyor first allows its metres of
+// residual in the logging settings (Max STD), with taps and keys.
 TEST_F(RealWindowTest, APointStoredWithTheHandheldsKeys)
 {
+    constexpr int kLoggingButton = 1073, kMaxStd = 1067;
+    constexpr UINT kLoggingDialog = 165;
+    const ShownMenu mainMenu = ShowMenu(D().Find(IDC_TOP_MENU, Frame().TopView()));
+    const RECT mainButton = RectOf(IDC_TOP_MENU, Frame().TopView());
+    ChooseSection(D(), Frame(), ID_MAIN_SETUP);
+    PumpUntilIdle();
+    CWnd* logging = D().Find(kLoggingButton);
+    ASSERT_NE(logging, nullptr) << "the setup section shows no logging button";
+    const RECT loggingButton = RectOf(kLoggingButton);
+    const Surface loggingPicture = Crop(*ScreenSurface(), loggingButton);
+    RECT caption{}, maxStd{}, ok{};
+    Surface captionPicture;
+    D().OnNextDialog(kLoggingDialog, [&](CDialog& d) {
+        PumpUntilIdle();
+        d.GetWindowRect(&caption);
+        caption.bottom = caption.top + 12;
+        captionPicture = Crop(*ScreenSurface(), caption);
+        maxStd = RectOf(kMaxStd, &d);
+        ok = RectOf(IDOK, &d);
+        D().Click(IDCANCEL, &d);
+    });
+    D().Tap(logging);
+    ASSERT_FALSE(captionPicture.Empty()) << "the logging button opened no dialog";
+
     VirtualDisplay x;
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start (is xvfb installed?)";
     ProgramInWindow program(x, root_ + "/store", kRunForSeconds);
     ASSERT_TRUE(program.FindWindowWithAFix());
+
+    program.Tap(Centre(mainButton));
+    ASSERT_TRUE(program.WaitToShow(mainMenu.picture, mainMenu.rect, "main-menu"));
+    program.Tap(mainMenu.Item(ID_MAIN_SETUP));
+    ASSERT_TRUE(program.WaitToShow(loggingPicture, loggingButton, "options-page"));
+    program.Tap(Centre(loggingButton));
+    ASSERT_TRUE(program.WaitToShow(captionPicture, caption, "logging-dialog"));
+    // Max STD in the combo box's field (a tap there drops no list): 5 m.
+    program.Tap(POINT{maxStd.left + 20, (maxStd.top + maxStd.bottom) / 2});
+    program.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    program.Type("5");
+    program.Tap(Centre(ok));
+    ASSERT_TRUE(program.WaitToGo(captionPicture, caption, "logging-dialog-stays"));
 
     program.Key("F5");
     const std::string sog = program.dir + "/device/Application Data/PLProject/Data/PLProject.sog";

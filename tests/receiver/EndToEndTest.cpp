@@ -11,6 +11,7 @@
 #include "receiver/SolutionFill.h"
 #include "sim/ReceiverSim.h"
 #include "tests/PumpUntil.h"
+#include "tests/link/LinkPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,9 @@ TEST(EndToEnd, SimulatorThroughSerialPortToSolutionRecord)
     // Corrections on the second port make the fix differential.
     CSerialPort module;
     ASSERT_TRUE(module.Open(2, 9600));
-    const uint8_t rtcm[] = {0x66, 0x78, 0x40, 0x7F, 0x59, 0x66};
-    ASSERT_TRUE(module.WriteRaw(rtcm, sizeof rtcm));
+    Rtcm2Writer rtcm;
+    rtcm.Type3(-217687443, 485468839, 405874712);
+    ASSERT_TRUE(module.WriteRaw(reinterpret_cast<const uint8_t*>(rtcm.bytes.data()), rtcm.bytes.size()));
     ASSERT_TRUE(PumpUntil([&] { return frame.record.solutionType == 4; }));
     EXPECT_EQ(frame.record.statusText, L"Dif 3D");
     EXPECT_LE(frame.record.diffAge, 60);

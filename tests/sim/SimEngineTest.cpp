@@ -2,6 +2,7 @@
 #include "sim/BinEncoder.h"
 #include "sim/ReceiverSim.h"
 #include "sim/SimEngine.h"
+#include "tests/link/LinkPeers.h"
 #include "tests/receiver/TestBytes.h"
 
 #include <gtest/gtest.h>
@@ -132,11 +133,13 @@ TEST(SimEngine, FixChangesWithAcquisitionMaskOutageAndCorrections)
     h.Command("$JDIFF,OTHER\r\n");
     h.RunTo(10.0);
     EXPECT_EQ(h.decoder.Position().navMode, 2);
-    h.Module(std::string("\x66\x59\x7F\x40\x66", 5));
+    Rtcm2Writer rtcm;
+    rtcm.Type3(-217687443, 485468839, 405874712);
+    h.Module(rtcm.bytes);
     h.RunTo(13.0);
     EXPECT_EQ(h.decoder.Position().navMode, 4);
     EXPECT_EQ(h.decoder.Position().diffAge, 2);
-    EXPECT_EQ(h.engine.CorrectionBytes(), 5u);
+    EXPECT_EQ(h.engine.CorrectionBytes(), rtcm.bytes.size());
 
     // A higher mask leaves fewer satellites, a mask at the zenith none.
     const int usedAtFive = h.engine.LastEpoch().satsUsed;
@@ -156,6 +159,44 @@ TEST(SimEngine, FixChangesWithAcquisitionMaskOutageAndCorrections)
     EXPECT_EQ(h.decoder.Position().latitude, 0.0);
     h.RunTo(80.0);
     EXPECT_EQ(h.engine.LastEpoch().navMode, 2);  // corrections older than 60 s
+}
+
+// The program writes its GGA uploads for the caster on the module's port, and
+// passes a caster's replies on to it: text, not corrections, however the reads
+// cut it. Only correction data makes the fix differential: RTCM 2 right after
+// the text, RTCM 3 whose binary holds a '$' and printable bytes.
+TEST(SimEngine, TextOnTheSecondPortIsNoCorrection)
+{
+    sim::ModelConfig c;
+    c.acquireSeconds = 0;
+    Harness h(c);
+    h.Command("$JDIFF,OTHER\r\n");
+    const std::string gga = "$GPGGA,081502.00,3954.45000,N,11623.83200,E,1,09,1.6,52.30,M,0.00,M,0,*6C\r\n";
+    const std::string texts[] = {
+        gga, "ICY 200 OK\r\n", "SOURCETABLE 200 OK\r\nSTR;RTCM23;Beijing;RTCM 2.3;1(1),3(10);0;GPS;;CHN;39.90;116.40;"
+             "1;0;str2str;none;B;N;0;\r\nENDSOURCETABLE\r\n",
+        "HTTP/1.1 401 Unauthorized\r\n", "CONNECT\r\nVARNO,CSQ\r\n"};
+    EXPECT_EQ(h.Module("VARNO,OPEN,ON,ON\r\n"), "VARNO,OPEN,OK\r\nCONNECT\r\n");
+    for (int s = 1; s <= 12; ++s) {
+        const std::string& text = texts[s % std::size(texts)];
+        const size_t cut = size_t(s) * 7 % text.size();
+        h.Module(text.substr(0, cut));
+        h.Module(text.substr(cut));
+        h.RunTo(s * 10.0);
+        ASSERT_EQ(h.decoder.Position().navMode, 2) << "after " << text;
+    }
+    EXPECT_EQ(h.engine.CorrectionBytes(), 0u);
+    Rtcm2Writer rtcm;
+    rtcm.Type3(-217687443, 485468839, 405874712);
+    h.Module(gga + rtcm.bytes);
+    h.RunTo(125.0);
+    EXPECT_EQ(h.decoder.Position().navMode, 4);
+    EXPECT_EQ(h.engine.CorrectionBytes(), rtcm.bytes.size());
+    h.RunTo(200.0);
+    EXPECT_EQ(h.decoder.Position().navMode, 2);
+    h.Module(std::string("\xD3\x00\x13$GP\x3E\xD0\x00\x03\x8A\x0E\xDE\xEF", 14));
+    h.RunTo(203.0);
+    EXPECT_EQ(h.decoder.Position().navMode, 4);
 }
 
 TEST(SimEngine, ModuleRepliesOnTheSecondPort)
