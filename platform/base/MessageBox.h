@@ -62,9 +62,11 @@ using MessageBoxPresenter = std::function<int(HWND owner, const std::wstring& te
 // Installs the presenter (empty = none); returns the previous one.
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
-// A box on the screen runs the message loop while it waits: the windows beneath
-// repaint. A box answered without a window (scripted, or headless with its
-// default) runs this first so that the program meets the same repaint; the window layer installs it once it has windows.
+// A box on the screen runs the message loop while it waits: what is due is
+// served and the windows beneath repaint. A box answered without a window
+// (scripted, or headless with its default) runs this first so that the program
+// meets the same (the messages and timers due as it opened, then the repaint);
+// the window layer installs it once it has windows.
 using MessageBoxLoop = void (*)();
 void SetMessageBoxLoop(MessageBoxLoop loop);
 

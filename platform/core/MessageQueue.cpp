@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/CoreState.h"
+#include "platform/core/DueMessages.h"
 #include "platform/core/Handles.h"
 #include "platform/core/Window.h"
 
@@ -448,6 +449,42 @@ bool RunModalLoop(const std::function<bool()>& done)
         }
     }
     return true;
+}
+
+size_t PumpDueMessages()
+{
+    size_t posted = 0, timers = 0;
+    {
+        ThreadState& t = Current();
+        CoreLock lock(CoreMutex());
+        posted = t.posted.size();
+        const uint64_t now = PlatformClock::NowMs();
+        for (const TimerEntry& tm : t.timers)
+            if (tm.due <= now)
+                ++timers;
+    }
+    size_t n = 0;
+    MSG m;
+    // The posted messages there now, in their order (what they post goes behind
+    // them, for later); a due timer that reads the person's input goes first, as
+    // in every loop. Sent messages are served on the way.
+    for (size_t i = 0; i < posted && PeekMessageW(&m, 0, 0, 0, PM_REMOVE); ++i) {
+        if (m.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        if (m.message == WM_TIMER && timers > 0) {
+            --timers;
+            --i;
+        }
+        FilterAndDispatch(m);
+        ++n;
+    }
+    for (; timers > 0 && PeekMessageW(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE); --timers) {
+        FilterAndDispatch(m);
+        ++n;
+    }
+    return n;
 }
 
 size_t PumpUntilIdle()

@@ -1,5 +1,6 @@
 #include "platform/ui/Screen.h"
 
+#include "platform/core/DueMessages.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Threads.h"
 #include "platform/core/Window.h"
@@ -211,8 +212,9 @@ void PaintWindowNow(HWND hwnd)
 }
 
 namespace {
-// What a box answered without a window of its own runs before its answer: the
-// windows beneath it paint again, as under a shown box.
+// What a box answered without a window of its own runs before its answer, as a
+// shown box's loop would while it stands: the messages and timers already due
+// when it opens are served, then the windows beneath it paint again.
 // A thread with no window of its own has nothing beneath its box to repaint.
 void RunLoopUnderBox()
 {
@@ -221,11 +223,13 @@ void RunLoopUnderBox()
     if (std::none_of(tops.begin(), tops.end(),
                      [self](HWND h) { return ::GetWindowThreadProcessId(h, nullptr) == self; }))
         return;
+    // Only what was due as the box opened: what a peer posts meanwhile (a
+    // caster's flood) is left to the caller's loop, or it would keep the
+    // answer back for ever.
+    PumpDueMessages();
     RepaintScreenArea(RECT{0, 0, kScreenWidth, kScreenHeight});
-    // Every window beneath paints now, children too. The rest of the queue is
-    // left to the caller's loop: a peer that floods it (a caster's stream)
-    // would otherwise keep the answer back for ever.
-    for (HWND h : tops)
+    // Every window beneath paints now, children too (those the messages left).
+    for (HWND h : TopLevelWindows())
         if (::GetWindowThreadProcessId(h, nullptr) == self)
             PaintWindowNow(h);
 }

@@ -299,7 +299,11 @@ bool CParamFile::Close() {
             result.message =
                 path_ + L": " + FormatW(LoadStringOr(8630, L"%s; it was not rewritten").c_str(), ErrorText(GetLastError()).c_str());
         } else {
-            if (!read) old.clear();
+            if (!read) {
+                // Replaced whole, whatever this program last read or wrote there.
+                old.clear();
+                ForgetFileRead(path_);
+            }
             const std::string merged = MergedInto(old);
             result = SafeWriteFile(path_, merged);
             // What this program wrote is what a later rewrite may go over, as if read.

@@ -6,6 +6,7 @@
 
 #include "platform/base/MessageBox.h"
 #include "platform/base/Text.h"
+#include "platform/core/Clock.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Threads.h"
 #include "platform/ui/ColorDialog.h"
@@ -108,6 +109,60 @@ TEST_F(ModalTest, AnUnscriptedDialogIsRecordedAndCancelled)
     InnerDialog d(nullptr);
     EXPECT_EQ(d.DoModal(), IDCANCEL);
     EXPECT_EQ(ui.UnexpectedDialogs(), (std::vector<UINT>{IDD_INNER}));
+}
+
+// A box the script answers meets, before its answer, what a box on the screen
+// meets while it stands: the messages posted and the timers due as it opened are
+// served. What they post meanwhile waits for the caller's loop, so a window that
+// keeps posting (a flood) never keeps the answer back.
+TEST_F(ModalTest, AScriptedBoxServesWhatWasDueAsItOpenedAndNoMore)
+{
+    struct Counting : CWnd {
+        int posted = 0;
+        int timers = 0;
+        int postedAtAnswer = -1;
+        int timersAtAnswer = -1;
+        bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+        {
+            if (msg == WM_APP + 5) {
+                // Each one posts the next (a flood, cut off later so that the test ends).
+                if (++posted < 50)
+                    PostMessage(WM_APP + 5, 0, 0);
+                result = 0;
+                return true;
+            }
+            if (msg == WM_TIMER && wParam == 7) {
+                ++timers;
+                KillTimer(7);
+                result = 0;
+                return true;
+            }
+            if (msg == WM_TIMER && wParam == 8) {
+                // The box opens with timer 7 due beside this one and three messages posted.
+                KillTimer(8);
+                for (int i = 0; i < 3; ++i)
+                    PostMessage(WM_APP + 5, 0, 0);
+                ScriptedMessageBoxes boxes;
+                boxes.Answer(IDOK);
+                EXPECT_EQ(MessageBoxW(GetSafeHwnd(), L"Saved", L"Tip", MB_OK), IDOK);
+                postedAtAnswer = posted;
+                timersAtAnswer = timers;
+                result = 0;
+                return true;
+            }
+            return CWnd::OnMessage(msg, wParam, lParam, result);
+        }
+    } window;
+    ASSERT_TRUE(window.CreateEx(0, L"Counting", L"", WS_POPUP | WS_VISIBLE, RECT{0, 50, 480, 588}, nullptr, 0));
+    PumpUntilIdle();
+    window.SetTimer(8, 10);
+    window.SetTimer(7, 10);
+    AdvanceClock(10);
+    EXPECT_EQ(window.postedAtAnswer, 3) << "the three posted as the box opened, and none of those they posted";
+    EXPECT_EQ(window.timersAtAnswer, 1);
+    PumpUntilIdle();
+    EXPECT_GE(window.posted, 50) << "the rest, in the caller's loop";
+    window.DestroyWindow();
 }
 
 TEST_F(ModalTest, MessageBoxIsAModalWindowWithTheButtonsOfItsType)
