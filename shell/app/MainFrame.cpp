@@ -90,6 +90,23 @@ CMainFrame::~CMainFrame()
         g_mainFrame = nullptr;
 }
 
+namespace {
+
+// A project file beside its Data folder: a project that a passing fault kept from
+// opening, not a name that leads nowhere or to something else.
+bool IsProjectStillThere(const std::wstring& stored)
+{
+    const std::wstring path = Trimmed(stored);
+    const size_t slash = path.find_last_of(L'\\');
+    if (path.size() <= 4 || slash == std::wstring::npos || CompareNoCase(path.substr(path.size() - 4), L".plp") != 0)
+        return false;
+    const DWORD file = GetFileAttributesW(path), data = GetFileAttributesW(path.substr(0, slash) + L"\\Data");
+    return file != INVALID_FILE_ATTRIBUTES && !(file & FILE_ATTRIBUTE_DIRECTORY) && data != INVALID_FILE_ATTRIBUTES &&
+           (data & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
 void CMainFrame::OpenStartupProject()
 {
     // The default project is tried once, however it is reached.
@@ -99,14 +116,20 @@ void CMainFrame::OpenStartupProject()
             path.erase(0, 1);
         return CompareNoCase(path, kDefaultProjectPath) == 0;
     };
-    if (LoadLastProject() && !sameAsDefault(m_strLastProject) && m_project.Open(m_strLastProject))
+    const bool hadLast = LoadLastProject() && !sameAsDefault(m_strLastProject);
+    if (hadLast && m_project.Open(m_strLastProject))
         return;
+    // The last project is still there but could not be opened now (its data file
+    // unreadable, the project in use): this session records into the default
+    // project, which the open's box has said, and the next start tries the last
+    // project again instead of opening the default one without a word.
+    m_keepLastProjectName = hadLast && IsProjectStillThere(m_strLastProject);
     // A damaged project file, the last project's or this one's, is mended by
     // Open: making the project anew would write over it and refuse the data
     // file that is still there.
-    if (m_project.Open(kDefaultProjectPath))
-        return;
-    m_project.OpenDefault(kDefaultProjectPath);
+    if (!m_project.Open(kDefaultProjectPath))
+        m_project.OpenDefault(kDefaultProjectPath);
+    m_keepLastProjectName = false;
 }
 
 std::wstring CMainFrame::LastProjectFilePath() { return FormatW(L"%s\\PelagorSystem", kSettingsFolder); }
@@ -125,6 +148,8 @@ bool CMainFrame::LoadLastProject()
 
 void CMainFrame::SaveLastProject(const std::wstring& path)
 {
+    if (m_keepLastProjectName)
+        return;
     m_strLastProject = path;
     // A refusal keeps the name beside the file, and the box says where.
     const SettingsSave saved =

@@ -348,6 +348,9 @@ private:
     void EndAutoRecording();
 
     std::wstring m_strLastProject;
+    // While the start falls back to the default project because the last one could
+    // not be opened now: the last project's name stays stored for the next start.
+    bool m_keepLastProjectName = false;
     std::wstring m_optionListPath;
     std::wstring m_graphParPath;
     std::wstring m_imageListFile;

@@ -255,6 +255,39 @@ TEST_F(LastProjectTest, ADataFileGoneFromTheLastProjectIsMadeAnewInIt)
     }
 }
 
+// The last project's data file there but not readable now (here a folder in its
+// place): the start says so and records into the default project for this
+// session, but the last project stays the one the next start opens, so that a
+// passing fault does not move every later start into the default project.
+TEST_F(LastProjectTest, ALastProjectThatCannotBeOpenedNowStaysTheLastProject)
+{
+    MakeSiteProject();
+    const std::wstring sog = L"\\Work\\Site1\\Data\\Site1.sog";
+    const std::string lastProject = ReadDeviceFile(L"\\Application Data\\PelagorSystem");
+    const std::string points = ReadDeviceFile(sog);
+    ASSERT_TRUE(std::filesystem::remove(Host(sog)));
+    ASSERT_TRUE(std::filesystem::create_directory(Host(sog)));
+    boxes_.reset();
+    boxes_ = std::make_unique<ScriptedMessageBoxes>();
+    boxes_->Answer(IDOK).Answer(IDOK);
+    Start();
+    EXPECT_NE(Frame().m_project.info.strFullPathName, kSitePath) << "the default project serves this session";
+    ASSERT_FALSE(boxes_->Boxes().empty()) << "the failed open is said";
+    EXPECT_NE(boxes_->Boxes()[0].text.find(L"Site1.sog"), std::wstring::npos);
+    EXPECT_EQ(ReadDeviceFile(L"\\Application Data\\PelagorSystem"), lastProject) << "Site1 stays the last project";
+    Stop();
+
+    // The fault passed: the next start is in Site1 again, with its points.
+    std::filesystem::remove(Host(sog));
+    WriteDeviceFile(sog, points);
+    boxes_.reset();
+    boxes_ = std::make_unique<ScriptedMessageBoxes>();
+    Start();
+    EXPECT_EQ(Frame().m_project.info.strFullPathName, kSitePath);
+    EXPECT_EQ(Frame().m_dataFile.FilePath(), sog);
+    Stop();
+}
+
 TEST_F(AppTest, EnglishLibraryBesideTheProgramSwitchesTheLanguage)
 {
     boxes_->Answer(IDOK);
