@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "shell/settings/ParamFile.h"
 
+#include <cwctype>
 #include <vector>
 
 namespace {
@@ -44,21 +45,35 @@ bool CProject::IsDamagedProjectFile(const std::wstring& file) {
 }
 
 namespace {
+// A copy the program keeps beside a data file ("<name>-edited.sog", "<name>-held2.sog"):
+// never the file the project records into.
+bool IsKeptCopy(const std::wstring& file) {
+    std::wstring stem = file.substr(0, file.size() - 4);
+    while (!stem.empty() && iswdigit(stem.back())) stem.pop_back();
+    for (const std::wstring_view mark : {L"-edited", L"-held"})
+        if (stem.size() > mark.size() && CompareNoCase(stem.substr(stem.size() - mark.size()), mark) == 0) return true;
+    return false;
+}
+
 // The data file a damaged project file stands for: the one it names when that
-// is there; for a name cut short, the one file of the Data folder that it
-// begins; otherwise the project's first, "<name>.sog".
+// is there; else the one written last (the file the project was recording into)
+// of the Data folder's data files that the name cut short begins, or of all of
+// them when it begins none; with none at all, the project's first, "<name>.sog".
 std::wstring DataFileOfDamaged(const std::wstring& folder, const std::wstring& name, const std::wstring& named) {
     const std::wstring dataFolder = folder + L"\\Data";
     if (named.size() > 4 && Exists(dataFolder + L"\\" + named)) return named;
-    if (!named.empty()) {
-        std::vector<std::wstring> begun;
-        for (const FileEntry& entry : FindFiles(dataFolder, L"*.sog"))
-            if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && entry.name.size() > named.size() &&
-                CompareNoCaseN(entry.name, named, named.size()) == 0)
-                begun.push_back(entry.name);
-        if (begun.size() == 1) return begun.front();
+    const FileEntry* latestBegun = nullptr;
+    const FileEntry* latest = nullptr;
+    const std::vector<FileEntry> files = FindFiles(dataFolder, L"*.sog");
+    for (const FileEntry& entry : files) {
+        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) || IsKeptCopy(entry.name)) continue;
+        if (!latest || entry.writeTime > latest->writeTime) latest = &entry;
+        if (entry.name.size() > named.size() && CompareNoCaseN(entry.name, named, named.size()) == 0 &&
+            (!latestBegun || entry.writeTime > latestBegun->writeTime))
+            latestBegun = &entry;
     }
-    return name + L".sog";
+    if (latestBegun) return latestBegun->name;
+    return latest ? latest->name : name + L".sog";
 }
 }  // namespace
 

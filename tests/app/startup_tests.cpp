@@ -512,8 +512,9 @@ TEST_F(AppTest, DamagedDefaultProjectFileIsMendedAndItsRecordsStay)
 // A damaged project file of the user's own is mended as the default project's
 // is: said once in a box that names it, the damaged file kept beside a mended one
 // that names the project's data file, the project opened with its records and
-// kept as the last project. A data-file name cut short is taken for the one file
-// of the Data folder that it begins.
+// kept as the last project. A data-file name cut short or lost is taken for the
+// file of the Data folder that the project recorded into last (Day2.sog, made
+// after Site1.sog and written since).
 TEST_F(LastProjectTest, DamagedProjectFileOfTheUsersIsMendedAsTheDefaultsIs)
 {
     MakeSiteProject();
@@ -539,10 +540,10 @@ TEST_F(LastProjectTest, DamagedProjectFileOfTheUsersIsMendedAsTheDefaultsIs)
         const wchar_t* dataFile;
     } cases[] = {
         {"cut inside the data file's name", whole.substr(0, dataRow + 32), L"Day2.sog"},
-        {"cut inside the data file's key", whole.substr(0, dataRow + 10), L"Site1.sog"},
-        {"cut in its first line", whole.substr(0, 30), L"Site1.sog"},
-        {"empty", "", L"Site1.sog"},
-        {"garbage", std::string("\x01\xff\xfe[Project\0Info", 16), L"Site1.sog"},
+        {"cut inside the data file's key", whole.substr(0, dataRow + 10), L"Day2.sog"},
+        {"cut in its first line", whole.substr(0, 30), L"Day2.sog"},
+        {"empty", "", L"Day2.sog"},
+        {"garbage", std::string("\x01\xff\xfe[Project\0Info", 16), L"Day2.sog"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -188,6 +188,40 @@ TEST_F(ProjectTest, AProjectFileIsReadAsItStandsAndMendedOntoTheDataFileItNames)
     EXPECT_EQ(project.info.strDataFileName, L"Day2.sog");
 }
 
+// A project file damaged where its data file's name stood is mended onto the
+// data file the project was recording into: of those the name left begins (all
+// when none is left), the one written last; never a copy kept beside a file.
+TEST_F(ProjectTest, AProjectFileWithoutItsDataFilesNameIsMendedOntoTheFileWrittenLast) {
+    const std::wstring plp = L"\\Storage Card\\D\\D.plp";
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const struct {
+        const wchar_t* name;
+        int minutesAgo;
+    } data[] = {{L"D.sog", 300}, {L"Day1.sog", 200}, {L"Day2.sog", 100}, {L"Day2-edited.sog", 5}, {L"Day2-held3.sog", 4}};
+    for (const auto& d : data) {
+        const std::wstring path = L"\\Storage Card\\D\\Data\\" + std::wstring(d.name);
+        WriteBytes(path, "");
+        std::filesystem::last_write_time(Host(path), now - std::chrono::minutes(d.minutesAgo));
+    }
+    const std::string full = "[ProjectInfo.strFullPathName]\\Storage Card\\D\\D.plp\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } files[] = {
+        {"no data file named", full},
+        {"cut inside the name", full + "[ProjectInfo.strDataFileName]Da"},
+        {"a name that is not there", full + "[ProjectInfo.strDataFileName]Gone.sog"},
+    };
+    for (const auto& f : files) {
+        WriteBytes(plp, f.bytes);
+        ScriptedMessageBoxes boxes;
+        boxes.Answer(IDOK).Answer(IDOK);
+        CProject project(&host);
+        ASSERT_TRUE(project.Open(plp)) << f.what;
+        EXPECT_EQ(project.info.strDataFileName, L"Day2.sog") << f.what;
+    }
+}
+
 // A project whose coordinate-system file is missing or not whole still opens, on the
 // system in force (the open project's, or at start-up the program-wide current one),
 // with a word about the file, which is left as it was.
