@@ -395,30 +395,14 @@ bool CParamFile::ReadDouble(const std::wstring& key, double& out, const ValueRan
     return true;
 }
 
-namespace {
-// "<folder>\<stem>-edited<n><extension>": the extension is what follows the
-// name's last point, none for names such as "PublicPar".
-std::wstring EditedName(const std::wstring& path, int n) {
-    const size_t slash = path.rfind(L'\\');
-    const size_t dot = path.rfind(L'.');
-    const size_t split = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash + 1) ? dot : path.size();
-    return path.substr(0, split) + L"-edited" + (n > 1 ? std::to_wstring(n) : std::wstring()) + path.substr(split);
-}
-}  // namespace
-
 std::wstring KeepSettingsBeside(const std::wstring& path, const std::function<void(CParamFile&)>& write) {
     // The copies made in this run, by the file they stand beside.
     static std::mutex mutex;
     static std::unordered_map<std::wstring, std::wstring> made;
     std::lock_guard lock(mutex);
     const std::wstring key = NormalizeDevicePath(path);
-    std::wstring copy;
-    if (const auto it = made.find(key); it != made.end()) {
-        copy = it->second;
-    } else {
-        copy = EditedName(path, 1);
-        for (int n = 2; GetFileAttributesW(copy) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n) copy = EditedName(path, n);
-    }
+    const auto it = made.find(key);
+    const std::wstring copy = it != made.end() ? it->second : FreeNameBeside(path, L"-edited", L"");
     CParamFile file;
     if (!file.Open(copy, CFile::modeCreate | CFile::modeWrite)) return {};
     write(file);
