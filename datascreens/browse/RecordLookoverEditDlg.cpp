@@ -50,6 +50,7 @@ BOOL CDataFileRecordLookoverEditDlg::OnInitDialog()
     for (const std::wstring& option : m_host.PropertyOptions().Options())
         m_propertyCombo.AddString(option);
     m_strExt = m_extValues.empty() ? std::wstring() : m_extValues.front();
+    m_strShownAntHeight = m_strAntHeight;
     if (m_host.Recording().nUseExtProperty != 1) {
         for (int id : {kExtLabel, kExt})
             if (CWnd* w = GetDlgItem(id))
@@ -115,11 +116,16 @@ void CDataFileRecordLookoverEditDlg::OnOK()
             return void(Refuse(kProperty, kStrCommaOrLineBreak));
         if (std::any_of(m_extValues.begin(), m_extValues.end(), HasCommaOrLineBreak))
             return void(Refuse(kExtButton, kStrCommaOrLineBreak));
-        const std::optional<double> antenna = ParseAntennaHeight(m_strAntHeight);
-        if (!antenna)
-            return void(Refuse(kAntHeight, kStrBadAntenna));
-        if (!InRange(Quantity::kAntennaHeight, *antenna))
-            return void(Refuse(kAntHeight, RangeWarning(Quantity::kAntennaHeight)));
+        // Only a height the surveyor typed is checked: one an earlier build
+        // stored out of range, left as shown, stays as it is and blocks no
+        // change of name or attributes.
+        if (m_strAntHeight != m_strShownAntHeight) {
+            const std::optional<double> antenna = ParseAntennaHeight(m_strAntHeight);
+            if (!antenna)
+                return void(Refuse(kAntHeight, kStrBadAntenna));
+            if (!InRange(Quantity::kAntennaHeight, *antenna))
+                return void(Refuse(kAntHeight, RangeWarning(Quantity::kAntennaHeight)));
+        }
     } else {
         // Delete stands first in the list: a stray OK must not be enough to lose a record.
         const std::wstring question =

@@ -45,6 +45,9 @@ private:
     void OnEditExt();
 
     IRecordBrowseHost& m_host;
+    // The antenna height as the dialog opened with it: left so, the stored
+    // height stays as it stands and is not checked again.
+    std::wstring m_strShownAntHeight;
     std::wstring m_strExt;
     CComboBox m_propertyCombo;
 };

@@ -2,7 +2,9 @@
 // earlier_builds, made by scripts/earlier-corpus/make), in both languages: the
 // project opened from the menu, a record renamed in the record browser, the data
 // file exported, and every record there with its antenna height, the negative
-// ones and the one of a kilometre included.
+// ones and the one of a kilometre included. The pond's antenna height of
+// 1000 km, which no dialog takes today, stays as it was stored when the pond is
+// renamed, in the list and in the tree.
 #include "RecordScreensTestEnv.h"
 
 #include "datascreens/browse/RecordLookoverDlg.h"
@@ -11,6 +13,7 @@
 #include "datascreens/export/DataFileExportDlg.h"
 #include "platform/base/DeviceFs.h"
 #include "shell/filedlg/FileDlg.h"
+#include "shell/helpers/ValueRange.h"
 #include "tests/datastore/StoreTestSupport.h"
 
 #include <cmath>
@@ -134,4 +137,88 @@ TEST_F(EarlierBuildJourney, OpenedRenamedExportedWithEveryAntennaHeightInBothLan
         }
         std::filesystem::remove_all(Host(L"\\Export"));
     }
+}
+
+// The earlier build stored the pond (element 5) with an antenna height of
+// 1000000 m. The edit dialog shows it, a rename in the list or in the tree
+// saves with the height as it stands, and a height the surveyor types is still
+// held to the range.
+TEST_F(EarlierBuildJourney, AnAntennaHeightOutOfRangeLeftAsShownBlocksNoRename)
+{
+    StartIn(LANG_ID_ENGLISH);
+    OpenCorpusProject();
+    const std::string before = ReadDeviceFile(kSog);
+    const std::string pond = WideToMb(L"池塘");
+    // The pond's four lines with the name `name`, the rest of the file as it was.
+    const auto renamed = [&](const std::wstring& name) {
+        std::string expected = before;
+        for (int vertex = 0; vertex < 4; ++vertex) {
+            const std::string line = "5,[SURFACE]," + std::to_string(vertex) + ",";
+            expected.replace(expected.find(line + pond + ","), line.size() + pond.size(), line + WideToMb(name));
+        }
+        return expected;
+    };
+    ASSERT_NE(before.find(",1000000.000,pond,"), std::string::npos);
+    constexpr int kPondRow = 8;  // after the three points and the fence's five vertices
+
+    D().OnNextDialog(Browser::kTemplate, [&](CDialog& d) {
+        auto& b = static_cast<Browser&>(d);
+        ASSERT_EQ(b.List().GetItemText(kPondRow, Browser::kColName), L"池塘");
+        // A height typed out of range is refused, and nothing changes.
+        D().OnNextDialog(Edit::kTemplate, [&](CDialog& e) {
+            EXPECT_EQ(D().Text(Edit::kAntHeight, &e), L"1000000.000");
+            D().SelectCombo(Edit::kAction, Edit::kModify, &e);
+            D().SetEditText(Edit::kAntHeight, L"1000001", &e);
+            const size_t boxes = Boxes().size();
+            D().Boxes().Answer(IDOK);
+            D().Click(IDOK, &e);
+            ASSERT_EQ(Boxes().size(), boxes + 1);
+            EXPECT_EQ(Boxes().back().text, RangeWarning(Quantity::kAntennaHeight));
+            EXPECT_TRUE(D().HasFocus(Edit::kAntHeight, &e));
+            D().Click(IDCANCEL, &e);
+        });
+        D().DoubleTapListRow(Browser::kList, kPondRow, &b);
+        EXPECT_FALSE(b.Modified());
+        // The name alone changed: the dialog closes, the height stays as shown.
+        const size_t boxes = Boxes().size();
+        D().OnNextDialog(Edit::kTemplate, [&](CDialog& e) {
+            D().SelectCombo(Edit::kAction, Edit::kModify, &e);
+            D().SetEditText(Edit::kName, L"池塘2", &e);
+            D().Click(IDOK, &e);
+        });
+        D().DoubleTapListRow(Browser::kList, kPondRow, &b);
+        EXPECT_EQ(Boxes().size(), boxes);
+        EXPECT_TRUE(b.Modified());
+        EXPECT_EQ(b.List().GetItemText(kPondRow, Browser::kColAntHeight), L"1000000.000");
+        D().Click(IDOK, &b);
+    });
+    ChooseCommand(D(), Frame(), ID_MAIN_TOOL, ID_LOOKOVER);
+    EXPECT_EQ(ReadDeviceFile(kSog), renamed(L"池塘2"));
+
+    // The same in the tree, where a Modify is the whole element's.
+    D().OnNextDialog(Browser::kTemplate, [&](CDialog& d) {
+        auto& b = static_cast<Browser&>(d);
+        D().SelectCombo(Browser::kView, 1, &b);
+        HTREEITEM item = b.Tree().GetRootItem();
+        for (int i = 0; i < 4 && item; ++i)
+            item = b.Tree().GetNextSiblingItem(item);
+        ASSERT_EQ(b.Tree().GetItemText(item), L"5# 池塘2");
+        D().OnNextDialog(Edit::kTemplate, [&](CDialog& e) {
+            EXPECT_EQ(D().Text(Edit::kAntHeight, &e), L"1000000.000m");
+            D().SelectCombo(Edit::kAction, Edit::kModify, &e);
+            D().SetEditText(Edit::kName, L"池塘3", &e);
+            D().Click(IDOK, &e);
+        });
+        D().SelectTreeItem(Browser::kTree, item, &b);
+        RECT r{};
+        b.Tree().GetItemRect(item, &r, TRUE);
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        b.Tree().ClientToScreen(&p);
+        D().DoubleTapAt(p);
+        EXPECT_EQ(b.Tree().GetItemText(item), L"5# 池塘3");
+        D().Click(IDOK, &b);
+    });
+    ChooseCommand(D(), Frame(), ID_MAIN_TOOL, ID_LOOKOVER);
+    EXPECT_EQ(ReadDeviceFile(kSog), renamed(L"池塘3"));
+    EXPECT_EQ(Frame().m_dataFile.FindFeatureById(5)->attributes.antennaHeight, 1000000.0);
 }
