@@ -336,19 +336,26 @@ constexpr double kNearMeridianCos = 0.99500416527802582;
 
 // Inline in both callers: a call of its own cost a tenth of the forward.
 [[gnu::always_inline]] inline void CGeodesy::GaussOfTrig(double b, double sinB, double cosB, double sinW,
-                                                         double cosW, double& north, double& east) const {
-    const Ellipsoid& el = EllipsoidFor(m_invF);
+                                                         double cosW, double versW, double& north,
+                                                         double& east) const {
+    const KruegerSeries& tm = EllipsoidFor(m_invF).tm;
     double xi, eta;
-    if (el.tm.toConformal.holds && cosW > kNearMeridianCos) {
-        el.tm.ForwardNear(b, sinB, cosB, sinW, cosW, xi, eta);
+    if (tm.toConformal.holds && cosW > kNearMeridianCos) {
+        tm.ForwardNear(b, sinB, cosB, sinW, cosW, versW, xi, eta);
     } else {
-        el.tm.Forward(sinB, cosB, sinW, cosW, xi, eta);
+        tm.Forward(sinB, cosB, sinW, cosW, xi, eta);
         // The singular points on the equator and their surroundings lie
         // beyond the reach of the series: no grid there (NaN from the series).
         if (!(std::fabs(eta) <= kMaxEta)) return Refuse(north, east);
     }
+    GridOfSeries(b, xi, eta, north, east);
+}
+
+[[gnu::always_inline]] inline void CGeodesy::GridOfSeries(double b, double xi, double eta, double& north,
+                                                          double& east) const {
     if (m_projHeight > 1e-6) {
         if (!m_gaussValid) return Refuse(north, east);
+        const Ellipsoid& el = EllipsoidFor(m_invF);
         const double radius = ScaledAxis(el.e2, b) * el.tm.rectifying;
         north = m_scale * (radius * xi - m_originArc) + m_falseNorth;
         east = m_scale * radius * eta + m_falseEast;
@@ -360,17 +367,21 @@ constexpr double kNearMeridianCos = 0.99500416527802582;
 
 void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& east) const {
     RefreshGaussConstants();
+    if (!IsPlace(bDeg, lDeg)) return Refuse(north, east);
     const double b = bDeg * kDegToRad;
     const double w = (lDeg - m_centralMeridian) * kDegToRad;
-    double sinB, cosB, sinW, cosW;
+    double sinB, cosB;
     ::sincos(b, &sinB, &cosB);
-    if (std::fabs(w) < 0.1 && IsPlace(bDeg, lDeg)) {
-        SinCosSeries(w, sinW, cosW);
-    } else {
-        if (!IsPlace(bDeg, lDeg)) return Refuse(north, east);
-        ::sincos(w, &sinW, &cosW);
+    const KruegerSeries& tm = EllipsoidFor(m_invF).tm;
+    if (std::fabs(w) < 0.1 && tm.toConformal.holds) {
+        double xi, eta;
+        tm.ForwardNearOfAngle(b, sinB, cosB, w, xi, eta);
+        return GridOfSeries(b, xi, eta, north, east);
     }
-    GaussOfTrig(b, sinB, cosB, sinW, cosW, north, east);
+    double sinW, cosW;
+    ::sincos(w, &sinW, &cosW);
+    // 1 - cos w as sin^2 w / (1 + cos w): from the cosine it would lose its leading digits.
+    GaussOfTrig(b, sinB, cosB, sinW, cosW, sinW * sinW / (1 + cosW), north, east);
 }
 
 
@@ -495,7 +506,8 @@ bool CGeodesy::ShiftedToGauss(double bDeg, double lDeg, double h, double& north,
     if (!TwiceBowring(m_a, EllipsoidFor(m_invF), p, z, t, sinB, cosB, height)) return false;
     RefreshGaussConstants();
     const double cosW = (x * m_meridianCos + y * m_meridianSin) / p, sinW = (y * m_meridianCos - x * m_meridianSin) / p;
-    GaussOfTrig(std::atan(t), sinB, cosB, sinW, cosW, north, east);
+    // 1 - cos w as sin^2 w / (1 + cos w): from the cosine it would lose its leading digits.
+    GaussOfTrig(std::atan(t), sinB, cosB, sinW, cosW, sinW * sinW / (1 + cosW), north, east);
     lh = height;
     return true;
 }

@@ -105,8 +105,12 @@ private:
     void GeodeticOf(double x, double y, double z, double& bRad, double& lRad, double& h) const;
     double ScaledAxis(double e2, double latRad) const;
     // The transverse Mercator of a latitude (radians, with its sine and cosine)
-    // and a longitude from the central meridian given by its sine and cosine.
-    void GaussOfTrig(double b, double sinB, double cosB, double sinW, double cosW, double& north, double& east) const;
+    // and a longitude from the central meridian given by its sine, its cosine
+    // and 1 - its cosine.
+    void GaussOfTrig(double b, double sinB, double cosB, double sinW, double cosW, double versW, double& north,
+                     double& east) const;
+    // The series' xi and eta to the grid.
+    void GridOfSeries(double b, double xi, double eta, double& north, double& east) const;
     bool ShiftedToGauss(double bDeg, double lDeg, double h, double& north, double& east, double& lh) const;
     double ArcAt(double invF, double bRad) const;
     StereoParams StereoParamsFor() const;

@@ -49,6 +49,38 @@ void ConformalFromGeodetic(double e, double c[6]) {
     for (int k = 0; k < 6; ++k) c[k] = static_cast<double>(2 * sum[k] / kPoints);
 }
 
+// sin and cos of a small angle, sinh and cosh of a small argument, by their
+// series: below 0.004 the first term left out is under 1e-17.
+constexpr double kSmall = 0.004;
+inline void SinCosSmall(double d, double& s, double& c) {
+    const double d2 = d * d;
+    s = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
+    c = 1 - d2 * (0.5 - d2 * (1.0 / 24));
+}
+inline void SinhCoshSmall(double d, double& s, double& c) {
+    const double d2 = d * d;
+    s = d + d * d2 * (1.0 / 6 + d2 * (1.0 / 120));
+    c = 1 + d2 * (0.5 + d2 * (1.0 / 24));
+}
+
+// atan by its series below 0.1 (a longitude within a zone and well beyond
+// it), where the first term left out is under 1e-18 of the sum; the
+// polynomial in v^2 by Estrin's scheme.
+inline double AtanSeries(double v) {
+    const double u = v * v, u2 = u * u, u4 = u2 * u2;
+    const double low = (1.0 / 3 - u * (1.0 / 5)) + u2 * (1.0 / 7 - u * (1.0 / 9));
+    const double high = (1.0 / 11 - u * (1.0 / 13)) + u2 * (1.0 / 15 - u * (1.0 / 17));
+    return v - v * u * (low + u4 * high);
+}
+inline double AtanOf(double v) { return std::fabs(v) < 0.1 ? AtanSeries(v) : std::atan(v); }
+
+// atan of the small angle (under 0.0025) between xi' and the conformal
+// latitude: the first term left out, t^7 / 7, is under 1e-19.
+inline double AtanOfSmall(double t) {
+    const double t2 = t * t;
+    return t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5));
+}
+
 }  // namespace
 
 KruegerSeries::KruegerSeries(double invF) : back(invF) {
@@ -115,64 +147,51 @@ GEO_PER_POINT void KruegerSeries::Forward(double sinPhi, double cosPhi, double s
     AddSineSeries(alphaPoly, s2, c2, sh2, ch2, xi, eta);
 }
 
+namespace {
+
+[[gnu::always_inline]] inline void ForwardNearOf(const KruegerSeries& k, double phi, double sinPhi, double cosPhi,
+                                                 double sinLam, double cosLam, double versLam, double& xi,
+                                                 double& eta) {
+    // The conformal latitude chi from its series in phi; its sine and cosine
+    // by turning phi's through chi - phi, under 0.0034 for the earth's
+    // ellipsoids.
+    const double d = 2 * sinPhi * cosPhi * Polynomial5(k.chiPoly, (cosPhi - sinPhi) * (cosPhi + sinPhi));
+    double sd, cd;
+    SinCosSmall(d, sd, cd);
+    const double s = sinPhi * cd + cosPhi * sd, c = cosPhi * cd - sinPhi * sd;
+    // Spherical transverse Mercator on the conformal sphere: tan xi' =
+    // tan chi / cos lam and tanh eta' = cos chi sin lam, without a call. xi'
+    // is chi plus an angle under 0.0025 whose tangent is s c (1 - cos lam) /
+    // (s^2 + c^2 cos lam); the series want only the double angles of xi' and
+    // eta', rational in s, c and lam over q^2 = s^2 + c^2 cos^2 lam
+    // (= 1 - tanh^2 eta'). One division serves both denominators, and no root
+    // is taken.
+    const double cl = c * cosLam, th = c * sinLam;
+    const double q2 = s * s + cl * cl, den = s * s + c * cl;
+    const double inv = 1 / (q2 * den), invQ2 = inv * den;
+    xi = (phi + d) + AtanOfSmall(s * c * versLam * (inv * q2));
+    eta = AtanhSeries(th);
+    const double s2 = 2 * s * cl * invQ2, c2 = (cl - s) * (cl + s) * invQ2;
+    const double sh2 = 2 * th * invQ2, ch2 = (1 + th * th) * invQ2;
+    AddSineSeries(k.alphaPoly, s2, c2, sh2, ch2, xi, eta);
+}
+
+}  // namespace
+
 GEO_PER_POINT void KruegerSeries::ForwardNear(double phi, double sinPhi, double cosPhi, double sinLam, double cosLam,
-                                              double& xi, double& eta) const {
-    double sc, cc, r;
-    toConformal.ScaledSinCos(sinPhi, cosPhi, e, sc, cc, r);
-    // Spherical transverse Mercator on the conformal sphere, as in Forward:
-    // xi' = atan2(sc, cc cos lam), eta' = asinh(cc sin lam / q). Without the
-    // calls: xi' is chi, from its series in phi, plus an angle under 0.0025
-    // whose tangent is sc cc (1 - cos lam) / (sc^2 + cc^2 cos lam); and
-    // sinh eta' is under 0.1.
-    const double sc2 = sc * sc, cc2 = cc * cc, ccl = cc * cosLam;
-    const double invQ = 1 / std::sqrt(sc2 + ccl * ccl);
-    const double sinXi = sc * invQ, cosXi = ccl * invQ;
-    const double shEta = cc * sinLam * invQ, chEta = r * invQ;
-    const double chi = phi + 2 * sinPhi * cosPhi * Polynomial5(chiPoly, (cosPhi - sinPhi) * (cosPhi + sinPhi));
-    // 1 - cos lam as sin^2 lam / (1 + cos lam), without its cancellation.
-    const double t = sc * cc * sinLam * sinLam / ((1 + cosLam) * (sc2 + cc2 * cosLam)), t2 = t * t;
-    const double xiP = chi + (t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7))));
-    const double etaP = std::fabs(shEta) < 0.1 ? AsinhSeries(shEta) : std::asinh(shEta);
-    const double s2 = 2 * sinXi * cosXi, c2 = (cosXi - sinXi) * (cosXi + sinXi);
-    const double sh2 = 2 * shEta * chEta, ch2 = chEta * chEta + shEta * shEta;
-    xi = xiP;
-    eta = etaP;
-    AddSineSeries(alphaPoly, s2, c2, sh2, ch2, xi, eta);
+                                              double versLam, double& xi, double& eta) const {
+    ForwardNearOf(*this, phi, sinPhi, cosPhi, sinLam, cosLam, versLam, xi, eta);
+}
+
+// The longitude's sine and cosine by their series here, where they fuse.
+GEO_PER_POINT void KruegerSeries::ForwardNearOfAngle(double phi, double sinPhi, double cosPhi, double lam, double& xi,
+                                                     double& eta) const {
+    double sinLam, cosLam, versLam;
+    SinCosVersSeries(lam, sinLam, cosLam, versLam);
+    ForwardNearOf(*this, phi, sinPhi, cosPhi, sinLam, cosLam, versLam, xi, eta);
 }
 
 namespace {
-
-// sin and cos of a small angle, sinh and cosh of a small argument, by their
-// series: below 0.004 the first term left out is under 1e-17.
-constexpr double kSmall = 0.004;
-inline void SinCosSmall(double d, double& s, double& c) {
-    const double d2 = d * d;
-    s = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
-    c = 1 - d2 * (0.5 - d2 * (1.0 / 24));
-}
-inline void SinhCoshSmall(double d, double& s, double& c) {
-    const double d2 = d * d;
-    s = d + d * d2 * (1.0 / 6 + d2 * (1.0 / 120));
-    c = 1 + d2 * (0.5 + d2 * (1.0 / 24));
-}
-
-// atan by its series below 0.1 (a longitude within a zone and well beyond
-// it), where the first term left out is under 1e-18 of the sum; the
-// polynomial in v^2 by Estrin's scheme.
-inline double AtanSeries(double v) {
-    const double u = v * v, u2 = u * u, u4 = u2 * u2;
-    const double low = (1.0 / 3 - u * (1.0 / 5)) + u2 * (1.0 / 7 - u * (1.0 / 9));
-    const double high = (1.0 / 11 - u * (1.0 / 13)) + u2 * (1.0 / 15 - u * (1.0 / 17));
-    return v - v * u * (low + u4 * high);
-}
-inline double AtanOf(double v) { return std::fabs(v) < 0.1 ? AtanSeries(v) : std::atan(v); }
-
-// atan of the small angle (under 0.0025) between xi' and the conformal
-// latitude: the first term left out, t^7 / 7, is under 1e-19.
-inline double AtanOfSmall(double t) {
-    const double t2 = t * t;
-    return t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5));
-}
 
 // The way back; the sines and cosines of the latitude and the longitude only
 // where the caller takes them (the seven-parameter road): the projection alone

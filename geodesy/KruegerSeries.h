@@ -36,10 +36,12 @@ struct KruegerSeries {
     // series' reach.
     void Forward(double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi, double& eta) const;
     // The same within 0.1 of the central meridian (cosLam > 0.995), with the
-    // latitude in radians beside its sine and cosine, by series only: no
-    // library call. Only while toConformal.holds.
-    void ForwardNear(double phi, double sinPhi, double cosPhi, double sinLam, double cosLam, double& xi,
-                     double& eta) const;
+    // latitude in radians beside its sine and cosine and 1 - cosLam whole
+    // (versLam), by series only: no library call. Only while toConformal.holds.
+    void ForwardNear(double phi, double sinPhi, double cosPhi, double sinLam, double cosLam, double versLam,
+                     double& xi, double& eta) const;
+    // The same with the longitude from the central meridian itself, under 0.1.
+    void ForwardNearOfAngle(double phi, double sinPhi, double cosPhi, double lam, double& xi, double& eta) const;
     // xi and eta back to the geodetic latitude and the longitude from the
     // central meridian, in radians; NaN for all where the point lies beyond the
     // series' reach (eta' past it).

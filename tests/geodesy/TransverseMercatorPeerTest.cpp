@@ -343,8 +343,13 @@ TEST(TransverseMercator, SeriesNearTheMeridianAgreeWithTheGeneralFormulas) {
                 const double phi = lat * geo::kDegToRad;
                 double xi, eta, nearXi, nearEta;
                 tm.Forward(std::sin(phi), std::cos(phi), std::sin(lam), std::cos(lam), xi, eta);
-                tm.ForwardNear(phi, std::sin(phi), std::cos(phi), std::sin(lam), std::cos(lam), nearXi, nearEta);
+                tm.ForwardNear(phi, std::sin(phi), std::cos(phi), std::sin(lam), std::cos(lam),
+                               std::sin(lam) * std::sin(lam) / (1 + std::cos(lam)), nearXi, nearEta);
                 const double metres = 6378137.0 * tm.rectifying;
+                EXPECT_NEAR(nearXi * metres, xi * metres, 4e-9) << "lat " << lat << " lam " << lam;
+                EXPECT_NEAR(nearEta * metres, eta * metres, 4e-9) << "lat " << lat << " lam " << lam;
+                // The same from the longitude itself, its sine and cosine by series.
+                tm.ForwardNearOfAngle(phi, std::sin(phi), std::cos(phi), lam, nearXi, nearEta);
                 EXPECT_NEAR(nearXi * metres, xi * metres, 4e-9) << "lat " << lat << " lam " << lam;
                 EXPECT_NEAR(nearEta * metres, eta * metres, 4e-9) << "lat " << lat << " lam " << lam;
             }
