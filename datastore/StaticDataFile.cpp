@@ -1,7 +1,9 @@
 #include "datastore/StaticDataFile.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/base/DeviceFs.h"
 #include "platform/base/Format.h"
@@ -28,12 +30,28 @@ uint16_t AntennaMillimetres(double metres) {
 }
 }  // namespace
 
+namespace {
+// Every header begins so, whatever the serial.
+constexpr std::string_view kBannerStart = "QLM-GPS COLLECTED DATA\n";
+
+// Whether the file at `path` begins with a whole header.
+bool BeginsWithHeader(const std::wstring& path, uint64_t size) {
+    if (size < CStaticDataFile::kHeaderSize) return false;
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return false;
+    char start[kBannerStart.size()] = {};
+    return file.Read(start, sizeof start) == sizeof start && std::string_view(start, sizeof start) == kBannerStart;
+}
+}  // namespace
+
 void CStaticDataFile::Open(const std::wstring& path) {
     path_ = path;
     hasHeader_ = 0;
     if (path_.empty()) return;
+    // Observations kept while the header could not be written hold no header,
+    // however long they are: it is still to be put before them.
     auto entry = GetFileEntry(path_);
-    if (entry && !(entry->attributes & FILE_ATTRIBUTE_DIRECTORY) && entry->size >= kHeaderSize) hasHeader_ = 1;
+    if (entry && !(entry->attributes & FILE_ATTRIBUTE_DIRECTORY) && BeginsWithHeader(path_, entry->size)) hasHeader_ = 1;
 }
 
 std::vector<uint8_t> CStaticDataFile::BuildHeader(const StaticHeaderInfo& info) {
@@ -85,9 +103,44 @@ std::vector<uint8_t> CStaticDataFile::BuildPointTag(const std::wstring& name, do
 
 int CStaticDataFile::WriteHeader(const StaticHeaderInfo& info) {
     if (path_.empty()) return 0;
-    std::vector<uint8_t> header = BuildHeader(info);
-    const FileResult written =
-        SafeWriteFile(path_, std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
+    // What the file holds already stays, behind the header: a point tag or
+    // observations that came before it (a tag for the first epoch comes before
+    // the fix that writes the header; observations go on while a read-only
+    // folder refuses the rewrite). A header already there is never replaced.
+    const auto entry = GetFileEntry(path_);
+    const bool exists = entry && !(entry->attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const uint64_t size = exists ? entry->size : 0;
+    if (exists && BeginsWithHeader(path_, size)) {
+        hasHeader_ = 1;
+        return 1;
+    }
+    const std::vector<uint8_t> header = BuildHeader(info);
+    SafeFileWriter writer;
+    FileResult written = writer.Begin(path_);
+    if (written) {
+        writer.Write(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
+        if (exists && size > 0) {
+            CFile old;
+            if (!old.Open(path_, CFile::modeRead | CFile::typeBinary)) {
+                lastError_ = path_ + L": " + ErrorText(GetLastError());
+                return 0;  // the writer leaves the file as it was
+            }
+            std::vector<char> piece(64 * 1024);
+            // A write that fails stops the copy; Commit says why.
+            for (uint64_t copied = 0; copied < size;) {
+                const UINT n = old.Read(piece.data(), static_cast<UINT>(std::min<uint64_t>(piece.size(), size - copied)));
+                if (n == 0) {
+                    lastError_ = path_ + L": " + ErrorText(GetLastError());
+                    return 0;
+                }
+                if (!writer.Write(std::string_view(piece.data(), n))) break;
+                copied += n;
+            }
+        }
+        // Bytes that came meanwhile are not left out.
+        writer.ReplaceOnlyIfSize(exists, size);
+        written = writer.Commit();
+    }
     if (!written) {
         lastError_ = written.message;
         return 0;

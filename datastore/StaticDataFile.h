@@ -23,13 +23,15 @@ public:
     static constexpr size_t kHeaderSize = 512;
     static constexpr size_t kPointTagSize = 42;
 
-    // Remembers the path; the file has a header when it exists with at least 512 bytes.
+    // Remembers the path; the file has a header when it begins with a whole one.
     void Open(const std::wstring& path);
     const std::wstring& Path() const { return path_; }
     bool HasHeader() const { return hasHeader_ != 0; }
 
-    // Creates the file anew with its header. 0 when no path is set or the file
-    // cannot be written.
+    // Puts the header at the start of the file, before whatever it holds (that
+    // stays), in one safe rewrite; a file that begins with a header already is
+    // left as it is. 0 when no path is set or the file cannot be written (it
+    // then stays as it was).
     int WriteHeader(const StaticHeaderInfo& info);
     // Appends raw bytes to the existing file (never creates it).
     int Append(const void* buffer, size_t length);

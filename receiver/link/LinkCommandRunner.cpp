@@ -159,17 +159,26 @@ void CLinkCommandRunner::HandleLine(const std::wstring& line) {
             bFirstEntry = true;
             lines_.push_back(LoadStringOr(8169, L"Start Get Source Table..."));
             mountPoints.clear();
+            listNotSaved.clear();
         } else if (bInTable && line.find(L"ENDSOURCETABLE") != std::wstring::npos) {
             bSourceTableDone = true;
             bInTable = bFirstEntry = bSourceTableActive = false;
             lines_.push_back(LoadStringOr(8170, L"Finish Getting Source Table!"));
+            // The whole table replaces the list at once: a table cut short, or
+            // a write refused, leaves the list of the last whole table.
+            if (!mountPoints.empty()) {
+                const FileResult written = WriteMountPointFile(mountPoints);
+                if (!written) {
+                    listNotSaved = written.message;
+                    lines_.push_back(LoadStringOr(8477, L"The mount-point list could not be saved!"));
+                }
+            }
         } else if (bInTable) {
             size_t str = line.find(L"STR;");
             if (str != std::wstring::npos) {
                 std::wstring entry = MountPointEntry(std::wstring_view(line).substr(str + 4));
                 mountPoints.push_back(entry);
                 lines_.push_back(MountPointLinePrefix() + entry);
-                WriteMountPointEntry(entry, bFirstEntry);
                 bFirstEntry = false;
             }
         }

@@ -23,10 +23,10 @@ std::wstring MountPointEntry(std::wstring_view record) {
     return entry;
 }
 
-bool WriteMountPointEntry(const std::wstring& entry, bool first) {
-    std::string line = WideToMb(entry + L"\r\n");
-    if (first) return static_cast<bool>(SafeWriteFile(MountPointFilePath(), line));
-    return static_cast<bool>(AppendRecord(MountPointFilePath(), line));
+FileResult WriteMountPointFile(const std::vector<std::wstring>& entries) {
+    std::string bytes;
+    for (const std::wstring& entry : entries) bytes += WideToMb(entry + L"\r\n");
+    return SafeWriteFile(MountPointFilePath(), bytes);
 }
 
 std::vector<std::wstring> ReadMountPointFile(bool* refused) {

@@ -424,7 +424,14 @@ void CConfigRealtimeConfigExtSourceDlg::Get()
         return;
     m_record = record;
     CConfigRealtimeConfigStateDlg status(CConfigRealtimeConfigStateDlg::Job::kGetMountPoints, m_record, this);
-    if (status.DoModal() != IDOK)
+    const INT_PTR result = status.DoModal();
+    // Said once the job's window is gone, however it was closed.
+    if (const std::wstring& reason = status.Runner().listNotSaved; !reason.empty())
+        MessageBoxW(GetSafeHwnd(),
+                    FormatW(LiveString(8476, L"The mount-point list could not be saved; the list from before stays:\r\n%s").c_str(),
+                            MessageOnLines(reason).c_str()),
+                    L"Warning", MB_OK | MB_ICONWARNING);
+    if (result != IDOK)
         return;
     FillMountPoints(status.Runner().mountPoints);
 }

@@ -87,9 +87,12 @@ void CMainFrame::StaticAppend(const uint8_t* bytes, size_t length)
 
 void CMainFrame::StaticWritten(bool ok)
 {
-    // Without a static file there is nothing that failed.
+    // Without a static file there is nothing that failed. Observations kept
+    // while the header is still refused do not make the file whole again: the
+    // refusal, said once, is not said again with every fix.
     if (ok || m_staticFile.Path().empty()) {
-        m_staticWriteFailed = false;
+        if (m_staticFile.HasHeader() || m_staticFile.Path().empty())
+            m_staticWriteFailed = false;
         return;
     }
     if (m_staticWriteFailed)

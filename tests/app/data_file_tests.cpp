@@ -188,6 +188,38 @@ TEST_F(DataFileTest, StaticFileThatCannotBeWrittenIsSaidOnceAndKeepsWholeBlocks)
     EXPECT_EQ(NewBoxes(), 2u) << "a new failure after a write that worked is said again";
 }
 
+// On the first fix of a new data file the record dialog tags its first epoch
+// before the frame writes the station header; a read-only folder refuses the
+// header's rewrite while observations still go in. The header then comes first
+// and nothing that was stored is lost; the refusal is said once.
+TEST_F(DataFileTest, StaticHeaderGoesBeforeWhatTheFileHeld)
+{
+    ASSERT_TRUE(Frame().NewDataFile(L"Static.sog"));
+    const std::wstring vrn = L"\\" + kData + L"Static.vrn";
+    ASSERT_TRUE(Frame().StaticFile().AppendPointTag(L"2448_200000", 1.5, 10));
+    const std::string tag = ReadDeviceFile(vrn);
+    ASSERT_EQ(tag.size(), CStaticDataFile::kPointTagSize);
+    boxes_->Answer(IDOK);
+    ASSERT_TRUE(SetFileAttributesW(DeviceParent(vrn), FILE_ATTRIBUTE_READONLY));
+    Frame().StaticWriteHeader(ReceivedFix(30.5, 114.3, 25.0));
+    const std::string block(600, 'o');
+    Frame().StaticAppend(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+    Frame().StaticWriteHeader(ReceivedFix(30.5, 114.3, 25.0));
+    ASSERT_TRUE(SetFileAttributesW(DeviceParent(vrn), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_EQ(NewBoxes(), 1u);
+    EXPECT_NE(boxes_->Boxes()[0].text.find(L"Static.vrn"), std::wstring::npos) << boxes_->Boxes()[0].text;
+    EXPECT_EQ(ReadDeviceFile(vrn), tag + block);
+    EXPECT_FALSE(Frame().StaticHasHeader());
+
+    Frame().StaticWriteHeader(ReceivedFix(30.5, 114.3, 25.0));
+    ASSERT_TRUE(Frame().StaticHasHeader());
+    const std::string now = ReadDeviceFile(vrn);
+    ASSERT_EQ(now.size(), CStaticDataFile::kHeaderSize + tag.size() + block.size());
+    EXPECT_EQ(now.substr(0, 22), "QLM-GPS COLLECTED DATA");
+    EXPECT_EQ(now.substr(CStaticDataFile::kHeaderSize), tag + block);
+    EXPECT_EQ(NewBoxes(), 1u);
+}
+
 // Recording after a failed project switch goes on into the open project's data
 // file, never into the project that could not be opened.
 TEST_F(DataFileTest, ProjectWhoseDataFileWasDeletedIsNotOpened)

@@ -617,6 +617,49 @@ TEST_F(ScreensTest, GarbageAndHugeSourceTablesLeaveTheScreensBounded)
     EXPECT_FALSE(driver.Enabled(1025, page));
 }
 
+// A fetched table that cannot replace the list (here a read-only list file):
+// the job's window says so in its list, a Warning box names the file once the
+// window is gone, the combo still offers what was fetched, and the file keeps
+// the list it held.
+TEST_F(ScreensTest, AFetchedListThatCannotBeSavedIsSaidAndTheOldListStays)
+{
+    StartProgram();
+    const std::string old = "OLD1/Here/RTCM 3\r\nOLD2\r\n";
+    ASSERT_TRUE(SafeWriteFile(MountPointFilePath(), old));
+    ASSERT_TRUE(SetFileAttributesW(MountPointFilePath(), FILE_ATTRIBUTE_READONLY));
+    ScriptedCaster caster([&](int client, const std::string&) {
+        Send(client, "SOURCETABLE 200 OK\r\nSTR;NEW1;Site;RTCM 3.2;\r\nSTR;NEW2;;;\r\nENDSOURCETABLE\r\n");
+    });
+    UiTestDriver driver;
+    driver.OnNextDialog(CConfigRealtimeConfigExtSourceDlg::kTemplate, [&](CDialog& s) {
+        FillCaster(driver, s, caster.port, L"pwd");
+        EXPECT_EQ(ComboItems(driver.Find(kMountPoint, &s)), (std::vector<std::wstring>{L"OLD1/Here/RTCM 3", L"OLD2"}));
+        driver.OnNextDialog(CConfigRealtimeConfigStateDlg::kTemplate, [&](CDialog& status) {
+            auto& job = dynamic_cast<CConfigRealtimeConfigStateDlg&>(status);
+            EXPECT_TRUE(PumpUntil([&] { return job.Runner().bSourceTableDone; }));
+            PumpUntilIdle();
+            EXPECT_TRUE(HasLine(driver.Find(1112, &status), L"The mount-point list could not be saved!"));
+            EXPECT_TRUE(driver.Boxes().Boxes().empty()) << "no box while the job's window is open";
+            driver.Boxes().Answer(IDOK);
+            driver.Click(IDOK, &status);
+        });
+        driver.Click(kGet, &s);
+        ASSERT_EQ(driver.Boxes().Boxes().size(), 1u);
+        const MessageBoxRecord box = driver.Boxes().Boxes().back();
+        EXPECT_EQ(box.caption, L"Warning");
+        EXPECT_EQ(box.text.rfind(L"The mount-point list could not be saved; the list from before stays:\r\n", 0), 0u)
+            << WideToUtf8(box.text);
+        EXPECT_NE(box.text.find(L"MPConfig"), std::wstring::npos) << WideToUtf8(box.text);
+        EXPECT_EQ(ComboItems(driver.Find(kMountPoint, &s)), (std::vector<std::wstring>{L"NEW1/Site/RTCM 3.2", L"NEW2"}));
+        driver.Click(IDCANCEL, &s);
+    });
+    CConfigRealtimeConfigExtSourceDlg dialog(Frame().m_params.m_RealtimePar, &Frame());
+    dialog.DoModal();
+    EXPECT_TRUE(driver.UnexpectedDialogs().empty());
+    SetFileAttributesW(MountPointFilePath(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadDeviceFile(MountPointFilePath()), old);
+}
+
 TEST_F(ScreensTest, JourneyFromAFreshDeviceToDifferentialFixes)
 {
     StartProgram();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "datastore/CoordListExport.h"
 #include "datastore/DxfExport.h"
@@ -210,4 +212,70 @@ TEST_F(DeviceRootFixture, StaticFileNeverCreatedByAppend) {
     WriteBytes(path, std::string(511, 'x'));
     reopened.Open(path);
     EXPECT_FALSE(reopened.HasHeader());
+}
+
+// The header goes before whatever the file holds, in one safe rewrite: a point
+// tag that came first (the record dialog sees the first fix before the frame
+// writes the header) and observations kept while a read-only folder refused the
+// header stay behind it; a header already there is never replaced; a refused or
+// failed write says why and leaves the file as it was.
+TEST_F(DeviceRootFixture, StaticHeaderKeepsWhatTheFileHolds) {
+    const std::wstring path = L"\\Data\\Job.vrn";
+    StaticHeaderInfo info;
+    info.serial = L"12345678901";
+    info.latitude = 30.5;
+    const std::vector<uint8_t> headerBytes = CStaticDataFile::BuildHeader(info);
+    const std::string header(headerBytes.begin(), headerBytes.end());
+    const std::vector<uint8_t> tagBytes = CStaticDataFile::BuildPointTag(L"2448_200000", 1.5, 10);
+    const std::string tag(tagBytes.begin(), tagBytes.end());
+    const std::string observations(600, 'o');
+    StaticHeaderInfo other = info;
+    other.serial = L"99999999999";
+    const std::vector<uint8_t> otherBytes = CStaticDataFile::BuildHeader(other);
+    const std::string theirs = std::string(otherBytes.begin(), otherBytes.end()) + observations;
+    std::unique_ptr<IoFaultInjector> faults;
+    const struct {
+        const char* what;
+        std::string before;  // the file when the header is due
+        std::function<void()> refuse;
+        bool written;
+        std::string after;
+    } cases[] = {
+        {"empty file", "", [] {}, true, header},
+        {"a point tag first", tag, [] {}, true, header + tag},
+        {"observations kept without a header", observations, [] {}, true, header + observations},
+        {"a header another program put there", theirs, [] {}, true, theirs},
+        {"read-only file", tag, [&] { SetFileAttributesW(path, FILE_ATTRIBUTE_READONLY); }, false, tag},
+        {"read-only folder", tag, [&] { SetFileAttributesW(L"\\Data", FILE_ATTRIBUTE_READONLY); }, false, tag},
+        {"card full half-way through the header", tag,
+         [&] {
+             faults = std::make_unique<IoFaultInjector>();
+             faults->FailAtByte(300);
+         },
+         false, tag},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, c.before);
+        CStaticDataFile file;
+        file.Open(path);
+        EXPECT_EQ(file.HasHeader(), c.before == theirs);
+        c.refuse();
+        EXPECT_EQ(file.WriteHeader(info), c.written ? 1 : 0);
+        faults.reset();
+        SetFileAttributesW(L"\\Data", FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(ReadBytes(path), c.after);
+        EXPECT_EQ(file.HasHeader(), c.written);
+        if (!c.written) {
+            EXPECT_NE(file.LastError().find(L"Job.vrn"), std::wstring::npos);
+            // The next fix tries again, and then the header comes first.
+            ASSERT_EQ(file.Append(observations.data(), observations.size()), 1);
+            CStaticDataFile reopened;
+            reopened.Open(path);
+            EXPECT_FALSE(reopened.HasHeader()) << "observations without a header are no header";
+            EXPECT_EQ(file.WriteHeader(info), 1);
+            EXPECT_EQ(ReadBytes(path), header + c.after + observations);
+        }
+    }
 }

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "platform/base/DeviceFs.h"
+#include "platform/base/IoFaults.h"
+#include "platform/base/SafeWrite.h"
+#include "platform/base/Text.h"
 #include "receiver/link/Base64.h"
 #include "receiver/link/ClientSocket.h"
 #include "receiver/link/LinkCommandRunner.h"
@@ -119,6 +125,60 @@ TEST_F(Runner, SourceTableEntriesAndTheListFile) {
     EXPECT_TRUE(runner.bSourceTableDone);
     EXPECT_EQ(ReadMountPointFile(), runner.mountPoints);
     EXPECT_EQ(runner.StatusLines().back(), L"Finished Sending Read Mount Point Command!");
+}
+
+// The list is the caster's: only a whole table replaces it, in one write. A
+// table cut short, or a write that is refused or fails, leaves the list of the
+// last whole table as it was (never a part of the new one), and a refusal is
+// said in the job's list and kept for the dialog's box.
+TEST_F(Runner, TheListFileHoldsTheLastWholeTable) {
+    const std::vector<std::wstring> before = {L"OLD1/Here/RTCM 3", L"OLD2"};
+    const std::vector<std::wstring> fetched = {L"RTCM23/Shanghai/RTCM 2.3", L"RTCM32/RTCM 3.2", L"BARE"};
+    const std::string head = "SOURCETABLE 200 OK\r\nSTR;RTCM23;Shanghai;RTCM 2.3;1\r\nSTR;RTCM32;;RTCM 3.2;\r\n";
+    const std::string whole = head + "STR;BARE;;;\r\nENDSOURCETABLE\r\n";
+    std::unique_ptr<IoFaultInjector> faults;
+    const struct {
+        const char* what;
+        std::string table;
+        std::function<void()> refuse;
+        bool replaced;
+        bool said;
+    } cases[] = {
+        {"whole table", whole, [] {}, true, false},
+        {"table cut short", head + "STR;BARE;;;\r\n", [] {}, false, false},
+        {"empty table", "SOURCETABLE 200 OK\r\nENDSOURCETABLE\r\n", [] {}, false, false},
+        {"read-only file", whole, [] { SetFileAttributesW(MountPointFilePath(), FILE_ATTRIBUTE_READONLY); }, false, true},
+        {"read-only folder", whole,
+         [] { SetFileAttributesW(DeviceParent(MountPointFilePath()), FILE_ATTRIBUTE_READONLY); }, false, true},
+        {"card full part-way through the list", whole,
+         [&faults] {
+             faults = std::make_unique<IoFaultInjector>();
+             faults->FailAtByte(40);
+         },
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SafeWriteFile(MountPointFilePath(), "OLD1/Here/RTCM 3\r\nOLD2\r\n"));
+        FakeLink link;
+        link.mode = 0;
+        CLinkCommandRunner runner(link, RealtimePar{});
+        QueueGetMountPointJob(runner, runner.settings);
+        ASSERT_TRUE(runner.Start());
+        c.refuse();
+        runner.OnLinkData(c.table.data(), c.table.size());
+        faults.reset();
+        SetFileAttributesW(DeviceParent(MountPointFilePath()), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(MountPointFilePath(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(ReadMountPointFile(), c.replaced ? fetched : before);
+        if (c.said) {
+            EXPECT_NE(runner.listNotSaved.find(L"MPConfig"), std::wstring::npos) << WideToUtf8(runner.listNotSaved);
+            const auto& lines = runner.StatusLines();
+            EXPECT_NE(std::find(lines.begin(), lines.end(), L"The mount-point list could not be saved!"), lines.end());
+        } else {
+            EXPECT_EQ(runner.listNotSaved, L"");
+        }
+    }
 }
 
 TEST(ModuleCommands, SetJobAndMountPointSplit) {
