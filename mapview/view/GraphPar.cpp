@@ -140,9 +140,11 @@ bool GraphPar::Save()
         return true;
     }
     // Every pan and zoom saves: a card that stays full is said once, until a save
-    // succeeds again; the copy beside the file follows every change meanwhile.
-    if (!failureSaid_) {
+    // succeeds again; the copy beside the file follows every change meanwhile,
+    // and is said again when it had to move to a new one.
+    if (!failureSaid_ || saved.copy != copySaid_) {
         failureSaid_ = true;
+        copySaid_ = saved.copy;
         MessageBoxW(0,
                     KeptBesideText(FormatW(LoadStringOr(kStrSettingsNotSaved, L"The map settings could not be saved:\r\n%s").c_str(),
                                            MessageOnLines(saved.reason).c_str()),

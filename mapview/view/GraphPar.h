@@ -89,4 +89,5 @@ private:
     Persistent snapshot_{};
     std::wstring path_;
     bool failureSaid_ = false;
+    std::wstring copySaid_;  // where the refusal said the settings are kept
 };

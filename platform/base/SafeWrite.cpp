@@ -376,20 +376,26 @@ std::wstring KeepBytesBeside(std::wstring_view path, std::string_view bytes, std
     static std::unordered_map<std::wstring, std::wstring> made;
     std::lock_guard lock(mutex);
     const std::wstring key = NormalizeDevicePath(path);
-    const auto it = made.find(key);
-    const bool again = it != made.end() && GetFileAttributesW(it->second) != INVALID_FILE_ATTRIBUTES;
-    const std::wstring copy = again ? it->second : FreeNameBeside(path, L"-edited", extension);
+    // The copy of the run again while it is there and holds what was kept in it
+    // last (its note): one another program changed meanwhile is left as it is.
+    if (const auto it = made.find(key); it != made.end() && GetFileAttributesW(it->second) != INVALID_FILE_ATTRIBUTES) {
+        if (SafeWriteFile(it->second, bytes)) {
+            NoteFileRead(it->second, bytes);
+            return it->second;
+        }
+    }
+    const std::wstring copy = FreeNameBeside(path, L"-edited", extension);
     SafeFileWriter writer;
     FileResult result = writer.Begin(copy);
     if (result) {
         writer.Write(bytes);
         // A new copy never goes over a file that came meanwhile.
-        if (!again)
-            writer.ReplaceOnlyIfSize(false, 0);
+        writer.ReplaceOnlyIfSize(false, 0);
         result = writer.Commit();
     }
     if (!result)
         return {};
+    NoteFileRead(copy, bytes);
     made[key] = copy;
     return copy;
 }

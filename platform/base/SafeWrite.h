@@ -43,7 +43,9 @@ std::wstring FreeNameBeside(std::wstring_view path, std::wstring_view mark, std:
 // What a refused rewrite of a file the program keeps from its memory (settings,
 // lists, templates) would have written goes into a copy beside the file, which
 // stays as it was: FreeNameBeside(path, "-edited", extension). Later refusals of
-// the same file in this run rewrite the same copy, so that it holds the latest.
+// the same file in this run rewrite the same copy, so that it holds the latest,
+// while it still holds what was kept there: a copy another program changed (or
+// removed) meanwhile is left as it is, and a new copy is made.
 // Returns the copy's path, "" when the copy could not be written either.
 std::wstring KeepBytesBeside(std::wstring_view path, std::string_view bytes, std::wstring_view extension = {});
 

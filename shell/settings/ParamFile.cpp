@@ -401,12 +401,19 @@ std::wstring KeepSettingsBeside(const std::wstring& path, const std::function<vo
     static std::unordered_map<std::wstring, std::wstring> made;
     std::lock_guard lock(mutex);
     const std::wstring key = NormalizeDevicePath(path);
-    const auto it = made.find(key);
-    const std::wstring copy = it != made.end() ? it->second : FreeNameBeside(path, L"-edited", L"");
-    CParamFile file;
-    if (!file.Open(copy, CFile::modeCreate | CFile::modeWrite)) return {};
-    write(file);
-    if (!file.Close()) return {};
+    const auto into = [&write](const std::wstring& copy) {
+        CParamFile file;
+        if (!file.Open(copy, CFile::modeCreate | CFile::modeWrite)) return false;
+        write(file);
+        return file.Close();
+    };
+    // The copy of the run again while it is there; one another program changed
+    // since it was written refuses the rewrite and is left as it is.
+    if (const auto it = made.find(key); it != made.end() && GetFileAttributesW(it->second) != INVALID_FILE_ATTRIBUTES &&
+                                        into(it->second))
+        return it->second;
+    const std::wstring copy = FreeNameBeside(path, L"-edited", L"");
+    if (!into(copy)) return {};
     made[key] = copy;
     return copy;
 }

@@ -116,7 +116,9 @@ private:
 // into a copy beside it, "<name>-edited<extension>" (numbered when the name is
 // taken), and the path of the copy is returned for the caller's message; "" when
 // the copy could not be written either. Later refusals of the same file in this
-// run rewrite the same copy, so that it holds the latest values.
+// run rewrite the same copy, so that it holds the latest values, while it is
+// there and still holds what was kept in it: a copy another program changed
+// meanwhile is left as it is, and a new copy is made.
 std::wstring KeepSettingsBeside(const std::wstring& path, const std::function<void(CParamFile&)>& write);
 
 // A settings file rewritten with the rows `write` writes, as every file of

@@ -393,6 +393,23 @@ TEST_F(FilesOthersWrote, ARefusedSaveKeepsTheChangeBesideTheFile)
                 // The box, where the program shows one itself, says where.
                 for (const MessageBoxRecord& box : boxes.Boxes())
                     EXPECT_NE(box.text.find(copy), std::wstring::npos) << WideToUtf8(box.text);
+                // Another program's change to the copy is not written over either:
+                // the next refusal of the run keeps the change in a new copy.
+                const std::string theirCopy = kept + "edited by another program\r\n";
+                Put(copy, theirCopy);
+                const std::wstring second = FreeNameBeside(kind.file, L"-edited", L"");
+                ASSERT_NE(second, copy);
+                SetFileAttributesW(kind.file, FILE_ATTRIBUTE_READONLY);
+                boxes.Answer(IDOK);
+                EXPECT_FALSE(kind.changeAndSave());
+                SetFileAttributesW(kind.file, FILE_ATTRIBUTE_NORMAL);
+                EXPECT_EQ(Bytes(copy), theirCopy);
+                EXPECT_NE(Bytes(second).find(WideToMb(kind.after) + "\r\n"), std::string::npos) << Bytes(second);
+                if (!boxes.Boxes().empty()) {
+                    EXPECT_NE(boxes.Boxes().back().text.find(second), std::wstring::npos)
+                        << WideToUtf8(boxes.Boxes().back().text);
+                }
+                DeleteFileW(second);
             } else {
                 EXPECT_EQ(GetFileAttributesW(copy), INVALID_FILE_ATTRIBUTES);
             }
