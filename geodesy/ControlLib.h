@@ -32,7 +32,9 @@ public:
     // mode 0 appends (creating a missing file), mode 1 replaces the file safely:
     // the project's library only while it still holds what was read or written
     // here. A refused replacement keeps the library beside the file (SaveCopyBeside)
-    // and says so; the file stays as another program left it.
+    // and says so; the file stays as another program left it. Within an Action,
+    // the first refusal is the only one: the action's later rewrites go to the
+    // same copy and say nothing more.
     int WriteFile(const std::wstring& path, int mode);
     // The library as this program holds it, into a new file beside `path`:
     // "<name>-edited.cot", numbered when taken. Its path, or "" when it could not be written.
@@ -43,9 +45,30 @@ public:
     // Appends the pairs read from a library or text file to those held.
     int Load(std::wstring path);
     int LoadProjectFile() { return Load(m_path); }
+    // The same for a file the user chose: a pair held already (the same names and
+    // coordinates) is not added again, so the library's own file read twice, or a
+    // file sharing some of its pairs, doubles none. A pair of a held name but with
+    // other coordinates is added.
+    int Import(std::wstring path);
     // The same from a file's bytes already in memory.
     void LoadBytes(std::string_view bytes);
     int SaveAndLog();
+
+    // One user action on the library (a button pressed on a page), however many
+    // times it writes the library: while one is open, a rewrite of the library's
+    // file that was refused is said once, and the action's later rewrites do not
+    // try the file again but bring what this program holds into the copy kept
+    // beside it. Actions nest; the outermost one ends this.
+    class Action {
+    public:
+        explicit Action(CControlLib& lib);
+        ~Action();
+        Action(const Action&) = delete;
+        Action& operator=(const Action&) = delete;
+
+    private:
+        CControlLib& m_lib;
+    };
 
     // The file's lines for the pairs and the correction point.
     std::string FileBytes() const;
@@ -77,6 +100,14 @@ private:
     std::vector<std::pair<double, double>> m_filedResiduals;
     std::vector<std::pair<double, double>> Residuals() const;
     void SolutionCancelled(std::vector<std::pair<double, double>> before);
+
+    int Read(std::wstring path, bool skipHeld);
+    void TakeBytes(std::string_view bytes, bool skipHeld);
+    // The open actions; once a rewrite of the library's file was refused in them,
+    // the copy it went to (empty: none could be written) takes the later ones.
+    int m_actions = 0;
+    bool m_refused = false;
+    std::wstring m_keptIn;
 
     void SetUpEngine(const CoordSysParams& cs);
     bool MeasuredGrid(const ControlPointPair& p, double& north, double& east, double& h);

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <unordered_set>
 
 #include "geodesy/ControlLib.h"
 #include "geodesy/ControlLibText.h"
@@ -37,6 +40,31 @@ std::wstring WithResiduals(ControlPointPair p, const std::pair<double, double>& 
     p.HorizontalResidual = residuals.first;
     p.VerticalResidual = residuals.second;
     return CControlLib::PairLine(p);
+}
+
+// A coordinate text as the number it reads as, so that "30.3" and "30.3000"
+// are one place; a text that is no number stands for itself.
+std::wstring CoordinateKey(const std::wstring& text) {
+    const wchar_t* begin = text.c_str();
+    wchar_t* end = nullptr;
+    double value = std::wcstod(begin, &end);
+    if (end != begin) {
+        while (*end == L' ' || *end == L'\t') ++end;
+        if (*end == 0 && std::isfinite(value)) {
+            if (value == 0) value = 0;  // -0 is 0
+            return FormatW(L"#%.17g", value);
+        }
+    }
+    return L"'" + text;
+}
+
+// What makes two pairs the same pair: both names and the six coordinates.
+std::wstring PairKey(const ControlPointPair& p) {
+    std::wstring key = p.KnownName + L'\x1f' + p.MeasuredName;
+    for (const std::wstring* text : {&p.KnownNorth, &p.KnownEast, &p.KnownHeight, &p.MeasuredLatitude,
+                                     &p.MeasuredLongitude, &p.MeasuredHeight})
+        key += L'\x1f' + CoordinateKey(*text);
+    return key;
 }
 
 }  // namespace
@@ -86,6 +114,16 @@ std::string CControlLib::FileBytes() const {
 
 int CControlLib::WriteFile(const std::wstring& path, int mode) {
     const std::string bytes = FileBytes();
+    const bool library = mode == 1 && path == m_path && !path.empty();
+    // Refused once in this action already: the file is not tried again (it is
+    // still as the other program left it), the copy takes what is held now.
+    if (library && m_actions > 0 && m_refused) {
+        if (m_keptIn.empty() || SafeWriteFile(m_keptIn, bytes)) return 0;
+        // The copy itself was changed meanwhile: a new refusal, said with a new copy.
+        ForgetFileRead(m_keptIn);
+        m_refused = false;
+        m_keptIn.clear();
+    }
     const FileResult r = mode == 0 ? AppendRecord(path, bytes) : SafeWriteFile(path, bytes);
     if (r) {
         // A library made here: what the next rewrite may go over from now on.
@@ -100,11 +138,26 @@ int CControlLib::WriteFile(const std::wstring& path, int mode) {
     // nothing: what was to be written goes beside the file, and the box says where.
     const std::wstring why = MessageOnLines(r.message);
     const std::wstring copy = SaveCopyBeside(path);
+    if (library && m_actions > 0) {
+        m_refused = true;
+        m_keptIn = copy;
+        // The action's later rewrites of the copy go only over what was written here.
+        if (!copy.empty()) NoteFileRead(copy, bytes);
+    }
     MessageBoxW(0,
                 copy.empty() ? FormatW(LoadStringW(kIdsChangesLost).c_str(), why.c_str())
                              : FormatW(LoadStringW(kIdsChangesKeptBeside).c_str(), why.c_str(), copy.c_str()),
                 L"Warning", MB_OK | MB_ICONEXCLAMATION);
     return 0;
+}
+
+CControlLib::Action::Action(CControlLib& lib) : m_lib(lib) { ++m_lib.m_actions; }
+
+CControlLib::Action::~Action() {
+    if (--m_lib.m_actions > 0) return;
+    if (!m_lib.m_keptIn.empty()) ForgetFileRead(m_lib.m_keptIn);
+    m_lib.m_refused = false;
+    m_lib.m_keptIn.clear();
 }
 
 std::wstring CControlLib::SaveCopyBeside(const std::wstring& path) const {
@@ -163,18 +216,27 @@ int CControlLib::ParseLine(std::wstring_view line, ControlPointPair& pair) {
     return 1;
 }
 
-int CControlLib::Load(std::wstring path) {
+int CControlLib::Load(std::wstring path) { return Read(std::move(path), false); }
+
+int CControlLib::Import(std::wstring path) { return Read(std::move(path), true); }
+
+int CControlLib::Read(std::wstring path, bool skipHeld) {
     TrimRight(path);
     if (path.empty()) return 0;
     std::string bytes;
     if (!ReadWholeFile(path, bytes, kMaxLibraryBytes)) return 0;
     // What a rewrite of the project's library may go over.
     if (path == m_path) NoteFileRead(path, bytes);
-    LoadBytes(bytes);
+    TakeBytes(bytes, skipHeld);
     return 1;
 }
 
-void CControlLib::LoadBytes(std::string_view bytes) {
+void CControlLib::LoadBytes(std::string_view bytes) { TakeBytes(bytes, false); }
+
+void CControlLib::TakeBytes(std::string_view bytes, bool skipHeld) {
+    std::unordered_set<std::wstring> held;
+    if (skipHeld)
+        for (const ControlPointPair& p : m_pairs) held.insert(PairKey(p));
     // Lines are cut on the raw bytes and converted one by one, so a Chinese
     // name is never split between two conversions.
     std::string_view rest(bytes);
@@ -193,7 +255,7 @@ void CControlLib::LoadBytes(std::string_view bytes) {
             ParseLine(std::wstring_view(line).substr(std::min<size_t>(9, line.size())), m_correctPoint);
         } else {
             ControlPointPair pair;
-            if (ParseLine(line, pair)) m_pairs.push_back(pair);
+            if (ParseLine(line, pair) && (!skipHeld || held.insert(PairKey(pair)).second)) m_pairs.push_back(pair);
         }
     }
 }

@@ -697,18 +697,20 @@ TEST_F(CalibPageTest, ALibraryAnotherProgramChangedIsNotWrittenOver)
     EXPECT_NE(kept.find("A2,"), std::string::npos) << kept;
 }
 
-// Every rewrite of the Control Point page (Edit, Delete one, Delete all, Cal.
-// with its solution installed, Import) after another program changed the
-// library, by a pair put before ours or by a digit changed in place (the size
-// as it was): the file stays as the other program left it, the refusal names
-// the copy kept beside, and that copy holds what the page shows.
+// Every action of the Control Point page that writes the library (Add, Edit,
+// Delete one, Delete all, Cal. with its solution installed or cancelled, Import)
+// after another program changed the library, by a pair put before ours or by a
+// digit changed in place (the size as it was): the file stays as the other
+// program left it, one box says the refusal and names one copy kept beside,
+// and that copy holds what the program holds, Cal.'s residuals included (Cal.
+// writes the library before it solves and again as it installs).
 TEST_F(CalibPageTest, EveryRewriteOfTheControlPointPageLeavesAnotherProgramsChange)
 {
-    enum Action { kEdit, kDeleteOne, kDeleteAll, kCal, kImport };
+    enum Action { kAdd, kEdit, kDeleteOne, kDeleteAll, kCalInstalled, kCalCancelled, kImport };
     WriteDeviceFile(L"\\Application Data\\site.cot",
                     "P1,3000.5,500.25,10,30.1530,114.3015,20.5,0.012,-0.046,Y,Y,G1,\r\n");
     for (const bool inPlace : {false, true})
-        for (const Action action : {kEdit, kDeleteOne, kDeleteAll, kCal, kImport}) {
+        for (const Action action : {kAdd, kEdit, kDeleteOne, kDeleteAll, kCalInstalled, kCalCancelled, kImport}) {
             SCOPED_TRACE(testing::Message() << (inPlace ? "a digit changed, " : "a pair put before, ") << "action "
                                             << action);
             Control* page = ShowControlPage();
@@ -734,11 +736,23 @@ TEST_F(CalibPageTest, EveryRewriteOfTheControlPointPageLeavesAnotherProgramsChan
             WriteDeviceFile(lib, theirs);
             const std::string logBefore = ReadDeviceFile(Frame().m_project.strLogFile);
             const size_t boxesBefore = D().Boxes().Boxes().size();
-            // The refusal; Delete all asks first, Cal. is refused before it solves and again as it installs.
-            const int boxes[] = {1, 1, 2, 3, 1};
-            for (int i = 0; i < boxes[action]; ++i)
-                D().Boxes().Answer(IDOK);
+            // The refusal; Delete all asks first, Cal. asks whether to install.
             switch (action) {
+            case kDeleteAll:
+            case kCalInstalled:
+                D().Boxes().Answer(IDOK);
+                D().Boxes().Answer(IDOK);
+                break;
+            case kCalCancelled:
+                D().Boxes().Answer(IDOK);
+                D().Boxes().Answer(IDCANCEL);
+                break;
+            default: D().Boxes().Answer(IDOK); break;
+            }
+            switch (action) {
+            case kAdd:
+                AddPair(page, {L"A4", L"3378300", L"528400", L"23", L"M4", L"30.3011", L"117.1715", L"33"}, 3);
+                break;
             case kEdit:
                 D().SelectListRow(Control::kList, 1, page);
                 D().OnNextDialog(PairDlg::kTemplate, [&](CDialog& d) {
@@ -756,8 +770,10 @@ TEST_F(CalibPageTest, EveryRewriteOfTheControlPointPageLeavesAnotherProgramsChan
                 D().ChooseNextMenu(Control::kDeleteAll);
                 D().Click(Control::kDelete, page);
                 break;
-            case kCal:
+            case kCalInstalled:
+            case kCalCancelled:
                 Solve(page, Control::kCalCorrect);
+                EXPECT_NE(List(page).GetItemText(0, 9), L"") << "solved";
                 break;
             case kImport:
                 D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
@@ -772,33 +788,95 @@ TEST_F(CalibPageTest, EveryRewriteOfTheControlPointPageLeavesAnotherProgramsChan
             const std::string log = ReadDeviceFile(Frame().m_project.strLogFile);
             EXPECT_EQ(log.find("Control Coordinate Library", logBefore.size()), std::string::npos)
                 << "no log of a library not written";
-            // Said, with the copy beside; the last copy holds what the page shows.
+            // Said once, with the copy beside.
+            const std::wstring stem = lib.substr(0, lib.rfind(L'.')) + L"-edited";
             const std::vector<MessageBoxRecord> said = D().Boxes().Boxes();
-            std::wstring copy;
+            std::vector<std::wstring> copies;
             for (size_t b = boxesBefore; b < said.size(); ++b) {
                 const std::wstring& text = said[b].text;
                 if (text.find(LoadStringW(8620)) == std::wstring::npos) continue;
-                const size_t from = text.find(lib.substr(0, lib.rfind(L'.')) + L"-edited");
+                const size_t from = text.find(stem);
                 ASSERT_NE(from, std::wstring::npos) << WideToMb(text);
-                copy = text.substr(from, text.find(L".cot", from) + 4 - from);
+                copies.push_back(text.substr(from, text.find(L".cot", from) + 4 - from));
             }
-            ASSERT_FALSE(copy.empty()) << "the refusal was not said";
-            const std::string kept = ReadDeviceFile(copy);
-            size_t pairsKept = 0;
+            ASSERT_EQ(copies.size(), 1u) << "one box for one action";
+            const std::filesystem::path folder = std::filesystem::path(Host(lib)).parent_path();
+            const std::string stemName = std::filesystem::path(Host(stem)).filename().string();
+            std::vector<std::filesystem::path> kept;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().filename().string().rfind(stemName, 0) == 0)
+                    kept.push_back(entry.path());
+            ASSERT_EQ(kept.size(), 1u) << "one copy for one action";
+            EXPECT_EQ(kept.front(), std::filesystem::path(Host(copies.front())));
+            // The copy holds the program's library: the page's pairs, and after a
+            // solution its residuals (those of the file before it when it was cancelled).
+            const std::string copy = ReadDeviceFile(copies.front());
+            EXPECT_EQ(copy, Frame().m_project.controlLib.FileBytes());
             for (int row = 0; row < List(page).GetItemCount(); ++row) {
                 const std::string name = WideToMb(List(page).GetItemText(row, 1)) + ",";
-                EXPECT_NE(kept.find(name), std::string::npos) << name << " not in\n" << kept;
-                ++pairsKept;
+                EXPECT_NE(copy.find(name), std::string::npos) << name << " not in\n" << copy;
             }
-            EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), static_cast<long>(pairsKept) + 1) << kept;
-            EXPECT_EQ(kept.find("Z9,"), std::string::npos) << "the other program's pair is the file's, not ours";
-            for (size_t b = boxesBefore; b < said.size(); ++b) {
-                const std::wstring& text = said[b].text;
-                const size_t from = text.find(lib.substr(0, lib.rfind(L'.')) + L"-edited");
-                if (from != std::wstring::npos)
-                    std::filesystem::remove(Host(text.substr(from, text.find(L".cot", from) + 4 - from)));
+            EXPECT_EQ(std::count(copy.begin(), copy.end(), '\n'), static_cast<long>(List(page).GetItemCount()) + 1)
+                << copy;
+            EXPECT_EQ(copy.find("Z9,"), std::string::npos) << "the other program's pair is the file's, not ours";
+            if (action == kCalInstalled) {
+                EXPECT_EQ(copy.find(",0.000,0.000,Y,Y,M1,"), std::string::npos) << "the residuals installed\n" << copy;
+            } else if (action == kCalCancelled) {
+                EXPECT_NE(copy.find(",0.000,0.000,Y,Y,M1,"), std::string::npos) << "no residuals installed\n" << copy;
             }
+            std::filesystem::remove(kept.front());
         }
+}
+
+// Import takes each pair once: the page's own file chosen again adds nothing,
+// and a file sharing some of the pairs (written its own way, with more decimals)
+// adds only the others, each once; a pair of a held name at another place is a
+// pair of its own.
+TEST_F(CalibPageTest, ImportTakesNoPairTwice)
+{
+    Control* page = ShowControlPage();
+    ASSERT_EQ(List(page).GetItemCount(), 0);
+    AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+    AddPair(page, {L"A2", L"3378100", L"528100", L"21", L"M2", L"30.3003", L"117.1704", L"31"}, 3);
+    const std::wstring lib = Frame().m_project.controlLib.m_path;
+    // The file as the file dialog names it.
+    const std::wstring own = lib.front() == L'\\' ? lib : L"\\" + lib;
+    const std::wstring more = L"\\Application Data\\more.cot";
+    WriteDeviceFile(more, "A2,3378100.000,528100.00,21.0,30.30030,117.1704,31,0.000,0.000,Y,Y,M2,\r\n"
+                          "A1,3378000,528000.5,20,30.3000,117.1700,30,0.000,0.000,Y,Y,M1,\r\n"
+                          "B1,3378400,528500,24,30.3014,117.1719,34,0.000,0.000,Y,N,N1,\r\n"
+                          "B1,3378400,528500,24,30.3014,117.1719,34,0.000,0.000,Y,N,N1,\r\n"
+                          "[CORRECT],,,,,,,0.000,0.000,N,N,,\r\n");
+    const auto import = [&](const std::wstring& file) {
+        D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
+            EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(file)) << WideToMb(file);
+            D().Click(IDOK);
+        });
+        D().Click(Control::kImport, page);
+    };
+    const auto rows = [&] {
+        std::vector<std::wstring> shown;
+        for (int row = 0; row < List(page).GetItemCount(); ++row)
+            shown.push_back(List(page).GetItemText(row, 1) + L"," + List(page).GetItemText(row, 3));
+        return shown;
+    };
+    const std::string before = ReadDeviceFile(lib);
+    import(own);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"A1,528000", L"A2,528100"}));
+    EXPECT_EQ(ReadDeviceFile(lib), before);
+    import(more);
+    const std::vector<std::wstring> all = {L"A1,528000", L"A2,528100", L"A1,528000.5", L"B1,528500"};
+    EXPECT_EQ(rows(), all);
+    const std::string merged = ReadDeviceFile(lib);
+    EXPECT_EQ(std::count(merged.begin(), merged.end(), '\n'), 5) << merged;
+    EXPECT_NE(merged.find("A1,3378000,528000.5,"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("B1,3378400,528500,24,30.3014,117.1719,34,0.000,0.000,Y,N,N1,"), std::string::npos)
+        << merged;
+    // Both again: nothing more.
+    import(own);
+    import(more);
+    EXPECT_EQ(rows(), all);
+    EXPECT_EQ(ReadDeviceFile(lib), merged);
 }
 
 // A solution cancelled at the question leaves the library file as it was, also

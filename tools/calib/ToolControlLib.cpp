@@ -175,7 +175,9 @@ void CToolControlLib::Import()
     files.SetDefaultExt(L".cot");
     if (files.DoModal() != IDOK || files.GetPathName().empty())
         return;
-    if (!lib->Load(files.GetPathName()))
+    CControlLib::Action action(*lib);
+    // The pairs held already are not taken twice (the page's own file chosen again).
+    if (!lib->Import(files.GetPathName()))
         return;
     Save();
     m_list.DeleteAllItems();
@@ -196,6 +198,7 @@ void CToolControlLib::Add()
     p.MeasuredName = dlg.m_measuredName, p.MeasuredLatitude = dlg.m_latitude, p.MeasuredLongitude = dlg.m_longitude;
     p.MeasuredHeight = dlg.m_measuredHeight;
     p.UseMode = dlg.m_useMode;
+    CControlLib::Action action(*lib);
     lib->AddPoint(p);
     AddRow(p);
     Save();
@@ -221,6 +224,7 @@ void CToolControlLib::Edit()
     p.MeasuredName = dlg.m_measuredName, p.MeasuredLatitude = dlg.m_latitude, p.MeasuredLongitude = dlg.m_longitude;
     p.MeasuredHeight = dlg.m_measuredHeight;
     p.UseMode = dlg.m_useMode;
+    CControlLib::Action action(*lib);
     SetRowTexts(row, p);
     Save();
 }
@@ -235,6 +239,7 @@ void CToolControlLib::DeleteSingle()
         Warn(kStrNoneSelected);
         return;
     }
+    CControlLib::Action action(*lib);
     lib->RemovePoint(static_cast<size_t>(row));
     m_list.DeleteItem(row);
     // Written at once: a deletion must not come back after a restart.
@@ -248,6 +253,7 @@ void CToolControlLib::DeleteAll()
         return;
     if (MessageBoxW(GetSafeHwnd(), LoadStringW(kStrDeleteAll), L"Warning", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
+    CControlLib::Action action(*lib);
     lib->RemoveAll();
     m_list.DeleteAllItems();
     Save();
@@ -258,6 +264,10 @@ void CToolControlLib::Calculate(UINT command)
     CControlLib* lib = Library();
     if (!lib)
         return;
+    // The library is written before the solution and again as it installs: one
+    // action, so a file another program changed is said once and the copy kept
+    // beside it ends with the installed residuals.
+    CControlLib::Action action(*lib);
     Save();
     const int solved = command == kCalSeven            ? lib->CalcSevenPar()
                        : command == kCalPlaneAndHeight ? lib->CalcPlaneAndHeightPar()

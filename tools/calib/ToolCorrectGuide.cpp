@@ -195,6 +195,7 @@ void CToolCorrectGuide::Apply()
     auto* type = static_cast<CComboBox*>(GetDlgItem(kType));
     p.UseMode = type ? type->GetCurSel() : 0;
     CControlLib& lib = host->ControlLib();
+    CControlLib::Action action(lib);
     lib.m_correctPoint = p;
     if (lib.CalcSinglePointCorrect())
         Refresh();
