@@ -184,3 +184,43 @@ TEST_F(ControlLibFileTest, ClearKeepsThePathAndEmptiesTheRest) {
 }
 
 }  // namespace
+
+// Load appends whatever the file holds (the project's opening clears first);
+// Import adds only the pairs not held yet: the same names at the same place,
+// however the numbers are written, are one pair.
+TEST_F(ControlLibFileTest, ImportAddsOnlyThePairsNotHeld) {
+    const std::string held = WideToMb(CControlLib::PairLine(EdgeCasePair()));
+    PutDeviceFile(L"\\held.cot", held);
+    CControlLib loaded;
+    ASSERT_EQ(loaded.Load(L"\\held.cot"), 1);
+    ASSERT_EQ(loaded.Load(L"\\held.cot"), 1);
+    EXPECT_EQ(loaded.m_pairs.size(), 2u);
+
+    const struct {
+        const char* line;
+        bool added;
+    } cases[] = {
+        {"P1,3000.5,500.25,10,30.1530,114.3015,20.5,0.012,-0.046,Y,Y,G1,", false},
+        {"P1,3000.500,5.0025e2,10.0,30.15300,114.3015,20.50,0,0,N,N,G1,", false},   // other residuals and use
+        {"P1,3000.5,500.25,10,30.1530,114.3015,20.5,0.012,-0.046,Y,Y,G2,", true},   // another measured name
+        {"p1,3000.5,500.25,10,30.1530,114.3015,20.5,0.012,-0.046,Y,Y,G1,", true},   // names as written
+        {"P1,3000.6,500.25,10,30.1530,114.3015,20.5,0.012,-0.046,Y,Y,G1,", true},   // another place
+        {"P1,3000.5,500.25,,30.1530,114.3015,20.5,0.012,-0.046,Y,Y,G1,", true},     // no height is not 10
+        {"P1,3000.5,500.25,10 m,30.1530,114.3015,20.5,0.012,-0.046,Y,Y,G1,", true}, // text, not the number
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        PutDeviceFile(L"\\other.cot", std::string(c.line) + "\r\n" + c.line + "\r\n");
+        CControlLib lib;
+        ASSERT_EQ(lib.Load(L"\\held.cot"), 1);
+        ASSERT_EQ(lib.Import(L"\\other.cot"), 1);
+        // A line twice in the file is one pair too.
+        EXPECT_EQ(lib.m_pairs.size(), c.added ? 2u : 1u);
+        EXPECT_EQ(WideToMb(CControlLib::PairLine(lib.m_pairs[0])), held) << "the held pair stays as it was";
+        ASSERT_EQ(lib.Import(L"\\other.cot"), 1);
+        EXPECT_EQ(lib.m_pairs.size(), c.added ? 2u : 1u);
+    }
+    CControlLib lib;
+    EXPECT_EQ(lib.Import(L"\\no such.cot"), 0);
+    EXPECT_TRUE(lib.m_pairs.empty());
+}
