@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <optional>
 #include <unordered_set>
 
 #include "geodesy/ControlLib.h"
@@ -225,8 +226,11 @@ int CControlLib::Read(std::wstring path, bool skipHeld) {
     if (path.empty()) return 0;
     std::string bytes;
     if (!ReadWholeFile(path, bytes, kMaxLibraryBytes)) return 0;
-    // What a rewrite of the project's library may go over.
-    if (path == m_path) NoteFileRead(path, bytes);
+    // What a rewrite of the project's library may go over: read now, whatever
+    // the form of the name it was chosen by (the project's own file imported
+    // takes in another program's change, and the next rewrite goes over it).
+    const std::optional<std::string> host = ResolveHostPath(path), own = ResolveHostPath(m_path);
+    if (path == m_path || (!m_path.empty() && host && own && *host == *own)) NoteFileRead(path, bytes);
     TakeBytes(bytes, skipHeld);
     return 1;
 }

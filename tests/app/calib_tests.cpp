@@ -877,6 +877,19 @@ TEST_F(CalibPageTest, ImportTakesNoPairTwice)
     import(more);
     EXPECT_EQ(rows(), all);
     EXPECT_EQ(ReadDeviceFile(lib), merged);
+    // The own file after another program added a pair: read now, it is what the
+    // rewrite goes over, so the pair joins the list and the file, and nothing is refused.
+    const std::string theirs = "Z9,3379000,529000,21,30.3100,117.1800,31,0.000,0.000,Y,Y,MZ,\r\n" + merged;
+    WriteDeviceFile(lib, theirs);
+    const size_t boxes = D().Boxes().Boxes().size();
+    import(own);
+    EXPECT_EQ(D().Boxes().Boxes().size(), boxes);
+    std::vector<std::wstring> withTheirs = all;
+    withTheirs.push_back(L"Z9,529000");
+    EXPECT_EQ(rows(), withTheirs);
+    const std::string after = ReadDeviceFile(lib);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 6) << after;
+    EXPECT_NE(after.find("Z9,3379000,529000,"), std::string::npos) << after;
 }
 
 // A solution cancelled at the question leaves the library file as it was, also
