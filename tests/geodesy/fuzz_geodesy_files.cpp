@@ -76,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.ReadBytes(bytes)) CheckRoundTrip(data, size, file);
     CControlLib lib;
     lib.LoadBytes(bytes);
+    // The same file imported into what it loaded adds nothing: every pair it holds is held.
+    WriteFuzzInput(L"\\l.cot", data, size);
+    const size_t loaded = lib.m_pairs.size();
+    if (!lib.Import(L"\\l.cot") || lib.m_pairs.size() != loaded) std::abort();
 
     CGeodesy g;
     g.Load(file.Params());
