@@ -103,10 +103,11 @@ private:
 
     int Read(std::wstring path, bool skipHeld);
     void TakeBytes(std::string_view bytes, bool skipHeld);
-    // The open actions; once a rewrite of the library's file was refused in them,
-    // the copy it went to (empty: none could be written) takes the later ones.
+    // The open actions; once a rewrite of the library's file was refused in them
+    // (the file: the project may change while a box is up), the copy it went to
+    // (empty: none could be written) takes the later ones.
     int m_actions = 0;
-    bool m_refused = false;
+    std::wstring m_refusedFile;
     std::wstring m_keptIn;
 
     void SetUpEngine(const CoordSysParams& cs);

@@ -118,11 +118,11 @@ int CControlLib::WriteFile(const std::wstring& path, int mode) {
     const bool library = mode == 1 && path == m_path && !path.empty();
     // Refused once in this action already: the file is not tried again (it is
     // still as the other program left it), the copy takes what is held now.
-    if (library && m_actions > 0 && m_refused) {
+    if (library && m_actions > 0 && m_refusedFile == path) {
         if (m_keptIn.empty() || SafeWriteFile(m_keptIn, bytes)) return 0;
         // The copy itself was changed meanwhile: a new refusal, said with a new copy.
         ForgetFileRead(m_keptIn);
-        m_refused = false;
+        m_refusedFile.clear();
         m_keptIn.clear();
     }
     const FileResult r = mode == 0 ? AppendRecord(path, bytes) : SafeWriteFile(path, bytes);
@@ -140,7 +140,8 @@ int CControlLib::WriteFile(const std::wstring& path, int mode) {
     const std::wstring why = MessageOnLines(r.message);
     const std::wstring copy = SaveCopyBeside(path);
     if (library && m_actions > 0) {
-        m_refused = true;
+        if (!m_keptIn.empty()) ForgetFileRead(m_keptIn);
+        m_refusedFile = path;
         m_keptIn = copy;
         // The action's later rewrites of the copy go only over what was written here.
         if (!copy.empty()) NoteFileRead(copy, bytes);
@@ -157,7 +158,7 @@ CControlLib::Action::Action(CControlLib& lib) : m_lib(lib) { ++m_lib.m_actions; 
 CControlLib::Action::~Action() {
     if (--m_lib.m_actions > 0) return;
     if (!m_lib.m_keptIn.empty()) ForgetFileRead(m_lib.m_keptIn);
-    m_lib.m_refused = false;
+    m_lib.m_refusedFile.clear();
     m_lib.m_keptIn.clear();
 }
 

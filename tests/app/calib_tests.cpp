@@ -828,6 +828,46 @@ TEST_F(CalibPageTest, EveryRewriteOfTheControlPointPageLeavesAnotherProgramsChan
         }
 }
 
+// A copy kept at Cal.'s first refusal that someone changes while the report is
+// up is not written over as the solution installs: that is a refusal of its own,
+// said with a second copy, which holds the installed library.
+TEST_F(CalibPageTest, ACopyChangedWhileCalSolvesIsNotWrittenOver)
+{
+    Control* page = ShowControlPage();
+    AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+    AddPair(page, {L"A2", L"3378100", L"528100", L"21", L"M2", L"30.3003", L"117.1704", L"31"}, 3);
+    const std::wstring lib = Frame().m_project.controlLib.m_path;
+    const std::string theirs = "Z9,3379000,529000,21,30.3100,117.1800,31,0.000,0.000,Y,Y,MZ,\r\n" + ReadDeviceFile(lib);
+    WriteDeviceFile(lib, theirs);
+    const std::wstring stem = lib.substr(0, lib.rfind(L'.')) + L"-edited";
+    const auto copyIn = [&](const std::wstring& text) {
+        const size_t from = text.find(stem);
+        return from == std::wstring::npos ? std::wstring() : text.substr(from, text.find(L".cot", from) + 4 - from);
+    };
+    const size_t boxesBefore = D().Boxes().Boxes().size();
+    std::wstring first;
+    std::string edited;
+    for (const int answer : {IDOK, IDOK, IDOK})  // the refusal, install, the copy's refusal
+        D().Boxes().Answer(answer);
+    D().OnNextDialog(Report::kTemplate, [&](CDialog& r) {
+        first = copyIn(D().Boxes().Boxes().back().text);
+        edited = ReadDeviceFile(first) + "X1,1,1,1,1,1,1,0.000,0.000,Y,Y,X1,\r\n";
+        WriteDeviceFile(first, edited);
+        D().Click(IDOK, &r);
+    });
+    D().ChooseNextMenu(Control::kCalCorrect);
+    D().Click(Control::kCal, page);
+    EXPECT_EQ(D().Boxes().UnusedAnswers(), 0u);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(ReadDeviceFile(first), edited);
+    EXPECT_EQ(ReadDeviceFile(lib), theirs);
+    const std::wstring second = copyIn(D().Boxes().Boxes().back().text);
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(ReadDeviceFile(second), Frame().m_project.controlLib.FileBytes());
+    EXPECT_EQ(D().Boxes().Boxes().size(), boxesBefore + 3);
+}
+
 // Import takes each pair once: the page's own file chosen again adds nothing,
 // and a file sharing some of the pairs (written its own way, with more decimals)
 // adds only the others, each once; a pair of a held name at another place is a
