@@ -114,6 +114,9 @@ void CLinkCommandRunner::Send() {
 }
 
 void CLinkCommandRunner::OnTimer() {
+    // Lines left behind by a delivery of more than a thousand go in now: the
+    // caster may have closed after them, and no more data would take them.
+    if (pending_.find_first_of("\r\n") != std::string::npos) OnLinkData(nullptr, 0);
     if (!current_ || current_->strCommand.empty()) return;
     current_->nSeconds -= kTimerSeconds;
     if (current_->nSeconds < 0) {
@@ -126,7 +129,7 @@ void CLinkCommandRunner::OnTimer() {
 }
 
 void CLinkCommandRunner::OnLinkData(const char* bytes, size_t count) {
-    pending_.append(bytes, count);
+    if (count > 0) pending_.append(bytes, count);
     // Lines are cut on the raw bytes, so a reply split across deliveries (or
     // a character split across them) is only read once it is whole.
     for (int n = 0; n < kMaxLinesPerDelivery; ++n) {
@@ -177,7 +180,12 @@ void CLinkCommandRunner::HandleLine(const std::wstring& line) {
             size_t str = line.find(L"STR;");
             if (str != std::wstring::npos) {
                 std::wstring entry = MountPointEntry(std::wstring_view(line).substr(str + 4));
-                mountPoints.push_back(entry);
+                // A record that names no mount point is no entry: an empty line
+                // ends the list for its reader. Past what the list holds the
+                // records are shown but not kept, so the file stays one the
+                // dialog reads back whole.
+                if (!Trimmed(entry).empty() && mountPoints.size() < kMaxMountPointEntries)
+                    mountPoints.push_back(entry);
                 lines_.push_back(MountPointLinePrefix() + entry);
                 bFirstEntry = false;
             }

@@ -40,7 +40,7 @@ std::vector<std::wstring> ReadMountPointFile(bool* refused) {
     }
     std::wstring text = MbToWide(bytes);
     size_t start = 0;
-    while (entries.size() <= 200) {
+    while (entries.size() < kMaxMountPointEntries) {
         size_t lf = text.find(L'\n', start);
         if (lf == std::wstring::npos) break;
         std::wstring line = text.substr(start, lf - start);

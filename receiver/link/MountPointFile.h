@@ -16,6 +16,8 @@ std::wstring MountPointEntry(std::wstring_view record);
 // Replaces the list with `entries` in one safe rewrite: a refused or failed
 // write leaves the list as it was, never a part of the new one.
 FileResult WriteMountPointFile(const std::vector<std::wstring>& entries);
-// At most 201 entries, up to the first empty line. A file larger than any settings
+// The most entries the list holds, and the dialog shows.
+inline constexpr size_t kMaxMountPointEntries = 201;
+// At most kMaxMountPointEntries entries, up to the first empty line. A file larger than any settings
 // file is refused (no entries, and `refused` set when given).
 std::vector<std::wstring> ReadMountPointFile(bool* refused = nullptr);

@@ -7,6 +7,7 @@
 #include "platform/base/Text.h"
 #include "receiver/link/LinkCommandRunner.h"
 #include "receiver/link/LinkStatusTable.h"
+#include "receiver/link/MountPointFile.h"
 #include "tests/FuzzBounds.h"
 
 namespace {
@@ -42,5 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runner.OnLinkData(bytes.data(), size / 2);
     runner.OnLinkData(bytes.data() + size / 2, size - size / 2);
     runner.OnTimer();
+    // A whole table that was saved reads back as the list the job kept.
+    if (runner.bSourceTableDone && !runner.mountPoints.empty() && runner.listNotSaved.empty() &&
+        ReadMountPointFile().size() != runner.mountPoints.size())
+        __builtin_trap();
     return 0;
 }

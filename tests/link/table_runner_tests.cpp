@@ -181,6 +181,58 @@ TEST_F(Runner, TheListFileHoldsTheLastWholeTable) {
     }
 }
 
+// A caster's table that lies still leaves a list the dialog reads back whole:
+// a record with no mount point ("STR;", "STR;;;") is no entry (an empty line
+// would end the list for its reader), a table that names no mount point at all
+// leaves the last list, one longer than the list holds keeps what the list can
+// hold rather than a file too large to be read back, and a table whose end
+// waits behind a thousand lines of one delivery still ends on the next tick.
+TEST_F(Runner, ALyingTableStillLeavesAListThatReadsBack) {
+    const std::vector<std::wstring> before = {L"OLD1/Here/RTCM 3", L"OLD2"};
+    const std::string longName(60000, 'M');
+    std::vector<std::wstring> longList;
+    std::vector<std::string> longTable = {"SOURCETABLE 200 OK\r\n"};
+    for (int i = 0; i < 300; ++i) {
+        longTable.push_back("STR;" + longName + std::to_string(i) + ";;;\r\n");
+        if (longList.size() < 201)
+            longList.push_back(Utf8ToWide(longName + std::to_string(i)));
+    }
+    longTable.push_back("ENDSOURCETABLE\r\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> deliveries;
+        std::vector<std::wstring> list;
+    } cases[] = {
+        {"records with no mount point",
+         {"SOURCETABLE 200 OK\r\nSTR;A;;;\r\nSTR;\r\nSTR;;;;\r\nSTR;B;Id;RTCM 3;\r\nENDSOURCETABLE\r\n"},
+         {L"A", L"B/Id/RTCM 3"}},
+        {"no record names a mount point", {"SOURCETABLE 200 OK\r\nSTR;;;\r\nSTR; ;;\r\nENDSOURCETABLE\r\n"}, before},
+        {"more records than the list holds", longTable, longList},
+        {"the end behind a thousand blank lines",
+         {"SOURCETABLE 200 OK\r\nSTR;A;;;\r\n" + std::string(1200, '\n') + "STR;B;;;\r\nENDSOURCETABLE\r\n"},
+         {L"A", L"B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SafeWriteFile(MountPointFilePath(), "OLD1/Here/RTCM 3\r\nOLD2\r\n"));
+        FakeLink link;
+        link.mode = 0;
+        CLinkCommandRunner runner(link, RealtimePar{});
+        QueueGetMountPointJob(runner, runner.settings);
+        ASSERT_TRUE(runner.Start());
+        for (const std::string& bytes : c.deliveries)
+            runner.OnLinkData(bytes.data(), bytes.size());
+        runner.OnTimer();  // the caster closed: nothing more comes
+        EXPECT_TRUE(runner.bSourceTableDone);
+        bool refused = false;
+        const std::vector<std::wstring> read = ReadMountPointFile(&refused);
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(read.size(), c.list.size());
+        EXPECT_TRUE(read == c.list);
+        EXPECT_EQ(runner.listNotSaved, L"");
+    }
+}
+
 TEST(ModuleCommands, SetJobAndMountPointSplit) {
     EXPECT_EQ(ModuleMountPoint(L"ABCDEFGHIJKLMNOPQRSTUV/RTCM"), L"ABCDEFGHIJKLMNOPQR,STUV");
     FakeLink link;
