@@ -188,6 +188,8 @@ bool CProject::Create(ProjectInfo given) {
     }
     controlLib.Clear();
     controlLib.m_path = strDataFolder + L"\\" + name + L".cot";
+    // A library lying where the project goes is the project's, as its next open reads it.
+    if (!controlLib.LoadProjectFile()) WarnIfFileNotRead(controlLib.m_path, CControlLib::kMaxLibraryBytes);
     strImageListFile = strConfigFolder + L"\\xPictureConfig.pcg";
     strBackgroundSetFile = strConfigFolder + L"\\BackGroundFileConfig.pcg";
     // The new project's (empty) lists, so that the first backgrounds chosen are saved in it.

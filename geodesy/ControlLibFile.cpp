@@ -225,13 +225,21 @@ int CControlLib::Import(std::wstring path) { return Read(std::move(path), true);
 int CControlLib::Read(std::wstring path, bool skipHeld) {
     TrimRight(path);
     if (path.empty()) return 0;
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes, kMaxLibraryBytes)) return 0;
     // What a rewrite of the project's library may go over: read now, whatever
     // the form of the name it was chosen by (the project's own file imported
     // takes in another program's change, and the next rewrite goes over it).
     const std::optional<std::string> host = ResolveHostPath(path), own = ResolveHostPath(m_path);
-    if (path == m_path || (!m_path.empty() && host && own && *host == *own)) NoteFileRead(path, bytes);
+    const bool library = path == m_path || (!m_path.empty() && host && own && *host == *own);
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, kMaxLibraryBytes)) {
+        // A project without its library yet: a file another program puts there
+        // before the first write is not written over.
+        const DWORD error = GetLastError();
+        if (library && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) NoteFileAbsent(path);
+        SetLastError(error);
+        return 0;
+    }
+    if (library) NoteFileRead(path, bytes);
     TakeBytes(bytes, skipHeld);
     return 1;
 }

@@ -199,6 +199,15 @@ void ForgetFileRead(std::wstring_view devicePath)
     Notes().erase(*host);
 }
 
+void NoteFileAbsent(std::wstring_view devicePath)
+{
+    const auto host = ResolveHostPath(devicePath);
+    if (!host)
+        return;
+    std::lock_guard lock(NotesMutex());
+    Notes()[*host] = FileStamp{.known = true, .exists = false, .content = {}};
+}
+
 FileStamp NotedStamp(std::wstring_view devicePath)
 {
     const auto host = ResolveHostPath(devicePath);

@@ -42,6 +42,8 @@ FileResult ChangedSinceRead(std::wstring_view devicePath);
 void NoteFileRead(std::wstring_view devicePath, std::string_view bytes);
 void NoteFileRead(std::wstring_view devicePath, const ContentHash& content);
 void ForgetFileRead(std::wstring_view devicePath);
+// Notes a file found not there: a rewrite then goes only where no file came meanwhile.
+void NoteFileAbsent(std::wstring_view devicePath);
 // The note of a file, or an unknown stamp.
 FileStamp NotedStamp(std::wstring_view devicePath);
 // Replaces the note of a file that has one (after this program wrote it).

@@ -828,6 +828,54 @@ TEST_F(CalibPageTest, EveryRewriteOfTheControlPointPageLeavesAnotherProgramsChan
         }
 }
 
+// A project whose library file is not there yet (the default project at the
+// start, a project just created): a file another program puts there before the
+// page's first write is not written over; it is refused like any change since
+// the project was opened, once, with the page's pairs kept beside. A project
+// created where its library already lies takes that library in, as opening it does.
+TEST_F(CalibPageTest, ALibraryAnotherProgramMadeBeforeTheFirstWriteIsNotWrittenOver)
+{
+    const std::string theirs = "Z9,3379000,529000,21,30.3100,117.1800,31,0.000,0.000,Y,Y,MZ,\r\n";
+    for (const std::wstring& project : {std::wstring(), std::wstring(L"\\Job C\\C.plp")}) {
+        SCOPED_TRACE(WideToMb(project.empty() ? L"the start's project" : project));
+        if (!project.empty()) {
+            ProjectInfo info;
+            info.strFullPathName = project;
+            ASSERT_TRUE(Frame().m_project.Create(info));
+        }
+        Control* page = ShowControlPage();
+        ASSERT_TRUE(Frame().m_project.controlLib.m_pairs.empty());
+        const std::wstring lib = Frame().m_project.controlLib.m_path;
+        ASSERT_EQ(GetFileAttributesW(lib), INVALID_FILE_ATTRIBUTES);
+        WriteDeviceFile(lib, theirs);
+        const size_t boxesBefore = D().Boxes().Boxes().size();
+        D().Boxes().Answer(IDOK);
+        AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+        EXPECT_EQ(D().Boxes().UnusedAnswers(), 0u);
+        EXPECT_EQ(ReadDeviceFile(lib), theirs) << "the other program's file stays";
+        ASSERT_EQ(D().Boxes().Boxes().size(), boxesBefore + 1);
+        const std::wstring said = D().Boxes().Boxes().back().text;
+        const std::wstring copy = lib.substr(0, lib.rfind(L'.')) + L"-edited.cot";
+        EXPECT_NE(said.find(LoadStringW(8620)), std::wstring::npos) << WideToMb(said);
+        EXPECT_NE(said.find(copy), std::wstring::npos) << WideToMb(said);
+        EXPECT_EQ(ReadDeviceFile(copy), Frame().m_project.controlLib.FileBytes());
+    }
+    // A library lying where a new project goes is that project's.
+    WriteDeviceFile(L"\\Job D\\Data\\D.cot", theirs);
+    ProjectInfo info;
+    info.strFullPathName = L"\\Job D\\D.plp";
+    ASSERT_TRUE(Frame().m_project.Create(info));
+    Control* page = ShowControlPage();
+    ASSERT_EQ(Frame().m_project.controlLib.m_pairs.size(), 1u);
+    EXPECT_EQ(Frame().m_project.controlLib.m_pairs[0].KnownName, L"Z9");
+    const size_t boxesBefore = D().Boxes().Boxes().size();
+    AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+    EXPECT_EQ(D().Boxes().Boxes().size(), boxesBefore);
+    const std::string both = ReadDeviceFile(L"\\Job D\\Data\\D.cot");
+    EXPECT_EQ(both.find("Z9,"), 0u) << both;
+    EXPECT_NE(both.find("A1,"), std::string::npos) << both;
+}
+
 // A copy kept at Cal.'s first refusal that someone changes while the report is
 // up is not written over as the solution installs: that is a refusal of its own,
 // said with a second copy, which holds the installed library.
