@@ -47,6 +47,7 @@ bool BeginsWithHeader(const std::wstring& path, uint64_t size) {
 void CStaticDataFile::Open(const std::wstring& path) {
     path_ = path;
     hasHeader_ = 0;
+    refusedHeader_.reset();
     if (path_.empty()) return;
     // Observations kept while the header could not be written hold no header,
     // however long they are: it is still to be put before them.
@@ -101,8 +102,11 @@ std::vector<uint8_t> CStaticDataFile::BuildPointTag(const std::wstring& name, do
     return tag;
 }
 
-int CStaticDataFile::WriteHeader(const StaticHeaderInfo& info) {
+int CStaticDataFile::WriteHeader(const StaticHeaderInfo& next) {
     if (path_.empty()) return 0;
+    // A header refused before tells the first fix the file holds.
+    if (!refusedHeader_) refusedHeader_ = next;
+    const StaticHeaderInfo info = *refusedHeader_;
     // What the file holds already stays, behind the header: a point tag or
     // observations that came before it (a tag for the first epoch comes before
     // the fix that writes the header; observations go on while a read-only
@@ -112,6 +116,7 @@ int CStaticDataFile::WriteHeader(const StaticHeaderInfo& info) {
     const uint64_t size = exists ? entry->size : 0;
     if (exists && BeginsWithHeader(path_, size)) {
         hasHeader_ = 1;
+        refusedHeader_.reset();
         return 1;
     }
     const std::vector<uint8_t> header = BuildHeader(info);
@@ -146,6 +151,7 @@ int CStaticDataFile::WriteHeader(const StaticHeaderInfo& info) {
         return 0;
     }
     hasHeader_ = 1;
+    refusedHeader_.reset();
     return 1;
 }
 

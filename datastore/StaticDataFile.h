@@ -3,6 +3,7 @@
 // as they arrive, with 42-byte point tags where an occupation starts.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,9 @@ public:
     // Puts the header at the start of the file, before whatever it holds (that
     // stays), in one safe rewrite; a file that begins with a header already is
     // left as it is. 0 when no path is set or the file cannot be written (it
-    // then stays as it was).
+    // then stays as it was). After a refusal the header of that first try is
+    // the one written, whatever `info` a later try brings, until another file
+    // is opened.
     int WriteHeader(const StaticHeaderInfo& info);
     // Appends raw bytes to the existing file (never creates it).
     int Append(const void* buffer, size_t length);
@@ -48,4 +51,7 @@ private:
     std::wstring path_;
     int32_t hasHeader_ = 0;
     std::wstring lastError_;
+    // The header the first refused try built: the observations that go in
+    // meanwhile began at its fix, so the header written at last is that one.
+    std::optional<StaticHeaderInfo> refusedHeader_;
 };

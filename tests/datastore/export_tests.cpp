@@ -279,3 +279,43 @@ TEST_F(DeviceRootFixture, StaticHeaderKeepsWhatTheFileHolds) {
         }
     }
 }
+
+// The header tells the time and place of the first fix the file holds. While a
+// refused header is tried again with every later fix, the observations that
+// went in meanwhile began at the first one: the header written at last is the
+// one that fix made, not the fix that found the folder writable again. Another
+// file opened starts afresh.
+TEST_F(DeviceRootFixture, StaticHeaderWrittenLateTellsTheFirstFix) {
+    const std::wstring path = L"\\Data\\Late.vrn";
+    StaticHeaderInfo first;
+    first.serial = L"12345678901";
+    first.latitude = 30.5;
+    first.longitude = 114.25;
+    first.year = 2026, first.month = 12, first.day = 14, first.hour = 10, first.minute = 0, first.seconds = 3;
+    StaticHeaderInfo later = first;
+    later.latitude = 30.6;
+    later.hour = 11, later.minute = 7, later.seconds = 41;
+    const std::vector<uint8_t> firstBytes = CStaticDataFile::BuildHeader(first);
+    const std::vector<uint8_t> laterBytes = CStaticDataFile::BuildHeader(later);
+    const std::string observations(600, 'o');
+
+    WriteBytes(path, "");
+    CStaticDataFile file;
+    file.Open(path);
+    SetFileAttributesW(L"\\Data", FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(file.WriteHeader(first), 0);
+    SetFileAttributesW(L"\\Data", FILE_ATTRIBUTE_NORMAL);
+    ASSERT_EQ(file.Append(observations.data(), observations.size()), 1);
+    EXPECT_EQ(file.WriteHeader(later), 1);
+    EXPECT_EQ(ReadBytes(path), std::string(firstBytes.begin(), firstBytes.end()) + observations);
+
+    const std::wstring next = L"\\Data\\Next.vrn";
+    WriteBytes(next, "");
+    SetFileAttributesW(L"\\Data", FILE_ATTRIBUTE_READONLY);
+    file.Open(path + L"x");
+    EXPECT_EQ(file.WriteHeader(first), 0);
+    SetFileAttributesW(L"\\Data", FILE_ATTRIBUTE_NORMAL);
+    file.Open(next);
+    EXPECT_EQ(file.WriteHeader(later), 1);
+    EXPECT_EQ(ReadBytes(next), std::string(laterBytes.begin(), laterBytes.end()));
+}
