@@ -147,7 +147,7 @@ int CControlLib::WriteFile(const std::wstring& path, int mode) {
         if (!copy.empty()) NoteFileRead(copy, bytes);
     }
     MessageBoxW(0,
-                copy.empty() ? FormatW(LoadStringW(kIdsChangesLost).c_str(), why.c_str())
+                copy.empty() ? FormatW(LoadStringW(kIdsChangesHeld).c_str(), why.c_str())
                              : FormatW(LoadStringW(kIdsChangesKeptBeside).c_str(), why.c_str(), copy.c_str()),
                 L"Warning", MB_OK | MB_ICONEXCLAMATION);
     return 0;

@@ -11,7 +11,7 @@ inline constexpr unsigned kIdsFourParScaleIs = 461;       // "The Four Par Scale
 inline constexpr unsigned kIdsPleaseCheckIt = 462;        // ",Please Check it!"
 inline constexpr unsigned kIdsSevenParTooBig = 476;       // "The Seven Parameter is Too Big, Please Check it!"
 inline constexpr unsigned kIdsChangesKeptBeside = 6855;   // "The changes could not be written:\r\n%s\r\nThey are kept in\r\n%s..."
-inline constexpr unsigned kIdsChangesLost = 6856;         // "The changes could not be written:\r\n%s\r\nThey are lost; ..."
+inline constexpr unsigned kIdsChangesHeld = 1921;         // "The changes could not be written:\r\n%s\r\nThey are held on this page only, ..."
 inline constexpr unsigned kIdsPointOutsideSystem = 1920;  // "Point %s lies outside the coordinate system and cannot be calculated!"
 
 // Coordinates typed or imported as text; text that is no number counts as 0.

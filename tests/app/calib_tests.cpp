@@ -654,17 +654,29 @@ TEST_F(CalibPageTest, ALibraryThatCannotBeWrittenIsSaidOnceAndLeavesTheLogAlone)
     Control* page = ShowControlPage();
     const std::wstring log = Frame().m_project.strLogFile;
     const std::string logBefore = ReadDeviceFile(log);
-    IoFaultInjector faults;
-    faults.OnlyPathsContaining(".cot");
-    faults.FailOpenForWrite();
     const size_t boxesBefore = D().Boxes().Boxes().size();
-    D().Boxes().Answer(IDOK);
-    AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+    {
+        IoFaultInjector faults;
+        faults.OnlyPathsContaining(".cot");
+        faults.FailOpenForWrite();
+        D().Boxes().Answer(IDOK);
+        AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+    }
     ASSERT_EQ(D().Boxes().Boxes().size(), boxesBefore + 1);
     EXPECT_EQ(D().Boxes().Boxes().back().caption, L"Warning");
-    EXPECT_NE(D().Boxes().Boxes().back().text.find(L".cot"), std::wstring::npos);
+    const std::wstring said = D().Boxes().Boxes().back().text;
+    EXPECT_NE(said.find(L".cot"), std::wstring::npos);
     EXPECT_EQ(List(page).GetItemCount(), 1);
     EXPECT_EQ(ReadDeviceFile(log), logBefore);
+    // The pair is not lost, as long as the program runs: the box says where it
+    // is (on the page, in no file), and the next change that can be written takes it.
+    const std::wstring held = LoadStringW(1921);
+    ASSERT_NE(held.rfind(L"%s"), std::wstring::npos);
+    EXPECT_NE(said.find(held.substr(held.rfind(L"%s") + 2)), std::wstring::npos) << WideToMb(said);
+    AddPair(page, {L"A2", L"3378100", L"528100", L"21", L"M2", L"30.3003", L"117.1704", L"31"}, 3);
+    const std::string written = ReadDeviceFile(Frame().m_project.controlLib.m_path);
+    EXPECT_NE(written.find("A1,"), std::string::npos) << written;
+    EXPECT_NE(written.find("A2,"), std::string::npos) << written;
 }
 
 // A pair another program appended to the library meanwhile is never written
