@@ -617,6 +617,40 @@ TEST_F(ScreensTest, GarbageAndHugeSourceTablesLeaveTheScreensBounded)
     EXPECT_FALSE(driver.Enabled(1025, page));
 }
 
+// A caster whose table holds records that name no mount point: the list the
+// surveyor is offered when the dialog opens again is the one Get offered, not
+// the part before the first such record.
+TEST_F(ScreensTest, AListFetchedWithEmptyRecordsIsOfferedWholeNextTime)
+{
+    StartProgram();
+    ScriptedCaster caster([&](int client, const std::string&) {
+        Send(client, "SOURCETABLE 200 OK\r\nSTR;NEW1;Site;RTCM 3.2;\r\nSTR;;;;;\r\nSTR;\r\nSTR;NEW2;;;\r\n"
+                     "ENDSOURCETABLE\r\n");
+    });
+    const std::vector<std::wstring> fetched = {L"NEW1/Site/RTCM 3.2", L"NEW2"};
+    UiTestDriver driver;
+    driver.OnNextDialog(CConfigRealtimeConfigExtSourceDlg::kTemplate, [&](CDialog& s) {
+        FillCaster(driver, s, caster.port, L"pwd");
+        driver.OnNextDialog(CConfigRealtimeConfigStateDlg::kTemplate, [&](CDialog& status) {
+            auto& job = dynamic_cast<CConfigRealtimeConfigStateDlg&>(status);
+            EXPECT_TRUE(PumpUntil([&] { return job.Runner().bSourceTableDone; }));
+            driver.Click(IDOK, &status);
+        });
+        driver.Click(kGet, &s);
+        EXPECT_EQ(ComboItems(driver.Find(kMountPoint, &s)), fetched);
+        driver.Click(IDCANCEL, &s);
+    });
+    CConfigRealtimeConfigExtSourceDlg dialog(Frame().m_params.m_RealtimePar, &Frame());
+    dialog.DoModal();
+    driver.OnNextDialog(CConfigRealtimeConfigExtSourceDlg::kTemplate, [&](CDialog& s) {
+        EXPECT_EQ(ComboItems(driver.Find(kMountPoint, &s)), fetched);
+        driver.Click(IDCANCEL, &s);
+    });
+    CConfigRealtimeConfigExtSourceDlg again(Frame().m_params.m_RealtimePar, &Frame());
+    again.DoModal();
+    EXPECT_TRUE(driver.UnexpectedDialogs().empty());
+}
+
 // A fetched table that cannot replace the list (here a read-only list file):
 // the job's window says so in its list, a Warning box names the file once the
 // window is gone, the combo still offers what was fetched, and the file keeps
