@@ -109,6 +109,9 @@ private:
     int m_actions = 0;
     std::wstring m_refusedFile;
     std::wstring m_keptIn;
+    // The project's library is there but could not be read (too large, unreadable):
+    // it is not written over while it is there.
+    bool m_unread = false;
 
     void SetUpEngine(const CoordSysParams& cs);
     bool MeasuredGrid(const ControlPointPair& p, double& north, double& east, double& h);

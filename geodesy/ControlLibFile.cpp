@@ -33,6 +33,15 @@ const wchar_t* UseText(int32_t mode) {
     }
 }
 
+// The refusal of a rewrite over a library that was there but could not be read.
+FileResult NotReadRefusal(const std::wstring& path) {
+    FileResult r;
+    r.ok = false;
+    r.error = ERROR_READ_FAULT;
+    r.message = path + L": " + LoadStringW(8636);  // "it could not be read; it was not rewritten"
+    return r;
+}
+
 void ShowWriteFailure(const FileResult& r) {
     MessageBoxW(0, r.message, L"Warning", MB_OK | MB_ICONEXCLAMATION);
 }
@@ -73,6 +82,7 @@ std::wstring PairKey(const ControlPointPair& p) {
 CControlLib::CControlLib(ControlLibOwner* owner) : m_owner(owner) { Clear(); }
 
 void CControlLib::Clear() {
+    m_unread = false;
     m_pairs.clear();
     m_filedResiduals.clear();
     m_result.seven.used = 0;
@@ -125,7 +135,11 @@ int CControlLib::WriteFile(const std::wstring& path, int mode) {
         m_refusedFile.clear();
         m_keptIn.clear();
     }
-    const FileResult r = mode == 0 ? AppendRecord(path, bytes) : SafeWriteFile(path, bytes);
+    // A library that could not be read is left as its open said it would be; gone, it leaves nothing to lose.
+    if (library && m_unread && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) m_unread = false;
+    const FileResult r = library && m_unread ? NotReadRefusal(path)
+                         : mode == 0         ? AppendRecord(path, bytes)
+                                             : SafeWriteFile(path, bytes);
     if (r) {
         // A library made here: what the next rewrite may go over from now on.
         if (mode == 1 && path == m_path) NoteFileRead(path, bytes);
@@ -235,11 +249,17 @@ int CControlLib::Read(std::wstring path, bool skipHeld) {
         // A project without its library yet: a file another program puts there
         // before the first write is not written over.
         const DWORD error = GetLastError();
-        if (library && GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) NoteFileAbsent(path);
+        if (library) {
+            m_unread = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+            if (!m_unread) NoteFileAbsent(path);
+        }
         SetLastError(error);
         return 0;
     }
-    if (library) NoteFileRead(path, bytes);
+    if (library) {
+        m_unread = false;
+        NoteFileRead(path, bytes);
+    }
     TakeBytes(bytes, skipHeld);
     return 1;
 }

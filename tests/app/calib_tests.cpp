@@ -888,6 +888,40 @@ TEST_F(CalibPageTest, ALibraryAnotherProgramMadeBeforeTheFirstWriteIsNotWrittenO
     EXPECT_NE(both.find("A1,"), std::string::npos) << both;
 }
 
+// A library the project could not read (larger than any library, lying where a
+// new project goes) is said to be left as it is, and so it stays: the page's
+// first write is refused, once, naming the reason, and the page's pairs are kept beside it.
+TEST_F(CalibPageTest, ALibraryThatCouldNotBeReadIsNotWrittenOver)
+{
+    const std::wstring lib = L"\\Job E\\Data\\E.cot";
+    WriteDeviceFile(lib, "Z9,3379000,529000,21,30.3100,117.1800,31,0.000,0.000,Y,Y,MZ,\r\n");
+    const uintmax_t huge = CControlLib::kMaxLibraryBytes + 1;
+    std::filesystem::resize_file(Host(lib), huge);
+    const size_t boxesBefore = D().Boxes().Boxes().size();
+    D().Boxes().Answer(IDOK);
+    ProjectInfo info;
+    info.strFullPathName = L"\\Job E\\E.plp";
+    ASSERT_TRUE(Frame().m_project.Create(info));
+    ASSERT_EQ(Frame().m_project.controlLib.m_path, lib);
+    ASSERT_EQ(D().Boxes().Boxes().size(), boxesBefore + 1) << "the file is said not read";
+    Control* page = ShowControlPage();
+    D().Boxes().Answer(IDOK);
+    AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+    EXPECT_EQ(D().Boxes().UnusedAnswers(), 0u);
+    EXPECT_EQ(std::filesystem::file_size(Host(lib)), huge) << "the file stays as it was";
+    ASSERT_EQ(D().Boxes().Boxes().size(), boxesBefore + 2);
+    const std::wstring said = D().Boxes().Boxes().back().text;
+    const std::wstring copy = lib.substr(0, lib.rfind(L'.')) + L"-edited.cot";
+    EXPECT_NE(said.find(LoadStringW(8636)), std::wstring::npos) << WideToMb(said);
+    EXPECT_NE(said.find(copy), std::wstring::npos) << WideToMb(said);
+    EXPECT_EQ(ReadDeviceFile(copy), Frame().m_project.controlLib.FileBytes());
+    // Gone (its owner took it away), it leaves nothing to lose: the next write makes the library.
+    std::filesystem::remove(Host(lib));
+    AddPair(page, {L"A2", L"3378100", L"528100", L"21", L"M2", L"30.3003", L"117.1704", L"31"}, 3);
+    EXPECT_EQ(D().Boxes().Boxes().size(), boxesBefore + 2);
+    EXPECT_EQ(ReadDeviceFile(lib), Frame().m_project.controlLib.FileBytes());
+}
+
 // A copy kept at Cal.'s first refusal that someone changes while the report is
 // up is not written over as the solution installs: that is a refusal of its own,
 // said with a second copy, which holds the installed library.
