@@ -922,6 +922,31 @@ TEST_F(CalibPageTest, ALibraryThatCouldNotBeReadIsNotWrittenOver)
     EXPECT_EQ(ReadDeviceFile(lib), Frame().m_project.controlLib.FileBytes());
 }
 
+// A file chosen for Import that cannot be read (larger than any library) is
+// said, naming it, as the project's own library is at the open; nothing is taken in or written.
+TEST_F(CalibPageTest, AnImportThatCannotBeReadIsSaid)
+{
+    Control* page = ShowControlPage();
+    AddPair(page, {L"A1", L"3378000", L"528000", L"20", L"M1", L"30.3000", L"117.1700", L"30"}, 3);
+    const std::wstring lib = Frame().m_project.controlLib.m_path;
+    const std::string before = ReadDeviceFile(lib);
+    const std::wstring big = L"\\Application Data\\big.cot";
+    WriteDeviceFile(big, "Z9,3379000,529000,21,30.3100,117.1800,31,0.000,0.000,Y,Y,MZ,\r\n");
+    std::filesystem::resize_file(Host(big), CControlLib::kMaxLibraryBytes + 1);
+    const size_t boxesBefore = D().Boxes().Boxes().size();
+    D().Boxes().Answer(IDOK);
+    D().OnNextDialog(CFileDlg::kTemplate, [&](CDialog& f) {
+        EXPECT_TRUE(static_cast<CFileDlg&>(f).Tree().ExpandToPath(big));
+        D().Click(IDOK);
+    });
+    D().Click(Control::kImport, page);
+    EXPECT_EQ(D().Boxes().UnusedAnswers(), 0u);
+    ASSERT_EQ(D().Boxes().Boxes().size(), boxesBefore + 1);
+    EXPECT_NE(D().Boxes().Boxes().back().text.find(big), std::wstring::npos) << WideToMb(D().Boxes().Boxes().back().text);
+    EXPECT_EQ(List(page).GetItemCount(), 1);
+    EXPECT_EQ(ReadDeviceFile(lib), before);
+}
+
 // A copy kept at Cal.'s first refusal that someone changes while the report is
 // up is not written over as the solution installs: that is a refusal of its own,
 // said with a second copy, which holds the installed library.

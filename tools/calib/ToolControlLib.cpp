@@ -6,6 +6,7 @@
 #include "platform/base/Resources.h"
 #include "platform/ui/DataExchange.h"
 #include "shell/filedlg/FileDlg.h"
+#include "shell/helpers/FileNotRead.h"
 #include "tools/ToolScreenHost.h"
 #include "tools/calib/CalibHost.h"
 #include "tools/calib/ControlLibDlgs.h"
@@ -177,8 +178,11 @@ void CToolControlLib::Import()
         return;
     CControlLib::Action action(*lib);
     // The pairs held already are not taken twice (the page's own file chosen again).
-    if (!lib->Import(files.GetPathName()))
+    if (!lib->Import(files.GetPathName())) {
+        // Said, as the project's own library is at the open (too large, unreadable).
+        WarnIfFileNotRead(files.GetPathName(), CControlLib::kMaxLibraryBytes);
         return;
+    }
     Save();
     m_list.DeleteAllItems();
     FillList();
