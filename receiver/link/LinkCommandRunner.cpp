@@ -89,6 +89,7 @@ bool CLinkCommandRunner::Start() {
 }
 
 void CLinkCommandRunner::Next() {
+    ++stepsBegun_;
     current_.reset();
     if (queue_.empty()) {
         lines_.push_back(finalMessage_);
@@ -116,7 +117,10 @@ void CLinkCommandRunner::Send() {
 void CLinkCommandRunner::OnTimer() {
     // Lines left behind by a delivery of more than a thousand go in now: the
     // caster may have closed after them, and no more data would take them.
+    const uint64_t step = stepsBegun_;
     if (pending_.find_first_of("\r\n") != std::string::npos) OnLinkData(nullptr, 0);
+    // A step those lines ended gave way to the next, just sent with its whole allowance.
+    if (stepsBegun_ != step) return;
     if (!current_ || current_->strCommand.empty()) return;
     current_->nSeconds -= kTimerSeconds;
     if (current_->nSeconds < 0) {

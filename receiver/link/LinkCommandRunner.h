@@ -3,6 +3,7 @@
 // every 3 seconds while the step's allowance lasts, and reports each step. The
 // status dialog drives it (timer and received bytes) and shows its lines.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -76,6 +77,7 @@ private:
     std::string pending_;
     int progressRange_ = 0;
     int progress_ = 0;
+    uint64_t stepsBegun_ = 0;  // counts Next(): a tick that ended a step leaves the next one alone
 };
 
 // The three jobs of the external-source dialog.

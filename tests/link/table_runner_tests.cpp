@@ -233,6 +233,24 @@ TEST_F(Runner, ALyingTableStillLeavesAListThatReadsBack) {
     }
 }
 
+// A reply a delivery of more than a thousand lines left behind is taken on the
+// next tick; the step it ends gives way to the next, which is sent once with
+// its whole allowance rather than sent again at once by the same tick.
+TEST_F(Runner, AReplyLeftBehindEndsItsStepOnTheTick) {
+    FakeLink link;
+    CLinkCommandRunner runner(link, RealtimePar{});
+    QueueSetModuleJob(runner, runner.settings);
+    ASSERT_TRUE(runner.Start());
+    ASSERT_EQ(link.sent, std::vector<std::wstring>{L"VARNO,CLOSE,\r\n"});
+    const std::string bytes = std::string(1001, '\n') + "OK\r\n";
+    runner.OnLinkData(bytes.data(), bytes.size());
+    EXPECT_EQ(link.sent.size(), 1u);
+    runner.OnTimer();
+    EXPECT_EQ(link.sent, (std::vector<std::wstring>{L"VARNO,CLOSE,\r\n", L"VARNO,MODENTRIP\r\n"}));
+    runner.OnTimer();
+    EXPECT_EQ(link.sent.size(), 3u) << "the next tick resends as before";
+}
+
 TEST(ModuleCommands, SetJobAndMountPointSplit) {
     EXPECT_EQ(ModuleMountPoint(L"ABCDEFGHIJKLMNOPQRSTUV/RTCM"), L"ABCDEFGHIJKLMNOPQR,STUV");
     FakeLink link;
