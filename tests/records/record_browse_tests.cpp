@@ -710,3 +710,46 @@ TEST_F(RecordBrowseTest, ExtendedPropertyEditedThroughTheExtendedPropertyDialog)
     EXPECT_EQ(f->attributes.name, L"界桩1");
     EXPECT_EQ(f->attributes.extProperties, (std::vector<std::wstring>{L"蓝色", L"A"}));
 }
+
+// A stored antenna height with more decimals than the dialog shows (an
+// earlier build wrote them), left as shown while the name changes, stays
+// exactly as stored, from the list and from the tree alike: confirming a
+// rename never rounds the height, in memory or in the file.
+TEST_F(RecordBrowseTest, AHeightLeftAsShownKeepsItsDecimalsFromListAndTree)
+{
+    std::string bytes = SogText(SampleElements());
+    const auto setField7 = [](std::string& all, const std::string& id, const std::string& value) {
+        for (size_t start = 0; start < all.size(); start = all.find("\r\n", start) + 2) {
+            if (all.compare(start, id.size() + 1, id + ",") == 0) {
+                size_t at = start;
+                for (int comma = 0; comma < 7; ++comma)
+                    at = all.find(',', at) + 1;
+                all.replace(at, all.find(',', at) - at, value);
+            }
+        }
+    };
+    setField7(bytes, "1", "1.23456");
+    setField7(bytes, "2", "-0.00049");
+    const std::wstring name = Frame().m_project.info.strDataFileName;
+    WriteDeviceFile(kRecordDataFolder + L"\\" + name, bytes);
+    ASSERT_TRUE(Frame().OpenDataFile(name));
+    ASSERT_EQ(Frame().m_dataFile.GetFeature(0)->attributes.antennaHeight, 1.23456);
+    const auto rename = [&](Edit& d, const std::wstring& shown, const std::wstring& newName) {
+        EXPECT_EQ(D().Text(Edit::kAntHeight, &d), shown);
+        D().SelectCombo(Edit::kAction, Edit::kModify, &d);
+        D().SetEditText(Edit::kName, newName, &d);
+        D().Click(IDOK, &d);
+    };
+    Browse([&](Browser& b) {
+        EditRow(b, 0, [&](Edit& d) { rename(d, L"1.235", L"P1a"); });
+        D().SelectCombo(Browser::kView, 1, &b);
+        EditTreeItem(b, TreeItem(b, 1), [&](Edit& d) { rename(d, L"-0.000m", L"L1a"); });
+    });
+    EXPECT_EQ(Frame().m_dataFile.GetFeature(0)->attributes.name.Wide(), L"P1a");
+    EXPECT_EQ(Frame().m_dataFile.GetFeature(0)->attributes.antennaHeight, 1.23456);
+    EXPECT_EQ(Frame().m_dataFile.GetFeature(1)->attributes.name.Wide(), L"L1a");
+    EXPECT_EQ(Frame().m_dataFile.GetFeature(1)->attributes.antennaHeight, -0.00049);
+    const std::string file = ReadDeviceFile(SogPath());
+    EXPECT_NE(file.find(",1.23456,"), std::string::npos) << file;
+    EXPECT_NE(file.find(",-0.00049,"), std::string::npos) << file;
+}
