@@ -184,10 +184,12 @@ void CLinkCommandRunner::HandleLine(const std::wstring& line) {
             size_t str = line.find(L"STR;");
             if (str != std::wstring::npos) {
                 std::wstring entry = MountPointEntry(std::wstring_view(line).substr(str + 4));
-                // A record that names no mount point is no entry: an empty line
-                // ends the list for its reader. Past what the list holds the
+                // A stray CR ends the record, as it ends a line for the list's
+                // reader. A record that names no mount point is no entry: an
+                // empty line ends the list for its reader. Past what the list holds the
                 // records are shown but not kept, so the file stays one the
                 // dialog reads back whole.
+                if (const size_t cr = entry.find(L'\r'); cr != std::wstring::npos) entry.erase(cr);
                 if (!Trimmed(entry).empty() && mountPoints.size() < kMaxMountPointEntries)
                     mountPoints.push_back(entry);
                 lines_.push_back(MountPointLinePrefix() + entry);

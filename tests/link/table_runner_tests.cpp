@@ -183,7 +183,8 @@ TEST_F(Runner, TheListFileHoldsTheLastWholeTable) {
 
 // A caster's table that lies still leaves a list the dialog reads back whole:
 // a record with no mount point ("STR;", "STR;;;") is no entry (an empty line
-// would end the list for its reader), a table that names no mount point at all
+// would end the list for its reader), a stray CR ends a record as it ends a
+// line for the reader, a table that names no mount point at all
 // leaves the last list, one longer than the list holds keeps what the list can
 // hold rather than a file too large to be read back, and a table whose end
 // waits behind a thousand lines of one delivery still ends on the next tick.
@@ -206,6 +207,8 @@ TEST_F(Runner, ALyingTableStillLeavesAListThatReadsBack) {
         {"records with no mount point",
          {"SOURCETABLE 200 OK\r\nSTR;A;;;\r\nSTR;\r\nSTR;;;;\r\nSTR;B;Id;RTCM 3;\r\nENDSOURCETABLE\r\n"},
          {L"A", L"B/Id/RTCM 3"}},
+        {"records with a stray carriage return", {"SOURCETABLE 200 OK\r\nSTR;A\rB;;;\r\nSTR;\rX;;;\nSTR;C;;;\r\nENDSOURCETABLE\r\n"},
+         {L"A", L"C"}},
         {"no record names a mount point", {"SOURCETABLE 200 OK\r\nSTR;;;\r\nSTR; ;;\r\nENDSOURCETABLE\r\n"}, before},
         {"more records than the list holds", longTable, longList},
         {"the end behind a thousand blank lines",
