@@ -163,13 +163,12 @@ void CLinkCommandRunner::HandleLine(const std::wstring& line) {
     if (bSourceTableActive) {
         if (line.find(L"SOURCETABLE 200 OK") != std::wstring::npos) {
             bInTable = true;
-            bFirstEntry = true;
             lines_.push_back(LoadStringOr(8169, L"Start Get Source Table..."));
             mountPoints.clear();
             listNotSaved.clear();
         } else if (bInTable && line.find(L"ENDSOURCETABLE") != std::wstring::npos) {
             bSourceTableDone = true;
-            bInTable = bFirstEntry = bSourceTableActive = false;
+            bInTable = bSourceTableActive = false;
             lines_.push_back(LoadStringOr(8170, L"Finish Getting Source Table!"));
             // The whole table replaces the list at once: a table cut short, or
             // a write refused, leaves the list of the last whole table.
@@ -193,7 +192,6 @@ void CLinkCommandRunner::HandleLine(const std::wstring& line) {
                 if (!Trimmed(entry).empty() && mountPoints.size() < kMaxMountPointEntries)
                     mountPoints.push_back(entry);
                 lines_.push_back(MountPointLinePrefix() + entry);
-                bFirstEntry = false;
             }
         }
     }

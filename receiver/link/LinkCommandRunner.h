@@ -59,7 +59,7 @@ public:
     // Why the fetched list could not replace the list file ("path: step:
     // reason"); empty while nothing failed. The file then holds the list it held.
     std::wstring listNotSaved;
-    bool bSourceTableActive = false, bInTable = false, bFirstEntry = false, bSourceTableDone = false, bReadOK = false;
+    bool bSourceTableActive = false, bInTable = false, bSourceTableDone = false, bReadOK = false;
 
     // The module's configuration reply ("...ALL,f0,f1,..."): fields 6-9 and 12-14.
     static bool ParseModuleConfig(const std::wstring& line, RealtimePar& out);
