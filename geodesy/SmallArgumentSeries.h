@@ -12,15 +12,8 @@ inline void SinhCoshSeries(double x, double& sh, double& ch)
     ch = 1 + x2 * (0.5 + x2 * (1.0 / 24 + x2 * (1.0 / 720 + x2 * (1.0 / 40320 + x2 * (1.0 / 3628800)))));
 }
 
-// sin and cos; a longitude from the central meridian within 0.1 (nearly six degrees).
-inline void SinCosSeries(double x, double& s, double& c)
-{
-    const double x2 = x * x;
-    s = x - x * x2 * (1.0 / 6 - x2 * (1.0 / 120 - x2 * (1.0 / 5040 - x2 * (1.0 / 362880 - x2 * (1.0 / 39916800)))));
-    c = 1 - x2 * (0.5 - x2 * (1.0 / 24 - x2 * (1.0 / 720 - x2 * (1.0 / 40320 - x2 * (1.0 / 3628800 - x2 * (1.0 / 479001600))))));
-}
-
-// The same with 1 - cos x beside them, whole: taken from the cosine it would
+// sin and cos of a longitude from the central meridian within 0.1 (nearly six
+// degrees), with 1 - cos x beside them, whole: taken from the cosine it would
 // lose its leading digits.
 inline void SinCosVersSeries(double x, double& s, double& c, double& vers)
 {
@@ -28,6 +21,13 @@ inline void SinCosVersSeries(double x, double& s, double& c, double& vers)
     s = x - x * x2 * (1.0 / 6 - x2 * (1.0 / 120 - x2 * (1.0 / 5040 - x2 * (1.0 / 362880 - x2 * (1.0 / 39916800)))));
     vers = x2 * (0.5 - x2 * (1.0 / 24 - x2 * (1.0 / 720 - x2 * (1.0 / 40320 - x2 * (1.0 / 3628800 - x2 * (1.0 / 479001600))))));
     c = 1 - vers;
+}
+
+// The same without 1 - cos x.
+inline void SinCosSeries(double x, double& s, double& c)
+{
+    double vers;
+    SinCosVersSeries(x, s, c, vers);
 }
 
 // atanh: the first term left out, x^19 / 19, is under 1e-20; Estrin's scheme
