@@ -331,6 +331,14 @@ void CGeodesy::MakeGaussConstants() const {
     m_originArcUnits = m_originArc / radius;
 }
 
+// A longitude from the central meridian, in degrees, more than half a turn
+// either way taken to within half a turn (exactly): a point across the
+// antimeridian would otherwise carry a whole turn of the engine's pi into its
+// radians, a micrometre at the equator. Half a turn from GaussInverse comes
+// back as 180 degrees and a few 1e-12: such a longitude stays as it is, so
+// that it comes back to its own grid.
+static double HalfTurnDeg(double d) { return std::fabs(d) > 180 + 1e-9 ? std::remainder(d, 360.0) : d; }
+
 // cos 0.1: within 0.1 of the central meridian the series serve alone.
 constexpr double kNearMeridianCos = 0.99500416527802582;
 
@@ -369,7 +377,7 @@ void CGeodesy::GaussForward(double bDeg, double lDeg, double& north, double& eas
     RefreshGaussConstants();
     if (!IsPlace(bDeg, lDeg)) return Refuse(north, east);
     const double b = bDeg * kDegToRad;
-    const double w = (lDeg - m_centralMeridian) * kDegToRad;
+    const double w = HalfTurnDeg(lDeg - m_centralMeridian) * kDegToRad;
     double sinB, cosB;
     ::sincos(b, &sinB, &cosB);
     const KruegerSeries& tm = EllipsoidFor(m_invF).tm;
@@ -497,8 +505,12 @@ void CGeodesy::Wgs84ToLocalGrid(double bDeg, double lDeg, double h, double& nort
 // axis: the way through XyzToBlh serves them.
 bool CGeodesy::ShiftedToGauss(double bDeg, double lDeg, double h, double& north, double& east, double& lh) const {
     if (!IsPlace(bDeg, lDeg)) return false;
+    // A point across the antimeridian is placed by its longitude taken to the
+    // central meridian's side, as GaussForward takes it.
+    const double fromMeridian = lDeg - m_centralMeridian;
+    const double l = HalfTurnDeg(fromMeridian) == fromMeridian ? lDeg : m_centralMeridian + HalfTurnDeg(fromMeridian);
     double x, y, z;
-    Geocentric(kWgs84A, EllipsoidFor(kWgs84InvF).e2, bDeg * kDegToRad, lDeg * kDegToRad, h, x, y, z);
+    Geocentric(kWgs84A, EllipsoidFor(kWgs84InvF).e2, bDeg * kDegToRad, l * kDegToRad, h, x, y, z);
     ApplySevenPar(x, y, z);
     const double p2 = x * x + y * y, p = std::sqrt(p2);
     if (!(p2 + z * z > 0.25 * m_a * m_a) || !(p > 0)) return false;

@@ -356,6 +356,43 @@ TEST(TransverseMercator, SeriesNearTheMeridianAgreeWithTheGeneralFormulas) {
     }
 }
 
+// A point across the antimeridian from its central meridian (and a central
+// meridian given past 180) has the grid the exact transverse Mercator gives it,
+// by the projection alone and by the seven-parameter road: the longitude must
+// not go a whole turn round in the engine's radians, whose pi is short by 1e-13.
+// The engine's pi alone is worth 0.15 micrometres at these northings.
+TEST(TransverseMercatorPeer, PointsAcrossTheAntimeridianHaveTheExactGrid) {
+    struct Case {
+        double centralMeridian, lat, lon;
+    };
+    const Case cases[] = {{-180, 0, 180},     {-179.5, 0, 179.9}, {179.5, 0, -179.9}, {-177, 30, 179},
+                          {177, -40, -179.5}, {183, 20, -178.5},  {-178, -5, 178.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("central meridian " + std::to_string(c.centralMeridian) + ", lon " + std::to_string(c.lon));
+        char cmd[128], input[64];
+        std::snprintf(cmd, sizeof cmd, "TransverseMercatorProj -l %.12g -k 0.9996 -p 10", c.centralMeridian);
+        std::snprintf(input, sizeof input, "%.15g %.15g\n", c.lat, c.lon);
+        const PeerResult peer = RunPeer(cmd, input);
+        ASSERT_TRUE(peer.ok) << peer.error;
+        ASSERT_EQ(peer.lines.size(), 1u);
+        const std::vector<double> v = NumbersOf(peer.lines[0]);
+        ASSERT_GE(v.size(), 2u);
+        CGeodesy g;
+        g.SetEllipsoid(6378137.0, 298.257223563);
+        g.SetProjection(1, 0, 500000, c.centralMeridian, 0.9996, 0, 0);
+        double north, east;
+        g.GaussForward(c.lat, c.lon, north, east);
+        EXPECT_NEAR(east, v[0] + 500000, 3e-7);
+        EXPECT_NEAR(north, v[1], 3e-7);
+        // The seven-parameter road, with parameters that move nothing.
+        g.SetSevenPar(1, 0, 0, 0, 0, 0, 0, 0);
+        double h;
+        g.Wgs84ToLocalGrid(c.lat, c.lon, 0, north, east, h);
+        EXPECT_NEAR(east, v[0] + 500000, 3e-7);
+        EXPECT_NEAR(north, v[1], 3e-7);
+    }
+}
+
 }  // namespace
 
 // The singular points on the equator, 90 degrees from the meridian, and what
