@@ -505,12 +505,8 @@ void CGeodesy::Wgs84ToLocalGrid(double bDeg, double lDeg, double h, double& nort
 // axis: the way through XyzToBlh serves them.
 bool CGeodesy::ShiftedToGauss(double bDeg, double lDeg, double h, double& north, double& east, double& lh) const {
     if (!IsPlace(bDeg, lDeg)) return false;
-    // A point across the antimeridian is placed by its longitude taken to the
-    // central meridian's side, as GaussForward takes it.
-    const double fromMeridian = lDeg - m_centralMeridian;
-    const double l = HalfTurnDeg(fromMeridian) == fromMeridian ? lDeg : m_centralMeridian + HalfTurnDeg(fromMeridian);
     double x, y, z;
-    Geocentric(kWgs84A, EllipsoidFor(kWgs84InvF).e2, bDeg * kDegToRad, l * kDegToRad, h, x, y, z);
+    Geocentric(kWgs84A, EllipsoidFor(kWgs84InvF).e2, bDeg * kDegToRad, lDeg * kDegToRad, h, x, y, z);
     ApplySevenPar(x, y, z);
     const double p2 = x * x + y * y, p = std::sqrt(p2);
     if (!(p2 + z * z > 0.25 * m_a * m_a) || !(p > 0)) return false;

@@ -357,10 +357,12 @@ TEST(TransverseMercator, SeriesNearTheMeridianAgreeWithTheGeneralFormulas) {
 }
 
 // A point across the antimeridian from its central meridian (and a central
-// meridian given past 180) has the grid the exact transverse Mercator gives it,
-// by the projection alone and by the seven-parameter road: the longitude must
-// not go a whole turn round in the engine's radians, whose pi is short by 1e-13.
-// The engine's pi alone is worth 0.15 micrometres at these northings.
+// meridian given past 180) has the grid the exact transverse Mercator gives it:
+// the longitude must not go a whole turn round in the engine's radians, whose pi
+// is short by 1e-13. The engine's pi alone is worth 0.15 micrometres at these
+// northings. The seven-parameter road turns the geocentric point itself by the
+// meridian; its grids there go back and forth to the nanometre, the way across
+// the antimeridian as well.
 TEST(TransverseMercatorPeer, PointsAcrossTheAntimeridianHaveTheExactGrid) {
     struct Case {
         double centralMeridian, lat, lon;
@@ -384,12 +386,18 @@ TEST(TransverseMercatorPeer, PointsAcrossTheAntimeridianHaveTheExactGrid) {
         g.GaussForward(c.lat, c.lon, north, east);
         EXPECT_NEAR(east, v[0] + 500000, 3e-7);
         EXPECT_NEAR(north, v[1], 3e-7);
-        // The seven-parameter road, with parameters that move nothing.
-        g.SetSevenPar(1, 0, 0, 0, 0, 0, 0, 0);
-        double h;
-        g.Wgs84ToLocalGrid(c.lat, c.lon, 0, north, east, h);
-        EXPECT_NEAR(east, v[0] + 500000, 3e-7);
-        EXPECT_NEAR(north, v[1], 3e-7);
+        // Grid to WGS-84 and back by the seven-parameter road, on either
+        // side of the antimeridian.
+        g.SetEllipsoid(6378245.0, 298.3);
+        g.SetSevenPar(1, -15.4, 130.9, 86.5, 2.4e-6, -0.5e-6, 2.9e-6, 1.2e-6);
+        for (double side : {-1.0, 1.0}) {
+            const double n0 = v[1], e0 = 500000 + side * 150000;
+            double b, l, h, n1, e1, h1;
+            g.LocalGridToWgs84(n0, e0, 10, b, l, h);
+            g.Wgs84ToLocalGrid(b, l, h, n1, e1, h1);
+            EXPECT_NEAR(n1, n0, 1e-8) << "side " << side;
+            EXPECT_NEAR(e1, e0, 1e-8) << "side " << side;
+        }
     }
 }
 
